@@ -1,0 +1,33 @@
+// The schedule (which lesson belongs to a Hebrew day) and the process-wide current day.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct CurrentDay {
+    FixedDay fixedDay = 0;  // 0 until a day is set; stored as "Day"
+    HebrewDate hebrew;
+    LessonId lessonId = 0;          // stored as "Lesson"
+    uint8_t dateTitle[20] = {};     // 8-bit, NUL-terminated
+    int32_t dateTitleLength = 0;    // 0: no title
+    int16_t startLine = 0;          // first line to show at start-up ("LastPosition")
+};
+
+extern CurrentDay gCurrentDay;
+
+// The schedule rule: lesson day (31 for the 29th of a 29-day Cheshvan or Kislev), plus 256 times
+// the month, plus the leap-cycle bit when the day lies in a leap cycle.
+LessonId ScheduleLessonId(const HebrewDate& date);
+
+// Whether a Hebrew date lies in a study cycle (19 Kislev to 18 Kislev) holding a 13-month year.
+bool IsLeapCycleDate(const HebrewDate& date);
+// The same for the current day.
+bool IsLeapCycle();
+
+// Writes "%d %s, %d" (8-bit) into buffer (20 bytes); returns the characters written, or 0 with
+// the buffer untouched for a month outside 1-12 (1-13 in a leap year).
+int32_t FormatDateTitle(const HebrewDate& date, uint8_t* buffer);
+
+// Makes `target` (0: today) current; forceToday is 0 or 1. Loads nothing.
+void SetCurrentDay(FixedDay target, int forceToday);

@@ -1,0 +1,38 @@
+// A message box service for tests and the terminal: records every box and answers from a script.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+struct RecordedMessageBox {
+    bool owned;
+    std::u16string text;
+    std::u16string caption;
+    MbIcon icon;
+    MbButtons buttons;
+};
+
+class RecordingMessageBoxes final : public MessageBoxService {
+public:
+    MbResult Show(bool owned, std::u16string_view text, std::u16string_view caption, MbIcon icon,
+                  MbButtons buttons) override;
+
+    std::vector<RecordedMessageBox> shown;
+    std::deque<MbResult> answers;  // taken in order; when empty, the box's first button
+};
+
+// Installs a RecordingMessageBoxes for the lifetime of the object and restores the previous one.
+class ScopedRecordingMessageBoxes {
+public:
+    ScopedRecordingMessageBoxes();
+    ~ScopedRecordingMessageBoxes();
+    ScopedRecordingMessageBoxes(const ScopedRecordingMessageBoxes&) = delete;
+    ScopedRecordingMessageBoxes& operator=(const ScopedRecordingMessageBoxes&) = delete;
+    RecordingMessageBoxes boxes;
+
+private:
+    MessageBoxService* previous_;
+};

@@ -1,0 +1,19 @@
+// Dispatch of message boxes to the installed platform service.
+#include "platform/message_box.h"
+
+namespace {
+MessageBoxService* gService = nullptr;
+}
+
+MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_view caption,
+                        MbIcon icon, MbButtons buttons) {
+    if (gService) return gService->Show(owned, text, caption, icon, buttons);
+    switch (buttons) {
+        case MbButtons::Ok: return MbResult::Ok;
+        case MbButtons::YesNo: return MbResult::No;
+        default: return MbResult::Cancel;
+    }
+}
+
+void InstallMessageBoxService(MessageBoxService* service) { gService = service; }
+MessageBoxService* InstalledMessageBoxService() { return gService; }

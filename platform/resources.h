@@ -1,0 +1,29 @@
+// Read-only resources found by type and number, as the program's own module offers them.
+// The build compiles the tables in; tests install fixtures of their own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+enum class ResourceType : uint8_t { RcData, Bitmap, Icon };
+
+struct ResourceEntry {
+    ResourceType type;
+    uint16_t number;
+    const uint8_t* bytes;  // may be null: the resource exists but its bytes cannot be had
+    uint32_t size;
+};
+
+struct ResourceBlock {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+};
+
+// Looks the resource up in the installed table. Returns false when there is no such resource;
+// true otherwise, with *out set (bytes may be null and size 0 for an unusable resource).
+bool FindResource(ResourceType type, uint16_t number, ResourceBlock* out);
+
+// Makes `table` the program's resources. The entries must outlive their use; an empty span
+// leaves the program without resources.
+void InstallResources(std::span<const ResourceEntry> table);
+std::span<const ResourceEntry> InstalledResources();

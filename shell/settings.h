@@ -1,0 +1,43 @@
+// The settings kept between runs: the font choice, the last search text, the option word and
+// the read-only device options.
+#pragma once
+
+#include <cstdint>
+
+struct FontChoice {
+    char16_t fontName[32] = {};  // at most 31 characters, terminated; empty: default face
+    int32_t fontSize = 0;        // font height; 0: the layout's default
+    int32_t fontAsciiBase = 97;  // first sample character of the font dialog
+};
+
+// Bits and fields of the option word "Flags"; bits not named here are kept as they are.
+inline constexpr uint32_t FlagChosenDay = 0x00000004;
+inline constexpr uint32_t FlagMatchCase = 0x00000020;
+inline constexpr uint32_t FlagScrollBar = 0x000000C0;   // either bit
+inline constexpr uint32_t PageStepModeMask = 0x00700000;
+inline constexpr int PageStepModeShift = 20;
+inline constexpr uint32_t TapStepModeMask = 0x07000000;
+inline constexpr int TapStepModeShift = 24;
+inline constexpr uint32_t FlagTapVertical = 0x10000000;
+inline constexpr uint32_t FlagTapScroll = 0x80000000;
+inline constexpr uint32_t kDefaultFlags = 0xD1140040;
+
+inline constexpr int kSearchStringBytes = 34;  // up to 33 bytes and a terminating 0
+
+struct Settings {
+    FontChoice font;
+    uint8_t searchString[kSearchStringBytes] = {};
+    uint32_t flags = kDefaultFlags;
+};
+
+// Read once at start-up, never written.
+struct DeviceOptions {
+    int32_t ignoreActivate = 0;
+    int32_t fullScreen = 0;
+    int32_t allowSipInHebrewSearch = 1;
+    int32_t menuBarOnBottom = 0;
+    int32_t surroundingGutter = 0;  // pixels of empty margin around the text area
+};
+
+extern Settings gSettings;
+extern DeviceOptions gDeviceOptions;

@@ -1,0 +1,5 @@
+// The process-wide settings records.
+#include "shell/settings.h"
+
+Settings gSettings;
+DeviceOptions gDeviceOptions;
