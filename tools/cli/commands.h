@@ -1,0 +1,14 @@
+// The sub-commands of dayleaf-cli. Each returns the process exit code: 0 success, 2 bad
+// arguments or dates, 3 a day without a lesson.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+struct CliCommand {
+    std::string_view name;
+    std::string_view usage;  // one line for --help
+    int (*run)(std::span<const std::string_view> args);
+};
+
+int RunDateCommand(std::span<const std::string_view> args);

@@ -1,0 +1,43 @@
+// dayleaf-cli: the terminal companion on the same core as the reader.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tools/cli/commands.h"
+
+namespace {
+
+constexpr CliCommand kCommands[] = {
+    {"date", "date [YYYY-MM-DD ...]   Hebrew date, lesson id and day number (today when none)",
+     RunDateCommand},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: dayleaf-cli COMMAND [ARGS]\n"
+                 "The lesson of the day from the built-in edition, on the terminal.\n\n"
+                 "Commands:\n");
+    for (const CliCommand& c : kCommands) {
+        std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+    }
+    std::fprintf(out,
+                 "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintHelp(args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    for (const CliCommand& c : kCommands) {
+        if (c.name == args[0]) {
+            return c.run(std::span<const std::string_view>(args).subspan(1));
+        }
+    }
+    std::fprintf(stderr, "dayleaf-cli: unknown command \"%.*s\" (try --help)\n",
+                 static_cast<int>(args[0].size()), args[0].data());
+    return 2;
+}
