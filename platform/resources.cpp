@@ -1,20 +1,27 @@
-// The installed resource table and its look-up.
+// The installed resource tables and their look-up.
 #include "platform/resources.h"
 
+#include <vector>
+
 namespace {
-std::span<const ResourceEntry> gTable;
+std::vector<std::span<const ResourceEntry>>& Tables() {
+    static std::vector<std::span<const ResourceEntry>> tables;
+    return tables;
 }
+}  // namespace
 
 bool FindResource(ResourceType type, uint16_t number, ResourceBlock* out) {
-    for (const ResourceEntry& e : gTable) {
-        if (e.type == type && e.number == number) {
-            if (out) *out = ResourceBlock{e.bytes, e.bytes ? e.size : 0};
-            return true;
+    for (std::span<const ResourceEntry> table : Tables()) {
+        for (const ResourceEntry& e : table) {
+            if (e.type == type && e.number == number) {
+                if (out) *out = ResourceBlock{e.bytes, e.bytes ? e.size : 0};
+                return true;
+            }
         }
     }
     return false;
 }
 
-void InstallResources(std::span<const ResourceEntry> table) { gTable = table; }
+void AddResourceTable(std::span<const ResourceEntry> table) { Tables().push_back(table); }
 
-std::span<const ResourceEntry> InstalledResources() { return gTable; }
+void ClearResources() { Tables().clear(); }

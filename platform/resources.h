@@ -23,7 +23,8 @@ struct ResourceBlock {
 // true otherwise, with *out set (bytes may be null and size 0 for an unusable resource).
 bool FindResource(ResourceType type, uint16_t number, ResourceBlock* out);
 
-// Makes `table` the program's resources. The entries must outlive their use; an empty span
-// leaves the program without resources.
-void InstallResources(std::span<const ResourceEntry> table);
-std::span<const ResourceEntry> InstalledResources();
+// Adds a table to the program's resources (the edition's containers, the bitmaps, ...). Tables are
+// searched in the order added; the entries must outlive their use.
+void AddResourceTable(std::span<const ResourceEntry> table);
+// Forgets every table (tests install fixtures of their own).
+void ClearResources();

@@ -47,7 +47,8 @@ TEST(FindResource, DistinguishesTypeNumberAndUnusableBytes) {
         {ResourceType::Bitmap, 1001, data, 2},
         {ResourceType::RcData, 1002, nullptr, 7},
     };
-    InstallResources(table);
+    ClearResources();
+    AddResourceTable(table);
     ResourceBlock b;
     ASSERT_TRUE(FindResource(ResourceType::RcData, 1001, &b));
     EXPECT_EQ(b.size, 4u);
@@ -57,5 +58,5 @@ TEST(FindResource, DistinguishesTypeNumberAndUnusableBytes) {
     EXPECT_EQ(b.bytes, nullptr);
     EXPECT_EQ(b.size, 0u);
     EXPECT_FALSE(FindResource(ResourceType::RcData, 1003, &b));
-    InstallResources({});
+    ClearResources();
 }

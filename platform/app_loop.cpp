@@ -1,0 +1,22 @@
+// The posted quit request.
+#include "platform/app_loop.h"
+
+namespace {
+bool gRequested = false;
+int gExitCode = 0;
+void (*gHandler)(int) = nullptr;
+}  // namespace
+
+void PostQuitRequest(int exitCode) {
+    gRequested = true;
+    gExitCode = exitCode;
+    if (gHandler) gHandler(exitCode);
+}
+
+bool QuitRequested() { return gRequested; }
+int QuitExitCode() { return gExitCode; }
+void ResetQuitRequest() {
+    gRequested = false;
+    gExitCode = 0;
+}
+void InstallQuitHandler(void (*handler)(int)) { gHandler = handler; }
