@@ -1,0 +1,13 @@
+// Recording browser requests.
+#include "platform/headless/shell_open.h"
+
+bool RecordingShellOpen::OpenAddress(std::u16string_view address) {
+    opened.emplace_back(address);
+    return accept;
+}
+
+ScopedRecordingShellOpen::ScopedRecordingShellOpen() : previous_(InstalledShellOpenService()) {
+    InstallShellOpenService(&shell);
+}
+
+ScopedRecordingShellOpen::~ScopedRecordingShellOpen() { InstallShellOpenService(previous_); }

@@ -1,0 +1,13 @@
+// Dispatch of browser requests to the installed platform service.
+#include "platform/shell_open.h"
+
+namespace {
+ShellOpenService* gService = nullptr;
+}
+
+bool OpenInBrowser(std::u16string_view address) {
+    return gService ? gService->OpenAddress(address) : false;
+}
+
+void InstallShellOpenService(ShellOpenService* service) { gService = service; }
+ShellOpenService* InstalledShellOpenService() { return gService; }

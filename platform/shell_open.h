@@ -1,0 +1,19 @@
+// Opening an address in the user's browser (the shell's "Open" verb). The platform installs the
+// service; the headless one records what was asked.
+#pragma once
+
+#include <string_view>
+
+class ShellOpenService {
+public:
+    virtual ~ShellOpenService() = default;
+    // Returns true when the desktop accepted the request (not that a page was shown).
+    virtual bool OpenAddress(std::u16string_view address) = 0;
+};
+
+// Hands the address to the installed service; without one, nothing opens and false comes back.
+bool OpenInBrowser(std::u16string_view address);
+
+// Installs the service (not owned); nullptr removes it.
+void InstallShellOpenService(ShellOpenService* service);
+ShellOpenService* InstalledShellOpenService();
