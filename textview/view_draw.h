@@ -1,0 +1,60 @@
+// Drawing a laid-out view into its text area, the search mark, scrolling by rows, the scroll
+// bar, and stylus taps on the text area.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+#include "textview/lesson_view.h"
+
+class WindowHost;
+
+inline constexpr Colour kMarkTextColour = kBlue;
+inline constexpr Colour kMarkBackColour = kYellow;
+
+// Where drawing starts: the line, its window y and the height left for rows.
+struct FirstRow {
+    uint32_t line = 0;
+    int32_t y = 0;
+    int32_t room = 0;
+};
+
+// Pulls a topRow beyond rowCount back to maxTopRow, then finds the line of topRow. When topRow
+// is a blank row, drawing starts with the next line, one row lower.
+FirstRow FindFirstRow(LessonView& view);
+
+// Draws the rows from topRow down as far as whole rows fit, sets drawnRows and draws the mark.
+// kViewNoView (nothing drawn, not even the erase) without view, text or line table.
+int DrawView(LessonView* view, bool erase);
+int DrawMarks(LessonView* view);
+// Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
+void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);
+
+// Draws count bytes (widened, stopping at a 0 byte) centred in x, y, width, height, one line.
+void DrawRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,
+             int32_t width, int32_t height);
+// DrawRun in the given colours; the surface's colours are set back afterwards.
+void DrawColouredRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,
+                     int32_t width, int32_t height, Colour text, Colour back);
+void EraseArea(Surface& surface, const ViewArea& area);
+
+// Moves topRow by delta rows and redraws. 1 when nothing moved (a forward move from maxTopRow
+// or beyond is refused), else the status of DrawView.
+int ScrollBy(LessonView* view, int32_t delta);
+// 1 when a line holding offset was found and topRow set (nothing drawn), else 0.
+int ScrollToOffset(LessonView* view, uint32_t offset);
+
+// With FlagScrollBar: the bar's range 0 .. maxTopRow of gLessonView, position topRow.
+void UpdateScrollBar(WindowHost* window);
+
+// The page step of a step mode (PageStepMode or TapStepMode value): drawnRows / 2 for modes 2
+// and 4, else drawnRows - 1.
+int32_t PageStep(uint32_t mode, int32_t drawnRows);
+uint32_t PageStepMode(uint32_t flags);
+uint32_t TapStepMode(uint32_t flags);
+
+// The area widened by the surrounding gutter on the left, right and top.
+bool InTextArea(const LessonView& view, int32_t x, int32_t y);
+// Pages back or forward for a tap in the first or second half of the area (upper and lower with
+// FlagTapVertical). False when the tap is outside or tap scrolling is off.
+bool TapPage(WindowHost* window, LessonView* view, int32_t x, int32_t y);
