@@ -23,6 +23,16 @@ FixedDay GregorianToFixed(int32_t month, int32_t day, int32_t year);
 GregorianDate FixedToGregorian(FixedDay f);
 GregorianDate ReadDeviceDate();
 
+// The first Hebrew month FixedToHebrew tries for a day of each civil month (index 0 unused);
+// never later in the Hebrew year than the true month from civil year 874 to at least 5000.
+inline constexpr int32_t kHebrewMonthSearchStart[13] = {0, 9, 10, 11, 12, 1, 2, 3, 4, 7, 7, 7, 8};
+
+// Civil month lengths, common-year row then leap-year row.
+inline constexpr int32_t kCivilMonthLengths[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
 // 8-bit month names indexed by month number (index 0 unused); the leap row names 12 and 13
 // "Adar I" and "Adar II".
 extern const char* const kHebrewMonthNamesCommon[13];

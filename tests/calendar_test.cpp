@@ -1,0 +1,279 @@
+// Calendar arithmetic, the lesson schedule and the current day.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "platform/clock.h"
+#include "shell/settings.h"
+
+namespace {
+
+// 1 Tishrei by the later molad formulation of the same arithmetic calendar (parts counted from
+// the molad of Tishrei of year 1, the weekday and year-length delays applied afterwards): an
+// independent check on the postponements.
+int64_t ElapsedByDelays(int64_t year) {
+    const int64_t months = (235 * year - 234) / 19;
+    const int64_t parts = 12084 + 13753 * months;
+    const int64_t days = 29 * months + parts / 25920;
+    return (3 * (days + 1)) % 7 < 3 ? days + 1 : days;
+}
+FixedDay NewYearByDelays(int64_t year) {
+    const int64_t ny0 = ElapsedByDelays(year - 1), ny1 = ElapsedByDelays(year),
+                  ny2 = ElapsedByDelays(year + 1);
+    const int64_t correction = ny2 - ny1 == 356 ? 2 : (ny1 - ny0 == 382 ? 1 : 0);
+    return static_cast<FixedDay>(-1373427 + ny1 + correction);
+}
+
+}  // namespace
+
+TEST(HebrewCalendar, WorkedValues) {
+    EXPECT_EQ(HebrewToFixed(7, 1, 1), -1373427);
+    EXPECT_EQ(HebrewToFixed(7, 1, 5768), 732932);
+    EXPECT_EQ(GregorianToFixed(9, 13, 2007), 732932);
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(12, 26, 2005)), (HebrewDate{9, 25, 5766}));
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(3, 20, 2008)), (HebrewDate{13, 13, 5768}));
+    // A day beyond the month's end counts on into the next month.
+    EXPECT_EQ(HebrewToFixed(8, 31, 5768), 732992);
+    EXPECT_EQ(FixedToHebrew(732992), (HebrewDate{9, 2, 5768}));
+    EXPECT_EQ(FixedToHebrew(739968), (HebrewDate{10, 8, 5787}));
+}
+
+TEST(HebrewCalendar, YearShapes) {
+    struct Case {
+        int32_t year;
+        int32_t length;
+        bool leap;
+        int32_t cheshvan;
+        int32_t kislev;
+    } cases[] = {
+        {5766, 354, false, 29, 30},  // regular
+        {5767, 355, false, 30, 30},  // complete
+        {5768, 383, true, 29, 29},   // deficient leap year
+        {5787, 385, true, 30, 30},   // complete leap year
+        {5710, 353, false, 29, 29},  // deficient
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HebrewYearLength(c.year), c.length) << c.year;
+        EXPECT_EQ(IsHebrewLeapYear(c.year), c.leap) << c.year;
+        EXPECT_EQ(HebrewMonthLength(8, c.year), c.cheshvan) << c.year;
+        EXPECT_EQ(HebrewMonthLength(9, c.year), c.kislev) << c.year;
+        EXPECT_EQ(HebrewMonthLength(12, c.year), c.leap ? 30 : 29) << c.year;
+    }
+    EXPECT_EQ(HebrewMonthLength(13, 5768), 29);
+    EXPECT_EQ(HebrewMonthLength(1, 5768), 30);
+    EXPECT_EQ(HebrewMonthLength(6, 5768), 29);
+}
+
+TEST(HebrewCalendar, EachPostponementFallsOnTheRightDay) {
+    struct Case {
+        const char* name;
+        int32_t year;
+        GregorianDate newYear;
+    } cases[] = {
+        {"no postponement", 5700, {9, 14, 1939}},
+        {"molad at or after noon", 5720, {10, 3, 1959}},
+        {"Sunday, Wednesday or Friday moved on", 5701, {10, 3, 1940}},
+        {"late Tuesday molad of a common year goes to Thursday", 5745, {9, 27, 1984}},
+        {"late Monday molad after a leap year goes to Tuesday", 5766, {10, 4, 2005}},
+        {"noon rule and Monday rule together", 5813, {9, 24, 2052}},
+        {"noon rule then the weekday rule", 5703, {9, 12, 1942}},
+        {"year of the example date", 5787, {9, 12, 2026}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FixedToGregorian(HebrewToFixed(7, 1, c.year)), c.newYear) << c.name;
+    }
+}
+
+TEST(HebrewCalendar, NewYearAgreesWithTheDelayFormulation) {
+    for (int32_t year = 3; year <= 9000; ++year) {
+        ASSERT_EQ(HebrewToFixed(7, 1, year), NewYearByDelays(year)) << year;
+        const int32_t length = HebrewYearLength(year);
+        ASSERT_TRUE(length == 353 || length == 354 || length == 355 || length == 383 ||
+                    length == 384 || length == 385)
+            << year << ": " << length;
+        ASSERT_EQ(length > 380, IsHebrewLeapYear(year)) << year;
+    }
+}
+
+TEST(GregorianCalendar, WorkedValues) {
+    EXPECT_EQ(FixedToGregorian(146097), (GregorianDate{12, 31, 400}));
+    EXPECT_EQ(FixedToGregorian(1461), (GregorianDate{12, 31, 4}));
+    EXPECT_EQ(FixedToGregorian(366), (GregorianDate{1, 1, 2}));
+    EXPECT_EQ(FixedToGregorian(1), (GregorianDate{1, 1, 1}));
+    EXPECT_EQ(GregorianToFixed(1, 1, 2000), 730120);
+    EXPECT_EQ(GregorianToFixed(12, 18, 2026), 739968);
+    EXPECT_EQ(GregorianDayOfYear(3, 1, 2000), 61);
+    EXPECT_EQ(GregorianDayOfYear(3, 1, 1900), 60);
+    EXPECT_EQ(GregorianDayOfYear(12, 31, 2004), 366);
+    EXPECT_EQ(GregorianToFixed(1, 1, 1) % 7, 1);  // a Monday
+}
+
+// Every day from 1 January 874 to 31 December 5000: both conversions invert, the Hebrew day
+// lies inside its month, and consecutive days step by one in both calendars.
+TEST(Calendars, RoundTripOverTheWholeRange) {
+    const FixedDay first = GregorianToFixed(1, 1, 874);
+    const FixedDay last = GregorianToFixed(12, 31, 5000);
+    HebrewDate previous = FixedToHebrew(first - 1);
+    for (FixedDay f = first; f <= last; ++f) {
+        const HebrewDate h = FixedToHebrew(f);
+        ASSERT_EQ(HebrewToFixed(h.month, h.day, h.year), f) << f;
+        ASSERT_GE(h.day, 1) << f;
+        ASSERT_LE(h.day, HebrewMonthLength(h.month, h.year)) << f;
+        ASSERT_TRUE(h.day == previous.day + 1 || h.day == 1) << f;
+        previous = h;
+        const GregorianDate g = FixedToGregorian(f);
+        ASSERT_GE(g.day, 1) << f;
+        ASSERT_EQ(GregorianToFixed(g.month, g.day, g.year), f) << f;
+    }
+}
+
+TEST(Schedule, LessonIds) {
+    struct Case {
+        const char* name;
+        GregorianDate civil;  // when not zero, must give `hebrew`
+        HebrewDate hebrew;
+        LessonId id;
+    } cases[] = {
+        {"29 of a 29-day Cheshvan reads lesson 31", {11, 10, 2007}, {8, 29, 5768}, 0x081F},
+        {"29 of a 30-day Cheshvan", {}, {8, 29, 5767}, 0x081D},
+        {"30 of a 30-day Cheshvan", {}, {8, 30, 5767}, 0x081E},
+        {"18 Kislev ends a common cycle", {}, {9, 18, 5768}, 0x0912},
+        {"19 Kislev opens a leap cycle", {11, 29, 2007}, {9, 19, 5768}, 0x1913},
+        {"Tishrei inside the leap cycle", {}, {7, 1, 5769}, 0x1701},
+        {"18 Kislev closes the leap cycle", {12, 15, 2008}, {9, 18, 5769}, 0x1912},
+        {"19 Kislev after a leap cycle", {12, 16, 2008}, {9, 19, 5769}, 0x0913},
+        {"29 of a 29-day Kislev in a leap cycle", {}, {9, 29, 5768}, 0x191F},
+        {"29 of a 30-day Kislev", {}, {9, 29, 5766}, 0x091D},
+        {"Adar II", {3, 20, 2008}, {13, 13, 5768}, 0x1D0D},
+        {"the example date", {12, 18, 2026}, {10, 8, 5787}, 0x1A08},
+    };
+    for (const Case& c : cases) {
+        if (c.civil.year != 0) {
+            EXPECT_EQ(FixedToHebrew(GregorianToFixed(c.civil.month, c.civil.day, c.civil.year)),
+                      c.hebrew)
+                << c.name;
+        }
+        EXPECT_EQ(ScheduleLessonId(c.hebrew), c.id) << c.name;
+        EXPECT_EQ(IsLeapCycleDate(c.hebrew), (c.id & kLeapCycleBit) != 0) << c.name;
+    }
+}
+
+TEST(Schedule, EveryDayOfALeapCycleCarriesTheBit) {
+    const FixedDay from = GregorianToFixed(11, 29, 2007);  // 19 Kislev 5768
+    const FixedDay to = GregorianToFixed(12, 15, 2008);    // 18 Kislev 5769
+    for (FixedDay f = from - 3; f <= to + 3; ++f) {
+        const bool inside = f >= from && f <= to;
+        EXPECT_EQ((ScheduleLessonId(FixedToHebrew(f)) & kLeapCycleBit) != 0, inside) << f;
+    }
+}
+
+TEST(Schedule, DateTitles) {
+    struct Case {
+        HebrewDate date;
+        const char* title;  // empty: no title
+    } cases[] = {
+        {{8, 29, 5768}, "29 Cheshvan, 5768"},
+        {{12, 5, 5768}, "5 Adar I, 5768"},
+        {{13, 13, 5768}, "13 Adar II, 5768"},
+        {{12, 5, 5767}, "5 Adar, 5767"},
+        {{8, 30, 5770}, "30 Cheshvan, 5770"},
+        {{13, 1, 5767}, ""},  // no Adar II in a common year
+        {{0, 1, 5768}, ""},
+        {{14, 1, 5768}, ""},
+    };
+    for (const Case& c : cases) {
+        uint8_t buffer[20];
+        std::memset(buffer, 0xAA, sizeof buffer);
+        const int32_t length = FormatDateTitle(c.date, buffer);
+        EXPECT_EQ(length, static_cast<int32_t>(std::strlen(c.title))) << c.title;
+        if (length == 0) {
+            EXPECT_EQ(buffer[0], 0xAA) << "buffer written for a bad month";
+        } else {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer)), c.title);
+        }
+    }
+    // Numbers too long for the buffer are cut, never written past it.
+    uint8_t guarded[24];
+    std::memset(guarded, 0xAA, sizeof guarded);
+    const int32_t length = FormatDateTitle(HebrewDate{8, -2000000000, 2000000000}, guarded);
+    EXPECT_EQ(length, 19);
+    EXPECT_EQ(guarded[19], 0);
+    EXPECT_EQ(guarded[20], 0xAA);
+}
+
+class CurrentDayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gCurrentDay = CurrentDay{};
+        gSettings = Settings{};
+        SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    }
+    void TearDown() override { SetFixedLocalDate(std::nullopt); }
+
+    // As the settings load leaves it: a stored day with its lesson and position.
+    static void Restore(FixedDay day, LessonId storedLesson, int16_t startLine, bool chosen) {
+        SetCurrentDay(day, 1);
+        gCurrentDay.lessonId = storedLesson;
+        gCurrentDay.startLine = startLine;
+        gSettings.flags =
+            chosen ? (kDefaultFlags | FlagChosenDay) : (kDefaultFlags & ~FlagChosenDay);
+    }
+};
+
+TEST_F(CurrentDayTest, StartUpCases) {
+    const FixedDay today = GregorianToFixed(12, 18, 2026);
+    const FixedDay saved = GregorianToFixed(11, 10, 2007);
+    struct Case {
+        const char* name;
+        bool chosen;
+        int forceToday;  // "/today"
+        FixedDay savedDay;
+        FixedDay expectDay;
+        bool recomputed;  // lesson id computed afresh rather than kept
+        int16_t startLine;
+    } cases[] = {
+        {"chosen day, no /today: the saved day stays", true, 0, saved, saved, false, 7},
+        {"chosen day, /today: today, position kept", true, 1, saved, today, true, 7},
+        {"no chosen day, /today: today, position kept", false, 1, saved, today, true, 7},
+        {"no chosen day: today from the top", false, 0, saved, today, true, 0},
+        {"chosen day, /today, saved day is today: untouched", true, 1, today, today, false, 7},
+        {"no chosen day, saved day is today: untouched", false, 0, today, today, false, 7},
+    };
+    for (const Case& c : cases) {
+        gCurrentDay = CurrentDay{};
+        Restore(c.savedDay, 0x0123, 7, c.chosen);
+        SetCurrentDay(0, c.forceToday);
+        EXPECT_EQ(gCurrentDay.fixedDay, c.expectDay) << c.name;
+        EXPECT_EQ(gCurrentDay.lessonId, c.recomputed ? 0x1A08 : 0x0123) << c.name;
+        EXPECT_EQ(gCurrentDay.startLine, c.startLine) << c.name;
+        const bool stillChosen = c.chosen && c.forceToday == 0;
+        EXPECT_EQ((gSettings.flags & FlagChosenDay) != 0, stillChosen) << c.name;
+        EXPECT_EQ(gSettings.flags & ~FlagChosenDay, kDefaultFlags & ~FlagChosenDay) << c.name;
+    }
+}
+
+TEST_F(CurrentDayTest, ChosenDaySetsEverything) {
+    gCurrentDay.startLine = 12;
+    SetCurrentDay(GregorianToFixed(11, 10, 2007), 0);
+    EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{8, 29, 5768}));
+    EXPECT_EQ(gCurrentDay.lessonId, 0x081F);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "29 Cheshvan, 5768");
+    EXPECT_EQ(gCurrentDay.dateTitleLength, 17);
+    EXPECT_EQ(gCurrentDay.startLine, 0);
+    EXPECT_FALSE(IsLeapCycle());
+
+    // A day move keeps the start line; the same day again recomputes nothing.
+    gCurrentDay.startLine = 5;
+    SetCurrentDay(GregorianToFixed(11, 29, 2007), 1);
+    EXPECT_EQ(gCurrentDay.lessonId, 0x1913);
+    EXPECT_EQ(gCurrentDay.startLine, 5);
+    EXPECT_TRUE(IsLeapCycle());
+    gCurrentDay.lessonId = 0x0777;
+    SetCurrentDay(GregorianToFixed(11, 29, 2007), 0);
+    EXPECT_EQ(gCurrentDay.lessonId, 0x0777);
+    EXPECT_EQ(gCurrentDay.startLine, 5);
+}
