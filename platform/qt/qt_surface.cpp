@@ -1,0 +1,327 @@
+// The QImage drawing surface: fonts with per-byte advance tables, glyph-run text drawing.
+#include "platform/qt/qt_surface.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Windows-1252 for 0x80-0x9F; the five unassigned bytes keep their own value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QColor ToQColor(Colour c) { return QColor(c.red, c.green, c.blue); }
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+QFont BaseFont(std::u16string_view face) {
+    QFont font = QGuiApplication::font();
+    if (!face.empty()) {
+        font.setFamilies({QString(reinterpret_cast<const QChar*>(face.data()),
+                                  static_cast<qsizetype>(face.size()))});
+    }
+    font.setKerning(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+// Cell height (ascent plus descent, whole pixels) of font at its pixel size.
+int CellHeight(const QFont& font) {
+    QFontMetricsF m(font);
+    return static_cast<int>(std::ceil(m.ascent()) + std::ceil(m.descent()));
+}
+
+}  // namespace
+
+char16_t DisplayCharacter(char16_t unit) {
+    return (unit >= 0x80 && unit <= 0x9F) ? kCp1252High[unit - 0x80] : unit;
+}
+
+QtSurface::QtSurface(QWidget* widget) : widget_(widget) {
+    initial_ = CreateFont(u"", 0, kWeightNormal);
+    selected_ = initial_;
+}
+
+QtSurface::~QtSurface() { EndPainting(); }
+
+void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
+    size = size.expandedTo(QSize(1, 1));
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    if (size == size_ && !image_.isNull() && image_.size() == pixels) return;
+    EndPainting();
+    QImage next(pixels, QImage::Format_RGB32);
+    next.setDevicePixelRatio(devicePixelRatio);
+    next.fill(Qt::white);
+    if (!image_.isNull()) {
+        QPainter p(&next);
+        p.drawImage(QPoint(0, 0), image_);
+    }
+    image_ = std::move(next);
+    size_ = size;
+}
+
+const QImage& QtSurface::Image() {
+    EndPainting();
+    return image_;
+}
+
+QPainter& QtSurface::Painter() {
+    if (!painter_) {
+        if (image_.isNull()) Resize(QSize(1, 1), 1.0);
+        painter_.emplace(&image_);
+        if (clip_) painter_->setClipRect(*clip_);
+    }
+    return *painter_;
+}
+
+void QtSurface::EndPainting() {
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+}
+
+void QtSurface::Changed(const QRect& rect) {
+    if (widget_ && !painting_ && !rect.isEmpty()) widget_->update(rect);
+}
+
+FontHandle QtSurface::CreateFont(std::u16string_view face, int32_t pixelHeight, int32_t weight) {
+    auto f = std::make_unique<Font>();
+    QFont font = BaseFont(face);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight <= 0 ? 400 : weight, 1, 1000)));
+    if (pixelHeight > 0) {
+        // The height asked for is the cell height; find the pixel size that gives it.
+        int size = pixelHeight;
+        font.setPixelSize(size);
+        for (int tries = 0; tries < 3; ++tries) {
+            const int cell = CellHeight(font);
+            if (cell == pixelHeight || cell <= 0) break;
+            const int next = std::max(1, static_cast<int>(std::lround(
+                                             static_cast<double>(size) * pixelHeight / cell)));
+            if (next == size) break;
+            size = next;
+            font.setPixelSize(size);
+        }
+        while (size > 1 && CellHeight(font) > pixelHeight) font.setPixelSize(--size);
+    } else if (pixelHeight < 0) {
+        font.setPixelSize(-pixelHeight);
+    } else if (font.pixelSize() <= 0) {
+        font.setPixelSize(std::max(1, QFontInfo(font).pixelSize()));
+    }
+    f->font = font;
+    f->raw = QRawFont::fromFont(font);
+    f->rawUsable = f->raw.isValid();
+    QFontMetricsF metrics(font);
+    f->ascent = static_cast<int32_t>(std::ceil(metrics.ascent()));
+    f->height = f->ascent + static_cast<int32_t>(std::ceil(metrics.descent()));
+    // One advance per byte value, in whole pixels: measuring adds these, drawing places glyphs
+    // at the same sums.
+    char16_t chars[256];
+    for (int b = 0; b < 256; ++b) chars[b] = DisplayCharacter(static_cast<char16_t>(b));
+    bool allFound = f->rawUsable;
+    if (f->rawUsable) {
+        int count = 256;
+        allFound = f->raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(chars), 256,
+                                               f->glyph, &count) &&
+                   count == 256;
+    }
+    QPointF advances[256];
+    if (allFound) f->raw.advancesForGlyphIndexes(f->glyph, advances, 256);
+    for (int b = 0; b < 256; ++b) {
+        const bool missing = !allFound || (f->glyph[b] == 0 && b >= 0x20);
+        double a = missing ? metrics.horizontalAdvance(QChar(chars[b])) : advances[b].x();
+        if (missing) f->glyph[b] = 0;
+        f->advance[b] = std::max<int32_t>(0, static_cast<int32_t>(std::lround(a)));
+        if (b >= 0x20) f->maxCharWidth = std::max(f->maxCharWidth, f->advance[b]);
+    }
+    fonts_.push_back(std::move(f));
+    return static_cast<FontHandle>(fonts_.size());
+}
+
+void QtSurface::ReleaseFont(FontHandle font) {
+    const auto index = static_cast<uint32_t>(font);
+    if (font == FontHandle::None || font == initial_ || index > fonts_.size()) return;
+    fonts_[index - 1].reset();
+    if (selected_ == font) selected_ = initial_;
+}
+
+FontHandle QtSurface::SelectFont(FontHandle font) {
+    const FontHandle previous = selected_;
+    const auto index = static_cast<uint32_t>(font);
+    if (font == FontHandle::None || index > fonts_.size() || !fonts_[index - 1]) return previous;
+    selected_ = font;
+    return previous;
+}
+
+const QtSurface::Font& QtSurface::Current() const {
+    const auto index = static_cast<uint32_t>(selected_);
+    if (index >= 1 && index <= fonts_.size() && fonts_[index - 1]) return *fonts_[index - 1];
+    return *fonts_[static_cast<uint32_t>(initial_) - 1];
+}
+
+QFont QtSurface::FontOf(FontHandle font) const {
+    const auto index = static_cast<uint32_t>(font);
+    if (index >= 1 && index <= fonts_.size() && fonts_[index - 1]) return fonts_[index - 1]->font;
+    return fonts_[static_cast<uint32_t>(initial_) - 1]->font;
+}
+
+FontMetrics QtSurface::GetFontMetrics() const {
+    const Font& f = Current();
+    return {f.height, f.maxCharWidth};
+}
+
+int32_t QtSurface::Advance(const Font& font, char16_t unit) const {
+    if (unit < 256) return font.advance[unit];
+    auto it = font.wideAdvance.find(unit);
+    if (it != font.wideAdvance.end()) return it->second;
+    QFontMetricsF metrics(font.font);
+    const auto a = static_cast<int32_t>(std::lround(metrics.horizontalAdvance(QChar(unit))));
+    font.wideAdvance.emplace(unit, std::max<int32_t>(0, a));
+    return std::max<int32_t>(0, a);
+}
+
+TextFit QtSurface::FitText(std::u16string_view text, int32_t maxWidth) const {
+    TextFit fit;
+    if (maxWidth <= 0) return fit;
+    const Font& f = Current();
+    int32_t width = 0;
+    for (char16_t c : text) {
+        const int32_t next = width + (c < 256 ? f.advance[c] : Advance(f, c));
+        if (next > maxWidth) break;
+        width = next;
+        ++fit.count;
+    }
+    fit.width = width;
+    return fit;
+}
+
+TextExtent QtSurface::MeasureText(std::u16string_view text) const {
+    const Font& f = Current();
+    int32_t width = 0;
+    for (char16_t c : text) width += c < 256 ? f.advance[c] : Advance(f, c);
+    return {width, f.height};
+}
+
+Colour QtSurface::SetTextColour(Colour colour) { return std::exchange(text_, colour); }
+Colour QtSurface::SetBackgroundColour(Colour colour) { return std::exchange(background_, colour); }
+BackgroundMode QtSurface::SetBackgroundMode(BackgroundMode mode) { return std::exchange(mode_, mode); }
+
+int32_t QtSurface::DrawRun(int32_t x, int32_t y, std::u16string_view text, const QRect* clip) {
+    const Font& f = Current();
+    const TextExtent extent = MeasureText(text);
+    const QRect cell(x, y, extent.width, f.height);
+    QPainter& p = Painter();
+    if (clip) {
+        p.save();
+        p.setClipRect(clip_ ? clip->intersected(*clip_) : *clip);
+    }
+    if (mode_ == BackgroundMode::Opaque) p.fillRect(cell, ToQColor(background_));
+    p.setPen(ToQColor(text_));
+    glyphs_.clear();
+    positions_.clear();
+    int32_t pen = 0;
+    bool fallback = false;
+    for (char16_t c : text) {
+        if (c < 256 && f.rawUsable && f.glyph[c] != 0) {
+            glyphs_.push_back(f.glyph[c]);
+            positions_.emplace_back(pen, 0);
+        } else if (c >= 0x20) {
+            fallback = true;
+        }
+        pen += c < 256 ? f.advance[c] : Advance(f, c);
+    }
+    if (!glyphs_.empty()) {
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(QList<quint32>(glyphs_.begin(), glyphs_.end()));
+        run.setPositions(QList<QPointF>(positions_.begin(), positions_.end()));
+        p.drawGlyphRun(QPointF(x, y + f.ascent), run);
+    }
+    if (fallback) {
+        // Characters the face lacks (or above the byte range) go through Qt's own font
+        // fallback, each at the position its advance gave it.
+        p.setFont(f.font);
+        int32_t at = 0;
+        for (char16_t c : text) {
+            const bool drawn = c < 256 && f.rawUsable && f.glyph[c] != 0;
+            if (!drawn && c >= 0x20) {
+                p.drawText(QPointF(x + at, y + f.ascent), QString(QChar(DisplayCharacter(c))));
+            }
+            at += c < 256 ? f.advance[c] : Advance(f, c);
+        }
+    }
+    if (clip) p.restore();
+    Changed(clip ? cell.intersected(*clip) : cell);
+    return extent.width;
+}
+
+void QtSurface::DrawTextAt(int32_t x, int32_t y, std::u16string_view text) {
+    DrawRun(x, y, text, nullptr);
+}
+
+void QtSurface::DrawTextCentred(const Rect& rect, std::u16string_view text) {
+    const TextExtent extent = MeasureText(text);
+    const int32_t x = rect.left + (rect.Width() - extent.width) / 2;
+    const int32_t y = rect.top + (rect.Height() - extent.height) / 2;
+    const QRect clip = ToQRect(rect);
+    DrawRun(x, y, text, &clip);
+}
+
+void QtSurface::FillRect(const Rect& rect, Colour colour) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty()) return;
+    Painter().fillRect(r, ToQColor(colour));
+    Changed(r);
+}
+
+void QtSurface::FrameRect(const Rect& rect, Colour colour) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty()) return;
+    QPainter& p = Painter();
+    const QColor c = ToQColor(colour);
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+    Changed(r);
+}
+
+void QtSurface::DrawBitmap(const MonoBitmap& bitmap, int32_t x, int32_t y) {
+    if (!bitmap.bits || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.stride <= 0) return;
+    QImage mono(bitmap.bits, bitmap.width, bitmap.height, bitmap.stride, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    Painter().drawImage(QPoint(x, y), mono);
+    Changed(QRect(x, y, bitmap.width, bitmap.height));
+}
+
+void QtSurface::SetClip(const Rect* rect) {
+    if (rect) {
+        clip_ = ToQRect(*rect);
+    } else {
+        clip_.reset();
+    }
+    if (painter_) {
+        if (clip_) {
+            painter_->setClipRect(*clip_);
+        } else {
+            painter_->setClipping(false);
+        }
+    }
+}
+
+Colour QtSurface::ButtonFaceColour() const {
+    const QColor c = QGuiApplication::palette().color(QPalette::Button);
+    return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+            static_cast<uint8_t>(c.blue())};
+}

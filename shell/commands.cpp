@@ -1,0 +1,138 @@
+// Command, menu, button, key and scroll-bar tables of the main window.
+#include "shell/commands.h"
+
+namespace {
+
+struct CommandNameEntry {
+    uint16_t id;
+    const char* name;
+};
+constexpr CommandNameEntry kCommandNames[] = {
+    {CmdMenu, "CmdMenu"},
+    {CmdAbout, "CmdAbout"},
+    {CmdCheckUpdates, "CmdCheckUpdates"},
+    {CmdFont, "CmdFont"},
+    {CmdIndex, "CmdIndex"},
+    {CmdBookmark, "CmdBookmark"},
+    {CmdCalendar, "CmdCalendar"},
+    {CmdToday, "CmdToday"},
+    {CmdPrevDay, "CmdPrevDay"},
+    {CmdNextDay, "CmdNextDay"},
+    {CmdSearch, "CmdSearch"},
+    {CmdSearchAgain, "CmdSearchAgain"},
+    {CmdCopy, "CmdCopy"},
+    {CmdAppendClipboard, "CmdAppendClipboard"},
+    {CmdExit, "CmdExit"},
+};
+
+constexpr MenuItem kGoMenu[] = {
+    {CmdAbout, u"&About", u""},
+    {CmdCheckUpdates, u"Check For &Updates", u""},
+    {CmdFont, u"F&ont", u"Ctrl+F"},
+    {0, u"", u""},
+    {CmdIndex, u"&Index", u"Ctrl+I"},
+    {CmdBookmark, u"&Bookmark", u""},
+    {CmdCalendar, u"&Calendar", u"Ctrl+D"},
+    {0, u"", u""},
+    {CmdToday, u"&Today", u"Ctrl+Home"},
+    {CmdPrevDay, u"&Previous day", u""},
+    {CmdNextDay, u"&Next day", u""},
+    {0, u"", u""},
+    {CmdSearch, u"&Search", u"Alt+F3"},
+    {CmdSearchAgain, u"Search A&gain", u"F3"},
+    {0, u"", u""},
+    {CmdCopy, u"&Copy", u"Ctrl+C"},
+    {CmdAppendClipboard, u"&Append to ClipBoard", u"Ctrl+E"},
+    {0, u"", u""},
+    {CmdExit, u"E&xit", u"Ctrl+Q"},
+};
+
+constexpr BarButton kButtons[] = {
+    {0, CmdPrevDay, u"Previous Day"}, {1, CmdToday, u"Today"},
+    {2, CmdNextDay, u"Next Day"},     {3, CmdFont, u"Choose Font"},
+    {4, CmdSearch, u"Search"},        {5, CmdSearchAgain, u"Search Again"},
+    {6, CmdIndex, u"Choose Day"},
+};
+
+struct Shortcut {
+    int vk;
+    bool ctrl;
+    bool alt;
+    uint16_t command;
+};
+constexpr Shortcut kShortcuts[] = {
+    {'F', true, false, CmdFont},         {'I', true, false, CmdIndex},
+    {'D', true, false, CmdCalendar},     {VkHome, true, false, CmdToday},
+    {VkF3, false, true, CmdSearch},      {VkF3, false, false, CmdSearchAgain},
+    {'C', true, false, CmdCopy},         {'E', true, false, CmdAppendClipboard},
+    {'Q', true, false, CmdExit},
+};
+
+}  // namespace
+
+const char* CommandName(uint16_t id) {
+    for (const CommandNameEntry& e : kCommandNames) {
+        if (e.id == id) return e.name;
+    }
+    return nullptr;
+}
+
+std::span<const MenuItem> GoMenuItems() { return kGoMenu; }
+std::span<const BarButton> BarButtons() { return kButtons; }
+
+int32_t PageStep(uint32_t mode, int32_t drawnRows) {
+    return (mode == 2 || mode == 4) ? drawnRows / 2 : drawnRows - 1;
+}
+
+uint32_t PageStepMode(uint32_t flags) { return (flags >> 20) & 7u; }
+uint32_t TapStepMode(uint32_t flags) { return (flags >> 24) & 7u; }
+
+KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText) {
+    const int32_t page = PageStep(PageStepMode(flags), rows.drawnRows);
+    switch (vk) {
+        case VkReturn:
+            return {haveSearchText ? KeyActionKind::SearchNext : KeyActionKind::Handled, 0};
+        case VkPageUp: return {KeyActionKind::Scroll, -page};
+        case VkPageDown: return {KeyActionKind::Scroll, page};
+        case VkHome: return {KeyActionKind::Scroll, rows.topRow != 0 ? -rows.topRow : -page};
+        case VkEnd: return {KeyActionKind::Scroll, rows.maxTopRow != 0 ? rows.maxTopRow : page};
+        case VkLeft: return {KeyActionKind::DayStep, -1};
+        case VkRight: return {KeyActionKind::DayStep, 1};
+        case VkUp: return {KeyActionKind::Scroll, -1};
+        case VkDown: return {KeyActionKind::Scroll, 1};
+        default: return {};
+    }
+}
+
+uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift) {
+    if (shift) return 0;
+    for (const Shortcut& s : kShortcuts) {
+        if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;
+    }
+    return 0;
+}
+
+int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows) {
+    switch (code) {
+        case ScrollCode::LineUp: return -1;
+        case ScrollCode::LineDown: return 1;
+        case ScrollCode::PageUp: return 1 - rows.drawnRows;
+        case ScrollCode::PageDown: return rows.drawnRows - 1;
+        case ScrollCode::ThumbPosition:
+        case ScrollCode::ThumbTrack: return thumb - rows.topRow;
+        case ScrollCode::Top: return -rows.topRow;
+        case ScrollCode::Bottom: return 1;
+        default: return 0;
+    }
+}
+
+bool IsStartWithTodaySwitch(std::u16string_view commandLine) {
+    constexpr std::u16string_view kSwitch = u"/today";
+    if (commandLine.size() != kSwitch.size()) return false;
+    for (size_t i = 0; i < kSwitch.size(); ++i) {
+        char16_t c = commandLine[i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != kSwitch[i]) return false;
+    }
+    return true;
+}

@@ -1,0 +1,110 @@
+// The command vocabulary of the main window: command ids, the "Go" menu, the seven bar buttons,
+// the key table with its shortcut combinations, the scroll-bar step table and the "/today" switch.
+// Plain tables and decisions; the Qt window carries them out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+inline constexpr uint16_t CmdMenu = 40001;
+inline constexpr uint16_t CmdAbout = 40004;
+inline constexpr uint16_t CmdCheckUpdates = 129;
+inline constexpr uint16_t CmdFont = 40006;
+inline constexpr uint16_t CmdIndex = 119;
+inline constexpr uint16_t CmdBookmark = 123;
+inline constexpr uint16_t CmdCalendar = 107;
+inline constexpr uint16_t CmdToday = 108;
+inline constexpr uint16_t CmdPrevDay = 110;
+inline constexpr uint16_t CmdNextDay = 109;
+inline constexpr uint16_t CmdSearch = 116;
+inline constexpr uint16_t CmdSearchAgain = 117;
+inline constexpr uint16_t CmdCopy = 40007;
+inline constexpr uint16_t CmdAppendClipboard = 40009;
+inline constexpr uint16_t CmdExit = 40005;
+
+// The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
+const char* CommandName(uint16_t id);
+
+// Menu 102: one pop-up; an item with id 0 is a separator. shortcut is the right-aligned label
+// (empty when the item has none).
+struct MenuItem {
+    uint16_t id;
+    std::u16string_view text;
+    std::u16string_view shortcut;
+};
+inline constexpr std::u16string_view kMenuTitle = u"&Go";  // the pop-up in menu 102
+inline constexpr std::u16string_view kMenuButtonText = u"Go";  // string 302, the bar's button
+std::span<const MenuItem> GoMenuItems();
+
+// The buttons after the menu, in bar order; image is the index in the 16x16 strip.
+struct BarButton {
+    int image;
+    uint16_t command;
+    std::u16string_view tooltip;
+};
+std::span<const BarButton> BarButtons();
+
+// Virtual-key codes of the keys the main window looks at.
+enum : int {
+    VkReturn = 0x0D,
+    VkPageUp = 0x21,
+    VkPageDown = 0x22,
+    VkEnd = 0x23,
+    VkHome = 0x24,
+    VkLeft = 0x25,
+    VkUp = 0x26,
+    VkRight = 0x27,
+    VkDown = 0x28,
+    VkF3 = 0x72,
+};
+
+// The rows of the view that the key and scroll decisions look at.
+struct ViewRows {
+    int32_t topRow = 0;
+    int32_t maxTopRow = 0;
+    int32_t drawnRows = 0;
+};
+
+// Page step for a 3-bit step mode: half a page for 2 and 4, else a page less one row.
+int32_t PageStep(uint32_t mode, int32_t drawnRows);
+uint32_t PageStepMode(uint32_t flags);
+uint32_t TapStepMode(uint32_t flags);
+
+enum class KeyActionKind {
+    None,        // not handled
+    Handled,     // handled, nothing to do (Return with no search text)
+    SearchNext,  // as CmdSearchAgain
+    Scroll,      // ScrollBy(amount), then UpdateScrollBar
+    DayStep,     // GoToDay(current fixed day + amount)
+};
+struct KeyAction {
+    KeyActionKind kind = KeyActionKind::None;
+    int32_t amount = 0;
+};
+
+// The key table: what a key-down of vk does.
+KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText);
+
+// The combinations behind the menu's shortcut labels: the command for vk with the given
+// modifiers, or 0. Plain keys of the key table never match, so the table keeps them.
+uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift);
+
+enum class ScrollCode {
+    LineUp = 0,
+    LineDown = 1,
+    PageUp = 2,
+    PageDown = 3,
+    ThumbPosition = 4,
+    ThumbTrack = 5,
+    Top = 6,
+    Bottom = 7,
+    EndScroll = 8,
+};
+
+// The line step of a scroll-bar request (thumb is the thumb position for the thumb codes).
+int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows);
+
+// Whether the command line (the arguments after the program name, joined by single blanks)
+// asks for today: exactly "/today", letter case ignored.
+bool IsStartWithTodaySwitch(std::u16string_view commandLine);
