@@ -1,6 +1,8 @@
 // Command, menu, button, key and scroll-bar tables of the main window.
 #include "shell/commands.h"
 
+#include "textview/view_draw.h"
+
 namespace {
 
 struct CommandNameEntry {
@@ -79,13 +81,6 @@ const char* CommandName(uint16_t id) {
 
 std::span<const MenuItem> GoMenuItems() { return kGoMenu; }
 std::span<const BarButton> BarButtons() { return kButtons; }
-
-int32_t PageStep(uint32_t mode, int32_t drawnRows) {
-    return (mode == 2 || mode == 4) ? drawnRows / 2 : drawnRows - 1;
-}
-
-uint32_t PageStepMode(uint32_t flags) { return (flags >> 20) & 7u; }
-uint32_t TapStepMode(uint32_t flags) { return (flags >> 24) & 7u; }
 
 KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText) {
     const int32_t page = PageStep(PageStepMode(flags), rows.drawnRows);

@@ -66,11 +66,6 @@ struct ViewRows {
     int32_t drawnRows = 0;
 };
 
-// Page step for a 3-bit step mode: half a page for 2 and 4, else a page less one row.
-int32_t PageStep(uint32_t mode, int32_t drawnRows);
-uint32_t PageStepMode(uint32_t flags);
-uint32_t TapStepMode(uint32_t flags);
-
 enum class KeyActionKind {
     None,        // not handled
     Handled,     // handled, nothing to do (Return with no search text)
@@ -83,7 +78,7 @@ struct KeyAction {
     int32_t amount = 0;
 };
 
-// The key table: what a key-down of vk does.
+// The key table: what a key-down of vk does (page keys step by PageStep of PageStepMode).
 KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText);
 
 // The combinations behind the menu's shortcut labels: the command for vk with the given
