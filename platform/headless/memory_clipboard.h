@@ -1,0 +1,34 @@
+// A clipboard in memory for tests and the terminal companion, with switches that make it
+// refuse to open.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/clipboard.h"
+
+class MemoryClipboard final : public ClipboardService {
+public:
+    bool Open() override;
+    void Close() override;
+    std::optional<std::u16string_view> UnicodeText() override;
+    void SetUnicodeText(std::u16string_view text) override;
+
+    std::optional<std::u16string> text;  // none: the clipboard holds no text
+    int opensBeforeFailure = -1;         // successful opens left before Open fails; -1: never
+    int writes = 0;                      // SetUnicodeText calls
+    bool isOpen = false;
+};
+
+// Installs a MemoryClipboard for the lifetime of the object and restores the previous service.
+class ScopedMemoryClipboard {
+public:
+    ScopedMemoryClipboard();
+    ~ScopedMemoryClipboard();
+    ScopedMemoryClipboard(const ScopedMemoryClipboard&) = delete;
+    ScopedMemoryClipboard& operator=(const ScopedMemoryClipboard&) = delete;
+    MemoryClipboard clipboard;
+
+private:
+    ClipboardService* previous_;
+};
