@@ -1,0 +1,23 @@
+// Every move to another day: today, the previous or next day, a day from the calendar, a section
+// from the index. The new day's lesson is shown, or the previous day is put back and the user
+// is told.
+#pragma once
+
+#include "platform/types.h"
+
+class WindowHost;
+
+inline constexpr char16_t kLessonUnavailableText[] =
+    u"Could not access the\r\nThe lesson for the selected day";
+
+// Makes target (0: today) current and shows its lesson from the top. When the day lies in a
+// leap cycle or its lesson cannot be loaded, the previous day comes back (it then counts as a
+// chosen day) and the message is shown; the view keeps the previous lesson.
+void GoToDay(WindowHost& window, FixedDay target);
+
+// The day from the current Hebrew year on whose lesson is `id`: its month and day in the first
+// year, from the current one, whose cycle has the id's leap-cycle bit. Bits 13-15 play no part.
+void GoToLesson(WindowHost& window, LessonId id);
+
+// The fixed day GoToLesson goes to for `id` from the Hebrew date `from`.
+FixedDay LessonTargetDay(LessonId id, HebrewDate from);

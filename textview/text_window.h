@@ -1,0 +1,69 @@
+// The main window's text area and date title bar: building the view for the window, placing
+// both on every size change, painting them, and what a stylus tap does.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+#include "platform/types.h"
+
+class WindowHost;
+
+struct TitleBarRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const TitleBarRect&, const TitleBarRect&) = default;
+};
+
+// What the program's toolkit side does for the core; unset hooks do nothing.
+struct TextWindowHooks {
+    // The calendar dialog opened on initialDay; the chosen day, or 0 when cancelled.
+    FixedDay (*showCalendar)(FixedDay initialDay) = nullptr;
+    // Sets the Bookmark menu check for the current lesson.
+    void (*updateBookmarkCheck)() = nullptr;
+};
+
+// The main window's values for the text area and title bar.
+struct TextWindow {
+    TitleBarRect titleBar;                   // client pixels
+    FontHandle titleFont = FontHandle::None;
+    Surface* titleFontSurface = nullptr;     // the surface that made titleFont
+    int32_t barHeight = 0;                   // height of the menu bar (BarHeight), set by the shell
+    WindowHost* window = nullptr;            // the main window, once BuildView ran
+    TextWindowHooks hooks;
+};
+
+extern TextWindow gTextWindow;
+
+inline constexpr int32_t kTitleFontHeight = 14;
+inline constexpr Colour kTitleBarColour = kCyan;
+inline constexpr int32_t kViewInitialLines = 100;
+
+// Builds gLessonView for the window being created and shows the current lesson in it. Without
+// a surface or memory for the view the window runs without a text area; without a lesson for
+// the current day "Resource not found" is shown and the view stays empty.
+void BuildView(WindowHost& window);
+
+// Places the title bar and the text area for a client area of width x height.
+void ResizeView(WindowHost& window, int32_t width, int32_t height);
+
+// (Re)makes the title font on `surface`: height 14, weight 400, the settings' face.
+void CreateTitleFont(Surface& surface);
+
+// Draws the date title centred in the title bar.
+void DrawTitle(Surface& surface);
+
+// Draws the text area (erasing) and the title bar. surface null: inside a paint cycle of window.
+void PaintWindow(Surface* surface, WindowHost& window);
+
+// Paints the window on its surface at once, then updates its scroll bar. window null: the main
+// window.
+void RepaintAll(WindowHost* window);
+
+// The stylus went down at client x, y: page the text, or on the title bar open the calendar.
+void HandleTap(WindowHost& window, int32_t x, int32_t y);
+
+// Runs the installed UpdateBookmarkCheck hook, if any.
+void RefreshBookmarkCheck();
