@@ -12,6 +12,7 @@ std::vector<uint8_t> CompressPalmDoc(std::span<const uint8_t> input);
 
 // A container: area length, first day, last day (big-endian), the records (compressed length,
 // decoded length, compressed bytes), four zero bytes, and a fill byte to an even size.
-// Each decoded record must be 1 to 65535 bytes and compress to at most 65535 bytes.
+// Each decoded record must be 1 to 65535 bytes and compress to at most 65535 bytes, and the
+// area (records and terminator) must fit in 65535 bytes; otherwise the result is empty.
 std::vector<uint8_t> BuildContainer(uint16_t firstDay, uint16_t lastDay,
                                     std::span<const std::vector<uint8_t>> decodedRecords);
