@@ -90,6 +90,8 @@ public:
 
     // How many leading characters of text fit in maxWidth pixels (GetTextExtentExPoint with a
     // maximum extent), and the extent of exactly those. A maxWidth of 0 or less fits none.
+    // The layout offers the whole rest of a paragraph on every line: stop measuring at the first
+    // character that does not fit.
     virtual TextFit FitText(std::u16string_view text, int32_t maxWidth) const = 0;
     // Extent of all of text in the selected font.
     virtual TextExtent MeasureText(std::u16string_view text) const = 0;

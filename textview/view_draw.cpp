@@ -1,0 +1,271 @@
+// Drawing of the laid-out view, the search mark, row scrolling, the scroll bar and taps.
+#include "textview/view_draw.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/window_host.h"
+#include "textview/lesson_text.h"
+
+namespace {
+
+bool CanDraw(const LessonView* view) {
+    return view && view->text && view->lines && view->surface;
+}
+
+uint32_t DrawKey(uint8_t style) { return style == 0 || IsRuleStyle(style) ? 1 : style; }
+
+// count bytes at offset, cut to the text's bytes.
+int32_t ClampRun(const LessonView& view, uint32_t offset, int32_t count) {
+    if (offset >= view.text.size || count <= 0) return 0;
+    return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count),
+                                                   view.text.size - offset));
+}
+
+// The label of a labelled line: from its first byte up to the next space or the paragraph's
+// end; then the spaces after it.
+struct LabelSpan {
+    uint32_t length = 0;
+    uint32_t after = 0;  // offset of the first byte after the label and its spaces
+};
+
+LabelSpan FindLabel(const LessonView& view, uint32_t start) {
+    const uint8_t* bytes = view.text.data();
+    const uint32_t size = view.text.size;
+    uint32_t end = std::min(start, size);
+    while (end < size && bytes[end] != 0 && bytes[end] != ' ') ++end;
+    uint32_t after = end;
+    while (after < size && bytes[after] == ' ') ++after;
+    return {end - std::min(start, size), after};
+}
+
+int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t* height) {
+    const char16_t* wide = WidenText(bytes, static_cast<uint32_t>(count), SharedWideBuffer());
+    if (!wide) return 0;
+    size_t n = 0;
+    while (n < static_cast<size_t>(count) && wide[n] != 0) ++n;
+    TextExtent extent = surface.MeasureText(std::u16string_view(wide, n));
+    if (height) *height = extent.height;
+    return extent.width;
+}
+
+}  // namespace
+
+FirstRow FindFirstRow(LessonView& view) {
+    if (view.topRow > view.rowCount) view.topRow = view.maxTopRow;
+    FirstRow first;
+    first.y = view.area.top;
+    first.room = view.area.height;
+    if (!view.lines) return first;
+    uint32_t rows = 0;
+    uint32_t i = 0;
+    while (view.lines[i].style != 0 && rows < view.topRow && i < view.capacity) {
+        rows += (view.lines[i].style & kStyleBlankRow) ? 2 : 1;
+        ++i;
+    }
+    first.line = i;
+    if (rows > view.topRow && i > 0) {
+        const int32_t blank = view.lines[i - 1].height;
+        first.y += blank;
+        first.room -= blank;
+    }
+    return first;
+}
+
+void DrawRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,
+             int32_t width, int32_t height) {
+    if (!bytes || count <= 0) return;
+    const char16_t* wide = WidenText(bytes, static_cast<uint32_t>(count), SharedWideBuffer());
+    if (!wide) return;
+    size_t n = 0;
+    while (n < static_cast<size_t>(count) && wide[n] != 0) ++n;
+    surface.DrawTextCentred(Rect{x, y, x + width, y + height}, std::u16string_view(wide, n));
+}
+
+void DrawColouredRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,
+                     int32_t width, int32_t height, Colour text, Colour back) {
+    const Colour oldText = surface.SetTextColour(text);
+    const Colour oldBack = surface.SetBackgroundColour(back);
+    DrawRun(surface, bytes, count, x, y, width, height);
+    surface.SetTextColour(oldText);
+    surface.SetBackgroundColour(oldBack);
+}
+
+void EraseArea(Surface& surface, const ViewArea& area) {
+    surface.FillRect(Rect{area.left, area.top, area.left + area.width, area.top + area.height},
+                     kWhite);
+}
+
+int DrawView(LessonView* view, bool erase) {
+    if (!CanDraw(view)) return kViewNoView;
+    view->drawnRows = 0;
+    Surface& surface = *view->surface;
+    const uint8_t* bytes = view->text.data();
+    FirstRow first = FindFirstRow(*view);
+
+    uint32_t current = DrawKey(view->lines[first.line].style);
+    const Colour oldColour = surface.TextColour();
+    const FontHandle oldFont = StyleFont(*view, current | kStyleFontWithColour);
+    if (erase) EraseArea(surface, view->area);
+
+    int32_t y = first.y;
+    int32_t room = first.room;
+    for (uint32_t i = first.line; i <= view->capacity && view->lines[i].style != 0; ++i) {
+        const ViewLine& line = view->lines[i];
+        if (room < line.height) break;
+        if (IsRuleStyle(line.style)) {
+            const int32_t ruleY = y + line.height / 2;
+            surface.FillRect(Rect{line.x, ruleY, line.x + line.width, ruleY + 1}, kBlack);
+        } else {
+            if (((line.style ^ current) & kFontKeyMask) != 0) {
+                StyleFont(*view, line.style | kStyleFontWithColour);
+            }
+            current = line.style;
+            if (line.labelWidth == 0) {
+                DrawRun(surface, bytes + line.start, ClampRun(*view, line.start, line.length),
+                        line.x, y, line.width, line.height);
+            } else {
+                LabelSpan label = FindLabel(*view, line.start);
+                int32_t labelRoom = line.labelWidth;
+                int32_t labelCount = static_cast<int32_t>(label.length);
+                MeasureFit(surface, bytes + line.start, labelRoom, labelCount);
+                DrawRun(surface, bytes + line.start, labelCount, line.x - line.labelWidth, y,
+                        labelRoom, line.height);
+                DrawRun(surface, bytes + label.after, ClampRun(*view, label.after, line.length),
+                        line.x, y, line.width, line.height);
+            }
+        }
+        const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
+        y += line.height * rows;
+        room -= line.height * rows;
+        view->drawnRows += rows;
+    }
+
+    surface.SelectFont(oldFont);
+    surface.SetTextColour(oldColour);
+    if (view->markStart != 0 || view->markEnd != 0) return DrawMarks(view);
+    return kViewOk;
+}
+
+void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y) {
+    if (!view.surface || !view.text) return;
+    Surface& surface = *view.surface;
+    const uint8_t* bytes = view.text.data();
+    count = ClampRun(view, runOffset, count);
+    const int32_t p = int32_t{view.markStart} - static_cast<int32_t>(runOffset);
+    int32_t k = count;
+    int32_t dx = 0;
+    uint32_t begin = runOffset;
+    if (p >= 0) {
+        k = count - p;
+        if (k < 0) return;
+        dx = MeasureRun(surface, bytes + runOffset, p, nullptr);
+        begin = runOffset + static_cast<uint32_t>(p);
+    }
+    k = std::min<int32_t>(k, int32_t{view.markEnd} - static_cast<int32_t>(begin));
+    if (k <= 0) return;
+    int32_t height = 0;
+    const int32_t width = MeasureRun(surface, bytes + begin, k, &height);
+    DrawColouredRun(surface, bytes + begin, k, x + dx, y, width, height, kMarkTextColour,
+                    kMarkBackColour);
+}
+
+int DrawMarks(LessonView* view) {
+    if (!CanDraw(view)) return kViewNoView;
+    Surface& surface = *view->surface;
+    FirstRow first = FindFirstRow(*view);
+    uint32_t current = DrawKey(view->lines[first.line].style);
+    const FontHandle oldFont = StyleFont(*view, current);
+
+    int32_t y = first.y;
+    int32_t room = first.room;
+    for (uint32_t i = first.line; i <= view->capacity && view->lines[i].style != 0; ++i) {
+        const ViewLine& line = view->lines[i];
+        if (room < line.height) break;
+        if (!IsRuleStyle(line.style) && view->markEnd >= line.start &&
+            view->markStart <= uint32_t{line.start} + line.length) {
+            if (((line.style ^ current) & kFontKeyMask) != 0) {
+                StyleFont(*view, line.style);
+                current = line.style;
+            }
+            if (line.labelWidth == 0) {
+                DrawMarkedRun(*view, line.start, line.length, line.x, y);
+            } else {
+                LabelSpan label = FindLabel(*view, line.start);
+                DrawMarkedRun(*view, line.start, static_cast<int32_t>(label.length),
+                              line.x - line.labelWidth, y);
+                DrawMarkedRun(*view, label.after, line.length, line.x, y);
+            }
+        }
+        const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
+        y += line.height * rows;
+        room -= line.height * rows;
+    }
+    surface.SelectFont(oldFont);
+    return kViewOk;
+}
+
+int ScrollBy(LessonView* view, int32_t delta) {
+    if (!view) return kViewNoView;
+    int32_t target = int32_t{view->topRow} + delta;
+    if (target < 0) {
+        target = 0;
+    } else {
+        if (target >= view->topRow && view->topRow >= view->maxTopRow) return 1;
+        if (target > view->rowCount) target = view->maxTopRow;
+    }
+    if (target == view->topRow) return 1;
+    view->topRow = static_cast<uint16_t>(target);
+    return DrawView(view, true);
+}
+
+int ScrollToOffset(LessonView* view, uint32_t offset) {
+    if (!view || !view->lines) return 0;
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i <= view->capacity && view->lines[i].style != 0; ++i) {
+        const ViewLine& line = view->lines[i];
+        if (line.start <= offset && offset <= uint32_t{line.start} + line.length) {
+            view->topRow = static_cast<uint16_t>(std::min<uint32_t>(rows, view->maxTopRow));
+            return 1;
+        }
+        rows += (line.style & kStyleBlankRow) ? 2 : 1;
+    }
+    return 0;
+}
+
+void UpdateScrollBar(WindowHost* window) {
+    if (!window || !gLessonView || !(gSettings.flags & FlagScrollBar)) return;
+    ScrollBarInfo info;
+    info.mask = kScrollRange | kScrollPos;
+    info.min = 0;
+    info.max = gLessonView->maxTopRow;
+    info.pos = gLessonView->topRow;
+    window->SetScrollInfo(info, true);
+}
+
+int32_t PageStep(uint32_t mode, int32_t drawnRows) {
+    return (mode == 2 || mode == 4) ? drawnRows / 2 : drawnRows - 1;
+}
+
+uint32_t PageStepMode(uint32_t flags) { return (flags & PageStepModeMask) >> PageStepModeShift; }
+
+uint32_t TapStepMode(uint32_t flags) { return (flags & TapStepModeMask) >> TapStepModeShift; }
+
+bool InTextArea(const LessonView& view, int32_t x, int32_t y) {
+    const int32_t g = gDeviceOptions.surroundingGutter;
+    const ViewArea& a = view.area;
+    return a.left - g <= x && x <= a.left + a.width + g && a.top - g <= y &&
+           y <= a.top + a.height;
+}
+
+bool TapPage(WindowHost* window, LessonView* view, int32_t x, int32_t y) {
+    if (!view || !InTextArea(*view, x, y) || !(gSettings.flags & FlagTapScroll)) return false;
+    const bool firstHalf = (gSettings.flags & FlagTapVertical)
+                               ? y < view->area.top + view->area.height / 2
+                               : x < view->area.left + view->area.width / 2;
+    const int32_t step = std::abs(PageStep(TapStepMode(gSettings.flags), view->drawnRows));
+    ScrollBy(view, firstHalf ? -step : step);
+    UpdateScrollBar(window);
+    return true;
+}
