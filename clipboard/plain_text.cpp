@@ -1,0 +1,141 @@
+// Plain-text conversion of lesson texts, and their UTF-8 form for the terminal.
+#include "clipboard/plain_text.h"
+
+#include "textview/lesson_text.h"
+
+namespace {
+
+uint32_t RuleHyphens(uint8_t measure) {
+    return measure <= 160 ? measure : (static_cast<uint32_t>(measure) - 160) * 2;
+}
+
+// The bytes before the end byte: where the walk stops.
+struct TextCounts {
+    size_t bytes = 0;
+    size_t paragraphs = 0;
+    size_t blankRows = 0;
+    size_t hyphens = 0;
+    size_t indents = 0;
+};
+
+TextCounts CountText(std::span<const uint8_t> text) {
+    TextCounts c;
+    ParagraphWalk walk(text);
+    Paragraph p;
+    while (walk.Next(&p)) {
+        ++c.paragraphs;
+        if (p.style & kStyleBlankRow) ++c.blankRows;
+        if (IsRuleStyle(p.style)) {
+            c.hyphens += RuleHyphens(p.measure);
+        } else {
+            c.indents += p.measure & 63;
+        }
+    }
+    c.bytes = walk.cursor();
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Windows-1252 at 0x80-0x9F; 0 where the code page defines nothing.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+}  // namespace
+
+size_t PlainTextCapacity(std::span<const uint8_t> text) {
+    const TextCounts c = CountText(text);
+    return c.bytes + c.bytes / 2 + 2 * (c.paragraphs + c.blankRows) + c.hyphens + c.indents + 1;
+}
+
+int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd,
+                           std::span<char16_t> out) {
+    if (out.empty()) return -1;
+    // One unit stays free for the terminating 0.
+    const size_t room = out.size() - 1;
+    size_t n = 0;
+    bool fits = true;
+    auto put = [&](char16_t unit) {
+        if (n < room) {
+            out[n++] = unit;
+        } else {
+            fits = false;
+        }
+    };
+    auto endLine = [&] {
+        if (lineEnd == LineEnd::CrLf) put(u'\r');
+        put(u'\n');
+    };
+    ParagraphWalk walk(text);
+    Paragraph p;
+    while (fits && walk.Next(&p)) {
+        if (IsRuleStyle(p.style)) {
+            for (uint32_t i = RuleHyphens(p.measure); i > 0 && fits; --i) put(u'-');
+        } else {
+            const uint8_t* bytes = text.data() + p.textOffset;
+            for (uint32_t i = 0; i < p.textLength && fits; ++i) put(bytes[i]);
+        }
+        endLine();
+        if (p.style & kStyleBlankRow) endLine();
+    }
+    out[n] = 0;
+    return fits ? static_cast<int64_t>(n) : -1;
+}
+
+std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd) {
+    std::u16string out(PlainTextCapacity(text), u'\0');
+    const int64_t n = ConvertToPlainText(text, lineEnd, out);
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+char32_t Windows1252Character(uint8_t byte) {
+    if (byte < 0x80 || byte > 0x9F) return byte;
+    const char16_t c = kWindows1252High[byte - 0x80];
+    return c != 0 ? c : kReplacement;
+}
+
+std::string PlainTextToTerminal(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        char32_t c = u;
+        if (u < 0x20) {
+            c = (u == u'\t' || u == u'\n') ? u : kReplacement;
+        } else if (u == 0x7F) {
+            c = kReplacement;
+        } else if (u >= 0x80 && u <= 0x9F) {
+            c = Windows1252Character(static_cast<uint8_t>(u));
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            c = kReplacement;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}

@@ -1,0 +1,38 @@
+// A lesson text as plain UTF-16 text: paragraphs become lines, rules rows of hyphens, styling is
+// dropped. The clipboard copy and the terminal both use this one conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class LineEnd : uint8_t {
+    CrLf,  // the clipboard
+    Lf,    // the terminal
+};
+
+// Units a buffer must hold for the conversion of `text`, its 0 unit included: L + L/2 +
+// 2(P + B) + H + I + 1 over the bytes before the end byte (L), the paragraphs (P), those with a
+// blank row after them (B), the hyphens of the rules (H) and the text indents (I).
+size_t PlainTextCapacity(std::span<const uint8_t> text);
+
+// Converts `text` into `out` and ends it with a 0 unit. Returns the units written before the 0
+// unit, or -1 when they would not fit (then `out` holds a cut-off, terminated text, and nothing
+// past its end is written). Text bytes become the units of the same value; a rule becomes its
+// hyphens; every paragraph ends with a line end and one more when its style asks for a blank row.
+int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd, std::span<char16_t> out);
+
+// The conversion into a string of the right size (for the terminal and tests).
+std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd);
+
+// UTF-8 for a terminal. Units 0x80-0x9F, which the lessons use for Windows-1252 punctuation,
+// become those characters; control characters other than tab and line feed, the five 0x80-0x9F
+// values Windows-1252 leaves undefined and unpaired surrogates become U+FFFD, so lesson bytes
+// can never drive the terminal.
+std::string PlainTextToTerminal(std::u16string_view text);
+
+// The Windows-1252 character of a byte 0x80-0x9F (U+FFFD where the code page has none); any other
+// byte is returned as the character of the same value.
+char32_t Windows1252Character(uint8_t byte);

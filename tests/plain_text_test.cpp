@@ -1,0 +1,120 @@
+// The plain-text form of lesson texts (clipboard and terminal) and its UTF-8 for the terminal.
+#include "clipboard/plain_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A lesson text from paragraphs {style, measure, text}, ended by the end byte and two more zeros
+// as a loaded lesson is.
+struct Para {
+    uint8_t style;
+    uint8_t measure;
+    std::string text;
+};
+std::vector<uint8_t> Lesson(const std::vector<Para>& paras) {
+    std::vector<uint8_t> out;
+    for (const Para& p : paras) {
+        out.push_back(p.style);
+        out.push_back(p.measure);
+        out.insert(out.end(), p.text.begin(), p.text.end());
+        out.push_back(0);
+    }
+    out.insert(out.end(), {0, 0, 0});
+    return out;
+}
+
+std::u16string Hyphens(size_t n) {
+    return std::u16string(n, u'-');
+}
+
+}  // namespace
+
+TEST(PlainText, Conversions) {
+    struct Case {
+        const char* name;
+        std::vector<Para> paras;
+        std::u16string clipboard;  // CR LF line ends
+    } cases[] = {
+        {"heading, body and rule, each with a blank row",
+         {{0xCC, 0, "A"}, {0x81, 0, "B"}, {0xC7, 197, ""}},
+         u"A\r\n\r\nB\r\n\r\n" + Hyphens(74) + u"\r\n\r\n"},
+        {"no blank row without bit 7",
+         {{0x41, 0, "Centred"}, {0x81, 0, "x"}},
+         u"Centred\r\nx\r\n\r\n"},
+        {"label and continuation spaces kept, measure ignored",
+         {{0x81, 64, "1 In the beginning"}, {0x81, 88, "  and then"}},
+         u"1 In the beginning\r\n\r\n  and then\r\n\r\n"},
+        {"high bytes widen by value",
+         {{0x81, 64, "\x95 \xE9t\xE9"}},
+         u"\u0095 \u00E9t\u00E9\r\n\r\n"},
+        {"rule lengths: 172, 160, 0; a rule's text is skipped",
+         {{0xC7, 172, "xx"}, {0x47, 160, ""}, {0xC7, 0, ""}},
+         u"" + Hyphens(24) + u"\r\n\r\n" + Hyphens(160) + u"\r\n\r\n\r\n"},
+        {"rule of 255", {{0x07, 255, ""}}, Hyphens(190) + u"\r\n"},
+        {"empty paragraph", {{0x81, 0, ""}}, u"\r\n\r\n"},
+        {"no paragraph at all", {}, u""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> text = Lesson(c.paras);
+        EXPECT_EQ(LessonToPlainText(text, LineEnd::CrLf), c.clipboard) << c.name;
+        std::u16string lf = c.clipboard;
+        std::erase(lf, u'\r');
+        EXPECT_EQ(LessonToPlainText(text, LineEnd::Lf), lf) << c.name;
+        EXPECT_GE(PlainTextCapacity(text), c.clipboard.size() + 1) << c.name;
+    }
+}
+
+TEST(PlainText, CapacityFollowsTheSizingRule) {
+    // L = 4 + 5 + 4 + 4 = 17 bytes before the end byte, P = 4, B = 3, H = 24, I = 12 + 24.
+    const std::vector<uint8_t> text =
+        Lesson({{0x81, 12, "a"}, {0x81, 88, "bc"}, {0xC7, 172, "r"}, {0x41, 0, "d"}});
+    EXPECT_EQ(PlainTextCapacity(text), 17u + 8 + 2 * (4 + 3) + 24 + 36 + 1);
+}
+
+TEST(PlainText, StopsAtTheBufferEnd) {
+    const std::vector<uint8_t> text = Lesson({{0x81, 0, "abcdef"}});
+    std::vector<char16_t> out(6, u'#');
+    out.push_back(u'!');  // guard past the buffer handed over
+    EXPECT_EQ(ConvertToPlainText(text, LineEnd::CrLf, std::span(out).first(6)), -1);
+    EXPECT_EQ(std::u16string(out.data()), u"abcde");
+    EXPECT_EQ(out[6], u'!');
+    EXPECT_EQ(ConvertToPlainText(text, LineEnd::CrLf, {}), -1);
+    // Exactly enough room: the text, its line ends and the 0 unit.
+    std::vector<char16_t> exact(11);
+    EXPECT_EQ(ConvertToPlainText(text, LineEnd::CrLf, exact), 10);
+    EXPECT_EQ(exact[10], 0);
+}
+
+TEST(PlainText, CutOffTextsStayInsideTheirBytes) {
+    const std::vector<std::vector<uint8_t>> texts = {
+        {0x81},               // a style byte with nothing after it
+        {0x81, 0, 'a', 'b'},  // no terminator, no end byte
+        {0x81, 0, 'a', 0, 0xC7},
+    };
+    EXPECT_EQ(LessonToPlainText(texts[0], LineEnd::Lf), u"");
+    EXPECT_EQ(LessonToPlainText(texts[1], LineEnd::Lf), u"ab\n\n");
+    EXPECT_EQ(LessonToPlainText(texts[2], LineEnd::Lf), u"a\n\n");
+}
+
+TEST(PlainText, TerminalUtf8) {
+    struct Case {
+        const char* name;
+        std::u16string in;
+        std::string out;
+    } cases[] = {
+        {"ASCII and line feeds pass", u"Day 1\n\tx", "Day 1\n\tx"},
+        {"Latin-1 letters", u"\u00E9\u00FF", "\xC3\xA9\xC3\xBF"},
+        {"bullet and right quote from Windows-1252", u"\u0095\u0092", "\xE2\x80\xA2\xE2\x80\x99"},
+        {"euro sign", u"\u0080", "\xE2\x82\xAC"},
+        {"undefined Windows-1252 byte", u"\u0081", "\xEF\xBF\xBD"},
+        {"escape and carriage return never reach the terminal", u"\x1B[2J\r",
+         "\xEF\xBF\xBD[2J\xEF\xBF\xBD"},
+        {"surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"lone surrogate", std::u16string(1, char16_t{0xD800}), "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlainTextToTerminal(c.in), c.out) << c.name;
+}

@@ -1,0 +1,139 @@
+// Exact and case-folding search of lesson texts. The folding search folds the haystack a block at
+// a time into a small buffer that stays in cache and scans it with memmem, so both kinds run at
+// nearly the speed of a plain substring scan.
+#include "textview/find_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "content/lesson_store.h"
+#include "shell/settings.h"
+#include "textview/lesson_text.h"
+
+namespace {
+
+constexpr size_t kBlockBytes = 4096;
+
+inline uint8_t FoldByte(uint8_t b) {
+    return static_cast<uint8_t>(b + (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
+}
+
+void FoldBytes(const uint8_t* in, size_t n, uint8_t* out) {
+    // Plain GCC/Clang vectors: sixteen bytes folded at once where the compiler would not
+    // vectorise the loop by itself.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 v;
+        std::memcpy(&v, in + i, 16);
+        const Bytes16 isUpper = reinterpret_cast<Bytes16>((v - 'A') < 26);  // all ones: A-Z
+        v += isUpper & 0x20;
+        std::memcpy(out + i, &v, 16);
+    }
+    for (; i < n; ++i) out[i] = FoldByte(in[i]);
+}
+
+const uint8_t* MemFind(const uint8_t* haystack, size_t n, const uint8_t* needle, size_t m) {
+    return static_cast<const uint8_t*>(memmem(haystack, n, needle, m));
+}
+
+// Scans haystack[from, size) for the folded needle; returns the position or size when none.
+// `block` has room for kBlockBytes + the needle's length.
+size_t FindFolded(std::span<const uint8_t> haystack, size_t from, std::span<const uint8_t> folded,
+                  uint8_t* block) {
+    const size_t m = folded.size();
+    const size_t size = haystack.size();
+    size_t start = from;
+    while (start + m <= size) {
+        // Each block overlaps the next by m - 1 bytes so no occurrence is cut in two.
+        const size_t take = std::min(size - start, kBlockBytes + m - 1);
+        FoldBytes(haystack.data() + start, take, block);
+        if (const uint8_t* hit = MemFind(block, take, folded.data(), m)) {
+            return start + static_cast<size_t>(hit - block);
+        }
+        if (start + take >= size) break;
+        start += take - (m - 1);
+    }
+    return size;
+}
+
+}  // namespace
+
+std::optional<size_t> FindExactly(std::span<const uint8_t> haystack,
+                                  std::span<const uint8_t> needle) {
+    if (needle.empty()) return 0;
+    const uint8_t* hit = MemFind(haystack.data(), haystack.size(), needle.data(), needle.size());
+    if (!hit) return std::nullopt;
+    return static_cast<size_t>(hit - haystack.data());
+}
+
+std::optional<size_t> FindIgnoringCase(std::span<const uint8_t> haystack,
+                                       std::span<const uint8_t> needle) {
+    const size_t m = needle.size();
+    if (m == 0) return 0;
+    if (m > haystack.size()) return std::nullopt;
+    std::unique_ptr<uint8_t[]> storage(new uint8_t[kBlockBytes + 2 * m]);
+    uint8_t* folded = storage.get();
+    FoldBytes(needle.data(), m, folded);
+    const size_t at = FindFolded(haystack, 0, {folded, m}, folded + m);
+    if (at >= haystack.size()) return std::nullopt;
+    return at;
+}
+
+uint32_t FindInText(std::span<const uint8_t> text, uint32_t from, std::span<const uint8_t> needle,
+                    bool matchCase) {
+    const size_t m = needle.size();
+    if (m == 0 || text.empty() || text[0] == 0) return 0;
+
+    // Folded needle and the fold block: on the stack for any search text the reader can hold.
+    constexpr size_t kStackNeedle = 256;
+    uint8_t stackBuffer[kBlockBytes + 2 * kStackNeedle];
+    std::unique_ptr<uint8_t[]> heapBuffer;
+    uint8_t* folded = stackBuffer;
+    if (!matchCase) {
+        if (m > kStackNeedle) {
+            heapBuffer.reset(new uint8_t[kBlockBytes + 2 * m]);
+            folded = heapBuffer.get();
+        }
+        FoldBytes(needle.data(), m, folded);
+    }
+    uint8_t* block = folded + m;
+
+    // Scan the whole text at once and check each candidate against the paragraph walk; most
+    // texts hold no candidate, so most need no walk at all. A needle holding a 0 byte is never
+    // found, since a paragraph's text holds none.
+    auto nextCandidate = [&](size_t pos) -> size_t {
+        if (pos >= text.size()) return text.size();
+        if (matchCase) {
+            const uint8_t* hit = MemFind(text.data() + pos, text.size() - pos, needle.data(), m);
+            return hit ? static_cast<size_t>(hit - text.data()) : text.size();
+        }
+        return FindFolded(text, pos, {folded, m}, block);
+    };
+
+    ParagraphWalk walk(text);
+    Paragraph p{};
+    bool havePara = false;
+    size_t pos = std::max<size_t>(from, 2);
+    for (;;) {
+        const size_t c = nextCandidate(pos);
+        if (c >= text.size()) return 0;
+        // Bring the walk to the paragraph record that holds the candidate.
+        while (!havePara || p.textOffset + p.textLength < c) {
+            if (!walk.Next(&p)) return 0;  // the candidate lies past the end byte
+            havePara = true;
+        }
+        const size_t textEnd = p.textOffset + p.textLength;
+        if (c >= p.textOffset && c + m <= textEnd) return static_cast<uint32_t>(c);
+        // In a style or measure byte, or running into the next record: look further on.
+        pos = c + 1;
+    }
+}
+
+uint32_t FindInText(const LessonText& text, uint32_t from) {
+    if (!text) return 0;
+    const uint8_t* s = gSettings.searchString;
+    const size_t n = strnlen(reinterpret_cast<const char*>(s), kSearchStringBytes);
+    return FindInText(text.span(), from, {s, n}, (gSettings.flags & FlagMatchCase) != 0);
+}
