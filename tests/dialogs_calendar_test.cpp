@@ -1,0 +1,317 @@
+// The calendar dialog without a window: layout, week rows, moves, taps, keys and drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "calendar/hebrew_calendar.h"
+#include "dialogs/calendar_logic.h"
+#include "platform/clock.h"
+#include "platform/headless/recording_surface.h"
+
+namespace {
+
+constexpr FixedDay kTishrei5768 = 732932;  // a Thursday
+
+struct Opened {
+    CalendarState state;
+    RecordingSurface surface;
+};
+
+// A calendar opened on `day` in the worked 240 x 294 client, drawn once (which also places
+// the header and sets the week rows).
+void Open(Opened* o, FixedDay day) {
+    OpenCalendar(&o->state, day);
+    MakeCalendarFonts(&o->state, o->surface);
+    LayoutCalendar(&o->state, 240, 294, 14);
+    EraseCalendar(&o->state, o->surface);
+    DrawCalendar(&o->state, o->surface);
+}
+
+HebrewDate Shown(const CalendarState& s) { return {s.shownMonth, s.shownDay, s.shownYear}; }
+
+// Centre of day d's cell.
+GridPoint DayCentre(const CalendarState& s, int32_t d) {
+    GridPoint at = DayCellOrigin(s, d);
+    return {at.x + s.cellWidth / 2, at.y + s.cellHeight / 2};
+}
+
+}  // namespace
+
+TEST(CalendarLayout, WorkedExample) {
+    CalendarState s;
+    OpenCalendar(&s, HebrewToFixed(7, 1, 5767));  // a common year
+    LayoutCalendar(&s, 240, 294, 14);
+    EXPECT_EQ(s.cellWidth, 30);
+    EXPECT_EQ(s.gridTop, 98);
+    EXPECT_EQ(s.cellHeight, 28);
+    EXPECT_EQ(s.gridWidth, 211);
+    EXPECT_EQ(s.gridLeft, 15);
+    EXPECT_EQ(s.pickerColWidth, 52);
+    EXPECT_EQ(s.pickerTop, 20);
+    EXPECT_EQ(s.pickerRowHeight, 24);
+    EXPECT_EQ(s.pickerLeft, 16);
+    EXPECT_EQ(s.adarSplit, 211);
+    auto rect = [](const MonthCell& c) {
+        return std::to_string(c.left) + "," + std::to_string(c.top) + "," +
+               std::to_string(c.right) + "," + std::to_string(c.bottom);
+    };
+    EXPECT_EQ(rect(s.cells[1]), "16,20,68,44");
+    EXPECT_STREQ(s.cells[12].name, "Adar");
+    EXPECT_EQ(rect(s.cells[12]), "172,68,224,92");
+    EXPECT_STREQ(s.cells[13].name, "");  // a common year has 12 cells
+    // Neighbours share their edge.
+    EXPECT_EQ(s.cells[1].right, s.cells[2].left);
+    EXPECT_EQ(s.cells[1].bottom, s.cells[5].top);
+
+    // The leap pair splits the same place at adarSplit.
+    OpenCalendar(&s, kTishrei5768);
+    LayoutCalendar(&s, 240, 294, 14);
+    EXPECT_STREQ(s.cells[12].name, "Adar I");
+    EXPECT_STREQ(s.cells[13].name, "II");
+    EXPECT_EQ(rect(s.cells[12]), "172,68,211,92");
+    EXPECT_EQ(rect(s.cells[13]), "211,68,224,92");
+}
+
+TEST(CalendarMonth, FirstWeekdayAndWeekRows) {
+    Opened o;
+    Open(&o, kTishrei5768);
+    const CalendarState& s = o.state;
+    EXPECT_EQ(s.firstWeekday, 4);
+    EXPECT_EQ(s.monthLength, 30);
+    EXPECT_EQ(s.weekRows, 5);
+    EXPECT_EQ(DayCellOrigin(s, 1).x, s.gridLeft + 4 * s.cellWidth);  // row 1, column 4
+    EXPECT_EQ(DayCellOrigin(s, 1).y, s.gridTop + 1 * s.cellHeight);
+    EXPECT_EQ(DayCellOrigin(s, 30).x, s.gridLeft + 5 * s.cellWidth);  // row 5, column 5
+    EXPECT_EQ(DayCellOrigin(s, 30).y, s.gridTop + 5 * s.cellHeight);
+
+    Opened t;
+    Open(&t, HebrewToFixed(7, 1, 5767));  // Tishrei 5767 begins on a Saturday
+    EXPECT_EQ(t.state.firstWeekday, 6);
+    EXPECT_EQ(t.state.monthLength, 30);
+    EXPECT_EQ(t.state.weekRows, 6);
+    EXPECT_EQ(DayCellOrigin(t.state, 30).x, t.state.gridLeft);  // alone in row 6, column 0
+    EXPECT_EQ(DayCellOrigin(t.state, 30).y, t.state.gridTop + 6 * t.state.cellHeight);
+
+    // On to Cheshvan: five rows, and the sixth is cleared to the background.
+    t.surface.ops.clear();
+    MoveCalendar(&t.state, CalendarMove::NextMonth);
+    DrawCalendar(&t.state, t.surface);
+    EXPECT_EQ(t.state.weekRows, 5);
+    const Rect sixth{15, 98 + 6 * 28 + 1, 15 + 211, 98 + 7 * 28 + 1};
+    EXPECT_TRUE(std::any_of(t.surface.ops.begin(), t.surface.ops.end(), [&](const DrawOp& op) {
+        return op.kind == DrawOpKind::Fill && op.rect == sixth && op.colour == t.surface.buttonFace;
+    }));
+}
+
+TEST(CalendarMonth, OpeningOnDayZeroShowsAndMarksToday) {
+    SetFixedLocalDate(GregorianDate{10, 13, 2007});  // 1 Cheshvan 5768
+    Opened o;
+    Open(&o, 0);
+    SetFixedLocalDate(std::nullopt);
+    EXPECT_EQ(Shown(o.state), (HebrewDate{8, 1, 5768}));
+    EXPECT_EQ(o.state.resultDay, GregorianToFixed(10, 13, 2007));
+    EXPECT_EQ(o.state.markedDay, 1);
+    EXPECT_EQ(o.state.markedMonth, 8);
+    EXPECT_STREQ(o.state.cells[13].name, "II");
+}
+
+TEST(CalendarMoves, AroundNisanAdarAndElul) {
+    struct Case {
+        const char* name;
+        HebrewDate from;
+        CalendarMove move;
+        HebrewDate to;
+        bool header;
+    } cases[] = {
+        {"previous month from Nisan of a leap year is Adar II", {1, 5, 5768},
+         CalendarMove::PrevMonth, {13, 5, 5768}, false},
+        {"next month from Adar II is Nisan of the same year", {13, 5, 5768},
+         CalendarMove::NextMonth, {1, 5, 5768}, false},
+        {"previous month from Nisan of a common year is Adar", {1, 5, 5767},
+         CalendarMove::PrevMonth, {12, 5, 5767}, false},
+        {"next month from Elul starts the next year", {6, 5, 5767}, CalendarMove::NextMonth,
+         {7, 5, 5768}, true},
+        {"previous month from Tishrei ends the previous year", {7, 5, 5768},
+         CalendarMove::PrevMonth, {6, 5, 5767}, true},
+        {"previous year from Adar II is Adar", {13, 5, 5768}, CalendarMove::PrevYear,
+         {12, 5, 5767}, true},
+        {"next year from Adar II is Adar", {13, 5, 5768}, CalendarMove::NextYear, {12, 5, 5769},
+         true},
+        {"day 30 becomes 29 in a 29-day month", {12, 30, 5768}, CalendarMove::NextMonth,
+         {13, 29, 5768}, false},
+        {"day 30 stays in a 30-day month", {7, 30, 5768}, CalendarMove::PrevYear, {7, 30, 5767},
+         true},
+    };
+    for (const Case& c : cases) {
+        Opened o;
+        Open(&o, HebrewToFixed(c.from.month, c.from.day, c.from.year));
+        MoveCalendar(&o.state, c.move);
+        EXPECT_EQ(Shown(o.state), c.to) << c.name;
+        EXPECT_EQ(o.state.resultDay, HebrewToFixed(c.to.month, c.to.day, c.to.year)) << c.name;
+        EXPECT_EQ(FixedToHebrew(o.state.resultDay), c.to) << c.name;
+        EXPECT_TRUE(o.state.redrawPicker) << c.name;
+        EXPECT_EQ(o.state.redrawHeader, c.header) << c.name;
+        // Moving never selects: the marked day stays the opening one.
+        EXPECT_EQ(o.state.markedDay, c.from.day) << c.name;
+        EXPECT_EQ(o.state.markedMonth, c.from.month) << c.name;
+    }
+}
+
+TEST(CalendarMoves, CommonToLeapYearRefillsTheAdarGap) {
+    Opened o;
+    Open(&o, HebrewToFixed(12, 1, 5767));
+    EXPECT_STREQ(o.state.cells[13].name, "");
+    o.surface.ops.clear();
+    MoveCalendar(&o.state, CalendarMove::NextYear);
+    EXPECT_TRUE(o.state.clearAdarGap);
+    EXPECT_STREQ(o.state.cells[12].name, "Adar I");
+    EXPECT_STREQ(o.state.cells[13].name, "II");
+    DrawCalendar(&o.state, o.surface);
+    const Rect gap{210, 69, 212, 91};
+    ASSERT_FALSE(o.surface.ops.empty());
+    EXPECT_EQ(o.surface.ops.front().kind, DrawOpKind::Fill);
+    EXPECT_EQ(o.surface.ops.front().rect, gap);
+    EXPECT_FALSE(o.state.clearAdarGap);
+}
+
+TEST(CalendarKeys, MoveMonthsAndYears) {
+    struct Case {
+        CalendarKey key;
+        HebrewDate to;
+    } cases[] = {
+        {CalendarKey::PageUp, {6, 10, 5767}}, {CalendarKey::Up, {6, 10, 5767}},
+        {CalendarKey::PageDown, {8, 10, 5768}}, {CalendarKey::Down, {8, 10, 5768}},
+        {CalendarKey::Left, {7, 10, 5767}},   {CalendarKey::Right, {7, 10, 5769}},
+        {CalendarKey::Other, {7, 10, 5768}},
+    };
+    for (const Case& c : cases) {
+        Opened o;
+        Open(&o, HebrewToFixed(7, 10, 5768));
+        EXPECT_EQ(CalendarKeyDown(&o.state, c.key), c.key != CalendarKey::Other);
+        EXPECT_EQ(Shown(o.state), c.to) << static_cast<int>(c.key);
+    }
+}
+
+TEST(CalendarTaps, PickerHeaderAndGrid) {
+    Opened o;
+    Open(&o, kTishrei5768);
+    CalendarState& s = o.state;
+    ASSERT_GT(s.arrowWidth, 0);
+
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        CalendarTapResult result;
+        HebrewDate shown;
+    } cases[] = {
+        {"edge between Nissan and Iyyar picks Nissan", 68, 30, CalendarTapResult::Moved,
+         {1, 1, 5768}},
+        {"corner shared by four cells picks the lowest", 68, 44, CalendarTapResult::Moved,
+         {1, 1, 5768}},
+        {"the shown month's cell changes nothing", 150, 60, CalendarTapResult::Unchanged,
+         {7, 1, 5768}},
+        {"Adar I and II share the split edge", 211, 80, CalendarTapResult::Moved, {12, 1, 5768}},
+        {"II right of the split", 215, 80, CalendarTapResult::Moved, {13, 1, 5768}},
+        {"previous year box", s.prevYearX + 1, 5, CalendarTapResult::Moved, {7, 1, 5767}},
+        {"next year box", s.nextYearX + s.arrowWidth, 5, CalendarTapResult::Moved,
+         {7, 1, 5769}},
+        {"between the header boxes", s.prevYearX + s.arrowWidth + 3, 5, CalendarTapResult::None,
+         {7, 1, 5768}},
+        {"weekday row", 100, 98 + 14, CalendarTapResult::None, {7, 1, 5768}},
+        {"empty cell before day 1", 15 + 30 * 2 + 5, 98 + 28 + 5, CalendarTapResult::None,
+         {7, 1, 5768}},
+        {"empty cell after day 30", 15 + 30 * 6 + 5, 98 + 28 * 5 + 5, CalendarTapResult::None,
+         {7, 1, 5768}},
+        {"right border line of the grid", 15 + 210, 98 + 28 * 2 + 5, CalendarTapResult::None,
+         {7, 1, 5768}},
+        {"background left of the grid", 3, 200, CalendarTapResult::None, {7, 1, 5768}},
+        {"below the last week row", 100, 98 + 28 * 6 + 5, CalendarTapResult::None,
+         {7, 1, 5768}},
+    };
+    for (const Case& c : cases) {
+        Opened fresh;
+        Open(&fresh, kTishrei5768);
+        CalendarTap tap = TapCalendar(&fresh.state, c.x, c.y);
+        EXPECT_EQ(tap.result, c.result) << c.name;
+        EXPECT_EQ(Shown(fresh.state), c.shown) << c.name;
+    }
+}
+
+TEST(CalendarTaps, DayTapReturnsThatDayAndOkReturnsNothing) {
+    Opened o;
+    Open(&o, kTishrei5768 + 9);  // 10 Tishrei 5768
+    GridPoint at = DayCentre(o.state, 17);
+    o.surface.ops.clear();
+    CalendarTap tap = TapCalendar(&o.state, at.x, at.y);
+    EXPECT_EQ(tap.result, CalendarTapResult::DayChosen);
+    EXPECT_EQ(tap.previousDay, 10);
+    EXPECT_EQ(o.state.resultDay, kTishrei5768 + 16);
+    EXPECT_EQ(o.state.markedDay, 17);
+
+    // After a month move, the tapped day belongs to the shown month.
+    Opened m;
+    Open(&m, kTishrei5768 + 9);
+    MoveCalendar(&m.state, CalendarMove::NextMonth);
+    DrawCalendar(&m.state, m.surface);
+    at = DayCentre(m.state, 1);
+    ASSERT_EQ(TapCalendar(&m.state, at.x, at.y).result, CalendarTapResult::DayChosen);
+    EXPECT_EQ(FixedToHebrew(m.state.resultDay), (HebrewDate{8, 1, 5768}));
+
+    // Tapping the marked day gives back the opening day.
+    Opened same;
+    Open(&same, kTishrei5768 + 9);
+    at = DayCentre(same.state, 10);
+    TapCalendar(&same.state, at.x, at.y);
+    EXPECT_EQ(same.state.resultDay, kTishrei5768 + 9);
+
+    CloseCalendarWithoutDay(&same.state);
+    EXPECT_EQ(same.state.resultDay, 0);
+}
+
+TEST(CalendarDraw, HighlightsAndHeader) {
+    Opened o;
+    Open(&o, kTishrei5768 + 9);
+    const std::vector<DrawOp>& ops = o.surface.ops;
+    auto texts = [&](const std::u16string& text) {
+        std::vector<DrawOp> found;
+        for (const DrawOp& op : ops) {
+            if (op.kind == DrawOpKind::TextCentred && op.text == text) found.push_back(op);
+        }
+        return found;
+    };
+    // The shown month: drawn plain first, then highlighted white on black.
+    std::vector<DrawOp> tishrei = texts(u"Tishrei");
+    ASSERT_EQ(tishrei.size(), 2u);
+    EXPECT_EQ(tishrei[1].colour, kWhite);
+    EXPECT_EQ(tishrei[1].background, kBlack);
+    EXPECT_EQ(tishrei[1].font, o.surface.InitialFont());
+    // The marked day: plain in the regular font, then white on black.
+    std::vector<DrawOp> ten = texts(u"10");
+    ASSERT_EQ(ten.size(), 2u);
+    EXPECT_EQ(ten[0].font, o.state.regularFont);
+    EXPECT_EQ(ten[1].colour, kWhite);
+    // Days 1-9 carry their space.
+    EXPECT_EQ(texts(u"1 ").size(), 1u);
+    // Weekday letters in bold; the year between the two arrow boxes.
+    std::vector<DrawOp> year = texts(u" 5768 ");
+    ASSERT_EQ(year.size(), 1u);
+    EXPECT_EQ(year[0].font, o.state.boldFont);
+    std::vector<DrawOp> prev = texts(u"  <<  ");
+    std::vector<DrawOp> next = texts(u"  >>  ");
+    ASSERT_EQ(prev.size(), 1u);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(prev[0].rect.right + 10, year[0].rect.left);
+    EXPECT_EQ(year[0].rect.right + 10, next[0].rect.left);
+    EXPECT_EQ(year[0].rect.left, (240 - year[0].rect.Width()) / 2);
+
+    // A later year change redraws the header with the arrow boxes where they were.
+    const int32_t prevX = o.state.prevYearX;
+    MoveCalendar(&o.state, CalendarMove::NextYear);
+    DrawCalendar(&o.state, o.surface);
+    EXPECT_EQ(o.state.prevYearX, prevX);
+    EXPECT_EQ(texts(u" 5769 ").size(), 1u);
+
+    ReleaseCalendarFonts(&o.state, o.surface);
+    EXPECT_EQ(o.surface.LiveFontCount(), 0);
+}
