@@ -1,0 +1,42 @@
+// Day navigation: the one road from a new day to its lesson on screen.
+#include "calendar/navigation.h"
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "content/lesson_store.h"
+#include "platform/message_box.h"
+#include "textview/lesson_view.h"
+#include "textview/text_window.h"
+
+void GoToDay(WindowHost& window, FixedDay target) {
+    const FixedDay previous = gCurrentDay.fixedDay;
+    SetCurrentDay(target, 1);
+    LessonText text;
+    if (!IsLeapCycle()) text = LoadLesson(gCurrentDay.lessonId);
+    if (!text) {
+        SetCurrentDay(previous, 0);
+        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
+        return;
+    }
+    if (LessonView* view = gLessonView.get()) {
+        LayoutText(view, &text, true);
+        view->topRow = 0;
+    }
+    RepaintAll(&window);
+    RefreshBookmarkCheck();
+}
+
+FixedDay LessonTargetDay(LessonId id, HebrewDate from) {
+    from.month = (id >> 8) & 0x0F;
+    from.day = id & 0x1F;
+    const bool leapCycle = (id & kLeapCycleBit) != 0;
+    // Leap years are never adjacent and at most three apart, so two steps always do; the bound
+    // only guards against a month number outside the calendar.
+    for (int step = 0; step < 19 && IsLeapCycleDate(from) != leapCycle; ++step) ++from.year;
+    return HebrewToFixed(from.month, from.day, from.year);
+}
+
+void GoToLesson(WindowHost& window, LessonId id) {
+    GoToDay(window, LessonTargetDay(id, gCurrentDay.hebrew));
+}

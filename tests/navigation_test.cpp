@@ -1,0 +1,197 @@
+// Day navigation: next and previous day, a failed move, a lesson from the index, today.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "calendar/navigation.h"
+#include "edition_fixture.h"
+#include "platform/clock.h"
+#include "platform/headless/message_box.h"
+#include "platform/headless/recording_window_host.h"
+#include "shell/settings.h"
+#include "textview/lesson_view.h"
+#include "textview/text_window.h"
+
+namespace {
+
+int gBookmarkChecks = 0;
+void CountBookmarkCheck() { ++gBookmarkChecks; }
+
+std::string ShownText() {
+    if (!gLessonView || !gLessonView->text) return "";
+    return reinterpret_cast<const char*>(gLessonView->text.data() + 2);
+}
+
+std::string LessonName(LessonId id) {
+    return "Lesson " + std::to_string((id >> 8) & 0xF) + "/" + std::to_string(id & 0x1F);
+}
+
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSettings = Settings{};
+        gDeviceOptions = DeviceOptions{};
+        gCurrentDay = CurrentDay{};
+        gTextWindow = TextWindow{};
+        gTextWindow.barHeight = 26;
+        gTextWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
+        gBookmarkChecks = 0;
+        SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
+    }
+    void TearDown() override {
+        DestroyView(gLessonView);
+        SetFixedLocalDate(std::nullopt);
+    }
+    // Starts on `day` with the view built.
+    void StartOn(FixedDay day) {
+        SetCurrentDay(day, 1);
+        BuildView(window);
+        ResizeView(window, window.size.width, window.size.height);
+        ASSERT_NE(gLessonView, nullptr);
+    }
+
+    FixtureEdition edition;
+    RecordingWindowHost window;
+    ScopedRecordingMessageBoxes boxes;
+};
+
+TEST_F(Navigation, NextAndPreviousDayAcrossShortCheshvanSkipNothing) {
+    // 5768: Cheshvan has 29 days, so its 29th shows the day-31 lesson and Kislev follows.
+    const FixedDay first = HebrewToFixed(8, 26, 5768);
+    StartOn(first);
+    const LessonId expected[] = {0x081A, 0x081B, 0x081C, 0x081F, 0x0901, 0x0902};
+    for (size_t i = 1; i < std::size(expected); ++i) {
+        GoToDay(window, gCurrentDay.fixedDay + 1);
+        EXPECT_EQ(gCurrentDay.fixedDay, first + static_cast<FixedDay>(i));
+        EXPECT_EQ(gCurrentDay.lessonId, expected[i]) << i;
+        EXPECT_EQ(ShownText(), LessonName(expected[i])) << i;
+    }
+    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{9, 2, 5768}));
+    for (size_t i = std::size(expected) - 1; i-- > 0;) {
+        GoToDay(window, gCurrentDay.fixedDay - 1);
+        EXPECT_EQ(gCurrentDay.lessonId, expected[i]) << i;
+        EXPECT_EQ(ShownText(), LessonName(expected[i])) << i;
+    }
+    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_EQ(gBookmarkChecks, 10);
+}
+
+TEST_F(Navigation, SuccessfulMoveShowsTheLessonFromItsTop) {
+    StartOn(HebrewToFixed(8, 26, 5768));
+    gLessonView->topRow = 3;
+    const int paintsBefore = static_cast<int>(window.OwnSurface()->ops.size());
+    GoToDay(window, gCurrentDay.fixedDay + 1);
+    EXPECT_EQ(gLessonView->topRow, 0);
+    EXPECT_GT(static_cast<int>(window.OwnSurface()->ops.size()), paintsBefore);  // repainted
+    EXPECT_NE(window.scrollCalls.size(), 0u);
+    EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+}
+
+TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
+    struct Case {
+        const char* name;
+        HebrewDate start;
+        bool removeLessons;
+    } cases[] = {
+        // 5768 is a leap year: the cycle from 19 Kislev 5768 has no lessons in this edition.
+        {"next day enters a leap cycle", {9, 18, 5768}, false},
+        {"lesson cannot be loaded", {9, 2, 5768}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gLessonView);
+        gCurrentDay = CurrentDay{};
+        boxes.boxes.shown.clear();
+        gBookmarkChecks = 0;
+        FixtureEdition local;
+        StartOn(HebrewToFixed(c.start.month, c.start.day, c.start.year));
+        gLessonView->topRow = 2;
+        gCurrentDay.startLine = 5;
+        if (c.removeLessons) ClearResources();
+        const CurrentDay before = gCurrentDay;
+        const uint8_t* shownBytes = gLessonView->text.data();
+
+        GoToDay(window, gCurrentDay.fixedDay + 1);
+
+        EXPECT_EQ(gCurrentDay.fixedDay, before.fixedDay);
+        EXPECT_EQ(gCurrentDay.hebrew, before.hebrew);
+        EXPECT_EQ(gCurrentDay.lessonId, before.lessonId);
+        EXPECT_EQ(gCurrentDay.dateTitleLength, before.dateTitleLength);
+        EXPECT_EQ(0, std::memcmp(gCurrentDay.dateTitle, before.dateTitle, sizeof before.dateTitle));
+        EXPECT_EQ(gCurrentDay.startLine, 0);
+        EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+        EXPECT_EQ(gLessonView->text.data(), shownBytes);
+        EXPECT_EQ(gLessonView->topRow, 2);
+        EXPECT_EQ(gBookmarkChecks, 0);
+        ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+        const RecordedMessageBox& box = boxes.boxes.shown[0];
+        EXPECT_EQ(box.text, u"Could not access the\r\nThe lesson for the selected day");
+        EXPECT_EQ(box.caption, u"Error");
+        EXPECT_EQ(box.icon, MbIcon::Exclamation);
+        EXPECT_EQ(box.buttons, MbButtons::Ok);
+        EXPECT_TRUE(box.owned);
+    }
+}
+
+TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
+    struct Case {
+        const char* name;
+        HebrewDate from;
+        LessonId id;
+        HebrewDate expected;
+    } cases[] = {
+        {"leap cycle of 5768 skipped to the next common cycle", {8, 20, 5768}, 0x0913,
+         {9, 19, 5769}},
+        {"index node marker bit plays no part", {8, 20, 5768}, 0x4913, {9, 19, 5769}},
+        {"a month already past stays in the current year", {8, 20, 5768}, 0x0805, {8, 5, 5768}},
+        {"day 30 of a 29-day Kislev counts on into Tevet", {8, 1, 5773}, 0x091E, {10, 1, 5773}},
+        {"leap-cycle id finds the leap cycle", {8, 20, 5768}, 0x1915, {9, 21, 5768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LessonTargetDay(c.id, c.from),
+                  HebrewToFixed(c.expected.month, c.expected.day, c.expected.year));
+    }
+    ASSERT_TRUE(IsShortKislev(5773));
+}
+
+TEST_F(Navigation, GoToLessonFrom5768ShowsNineteenKislev5769) {
+    StartOn(HebrewToFixed(8, 20, 5768));
+    GoToLesson(window, 0x0913);
+    EXPECT_EQ(gCurrentDay.fixedDay, GregorianToFixed(12, 16, 2008));
+    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{9, 19, 5769}));
+    EXPECT_EQ(gCurrentDay.lessonId, 0x0913);
+    EXPECT_EQ(ShownText(), LessonName(0x0913));
+    EXPECT_TRUE(boxes.boxes.shown.empty());
+}
+
+TEST_F(Navigation, FailedGoToLessonLeavesTheCurrentDateAlone) {
+    StartOn(HebrewToFixed(8, 20, 5768));
+    const CurrentDay before = gCurrentDay;
+    GoToLesson(window, 0x1913);  // the leap cycle of 5768: no lesson in this edition
+    EXPECT_EQ(gCurrentDay.hebrew, before.hebrew);
+    EXPECT_EQ(gCurrentDay.lessonId, before.lessonId);
+    EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+}
+
+TEST_F(Navigation, TodayWhileTodayIsShownReloadsFromTheTop) {
+    StartOn(0);
+    const FixedDay today = GregorianToFixed(11, 1, 2007);
+    ASSERT_EQ(gCurrentDay.fixedDay, today);
+    gLessonView->topRow = 4;
+    gLessonView->markStart = 3;
+    const uint8_t* shownBytes = gLessonView->text.data();
+    GoToDay(window, 0);
+    EXPECT_EQ(gCurrentDay.fixedDay, today);
+    EXPECT_EQ(gCurrentDay.lessonId, 0x0814);
+    EXPECT_NE(gLessonView->text.data(), shownBytes);  // decoded again
+    EXPECT_EQ(gLessonView->topRow, 0);
+    EXPECT_EQ(gLessonView->markStart, 0);
+    EXPECT_EQ(gSettings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gBookmarkChecks, 1);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The text window: title bar and text area placement, the start-up lesson and its message, the
+// painting of the title, and what a stylus tap does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "edition_fixture.h"
+#include "platform/headless/message_box.h"
+#include "platform/headless/recording_window_host.h"
+#include "shell/settings.h"
+#include "textview/lesson_view.h"
+#include "textview/text_window.h"
+
+namespace {
+
+// The title font (height 14) has 16-pixel rows; everything else the surface's default.
+FakeFontMetrics TitleIs16(const FakeFontSpec& spec) {
+    return FakeFontMetrics::Uniform(spec.pixelHeight == kTitleFontHeight ? 16
+                                    : spec.pixelHeight > 0               ? spec.pixelHeight
+                                                                         : 12,
+                                    6);
+}
+
+int gCalendarOpened = 0;
+FixedDay gCalendarAnswer = 0;
+FixedDay AnswerCalendar(FixedDay) {
+    ++gCalendarOpened;
+    return gCalendarAnswer;
+}
+
+class TextWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSettings = Settings{};
+        gDeviceOptions = DeviceOptions{};
+        gCurrentDay = CurrentDay{};
+        gTextWindow = TextWindow{};
+        gTextWindow.barHeight = 26;
+        gTextWindow.hooks.showCalendar = AnswerCalendar;
+        gCalendarOpened = 0;
+        gCalendarAnswer = 0;
+        window.OwnSurface()->SetMetricsRule(TitleIs16);
+    }
+    void TearDown() override { DestroyView(gLessonView); }
+
+    void Open(FixedDay day) {
+        SetCurrentDay(day, 1);
+        BuildView(window);
+        ResizeView(window, window.size.width, window.size.height);
+    }
+
+    FixtureEdition edition;
+    RecordingWindowHost window{{240, 268}};
+    ScopedRecordingMessageBoxes boxes;
+    const FixedDay kCheshvan20 = HebrewToFixed(8, 20, 5768);
+};
+
+TEST_F(TextWindowTest, PlacesTitleBarAndTextArea) {
+    struct Case {
+        const char* name;
+        int32_t gutter;
+        int32_t menuBarOnBottom;
+        TitleBarRect bar;
+        ViewArea area;
+    } cases[] = {
+        {"no gutter, menu bar on top", 0, 0, {0, 250, 240, 18}, {0, 26, 240, 224}},
+        {"gutter 4 around the text only", 4, 0, {0, 250, 240, 18}, {4, 30, 232, 216}},
+        {"menu bar at the bottom puts the title on top", 0, 1, {0, 0, 240, 18}, {0, 18, 240, 224}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gLessonView);
+        gTextWindow.titleBar = {};
+        gDeviceOptions.surroundingGutter = c.gutter;
+        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        gCurrentDay = CurrentDay{};
+        Open(kCheshvan20);
+        ASSERT_NE(gLessonView, nullptr);
+        EXPECT_EQ(gTextWindow.titleBar, c.bar);
+        EXPECT_EQ(gLessonView->area.left, c.area.left);
+        EXPECT_EQ(gLessonView->area.top, c.area.top);
+        EXPECT_EQ(gLessonView->area.width, c.area.width);
+        EXPECT_EQ(gLessonView->area.height, c.area.height);
+    }
+}
+
+TEST_F(TextWindowTest, ResizeToTheSameSizeChangesNothing) {
+    Open(kCheshvan20);
+    ASSERT_NE(gLessonView, nullptr);
+    gLessonView->markStart = 4;
+    gLessonView->markEnd = 8;
+    const size_t scrollCalls = window.scrollCalls.size();
+    ResizeView(window, 240, 268);
+    EXPECT_EQ(gLessonView->markStart, 4);
+    EXPECT_EQ(window.scrollCalls.size(), scrollCalls);
+    ResizeView(window, 200, 268);  // a real change lays out again, which clears the mark
+    EXPECT_EQ(gTextWindow.titleBar.width, 200);
+    EXPECT_EQ(gLessonView->area.width, 200);
+    EXPECT_EQ(gLessonView->markStart, 0);
+}
+
+TEST_F(TextWindowTest, StartsAtTheSavedLineWithTheLesson) {
+    gCurrentDay.startLine = 2;
+    SetCurrentDay(kCheshvan20, 1);  // the day comes from the settings: the line stays
+    ASSERT_EQ(gCurrentDay.startLine, 2);
+    BuildView(window);
+    ASSERT_NE(gLessonView, nullptr);
+    ASSERT_TRUE(gLessonView->text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gLessonView->text.data() + 2)),
+              "Lesson 8/20");
+    EXPECT_EQ(gLessonView->topRow, 2);
+    EXPECT_TRUE(boxes.boxes.shown.empty());
+}
+
+TEST_F(TextWindowTest, NoLessonAtStartUpSaysResourceNotFound) {
+    struct Case {
+        const char* name;
+        FixedDay day;
+        bool clearResources;
+    } cases[] = {
+        {"leap cycle", HebrewToFixed(9, 25, 5768), false},
+        {"lesson missing", HebrewToFixed(8, 20, 5768), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gLessonView);
+        boxes.boxes.shown.clear();
+        gCurrentDay = CurrentDay{};
+        FixtureEdition local;
+        if (c.clearResources) ClearResources();
+        Open(c.day);
+        ASSERT_NE(gLessonView, nullptr);
+        EXPECT_FALSE(gLessonView->text);
+        ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
+        EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
+        EXPECT_EQ(boxes.boxes.shown[0].icon, MbIcon::Exclamation);
+        EXPECT_EQ(boxes.boxes.shown[0].buttons, MbButtons::Ok);
+    }
+}
+
+TEST_F(TextWindowTest, PaintsTheTitleCentredOnCyanAndKeepsTheTextOpaque) {
+    Open(kCheshvan20);
+    RecordingSurface& surface = *window.OwnSurface();
+    surface.ops.clear();
+    PaintWindow(nullptr, window);
+    EXPECT_EQ(window.paintCycles, 1);
+    const DrawOp* fill = nullptr;
+    const DrawOp* title = nullptr;
+    for (const DrawOp& op : surface.ops) {
+        if (op.kind == DrawOpKind::Fill && op.colour == kCyan) fill = &op;
+        if (op.kind == DrawOpKind::TextCentred && op.text == u"20 Cheshvan, 5768") title = &op;
+    }
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->rect, (Rect{0, 250, 240, 268}));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect, (Rect{1, 251, 239, 267}));
+    EXPECT_EQ(title->mode, BackgroundMode::Transparent);
+    EXPECT_EQ(title->colour, kBlack);
+    EXPECT_EQ(surface.GetBackgroundMode(), BackgroundMode::Opaque);
+}
+
+TEST_F(TextWindowTest, LongTitleIsCutAtStartUpAndWholeAfterTheNextDay) {
+    window.size = {60, 268};  // ten characters of 6 pixels
+    Open(kCheshvan20);
+    EXPECT_EQ(gCurrentDay.dateTitleLength, 10);
+    SetCurrentDay(kCheshvan20 + 1, 1);
+    EXPECT_EQ(gCurrentDay.dateTitleLength, 17);
+    RecordingSurface& surface = *window.OwnSurface();
+    surface.ops.clear();
+    DrawTitle(surface);
+    ASSERT_EQ(surface.ops.size(), 1u);
+    EXPECT_EQ(surface.ops[0].text, u"21 Cheshvan, 5768");
+}
+
+TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t gutter;
+        int32_t menuBarOnBottom;
+        int32_t x, y;
+        FixedDay answerOffset;  // from the shown day; 0: the shown day itself
+        int opened;
+        FixedDay dayOffset;
+    } cases[] = {
+        {"title bar with tap scrolling off opens the calendar", kDefaultFlags & ~FlagTapScroll, 0,
+         0, 120, 255, 3, 1, 3},
+        {"choosing the shown day changes nothing", kDefaultFlags & ~FlagTapScroll, 0, 0, 5, 250,
+         0, 1, 0},
+        {"bottom edge of the title bar counts", kDefaultFlags & ~FlagTapScroll, 0, 0, 5, 268, 1, 1,
+         1},
+        {"tap in the text area never opens it", kDefaultFlags, 0, 0, 120, 100, 1, 0, 0},
+        {"gutter above the area overlaps the title bar: the text takes it", kDefaultFlags, 4, 1,
+         120, 16, 1, 0, 0},
+        {"same point with tap scrolling off opens it", kDefaultFlags & ~FlagTapScroll, 4, 1, 120,
+         16, 1, 1, 1},
+        {"text area with tap scrolling off does nothing", kDefaultFlags & ~FlagTapScroll, 0, 0,
+         120, 100, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gLessonView);
+        gTextWindow.titleBar = {};
+        gCurrentDay = CurrentDay{};
+        gDeviceOptions.surroundingGutter = c.gutter;
+        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        Open(kCheshvan20);
+        ASSERT_NE(gLessonView, nullptr);
+        gSettings.flags = c.flags;
+        gCalendarOpened = 0;
+        gCalendarAnswer = kCheshvan20 + c.answerOffset;
+        const uint8_t* shown = gLessonView->text.data();
+        HandleTap(window, c.x, c.y);
+        EXPECT_EQ(gCalendarOpened, c.opened);
+        EXPECT_EQ(gCurrentDay.fixedDay, kCheshvan20 + c.dayOffset);
+        if (c.dayOffset == 0) {
+            EXPECT_EQ(gLessonView->text.data(), shown);
+        }
+    }
+}
+
+}  // namespace
