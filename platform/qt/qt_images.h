@@ -1,0 +1,11 @@
+// The program's pictures: icon 101 (the window and desktop icon) and the strip of the seven
+// 16x16 bar buttons.
+#pragma once
+
+#include <QIcon>
+#include <vector>
+
+QIcon AppIcon();
+// The seven button images in strip order (previous day, today, next day, font, search, search
+// again, choose day).
+std::vector<QIcon> ButtonImages();

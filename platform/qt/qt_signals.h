@@ -1,0 +1,9 @@
+// SIGTERM, SIGINT and SIGHUP on the desktop: the counterparts of the handheld's hibernate
+// request. The signal handler only writes a byte to a pipe; the loop reads it and runs the
+// handler, so the program ends the ordinary way with its settings saved.
+#pragma once
+
+// Replaces any earlier handler. Returns false when the pipe could not be made.
+bool InstallTerminationHandler(void (*handler)());
+// Puts back the signals' default actions and closes the pipe.
+void RemoveTerminationHandler();

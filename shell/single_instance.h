@@ -1,0 +1,74 @@
+// The single-instance rule on the desktop: a per-user local socket named after the window class
+// "Dayleaf-English", in $XDG_RUNTIME_DIR or else in an owner-only folder. A second start asks the
+// first, over that socket, to come forward (or to show today), and ends.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class QLocalServer;
+class QLocalSocket;
+
+inline constexpr char kInstanceName[] = "Dayleaf-English";
+// The one request a second start may send, and the answer once it has been handled.
+inline constexpr char kInstanceRequest[] = "dayleaf front-or-today\n";
+inline constexpr char kInstanceAnswer[] = "done\n";
+
+// What the first instance does with the request.
+enum class InstanceAction { GoToToday, BringToFront, Nothing };
+// mainActive: the main window is the active window; ownWindowActive: another of the program's
+// windows (a dialog) is active.
+InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive);
+
+// The socket's path: runtimeDir (XDG_RUNTIME_DIR; null or empty: none) when it is a folder of
+// this user that nobody else may enter, else <tmpDir>/dayleaf-<uid>, made owner-only if missing.
+// nullopt (with *why) when no safe folder can be had.
+std::optional<std::string> InstanceSocketPath(const char* runtimeDir, const char* tmpDir, uid_t uid,
+                                              std::string* why);
+
+enum class HandOver {
+    NoInstance,  // nobody listens: this start goes on
+    Done,        // the running instance took the request
+    NoAnswer,    // an instance took the connection but did not answer in time
+};
+// Sends the request to an instance listening at path and waits up to timeoutMs for its answer.
+HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs);
+
+// The first instance's end of the socket. Accepts only connections from this user and only the
+// one request; runs the handler for it, then answers.
+class InstanceServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(std::function<void()> onRequest, QObject* parent = nullptr);
+    ~InstanceServer() override;
+    // Listens at path, replacing a socket left behind by an instance that is gone. False when
+    // that fails (the program then runs without the rule).
+    bool Listen(const std::string& path);
+    void Close();
+
+private:
+    void OnConnection();
+    void OnReadable(QLocalSocket* socket);
+
+    std::function<void()> onRequest_;
+    QLocalServer* server_;
+};
+
+// Serialises "is anybody there? then listen" between starts of this user: an advisory lock on
+// <path>.lock, held for the life of the object.
+class InstanceStartLock {
+public:
+    explicit InstanceStartLock(const std::string& socketPath);
+    ~InstanceStartLock();
+    InstanceStartLock(const InstanceStartLock&) = delete;
+    InstanceStartLock& operator=(const InstanceStartLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The user id of the process at the other end of a connected local socket, or nullopt.
+std::optional<uid_t> PeerUid(int socketDescriptor);
