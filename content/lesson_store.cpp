@@ -48,21 +48,15 @@ DecodeResult DecodeInto(uint8_t* const begin, uint8_t* const end, const uint8_t*
         const uint8_t* const inFast = inEnd - 9;
         while (out <= outFast && in <= inFast) {
             const unsigned t = *in++;
-            if (t >= 0x80) {
-                if (t >= 0xC0) {
-                    out[0] = 0x20;
-                    out[1] = static_cast<uint8_t>(t ^ 0x80);
-                    out += 2;
-                } else {
-                    const unsigned v = t << 8 | *in++;
-                    const size_t dist = (v >> 3) & 0x7FF;
-                    const size_t len = (v & 7) + 3;
-                    if (dist - 1 >= static_cast<size_t>(out - begin)) {
-                        return DecodeResult::BadReference;
-                    }
-                    CopyBack(out, dist, len, static_cast<size_t>(end - out));
-                    out += len;
+            if ((t & 0xC0) == 0x80) {
+                const unsigned v = t << 8 | *in++;
+                const size_t dist = (v >> 3) & 0x7FF;
+                const size_t len = (v & 7) + 3;
+                if (dist - 1 >= static_cast<size_t>(out - begin)) {
+                    return DecodeResult::BadReference;
                 }
+                CopyBack(out, dist, len, 16);
+                out += len;
             } else if (t - 1 < 8) {
                 uint64_t run;
                 std::memcpy(&run, in, 8);
@@ -70,7 +64,12 @@ DecodeResult DecodeInto(uint8_t* const begin, uint8_t* const end, const uint8_t*
                 in += t;
                 out += t;
             } else {
-                *out++ = static_cast<uint8_t>(t);
+                // A plain byte or a space pair, without a branch between them; the second
+                // byte of a plain one is scratch.
+                const bool pair = t >= 0xC0;
+                out[0] = static_cast<uint8_t>(pair ? 0x20 : t);
+                out[1] = static_cast<uint8_t>(t ^ 0x80);
+                out += 1 + pair;
             }
         }
     }
