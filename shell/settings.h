@@ -2,7 +2,11 @@
 // the read-only device options.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 
 struct FontChoice {
     char16_t fontName[32] = {};  // at most 31 characters, terminated; empty: default face
@@ -41,3 +45,72 @@ struct DeviceOptions {
 
 extern Settings gSettings;
 extern DeviceOptions gDeviceOptions;
+
+// The keys under the current user.
+inline constexpr std::string_view SettingsKey = "Quillmark\\Dayleaf-English";
+inline constexpr std::string_view DeviceKey = "software\\Quillmark";
+
+// --- Typed access to the registry. Each call opens and closes its key. A missing key, a missing
+// value, a failed read or a value of the wrong type gives the default; nothing is reported.
+
+// A REG_DWORD of 4 bytes as it is; a REG_SZ as the digits it holds (each unit adds unit - 48 to
+// ten times the value, up to the first 0 unit or the end of the data; nothing is checked).
+int32_t ReadSettingNumber(std::string_view name, int32_t fallback);
+int32_t ReadDeviceOption(std::string_view name, int32_t fallback);
+
+struct FreeBlock {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using CheckedPtr = std::unique_ptr<T[], FreeBlock>;  // a block from CheckedAlloc
+
+// A REG_SZ as a terminated copy (it ends at its first 0 unit or where the data ends), or null.
+CheckedPtr<char16_t> ReadSettingText(std::string_view name);
+
+struct SettingBytes {
+    CheckedPtr<uint8_t> bytes;
+    uint32_t size = 0;
+    explicit operator bool() const { return bytes != nullptr; }
+};
+// A REG_BINARY's bytes, or no bytes.
+SettingBytes ReadSettingBytes(std::string_view name);
+// A REG_BINARY's bytes with their count in *length; else `fallback` and *length untouched.
+CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> fallback,
+                                    uint32_t* length);
+
+// Each creates SettingsKey when missing and gives true when the value was set.
+bool WriteSettingNumber(std::string_view name, int32_t value);           // REG_DWORD
+bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_SZ, terminated
+bool WriteSettingBytes(std::string_view name, const uint8_t* text);  // REG_BINARY, 0 included
+bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);
+
+// The five device options, read in their order into gDeviceOptions. Never written.
+void LoadDeviceOptions();
+
+// Start-up: writes "Program Path", then fills gSettings, gCurrentDay (day, Hebrew date, title,
+// lesson, start line), the tree bitmaps and the bookmarks.
+void LoadSettings();
+// Shutdown: writes the settings and the bookmarks, releases the view, the tree bitmaps and the
+// bookmarks, and posts the quit request (0). Nothing is written unless LoadSettings ran to its
+// end without running out of memory, so defaults never replace stored values. Safe to run twice.
+void SaveSettings();
+
+// Whether LoadSettings has finished without an out-of-memory stop during it.
+bool SettingsLoaded();
+// Forgets the load (tests and the terminal companion start again from nothing).
+void ResetSettingsState();
+
+// Allocates with malloc (release with std::free or FreeBlock). When that fails: the box "There
+// is not enough memory, aborting" (caption "Error", stop icon, no owner), then SaveSettings;
+// gives null, and the posted quit request ends the program.
+void* CheckedAlloc(size_t size);
+template <class T>
+CheckedPtr<T> CheckedAllocArray(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) count = SIZE_MAX / sizeof(T);
+    return CheckedPtr<T>(static_cast<T*>(CheckedAlloc(count * sizeof(T))));
+}
+
+// Tests: the n-th CheckedAlloc from now fails (1: the next one); 0 fails none.
+void FailCheckedAllocAt(int n);
+// Calls of CheckedAlloc since the start (tests count the calls of an operation).
+int CheckedAllocCalls();

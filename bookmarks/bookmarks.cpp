@@ -1,0 +1,205 @@
+// The bookmark list, its registry value and its section index branch.
+#include "bookmarks/bookmarks.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "calendar/current_day.h"
+#include "platform/message_box.h"
+
+BookmarkList gBookmarks;
+
+namespace {
+
+constexpr char kBookmarksValue[] = "Bookmarks";
+constexpr uint8_t kBranchHead[] = {0x77, 0x88, 0xC1, 0x01, 'B', 'o', 'o', 'k',
+                                   'm', 'a', 'r', 'k', 's', 0};
+constexpr uint8_t kBookmarkStyle = 0x81;
+constexpr uint8_t kBookmarkLevel = 2;
+constexpr size_t kEndRecord = 5;
+constexpr uint16_t kLessonNodeBit = 0x4000;
+
+// One whole index record at `offset`: its value and style, and its length (label + 5). False
+// when its four fixed bytes or its label's 0 byte lie beyond the buffer.
+bool ReadRecordAt(std::span<const uint8_t> bytes, size_t offset, uint16_t* value, uint8_t* style,
+                  size_t* length) {
+    if (offset > bytes.size() || bytes.size() - offset < 4) return false;
+    const uint8_t* p = bytes.data() + offset;
+    const void* end = std::memchr(p + 4, 0, bytes.size() - offset - 4);
+    if (!end) return false;
+    *value = static_cast<uint16_t>(p[0] | p[1] << 8);
+    *style = p[2];
+    *length = static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1;
+    return true;
+}
+
+uint16_t UnitAt(const uint8_t* bytes, size_t i) {
+    return static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+}
+
+void PutUnit(uint8_t* bytes, size_t i, uint16_t value) {
+    bytes[2 * i] = static_cast<uint8_t>(value);
+    bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+LessonId BookmarkAt(const BookmarkList& list, uint16_t i) { return UnitAt(list.entries.get(), i); }
+
+void LoadBookmarks() {
+    uint32_t length = 0;
+    CheckedPtr<uint8_t> stored = ReadSettingBlob(kBookmarksValue, nullptr, &length);
+    gBookmarks.entries.reset();
+    gBookmarks.count = 0;
+    gBookmarks.released = false;
+    if (!stored) return;
+    const size_t units = length / 2;
+    size_t n = 0;
+    while (n < units && n < 0xFFFF && UnitAt(stored.get(), n) != 0) ++n;
+    if (n < units) {
+        PutUnit(stored.get(), n, 0);  // the 0 entry, inside the stored bytes
+        gBookmarks.entries = std::move(stored);
+    } else if (n > 0) {
+        // No 0 entry within the value: a block with room for one.
+        CheckedPtr<uint8_t> block = CheckedAllocArray<uint8_t>((n + 1) * 2);
+        if (!block) return;
+        std::memcpy(block.get(), stored.get(), n * 2);
+        PutUnit(block.get(), n, 0);
+        gBookmarks.entries = std::move(block);
+    }
+    gBookmarks.count = static_cast<uint16_t>(n);
+}
+
+void SaveBookmarks() {
+    if (gBookmarks.released) return;
+    if (gBookmarks.entries) {
+        WriteSettingBlob(kBookmarksValue, gBookmarks.entries.get(),
+                         (uint32_t{gBookmarks.count} + 1) * 2);
+    } else {
+        const uint8_t empty[2] = {0, 0};
+        WriteSettingBlob(kBookmarksValue, empty, 2);
+    }
+}
+
+void FreeBookmarks() {
+    gBookmarks.entries.reset();
+    gBookmarks.count = 0;
+    gBookmarks.released = true;
+}
+
+void AddBookmark(LessonId id) {
+    if (id == 0) return;
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) {
+        if (BookmarkAt(gBookmarks, i) == id) return;
+    }
+    if (gBookmarks.count == 0xFFFF) return;
+    const size_t count = gBookmarks.count;
+    CheckedPtr<uint8_t> block(static_cast<uint8_t*>(std::malloc((count + 2) * 2)));
+    if (!block) return;
+    if (count > 0) std::memcpy(block.get(), gBookmarks.entries.get(), count * 2);
+    PutUnit(block.get(), count, id);
+    PutUnit(block.get(), count + 1, 0);
+    gBookmarks.entries = std::move(block);
+    ++gBookmarks.count;
+}
+
+void RemoveBookmark(LessonId id) {
+    if (!gBookmarks.entries) return;
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) {
+        const LessonId entry = BookmarkAt(gBookmarks, i);
+        if (entry != id) PutUnit(gBookmarks.entries.get(), kept++, entry);
+    }
+    PutUnit(gBookmarks.entries.get(), kept, 0);
+    gBookmarks.count = kept;
+}
+
+void ToggleBookmark(bool bookmarked) {
+    const LessonId id = gCurrentDay.lessonId;
+    if (!bookmarked) {
+        AddBookmark(id);
+        return;
+    }
+    if (!gBookmarks.dontAskAgain) {
+        switch (ShowMessageBox(true, kRemoveBookmarkText, kBookmarkCaption, MbIcon::None,
+                               MbButtons::YesNoCancel)) {
+            case MbResult::No: return;
+            case MbResult::Cancel: gBookmarks.dontAskAgain = true; break;
+            default: break;
+        }
+    }
+    RemoveBookmark(id);
+}
+
+bool IsCurrentLessonBookmarked() {
+    const LessonId id = gCurrentDay.lessonId;
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) {
+        if (BookmarkAt(gBookmarks, i) == id) return true;
+    }
+    return false;
+}
+
+LessonText AddBookmarkBranch(LessonText records) {
+    if (!gBookmarks.entries || gBookmarks.count == 0) return records;
+
+    // The whole records before the end record, with their offsets.
+    struct Found {
+        size_t offset;
+        size_t length;  // label + 5
+        uint16_t value;
+    };
+    std::vector<Found> index;
+    size_t indexBytes = 0;
+    if (records) {
+        const std::span<const uint8_t> bytes = records.span();
+        uint16_t value;
+        uint8_t style;
+        size_t length;
+        while (ReadRecordAt(bytes, indexBytes, &value, &style, &length) && style != 0) {
+            index.push_back({indexBytes, length, value});
+            indexBytes += length;
+        }
+    }
+
+    // One lesson node per bookmark that has a record of its own, in list order.
+    std::vector<const Found*> branch;
+    size_t branchBytes = sizeof kBranchHead;
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) {
+        const auto value = static_cast<uint16_t>(BookmarkAt(gBookmarks, i) | kLessonNodeBit);
+        for (const Found& f : index) {
+            if (f.value == value) {
+                branch.push_back(&f);
+                branchBytes += f.length;
+                break;
+            }
+        }
+    }
+
+    const size_t total = branchBytes + indexBytes + kEndRecord;
+    if (total > UINT32_MAX) return records;
+    std::unique_ptr<uint8_t[]> joined(new (std::nothrow) uint8_t[total]);
+    if (!joined) return records;
+    uint8_t* out = joined.get();
+    std::memcpy(out, kBranchHead, sizeof kBranchHead);
+    out += sizeof kBranchHead;
+    for (const Found* f : branch) {
+        const uint8_t* source = records.data() + f->offset;
+        out[0] = source[0];
+        out[1] = source[1];
+        out[2] = kBookmarkStyle;
+        out[3] = kBookmarkLevel;
+        std::memcpy(out + 4, source + 4, f->length - 4);  // the label and its 0 byte
+        out += f->length;
+    }
+    if (indexBytes > 0) std::memcpy(out, records.data(), indexBytes);
+    out += indexBytes;
+    std::memset(out, 0, kEndRecord);
+
+    LessonText result;
+    result.bytes = std::move(joined);
+    result.size = static_cast<uint32_t>(total);
+    return result;  // the index records go with `records`
+}

@@ -1,0 +1,155 @@
+// The registry kept as one file per user in the Windows .reg text form ("Windows Registry Editor
+// Version 5.00"): parsed from a string, written back keeping every line it does not change, and
+// saved atomically. The file store is a thin wrapper around the document.
+//
+// Encoding: the file is UTF-8 (a UTF-16LE file with its byte order mark is read too, and written
+// back as UTF-8). A REG_SZ value is written "..." with \\ and \" escapes and every other character
+// as UTF-8, when its data is a well-formed string with one terminator and no control character
+// but tab; any other REG_SZ data is written hex(1):, the UTF-16LE bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+inline constexpr std::string_view kHiveHeader = "Windows Registry Editor Version 5.00";
+inline constexpr std::string_view kHiveUserRoot = "HKEY_CURRENT_USER";
+inline constexpr size_t kHiveFileLimit = 16u << 20;  // bytes; a larger file is not a hive
+
+struct HiveValue {
+    std::string name;  // UTF-8, unescaped; empty: the key's default value, written @
+    uint32_t type = kRegNone;
+    std::vector<uint8_t> data;
+    friend bool operator==(const HiveValue&, const HiveValue&) = default;
+};
+
+struct HiveParseError {
+    int line = 0;  // 1-based line of the file
+    std::string message;
+};
+
+// One entry of the file: one line, or a value with its continuation lines.
+struct HiveEntry {
+    enum class Kind : uint8_t { Header, Other, Key, Value };  // Other: blank line or comment
+    Kind kind = Kind::Other;
+    std::string text;     // as written, line ends included; empty: written in canonical form
+    std::string keyPath;  // Key and Value: the key's full path, root included
+    HiveValue value;      // Value only
+};
+
+// A value as the registry sees it: the last definition in the file wins.
+struct HiveKeyedValue {
+    std::string keyPath;
+    HiveValue value;
+};
+
+class HiveDocument {
+public:
+    // Full paths, root included ("HKEY_CURRENT_USER\Quillmark"). A key exists when a section
+    // names it or one of its subkeys.
+    bool HasKey(std::string_view path) const;
+    const HiveValue* FindValue(std::string_view path, std::string_view name) const;
+
+    // Adds a section for the key when none exists.
+    void EnsureKey(std::string_view path);
+    // Replaces the value's last definition in place, or adds it at the end of the key's last
+    // section (adding the section when needed). Unchanged data keeps its line as written.
+    // False for a name or path that a line cannot hold (line breaks, other control characters).
+    bool SetValue(std::string_view path, std::string_view name, uint32_t type,
+                  std::span<const uint8_t> data);
+
+    std::string Serialise() const;
+    // Every value once, in the order of first definition, with its last definition's data.
+    std::vector<HiveKeyedValue> Values() const;
+    const std::vector<HiveEntry>& entries() const { return entries_; }
+
+private:
+    friend bool ParseHive(std::string_view, HiveDocument*, HiveParseError*);
+    std::vector<HiveEntry> entries_;
+    std::string newline_ = "\n";  // the file's own line end
+};
+
+// Parses the whole text. A blank text is an empty hive. On failure *out is left as it was and
+// *error (when given) says where and why.
+bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error);
+
+// The value's line in canonical form (hex lists wrapped with "\" and `newline`), without a final
+// line end.
+std::string FormatHiveValue(const HiveValue& value, std::string_view newline = "\n");
+
+// UTF-8 <-> UTF-16 for names and strings; false on malformed input (nothing is appended then).
+bool Utf8ToUtf16(std::string_view in, std::u16string* out);
+bool Utf16ToUtf8(std::u16string_view in, std::string* out);
+
+// Files.
+enum class FileReadResult : uint8_t { Ok, Missing, TooLarge, Error };
+FileReadResult ReadWholeFile(const std::string& path, std::string* out, std::string* error);
+// Writes a temporary file in the same folder, flushes it to disk and renames it over `path`, so
+// that the file is at every moment either the old or the new one. Creates missing folders.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+// Renames `path` to `path` + ".broken-YYYYMMDD-HHMMSS" (a further "-N" when taken).
+bool MoveFileAside(const std::string& path, std::string* newPath, std::string* error);
+
+// DAYLEAF_REGISTRY when set, else $XDG_CONFIG_HOME/dayleaf/registry.reg, else
+// ~/.config/dayleaf/registry.reg.
+std::string DefaultRegistryPath();
+
+enum class HiveFileMode : uint8_t {
+    ReadWrite,  // a file that does not parse is moved aside; Flush writes the file
+    ReadOnly,   // nothing on disk is ever changed; writes stay in memory and Flush gives true
+};
+
+enum class HiveFileState : uint8_t {
+    Missing,     // no file: an empty hive
+    Loaded,      // parsed
+    MovedAside,  // did not parse; moved aside (read-write)
+    Unparsable,  // did not parse; left where it is (read-only, or the move failed)
+    Unreadable,  // could not be read
+};
+
+// The registry of the current user (the keys of the Registry interface are under
+// HKEY_CURRENT_USER) in one hive file. Problems with the file are told on `messages` in one line
+// each. Flush reads the file again and applies this run's writes to what it finds, so values,
+// keys and comments that others changed meanwhile are kept too.
+class HiveFileRegistry final : public Registry {
+public:
+    HiveFileRegistry(std::string path, HiveFileMode mode, std::FILE* messages = stderr);
+
+    std::unique_ptr<RegistryKey> OpenKey(std::string_view path) override;
+    std::unique_ptr<RegistryKey> CreateKey(std::string_view path) override;
+    bool Flush() override;
+
+    const std::string& path() const { return path_; }
+    HiveFileState state() const { return state_; }
+    const std::string& movedTo() const { return movedTo_; }  // after MovedAside
+    const HiveDocument& document() const { return document_; }
+
+private:
+    friend class HiveFileKey;
+    struct PendingWrite {
+        std::string keyPath;  // full path
+        bool keyOnly;         // a created key without a value
+        HiveValue value;
+    };
+    void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool MoveAside(const HiveParseError& error);
+
+    std::string path_;
+    HiveFileMode mode_;
+    std::FILE* messages_;
+    HiveDocument document_;
+    std::vector<PendingWrite> pending_;
+    HiveFileState state_ = HiveFileState::Missing;
+    std::string movedTo_;
+    bool saveBlocked_ = false;  // the file exists but could be neither read nor moved aside
+};
+
+// Opens the hive at DefaultRegistryPath() and installs it as the registry for the rest of the run
+// (a further call replaces it). The programs call this before the first read.
+HiveFileRegistry& OpenUserRegistry(HiveFileMode mode = HiveFileMode::ReadWrite);

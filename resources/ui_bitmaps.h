@@ -1,0 +1,27 @@
+// The user interface's bitmaps compiled into the program (the section tree's node marks 201-203)
+// and their format; the marks that the settings load keeps for the section tree.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/resources.h"
+#include "platform/surface.h"
+
+inline constexpr uint16_t kBitmapTreeClosed = 201;  // a box with a plus
+inline constexpr uint16_t kBitmapTreeOpen = 202;    // a box with a minus
+inline constexpr uint16_t kBitmapTreeLesson = 203;  // a page
+
+// A Bitmap resource: width and height as 16-bit little-endian numbers, then `height` rows of
+// (width + 7) / 8 bytes each, the leftmost pixel in the high bit, a set bit black.
+// False when the header or the rows do not fit in the block, or a side is 0.
+bool DecodeMonoBitmap(const ResourceBlock& block, MonoBitmap* out);
+
+// Adds the table of these bitmaps to the program's resources unless it is there already.
+void AddUiResources();
+
+// Loads the three tree marks from the resources (those that are missing or malformed stay
+// unloaded) and releases them again.
+void LoadTreeBitmaps();
+void ReleaseTreeBitmaps();
+// A loaded tree mark (201-203), or null.
+const MonoBitmap* TreeMarkBitmap(uint16_t id);
