@@ -5,6 +5,10 @@
 
 bool MemoryClipboard::Open() {
     assert(!isOpen && "clipboard opened twice");
+    if (failingOpens > 0) {
+        --failingOpens;
+        return false;
+    }
     if (opensBeforeFailure == 0) return false;
     if (opensBeforeFailure > 0) --opensBeforeFailure;
     isOpen = true;

@@ -15,7 +15,8 @@ public:
     void SetUnicodeText(std::u16string_view text) override;
 
     std::optional<std::u16string> text;  // none: the clipboard holds no text
-    int opensBeforeFailure = -1;         // successful opens left before Open fails; -1: never
+    int failingOpens = 0;                // the next this many Open calls fail
+    int opensBeforeFailure = -1;         // then successful opens left before Open fails; -1: never
     int writes = 0;                      // SetUnicodeText calls
     bool isOpen = false;
 };

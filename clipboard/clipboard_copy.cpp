@@ -1,0 +1,60 @@
+// Copy and append of the shown lesson to the clipboard.
+#include "clipboard/clipboard_copy.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+
+#include "clipboard/plain_text.h"
+#include "platform/clipboard.h"
+#include "platform/message_box.h"
+#include "shell/settings.h"
+#include "textview/lesson_view.h"
+
+void PutClipboardText(std::u16string_view text, bool append) {
+    ClipboardService* clipboard = InstalledClipboardService();
+    CheckedPtr<char16_t> old;
+    size_t k = 0;
+    if (append && clipboard && clipboard->Open()) {
+        if (std::optional<std::u16string_view> current = clipboard->UnicodeText()) {
+            // The clipboard's text ends at its first 0 unit, as a terminated string would.
+            std::u16string_view units = current->substr(0, current->find(u'\0'));
+            old = CheckedAllocArray<char16_t>(units.size() + 1);
+            if (!old) {
+                clipboard->Close();
+                return;  // the program is ending; the clipboard stays as it was
+            }
+            std::memcpy(old.get(), units.data(), units.size() * sizeof(char16_t));
+            k = units.size();
+        }
+        clipboard->Close();
+    }
+    if (!clipboard) return;
+
+    std::unique_ptr<char16_t[]> block(new (std::nothrow) char16_t[k + text.size() + 1]);
+    if (!block) return;
+    if (k) std::memcpy(block.get(), old.get(), k * sizeof(char16_t));
+    std::memcpy(block.get() + k, text.data(), text.size() * sizeof(char16_t));
+    block[k + text.size()] = 0;
+    old.reset();
+
+    if (!clipboard->Open()) return;
+    clipboard->SetUnicodeText(std::u16string_view(block.get(), k + text.size()));
+    clipboard->Close();
+}
+
+void CopyLessonToClipboard(const LessonView* view, bool append) {
+    if (!view || !view->text) return;
+    const std::span<const uint8_t> text = view->text.span();
+    const size_t capacity = PlainTextCapacity(text);
+    CheckedPtr<char16_t> buffer = CheckedAllocArray<char16_t>(capacity);
+    if (!buffer) return;
+    const int64_t n = ConvertToPlainText(text, LineEnd::CrLf, {buffer.get(), capacity});
+    if (n < 0) {
+        ShowMessageBox(true, kPlainTextOverflowText, u"", MbIcon::None, MbButtons::Ok);
+        return;
+    }
+    PutClipboardText({buffer.get(), static_cast<size_t>(n)}, append);
+}
