@@ -139,3 +139,56 @@ std::string PlainTextToTerminal(std::u16string_view text) {
     }
     return out;
 }
+
+std::string LessonBytesToTerminal(std::span<const uint8_t> bytes) {
+    return PlainTextToTerminal(std::u16string(bytes.begin(), bytes.end()));
+}
+
+std::optional<std::string> TerminalToLessonBytes(std::string_view utf8) {
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        char32_t c = 0;
+        size_t length = 0;
+        if (lead < 0x80) {
+            c = lead;
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            c = lead & 0x1F;
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            c = lead & 0x0F;
+            length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            c = lead & 0x07;
+            length = 4;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > utf8.size()) return std::nullopt;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        i += length;
+        if (c == 0) return std::nullopt;
+        if (c <= 0xFF) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        int byte = -1;
+        for (int b = 0x80; b <= 0x9F && byte < 0; ++b) {
+            if (kWindows1252High[b - 0x80] == c) byte = b;
+        }
+        if (byte < 0) return std::nullopt;
+        out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}

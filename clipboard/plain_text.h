@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd)
 // can never drive the terminal.
 std::string PlainTextToTerminal(std::u16string_view text);
 
+// 8-bit lesson text (labels, a line of context) for the terminal, as above.
+std::string LessonBytesToTerminal(std::span<const uint8_t> bytes);
+
 // The Windows-1252 character of a byte 0x80-0x9F (U+FFFD where the code page has none); any other
 // byte is returned as the character of the same value.
 char32_t Windows1252Character(uint8_t byte);
+
+// The 8-bit lesson bytes of terminal text (UTF-8): U+0001-U+00FF become the byte of the same
+// value and the Windows-1252 characters their byte 0x80-0x9F. None for text that is not UTF-8
+// or holds a character the lessons cannot (U+0000 included).
+std::optional<std::string> TerminalToLessonBytes(std::string_view utf8);

@@ -118,3 +118,22 @@ TEST(PlainText, TerminalUtf8) {
     };
     for (const Case& c : cases) EXPECT_EQ(PlainTextToTerminal(c.in), c.out) << c.name;
 }
+
+TEST(PlainText, TerminalTextToLessonBytes) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"ASCII", "light", "light"},
+        {"Latin-1 letter", "\xC3\xA9", "\xE9"},
+        {"Windows-1252 quote and bullet", "\xE2\x80\x9C\xE2\x80\xA2", "\x93\x95"},
+        {"character no lesson holds", "\xE2\x98\x83", std::nullopt},
+        {"stray continuation byte", "\x80", std::nullopt},
+        {"truncated sequence", "\xC3", std::nullopt},
+        {"overlong slash", "\xC0\xAF", std::nullopt},
+        {"encoded surrogate", "\xED\xA0\x80", std::nullopt},
+        {"NUL", std::string(1, '\0'), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TerminalToLessonBytes(c.in), c.out) << c.name;
+}

@@ -10,6 +10,12 @@ namespace {
 constexpr CliCommand kCommands[] = {
     {"date", "date [YYYY-MM-DD ...]   Hebrew date, lesson id and day number (today when none)",
      RunDateCommand},
+    {"lesson", "lesson [YYYY-MM-DD]     the day's lesson as plain text (today when none)",
+     RunLessonCommand},
+    {"search", "search [--match-case] TEXT  every lesson holding TEXT, with its next day",
+     RunSearchCommand},
+    {"index", "index                   the table of contents with each section's day",
+     RunIndexCommand},
 };
 
 void PrintHelp(std::FILE* out) {
