@@ -1,0 +1,353 @@
+// The schedule, the balanced split, the lesson styling and the table of contents.
+#include "tools/convert/edition_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "content/section_index.h"
+
+namespace {
+
+constexpr uint8_t kStyleBody = 0x81;
+constexpr uint8_t kStyleSmallIndented = 0x82;
+constexpr uint8_t kStyleBold = 0x89;
+constexpr uint8_t kStyleSmallRight = 0xA2;
+constexpr uint8_t kStyleCentred = 0xC1;
+constexpr uint8_t kStyleRule = 0xC7;
+constexpr uint8_t kStyleHeading = 0xCC;
+constexpr uint8_t kMeasureLabel = 64;         // label class 1, no indent
+constexpr uint8_t kMeasureLabelIndent = 88;   // label class 1, 24 pixels in
+constexpr uint8_t kMeasureRule = 197;         // 74 percent of the width
+constexpr char kEnDash = '\x96';
+
+// Divisions inside a book that begin a lesson by preference and have an index node.
+struct InnerDivision {
+    std::string_view book;  // sword name
+    int chapter;
+    std::string_view label;
+};
+constexpr InnerDivision kInnerDivisions[] = {
+    {"Psalms", 1, "Psalms 1\x96" "41"},     {"Psalms", 42, "Psalms 42\x96" "72"},
+    {"Psalms", 73, "Psalms 73\x96" "89"},   {"Psalms", 90, "Psalms 90\x96" "106"},
+    {"Psalms", 107, "Psalms 107\x96" "150"}, {"Isaiah", 40, "Isaiah 40\x96" "66"},
+};
+// Books whose index entry is a branch of their inner divisions rather than a lesson node.
+constexpr std::string_view kBranchBooks[] = {"Psalms"};
+
+bool IsInnerDivisionStart(const Verse& v) {
+    const std::string_view name = HebrewBooks()[v.book].swordName;
+    return v.verse == 1 && std::any_of(std::begin(kInnerDivisions), std::end(kInnerDivisions),
+                                       [&](const InnerDivision& d) {
+                                           return d.book == name && d.chapter == v.chapter;
+                                       });
+}
+
+bool StartsChapter(std::span<const Verse> verses, size_t i) {
+    return i == 0 || verses[i].book != verses[i - 1].book ||
+           verses[i].chapter != verses[i - 1].chapter;
+}
+
+bool IsSingleChapterBook(std::span<const Verse> verses, size_t i) {
+    const int book = verses[i].book;
+    size_t a = i;
+    while (a > 0 && verses[a - 1].book == book) --a;
+    for (size_t k = a; k < verses.size() && verses[k].book == book; ++k) {
+        if (verses[k].chapter != 1) return false;
+    }
+    return true;
+}
+
+std::string ChapterHeading(std::span<const Verse> verses, size_t i) {
+    const Book& book = HebrewBooks()[verses[i].book];
+    if (IsSingleChapterBook(verses, i)) return std::string(book.title);
+    return std::string(book.chapterWord) + " " + std::to_string(verses[i].chapter);
+}
+
+std::string VerseRange(int first, int last) {
+    if (first == last) return "Verse " + std::to_string(first);
+    return "Verses " + std::to_string(first) + kEnDash + std::to_string(last);
+}
+
+std::string PortionRange(const Verse& a, const Verse& b) {
+    std::string out = std::string(HebrewBooks()[a.book].title) + " " + std::to_string(a.chapter) +
+                      ":" + std::to_string(a.verse) + kEnDash;
+    if (b.book != a.book) {
+        out += std::string(HebrewBooks()[b.book].title) + " ";
+    } else if (b.chapter == a.chapter) {
+        return out + std::to_string(b.verse);
+    }
+    return out + std::to_string(b.chapter) + ":" + std::to_string(b.verse);
+}
+
+void RenderVerse(const Verse& v, LessonBuilder& b) {
+    bool labelled = false;
+    for (const VerseBlock& block : v.blocks) {
+        switch (block.kind) {
+            case BlockKind::Title:
+                b.Add(kStyleSmallIndented, 12, block.text);
+                break;
+            case BlockKind::Speaker:
+                b.Add(kStyleBold, 0, block.text);
+                break;
+            default:
+                if (!labelled) {
+                    b.Add(kStyleBody, kMeasureLabel, std::to_string(v.verse) + " " + block.text);
+                    labelled = true;
+                } else {
+                    const bool indented =
+                        block.kind == BlockKind::Line2 || block.kind == BlockKind::Item;
+                    b.Add(kStyleBody, indented ? kMeasureLabelIndent : kMeasureLabel,
+                          " " + block.text);
+                }
+        }
+    }
+}
+
+size_t VerseSize(const Verse& v) {
+    LessonBuilder b;
+    RenderVerse(v, b);
+    return b.bytes.size();
+}
+
+// Cost of a cut before verse i, in the units of the squared relative deviation x 100.
+double CutPenalty(std::span<const Verse> verses, size_t i) {
+    if (i == 0 || verses[i].book != verses[i - 1].book || IsInnerDivisionStart(verses[i])) return 0;
+    if (StartsChapter(verses, i)) return 3;
+    return verses[i].paragraphStart ? 15 : 30;
+}
+
+}  // namespace
+
+Schedule CommonCycleSchedule() {
+    Schedule s;
+    auto add = [&](int month, int from, int to) {
+        for (int d = from; d <= to; ++d) s.slots.push_back(static_cast<LessonId>(month * 256 + d));
+    };
+    add(9, 19, 30);  // Kislev
+    add(10, 1, 29);  // Tevet
+    add(11, 1, 30);  // Shevat
+    add(12, 1, 29);  // Adar
+    add(1, 1, 30);   // Nisan
+    add(2, 1, 29);
+    add(3, 1, 30);
+    add(4, 1, 29);
+    add(5, 1, 30);
+    add(6, 1, 29);   // Elul
+    add(7, 1, 30);   // Tishrei
+    add(8, 1, 30);   // Cheshvan
+    add(9, 1, 18);   // Kislev, up to the end of the cycle
+    s.joined = {{0x081F, 0x081D, 0x081E}, {0x091F, 0x091D, 0x091E}};
+    return s;
+}
+
+std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<const size_t> limits) {
+    const size_t count = limits.size();
+    if (count == 0 || verses.size() < count) return {};
+    const size_t n = verses.size();
+    std::vector<size_t> size(n), prefix(n + 1, 0), header(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        size[i] = VerseSize(verses[i]);
+        header[i] = 2 + ChapterHeading(verses, i).size() + 1 + 2 + 15 + 1;
+        prefix[i + 1] = prefix[i] + size[i] + (StartsChapter(verses, i) ? header[i] + 3 : 0);
+    }
+    constexpr size_t kTopLine = 40;
+    const double target = static_cast<double>(prefix[n]) / static_cast<double>(count);
+
+    // Cut candidates: chapter starts everywhere, any verse inside chapters too large to stand.
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < n;) {
+        size_t end = i + 1;
+        while (end < n && !StartsChapter(verses, end)) ++end;
+        const bool large = static_cast<double>(prefix[end] - prefix[i]) > 1.3 * target;
+        for (size_t k = i; k < end; ++k) {
+            if (k == i || large) cuts.push_back(k);
+        }
+        i = end;
+    }
+    cuts.push_back(n);
+    const size_t m = cuts.size() - 1;
+    if (m < count) return {};
+    auto portionSize = [&](size_t a, size_t b) {
+        return prefix[b] - prefix[a] + kTopLine + (StartsChapter(verses, a) ? 0 : header[a]);
+    };
+    std::vector<double> penalty(m + 1, 0);
+    for (size_t j = 0; j < m; ++j) penalty[j] = CutPenalty(verses, cuts[j]);
+    const size_t widest = *std::max_element(limits.begin(), limits.end());
+
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    std::vector<double> previous(m + 1, kNone), current(m + 1, kNone);
+    std::vector<std::vector<uint32_t>> back(count + 1, std::vector<uint32_t>(m + 1, 0));
+    previous[0] = 0;
+    for (size_t k = 1; k <= count; ++k) {
+        std::fill(current.begin(), current.end(), kNone);
+        const size_t limit = limits[k - 1];
+        for (size_t j = k; j <= m - (count - k); ++j) {
+            double best = kNone;
+            uint32_t from = 0;
+            for (size_t i = j; i-- > k - 1;) {
+                const size_t bytes = portionSize(cuts[i], cuts[j]);
+                if (bytes > widest) break;
+                if (bytes > limit || previous[i] == kNone) continue;
+                const double dev = (static_cast<double>(bytes) - target) / target;
+                const double cost = previous[i] + 100 * dev * dev + penalty[i];
+                if (cost < best) {
+                    best = cost;
+                    from = static_cast<uint32_t>(i);
+                }
+            }
+            current[j] = best;
+            back[k][j] = from;
+        }
+        std::swap(previous, current);
+    }
+    if (previous[m] == kNone) return {};
+    std::vector<Portion> portions(count);
+    size_t j = m;
+    for (size_t k = count; k >= 1; --k) {
+        const size_t i = back[k][j];
+        portions[k - 1] = Portion{cuts[i], cuts[j]};
+        j = i;
+    }
+    return portions;
+}
+
+std::vector<Portion> SplitPortions(std::span<const Verse> verses, size_t count,
+                                   const SplitOptions& options) {
+    const std::vector<size_t> limits(count, options.maxLessonBytes - 1000);
+    return SplitPortions(verses, limits);
+}
+
+std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion) {
+    LessonBuilder b;
+    if (portion.first >= portion.end || portion.end > verses.size()) return b.Finish();
+    b.Add(kStyleSmallRight, 0, PortionRange(verses[portion.first], verses[portion.end - 1]));
+    for (size_t i = portion.first; i < portion.end; ++i) {
+        const Verse& v = verses[i];
+        if (i == portion.first || StartsChapter(verses, i)) {
+            if (i != portion.first && v.book != verses[i - 1].book) b.Add(kStyleRule, kMeasureRule, "");
+            size_t last = i;
+            while (last + 1 < portion.end && !StartsChapter(verses, last + 1)) ++last;
+            b.Add(kStyleHeading, 0, ChapterHeading(verses, i));
+            b.Add(kStyleCentred, 0, VerseRange(v.verse, verses[last].verse));
+        }
+        RenderVerse(v, b);
+    }
+    return b.Finish();
+}
+
+bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
+                 const SplitOptions& options, EditionPlan* plan, std::string* error) {
+    const size_t count = schedule.slots.size();
+    // Slots that a joined lesson holds get half the room, so the joined text fits too.
+    std::vector<size_t> limits(count, options.maxLessonBytes - 1000);
+    for (const Schedule::Joined& j : schedule.joined) {
+        for (size_t k = 0; k < count; ++k) {
+            if (schedule.slots[k] == j.first || schedule.slots[k] == j.second) {
+                limits[k] = options.maxLessonBytes / 2 - 1000;
+            }
+        }
+    }
+    plan->portions = SplitPortions(verses, limits);
+    if (plan->portions.empty()) {
+        *error = "the text (" + std::to_string(verses.size()) + " verses) cannot be split into " +
+                 std::to_string(count) + " day portions within " +
+                 std::to_string(options.maxLessonBytes) + " bytes each";
+        return false;
+    }
+    std::map<LessonId, std::vector<uint8_t>> lessons;
+    for (size_t k = 0; k < count; ++k) {
+        lessons[schedule.slots[k]] = RenderPortion(verses, plan->portions[k]);
+    }
+    for (const Schedule::Joined& j : schedule.joined) {
+        const std::vector<uint8_t>& a = lessons[j.first];
+        const std::vector<uint8_t>& b = lessons[j.second];
+        LessonBuilder joined;
+        joined.Append(std::span(a).first(a.size() - 3));
+        joined.Append(std::span(b).first(b.size() - 3));
+        lessons[j.id] = joined.Finish();
+    }
+    for (auto& [id, bytes] : lessons) {
+        if (bytes.size() > options.maxLessonBytes) {
+            *error = "lesson " + LessonName(id) + " is " + std::to_string(bytes.size()) +
+                     " bytes, over " + std::to_string(options.maxLessonBytes);
+            return false;
+        }
+        plan->edition.lessons.push_back(SourceLesson{id, std::move(bytes), {}});
+    }
+
+    // The table of contents.
+    auto lessonOf = [&](int book, int chapter) -> LessonId {
+        for (size_t k = 0; k < count; ++k) {
+            const Portion& p = plan->portions[k];
+            for (size_t i = p.first; i < p.end; ++i) {
+                if (verses[i].book == book && verses[i].chapter >= chapter) return schedule.slots[k];
+            }
+        }
+        return 0;
+    };
+    std::vector<IndexRecord> records;
+    uint16_t branchValue = 0xBFFE;
+    auto branch = [&](uint8_t level, std::string_view label) {
+        records.push_back(IndexRecord{branchValue--, level == 1 ? uint8_t{0x8C} : uint8_t{0x01},
+                                      level, std::string(label)});
+    };
+    auto node = [&](uint8_t level, std::string_view label, int book, int chapter) {
+        const LessonId id = lessonOf(book, chapter);
+        if (id == 0) {
+            plan->warnings.push_back("no lesson holds " + std::string(label));
+            return;
+        }
+        const uint16_t value = static_cast<uint16_t>(kIndexLessonBit | id);
+        for (IndexRecord& r : records) {
+            if (r.value != value) continue;
+            // Two starts in one lesson share its node when they are neighbours.
+            const std::string both = r.label + ", " + std::string(label);
+            if (&r == &records.back() && both.size() <= 17) {
+                r.label = both;
+            } else {
+                plan->warnings.push_back(std::string(label) + " begins in the lesson of " +
+                                         r.label + "; it has no node of its own");
+            }
+            return;
+        }
+        records.push_back(IndexRecord{value, 0x01, level, std::string(label)});
+    };
+    static constexpr std::string_view kDivisionNames[] = {"Torah", "Prophets", "Writings"};
+    static constexpr std::string_view kGroupNames[] = {"", "Former Prophets", "Latter Prophets",
+                                                       "The Twelve", "Five Scrolls"};
+    const std::span<const Book> books = HebrewBooks();
+    for (size_t b = 0; b < books.size(); ++b) {
+        const Book& book = books[b];
+        if (b == 0 || book.division != books[b - 1].division) {
+            branch(1, kDivisionNames[static_cast<int>(book.division)]);
+        }
+        if (book.group != BookGroup::None && (b == 0 || book.group != books[b - 1].group)) {
+            branch(2, kGroupNames[static_cast<int>(book.group)]);
+        }
+        const uint8_t level = book.group == BookGroup::None ? 2 : 3;
+        const bool ownBranch = std::find(std::begin(kBranchBooks), std::end(kBranchBooks),
+                                         book.swordName) != std::end(kBranchBooks);
+        if (ownBranch) {
+            branch(level, book.title);
+        } else {
+            node(level, book.title, static_cast<int>(b), 1);
+        }
+        for (const InnerDivision& d : kInnerDivisions) {
+            if (d.book == book.swordName) {
+                node(static_cast<uint8_t>(ownBranch ? level + 1 : level), d.label,
+                     static_cast<int>(b), d.chapter);
+            }
+        }
+    }
+    for (const IndexRecord& r : records) {
+        if (r.label.size() > 17) {
+            *error = "index label \"" + r.label + "\" is over 17 bytes";
+            return false;
+        }
+    }
+    plan->edition.hasIndex = true;
+    plan->edition.index = WriteIndex(records);
+    return true;
+}
