@@ -1,0 +1,60 @@
+// The section index dialog ("Choose Section") without its window: building the tree from the
+// index and the bookmark branch, the size change, scrolling, taps, OK and Cancel.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "content/lesson_store.h"
+#include "dialogs/section_tree.h"
+#include "platform/surface.h"
+#include "platform/window_host.h"
+#include "shell/settings.h"
+
+struct IndexDialogState {
+    LessonId result = 0;   // the tapped lesson, the initial one after OK, 0 after Cancel
+    LessonId initial = 0;  // the current lesson when the dialog opened
+    WindowHost* window = nullptr;  // not owned; its scroll bar is the tree's
+    Surface* surface = nullptr;    // not owned
+    Rect client;                   // the tree's area: the client less the scroll bar
+    std::unique_ptr<SectionTree> tree;
+    const FontChoice* choice = nullptr;
+};
+
+// Resets the state for an opening on lesson `current`.
+void OpenIndex(IndexDialogState* state, LessonId current, const FontChoice* choice);
+
+// The decoded index with the bookmark branch in front (no buffer when neither exists).
+LessonText LoadIndexRecords();
+
+// Initialisation: the tree over the window's client area less scrollBarWidth, laid out from
+// records, the current lesson revealed, the scroll bar set.
+void BuildTree(IndexDialogState* state, WindowHost* window, int32_t scrollBarWidth,
+               LessonText records);
+
+// Size change to a client area of width x height: the new layout keeps the shown and open nodes.
+void ResizeIndex(IndexDialogState* state, int32_t width, int32_t height, int32_t scrollBarWidth);
+
+// The bar's range 0 .. maxTopLine, position topLine, redrawn.
+void UpdateTreeScrollBar(IndexDialogState* state);
+
+// Paint: the tree with the area erased first.
+void PaintIndex(IndexDialogState* state);
+
+enum class TreeKey { Up, PageUp, Down, PageDown, Other };
+void IndexKeyDown(IndexDialogState* state, TreeKey key);
+
+enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbPosition, Top,
+                           Bottom, Other };
+// The lines a scroll bar request moves; thumb: the bar's position for the thumb requests.
+int32_t TreeScrollDelta(const SectionTree& tree, ScrollRequest request, int32_t thumb);
+void IndexScrollBar(IndexDialogState* state, ScrollRequest request, int32_t thumb);
+
+// A stylus tap; true when a lesson was chosen (result is set and the dialog closes with 1).
+bool IndexStylusDown(IndexDialogState* state, int32_t x, int32_t y);
+
+void IndexOk(IndexDialogState* state);      // result stays the initial lesson
+void IndexCancel(IndexDialogState* state);  // result 0
+
+// Destruction: the tree goes, the surface is no longer used.
+void CloseIndex(IndexDialogState* state);
