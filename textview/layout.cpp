@@ -7,6 +7,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textview/lesson_text.h"
 #include "textview/view_draw.h"
 
@@ -46,6 +50,28 @@ void ReadMetrics(Surface& surface, LayoutFont& font) {
 }
 
 bool IsBreakSpace(char16_t c) { return c == u' '; }
+
+// WidenText for a paragraph's text, which holds no 0 byte: the same shared, grow-only buffer,
+// with a copy loop the compiler can vectorise.
+const char16_t* WidenParagraph(const uint8_t* bytes, uint32_t count, WideBuffer& shared) {
+    if (!shared.chars || shared.capacity < count) {
+        if (!WidenText(bytes, count, shared)) return nullptr;
+        return shared.chars.get();
+    }
+    char16_t* out = shared.chars.get();
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < count; ++i) out[i] = bytes[i];
+    out[count] = 0;
+    return out;
+}
 
 // The style of a line that has no blank row after it. Style 0 ends the table, so the bare
 // blank-row style 0x80 keeps its meaning (font key 0, left) as 0x60.
@@ -275,7 +301,7 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
         if (indent >= areaWidth || indent < 0) indent = 0;
         if (textLength == 0) continue;
 
-        const char16_t* wide = WidenText(t, textLength, wideBuffer);
+        const char16_t* wide = WidenParagraph(t, textLength, wideBuffer);
         if (!wide) return fail(i);
 
         uint32_t pos = 0;  // next byte of the paragraph's text
@@ -307,8 +333,11 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
                     if (IsBreakSpace(run[j]) || run[j] == u'-') break;
                 }
                 if (j >= 1 && j < k && (IsBreakSpace(run[j]) || run[j] == u'-')) {
+                    const uint32_t fitted = k;
                     k = run[j] == u'-' ? j + 1 : j;
-                    w = surface.MeasureText(run.substr(0, k)).width;
+                    // Advances add up, so taking off the few characters given back is the
+                    // measurement of the shorter line.
+                    w -= surface.MeasureText(run.substr(k, fitted - k)).width;
                 }
             }
             if (k == 0 && labelBytes == 0) {

@@ -9,6 +9,7 @@
 #include "content/lesson_store.h"
 #include "platform/surface.h"
 #include "shell/settings.h"
+#include "textview/lesson_text.h"
 
 // Status values of the view's operations.
 inline constexpr int kViewOk = 0;

@@ -84,14 +84,23 @@ FontMetrics RecordingSurface::GetFontMetrics() const {
 
 TextFit RecordingSurface::FitText(std::u16string_view text, int32_t maxWidth) const {
     const FakeFontMetrics& m = Current().metrics;
-    TextFit fit;
-    for (char16_t c : text) {
-        int32_t w = c < 256 ? m.widths[c] : m.otherWidth;
-        if (fit.width + w > maxWidth) break;
-        fit.width += w;
-        ++fit.count;
+    auto advance = [&m](char16_t c) -> int32_t { return c < 256 ? m.widths[c] : m.otherWidth; };
+    const size_t n = text.size();
+    size_t i = 0;
+    int32_t width = 0;
+    // Four characters at a time while they surely fit, then one by one.
+    for (; i + 4 <= n; i += 4) {
+        const int32_t four = advance(text[i]) + advance(text[i + 1]) + advance(text[i + 2]) +
+                             advance(text[i + 3]);
+        if (width + four > maxWidth) break;
+        width += four;
     }
-    return fit;
+    for (; i < n; ++i) {
+        const int32_t w = advance(text[i]);
+        if (width + w > maxWidth) break;
+        width += w;
+    }
+    return {static_cast<int32_t>(i), width};
 }
 
 TextExtent RecordingSurface::MeasureText(std::u16string_view text) const {

@@ -1,0 +1,152 @@
+// Layout of a 45 KB lesson-like text at 240 and 1000 pixels, beside a bare line-breaking loop
+// over the same bytes with the same width table.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/recording_surface.h"
+#include "textview/lesson_view.h"
+
+namespace {
+
+// Advances of a small proportional face: narrow i, l, punctuation; wide m, w, capitals.
+FakeFontMetrics ProportionalMetrics(const FakeFontSpec& spec) {
+    FakeFontMetrics m;
+    const int32_t h = spec.pixelHeight > 0 ? spec.pixelHeight : 13;
+    m.charHeight = h;
+    for (int c = 0; c < 256; ++c) {
+        int w = 6;
+        if (c == ' ') w = 3;
+        else if (c == 'i' || c == 'l' || c == 'j' || c == '.' || c == ',' || c == '\'') w = 2;
+        else if (c == 'f' || c == 't' || c == 'r' || c == ':' || c == ';') w = 4;
+        else if (c == 'm' || c == 'w') w = 9;
+        else if (c >= 'A' && c <= 'Z') w = (c == 'M' || c == 'W') ? 10 : 8;
+        else if (c >= 'a' && c <= 'z') w = 6;
+        else if (c >= '0' && c <= '9') w = 6;
+        m.widths[c] = static_cast<int16_t>(w * h / 13 > 0 ? w * h / 13 : 1);
+    }
+    m.otherWidth = 6;
+    return m;
+}
+
+// A lesson of about 45 KB: a heading, verses with number labels, some continuation paragraphs,
+// body paragraphs and rules.
+std::vector<uint8_t> LessonLikeBytes() {
+    static const char* kWords[] = {"the",    "and",   "of",      "LORD",   "said",  "unto",
+                                   "people", "house", "brought", "land",   "which", "them",
+                                   "that",   "shall", "before",  "waters", "God's", "well-known",
+                                   "in",     "to",    "a",       "his",    "for",   "Israel"};
+    std::vector<uint8_t> out;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    auto paragraph = [&](uint8_t style, uint8_t measure, const std::string& text) {
+        out.push_back(style);
+        out.push_back(measure);
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    };
+    paragraph(0xCC, 0, "Genesis Chapter 1");
+    int verse = 1;
+    while (out.size() < 45000) {
+        std::string text;
+        const uint32_t kind = next() % 10;
+        if (kind < 7) {
+            text.append(std::to_string(verse++));
+            text.push_back(' ');
+        }
+        if (kind == 7) text.push_back(' ');
+        const uint32_t words = 8 + next() % 60;
+        for (uint32_t w = 0; w < words; ++w) {
+            if (w) text += ' ';
+            text += kWords[next() % (sizeof(kWords) / sizeof(kWords[0]))];
+        }
+        text += '.';
+        if (kind < 8) {
+            paragraph(0x81, 64, text);
+        } else if (kind == 8) {
+            paragraph(0x81, 0, text);
+        } else {
+            paragraph(0xC7, 197, "");
+        }
+    }
+    out.insert(out.end(), {0, 0, 0, 0});
+    return out;
+}
+
+LessonText MakeText(const std::vector<uint8_t>& bytes) {
+    LessonText text;
+    text.bytes = std::make_unique<uint8_t[]>(bytes.size());
+    std::memcpy(text.bytes.get(), bytes.data(), bytes.size());
+    text.size = static_cast<uint32_t>(bytes.size());
+    return text;
+}
+
+// The least a line breaker can do: sum advances, remember the last space, start a new line
+// when the width is passed.
+uint32_t BareLineLoop(const std::vector<uint8_t>& bytes, const int16_t* widths, int32_t room) {
+    uint32_t lines = 0;
+    size_t i = 0;
+    while (i + 1 < bytes.size() && bytes[i] != 0) {
+        i += 2;
+        int32_t x = 0;
+        int32_t sinceSpace = 0;
+        bool any = false;
+        for (; i < bytes.size() && bytes[i] != 0; ++i) {
+            const int32_t w = widths[bytes[i]];
+            if (bytes[i] == ' ') sinceSpace = 0;
+            else sinceSpace += w;
+            x += w;
+            any = true;
+            if (x > room) {
+                ++lines;
+                x = sinceSpace;
+            }
+        }
+        if (any) ++lines;
+        ++i;
+    }
+    return lines;
+}
+
+void BM_LayoutText(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = LessonLikeBytes();
+    RecordingSurface surface(ProportionalMetrics);
+    const Rect area{0, 0, static_cast<int32_t>(state.range(0)), 300};
+    auto view = CreateView(&surface, &area, FontChoice{}, 100);
+    LessonText text = MakeText(bytes);
+    LayoutText(view.get(), &text, true);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LayoutText(view.get(), &view->text, false));
+        benchmark::DoNotOptimize(view->lineCount);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["lines"] = view->lineCount;
+    DestroyView(view);
+}
+
+void BM_BareLineLoop(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = LessonLikeBytes();
+    const FakeFontMetrics metrics = ProportionalMetrics(FakeFontSpec{});
+    const auto room = static_cast<int32_t>(state.range(0));
+    uint32_t lines = 0;
+    for (auto _ : state) {
+        lines = BareLineLoop(bytes, metrics.widths.data(), room);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["lines"] = lines;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LayoutText)->Arg(240)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLineLoop)->Arg(240)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
