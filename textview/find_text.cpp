@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kBlockBytes = 4096;
+constexpr size_t kStackNeedle = 256;  // longer needles fold into a heap buffer
 
 inline uint8_t FoldByte(uint8_t b) {
     return static_cast<uint8_t>(b + (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
@@ -73,8 +74,13 @@ std::optional<size_t> FindIgnoringCase(std::span<const uint8_t> haystack,
     const size_t m = needle.size();
     if (m == 0) return 0;
     if (m > haystack.size()) return std::nullopt;
-    std::unique_ptr<uint8_t[]> storage(new uint8_t[kBlockBytes + 2 * m]);
-    uint8_t* folded = storage.get();
+    uint8_t stackBuffer[kBlockBytes + 2 * kStackNeedle];
+    std::unique_ptr<uint8_t[]> heapBuffer;
+    uint8_t* folded = stackBuffer;
+    if (m > kStackNeedle) {
+        heapBuffer.reset(new uint8_t[kBlockBytes + 2 * m]);
+        folded = heapBuffer.get();
+    }
     FoldBytes(needle.data(), m, folded);
     const size_t at = FindFolded(haystack, 0, {folded, m}, folded + m);
     if (at >= haystack.size()) return std::nullopt;
@@ -87,7 +93,6 @@ uint32_t FindInText(std::span<const uint8_t> text, uint32_t from, std::span<cons
     if (m == 0 || text.empty() || text[0] == 0) return 0;
 
     // Folded needle and the fold block: on the stack for any search text the reader can hold.
-    constexpr size_t kStackNeedle = 256;
     uint8_t stackBuffer[kBlockBytes + 2 * kStackNeedle];
     std::unique_ptr<uint8_t[]> heapBuffer;
     uint8_t* folded = stackBuffer;

@@ -50,40 +50,58 @@ class ReadingDays {
 
 struct Found {
     LessonId id;
-    LessonText text;
-    std::vector<uint32_t> hits;
+    std::vector<std::string> contexts;  // one line per hit, ready to print
 };
 
-// The paragraph holding offset `at`.
-bool ParagraphAt(std::span<const uint8_t> text, uint32_t at, Paragraph* out) {
-    ParagraphWalk walk(text);
-    while (walk.Next(out)) {
-        if (at >= out->textOffset && at < out->textOffset + out->textLength) return true;
-    }
-    return false;
-}
-
-void PrintContext(std::span<const uint8_t> text, uint32_t hit, size_t length, bool highlight) {
-    Paragraph p;
-    if (!ParagraphAt(text, hit, &p)) return;
-    const uint32_t begin = p.textOffset;
-    const uint32_t end = p.textOffset + p.textLength;
+// A line of context around the hit at text[hit, hit + length), inside its paragraph
+// text[begin, end), cut at word boundaries.
+std::string ContextLine(std::span<const uint8_t> text, uint32_t begin, uint32_t end, uint32_t hit,
+                        size_t length, bool highlight) {
+    while (begin < hit && text[begin] == ' ') ++begin;
     uint32_t from =
         hit > begin + kContextBytes ? hit - static_cast<uint32_t>(kContextBytes) : begin;
     uint32_t to = static_cast<uint32_t>(std::min<size_t>(end, hit + length + kContextBytes));
-    // Cut at word boundaries where the context is cut at all.
     if (from > begin) {
         while (from < hit && text[from - 1] != ' ') ++from;
     }
     if (to < end) {
         while (to > hit + length && text[to] != ' ') --to;
     }
-    const std::string before = LessonBytesToTerminal(text.subspan(from, hit - from));
-    const std::string match = LessonBytesToTerminal(text.subspan(hit, length));
-    const std::string after = LessonBytesToTerminal(text.subspan(hit + length, to - hit - length));
-    std::printf("    %s%s%s%s%s%s%s\n", from > begin ? "\xE2\x80\xA6" : "", before.c_str(),
-                highlight ? "\x1B[1m" : "", match.c_str(), highlight ? "\x1B[0m" : "",
-                after.c_str(), to < end ? "\xE2\x80\xA6" : "");
+    std::string line = "    ";
+    if (from > begin) line += "\xE2\x80\xA6";
+    line += LessonBytesToTerminal(text.subspan(from, hit - from));
+    if (highlight) line += "\x1B[1m";
+    line += LessonBytesToTerminal(text.subspan(hit, length));
+    if (highlight) line += "\x1B[0m";
+    line += LessonBytesToTerminal(text.subspan(hit + length, to - hit - length));
+    if (to < end) line += "\xE2\x80\xA6";
+    return line;
+}
+
+// Every hit of the lesson, overlapping ones included, each with its line of context. One walk
+// over the paragraphs, so a lesson with many hits costs no more than one with a few.
+std::vector<std::string> HitsInLesson(std::span<const uint8_t> text,
+                                      std::span<const uint8_t> needle, bool matchCase,
+                                      bool highlight) {
+    std::vector<std::string> contexts;
+    if (FindInText(text, 0, needle, matchCase) == 0) return contexts;
+    ParagraphWalk walk(text);
+    Paragraph p;
+    while (walk.Next(&p)) {
+        if (IsRuleStyle(p.style)) continue;
+        const std::span<const uint8_t> body = text.subspan(p.textOffset, p.textLength);
+        for (size_t at = 0; at + needle.size() <= body.size(); ++at) {
+            const std::span<const uint8_t> rest = body.subspan(at);
+            const std::optional<size_t> hit =
+                matchCase ? FindExactly(rest, needle) : FindIgnoringCase(rest, needle);
+            if (!hit) break;
+            at += *hit;
+            contexts.push_back(ContextLine(text, p.textOffset, p.textOffset + p.textLength,
+                                           static_cast<uint32_t>(p.textOffset + at), needle.size(),
+                                           highlight));
+        }
+    }
+    return contexts;
 }
 
 }  // namespace
@@ -117,18 +135,16 @@ int RunSearchCommand(std::span<const std::string_view> args) {
 
     // The lessons of the schedule: months 1-13, days 1-31, without the leap-cycle bit, as this
     // edition holds them; ids without a lesson are passed over.
+    const bool highlight = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
     std::vector<Found> found;
     for (int32_t month = 1; month <= 13; ++month) {
         for (int32_t day = 1; day <= 31; ++day) {
             const auto id = static_cast<LessonId>(month * 256 + day);
-            LessonText text = LoadLesson(id);
+            const LessonText text = LoadLesson(id);
             if (!text) continue;
-            std::vector<uint32_t> hits;
-            for (uint32_t h = FindInText(text.span(), 0, needleBytes, matchCase); h != 0;
-                 h = FindInText(text.span(), h + 1, needleBytes, matchCase)) {
-                hits.push_back(h);
-            }
-            if (!hits.empty()) found.push_back({id, std::move(text), std::move(hits)});
+            std::vector<std::string> contexts =
+                HitsInLesson(text.span(), needleBytes, matchCase, highlight);
+            if (!contexts.empty()) found.push_back({id, std::move(contexts)});
         }
     }
     if (found.empty()) {
@@ -143,7 +159,6 @@ int RunSearchCommand(std::span<const std::string_view> args) {
 
     const GregorianDate todayCivil = ReadDeviceDate();
     const ReadingDays reading(GregorianToFixed(todayCivil.month, todayCivil.day, todayCivil.year));
-    const bool highlight = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
     for (const Found& f : found) {
         const FixedDay day = reading.First(f.id);
         if (day != 0) {
@@ -158,7 +173,7 @@ int RunSearchCommand(std::span<const std::string_view> args) {
         } else {
             std::printf("(no day in the next 19 years)\t-\t0x%04X\n", static_cast<unsigned>(f.id));
         }
-        for (uint32_t h : f.hits) PrintContext(f.text.span(), h, needle->size(), highlight);
+        for (const std::string& line : f.contexts) std::printf("%s\n", line.c_str());
     }
     return 0;
 }

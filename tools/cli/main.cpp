@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/edition.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     }
     for (const CliCommand& c : kCommands) {
         if (c.name == args[0]) {
+            InstallEditionResources();
             return c.run(std::span<const std::string_view>(args).subspan(1));
         }
     }
