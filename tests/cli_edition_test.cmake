@@ -1,0 +1,40 @@
+# Runs dayleaf-cli lesson, search and index on the built-in edition:
+# cmake -DCLI=<dayleaf-cli> -P this file.
+function(run_cli)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_TODAY=2026-12-18 "${CLI}" ${ARGN}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+  set(rc "${rc}" PARENT_SCOPE)
+endfunction()
+
+# Today lies in a leap cycle: refused, naming the date and the reason.
+run_cli(lesson)
+if(NOT rc EQUAL 3 OR NOT out STREQUAL "" OR NOT err MATCHES "2026-12-18.*leap month")
+  message(FATAL_ERROR "lesson on a leap-cycle day: exit ${rc}, stdout \"${out}\", stderr ${err}")
+endif()
+
+# 19 Kislev 5788 opens a regular cycle: its lesson, with LF line ends only.
+run_cli(lesson 2027-12-19)
+string(LENGTH "${out}" length)
+if(NOT rc EQUAL 0 OR length LESS 1000 OR out MATCHES "\r")
+  message(FATAL_ERROR "lesson of 19 Kislev 5788: exit ${rc}, ${length} bytes, stderr ${err}")
+endif()
+
+run_cli(lesson 2027-13-01)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "2027-13-01")
+  message(FATAL_ERROR "lesson with a bad date: exit ${rc}, stderr ${err}")
+endif()
+
+# Every stored lesson is searched; the word of the first lesson is found there first.
+run_cli(search beginning)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^19 Kislev, 5788\t2027-12-19\t0x0913\n")
+  message(FATAL_ERROR "search: exit ${rc}, stderr ${err}, stdout starts ${out}")
+endif()
+
+run_cli(index)
+string(REGEX MATCHALL "\n" newlines "${out}")
+list(LENGTH newlines lines)
+if(NOT rc EQUAL 0 OR lines LESS 10)
+  message(FATAL_ERROR "index: exit ${rc}, ${lines} lines, stderr ${err}")
+endif()
