@@ -1,5 +1,6 @@
-// The user interface's bitmaps compiled into the program (the section tree's node marks 201-203)
-// and their format; the marks that the settings load keeps for the section tree.
+// The user interface's bitmaps compiled into the program (the section tree's node marks 201-203
+// and the About picture 113) and their format; the marks that the settings load keeps for the
+// section tree.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 inline constexpr uint16_t kBitmapTreeClosed = 201;  // a box with a plus
 inline constexpr uint16_t kBitmapTreeOpen = 202;    // a box with a minus
 inline constexpr uint16_t kBitmapTreeLesson = 203;  // a page
+inline constexpr uint16_t kBitmapAboutPicture = 113;  // the About box's picture, 59 x 74
 
 // A Bitmap resource: width and height as 16-bit little-endian numbers, then `height` rows of
 // (width + 7) / 8 bytes each, the leftmost pixel in the high bit, a set bit black.

@@ -10,6 +10,8 @@
 #include "content/section_index.h"
 #include "dialogs/section_tree.h"
 #include "platform/headless/recording_surface.h"
+#include "platform/resources.h"
+#include "resources/ui_bitmaps.h"
 
 namespace {
 
@@ -328,4 +330,40 @@ TEST(SectionTreeLifetime, FontsAreReleased) {
     DestroyTree(f.tree);
     EXPECT_EQ(f.surface.LiveFontCount(), 0);
     EXPECT_EQ(f.tree, nullptr);
+}
+
+TEST(TreeMarks, BoxesWithPlusAndMinusAPageAndTheAboutPicture) {
+    ClearResources();
+    AddUiResources();
+    auto pixel = [](const MonoBitmap& b, int x, int y) {
+        return (b.bits[y * b.stride + x / 8] >> (7 - x % 8)) & 1;
+    };
+    MonoBitmap marks[3];
+    const uint16_t ids[3] = {kBitmapTreeClosed, kBitmapTreeOpen, kBitmapTreeLesson};
+    for (int i = 0; i < 3; ++i) {
+        ResourceBlock block;
+        ASSERT_TRUE(FindResource(ResourceType::Bitmap, ids[i], &block));
+        ASSERT_TRUE(DecodeMonoBitmap(block, &marks[i]));
+        EXPECT_EQ(marks[i].width, 9);
+        EXPECT_EQ(marks[i].height, 9);
+    }
+    for (int i = 0; i < 2; ++i) {  // a closed frame around the box
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_TRUE(pixel(marks[i], k, 0) && pixel(marks[i], k, 8) && pixel(marks[i], 0, k) &&
+                        pixel(marks[i], 8, k));
+        }
+        EXPECT_TRUE(pixel(marks[i], 4, 4));  // the bar
+    }
+    EXPECT_TRUE(pixel(marks[0], 4, 2));   // the plus's upright
+    EXPECT_FALSE(pixel(marks[1], 4, 2));  // the minus has none
+    EXPECT_FALSE(pixel(marks[2], 8, 0));  // the page's folded corner
+
+    ResourceBlock block;
+    MonoBitmap picture;
+    ASSERT_TRUE(FindResource(ResourceType::Bitmap, kBitmapAboutPicture, &block));
+    ASSERT_TRUE(DecodeMonoBitmap(block, &picture));
+    EXPECT_EQ(picture.width, 59);
+    EXPECT_EQ(picture.height, 74);
+    EXPECT_EQ(block.size, 4u + 8u * 74u);
+    ClearResources();
 }
