@@ -1,0 +1,94 @@
+// Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search
+// and the plain-text conversion, at sizes and metrics taken from the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "clipboard/plain_text.h"
+#include "platform/headless/recording_surface.h"
+#include "textview/find_text.h"
+#include "textview/lesson_view.h"
+#include "textview/view_draw.h"
+
+namespace {
+
+constexpr size_t kHeader = 16;
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+    uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reader in{data, size < kHeader ? size : kHeader};
+    const int32_t width = in.Byte() * 4 - 8;  // some not positive
+    const int32_t height = in.Byte() * 2;
+    const uint8_t metricSeed = in.Byte();
+    const int32_t rowHeight = in.Byte() % 40;  // 0 included
+    FontChoice choice;
+    choice.fontSize = in.Byte() % 48;
+    const uint16_t topRow = in.U16();
+    const uint16_t markStart = in.U16();
+    const uint16_t markLength = in.Byte();
+    const int32_t delta = static_cast<int8_t>(in.Byte());
+    const uint8_t needleLength = in.Byte() % 8;
+    const uint8_t flags = in.Byte();
+
+    // The text is the rest, in an allocation of exactly its size.
+    const size_t textSize = size > kHeader ? size - kHeader : 0;
+    const uint8_t* textBytes = data + (size - textSize);
+    LessonText text;
+    text.bytes = std::make_unique<uint8_t[]>(textSize ? textSize : 1);
+    if (textSize) std::memcpy(text.bytes.get(), textBytes, textSize);
+    text.size = static_cast<uint32_t>(textSize);
+    const std::vector<uint8_t> copy(textBytes, textBytes + textSize);
+    const std::span<const uint8_t> bytes(copy);
+
+    RecordingSurface surface([&](const FakeFontSpec& spec) {
+        FakeFontMetrics m;
+        m.charHeight = rowHeight + spec.pixelHeight % 7;
+        for (int c = 0; c < 256; ++c) m.widths[c] = static_cast<int16_t>((c * metricSeed) % 13);
+        m.otherWidth = metricSeed % 9;
+        return m;
+    });
+    const Rect area{3, 5, 3 + width, 5 + height};
+    auto view = CreateView(&surface, &area, choice, (flags & 1) ? 100 : 0);
+    if (!view) return 0;
+
+    if (LayoutText(view.get(), &text, true) == kViewOk) {
+        view->topRow = topRow;
+        view->markStart = markStart;
+        view->markEnd = static_cast<uint16_t>(markStart + markLength);
+        DrawView(view.get(), true);
+        ScrollBy(view.get(), delta);
+        ScrollToOffset(view.get(), markStart);
+        DrawMarks(view.get());
+        if (flags & 2) {
+            FontChoice bigger = choice;
+            bigger.fontSize += 9;
+            ApplyFont(view.get(), &bigger);
+        }
+        SetViewSize(view.get(), 1 + (flags >> 2) * 9, 1 + height / 3);
+        view->topRow = topRow;
+        view->markStart = markStart;
+        view->markEnd = static_cast<uint16_t>(markStart + markLength);
+        DrawView(view.get(), false);
+        ScrollBy(view.get(), -delta);
+    }
+
+    const std::span<const uint8_t> needle =
+        bytes.size() >= needleLength ? bytes.subspan(bytes.size() - needleLength) : bytes;
+    FindInText(bytes, markStart, needle, (flags & 4) != 0);
+    LessonToPlainText(bytes, (flags & 8) ? LineEnd::CrLf : LineEnd::Lf);
+
+    DestroyView(view);
+    return 0;
+}
