@@ -12,8 +12,10 @@ enum class LoadFailure : int {
     NoResource = 1,    // no RCDATA resource with the computed number
     Unavailable = 2,   // size 0, bytes not to be had, or no memory for the output
     NoRecord = 3,      // negative index, area below 5 bytes, or the records end first
-    BadRecord = 4,     // no source bytes or a decoded length of 0
-    SizeMismatch = 5,  // the compressed bytes ran out before n bytes were produced
+    BadRecord = 4,     // no source bytes, a decoded length of 0, or a copy of distance 0 or
+                       // from before the output start
+    SizeMismatch = 5,  // the compressed bytes ran out before n bytes were produced (also
+                       // inside a token's operand bytes)
 };
 
 // A decoded lesson (or index): n decoded bytes followed by two 0 bytes, in one allocation.
@@ -47,7 +49,8 @@ ResourceSlot LessonResourceSlot(LessonId id);
 LessonText LoadLesson(LessonId id, LoadFailure* failure = nullptr);
 
 // `area` is the container's bytes from offset 6 as far as they exist; areaLength is the value
-// stored at offset 0 (the walk never goes past either). Decodes record `index`.
+// stored at offset 0 (the walk never goes past either). Decodes record `index`; a record that
+// claims more compressed bytes than there are is decoded from those present.
 LessonText FindLessonRecord(std::span<const uint8_t> area, uint32_t areaLength, int32_t index,
                             LoadFailure* failure = nullptr);
 
