@@ -1,0 +1,446 @@
+// The .reg hive: what parses and what does not, canonical forms, writes that keep the rest of a
+// hand-written file, and the file store (missing, broken, read-only, changed meanwhile).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/memory_registry.h"
+#include "platform/hive_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUser[] = "HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English";
+constexpr char kDevice[] = "HKEY_CURRENT_USER\\software\\Quillmark";
+
+std::vector<uint8_t> Dword(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+std::vector<uint8_t> Sz(std::u16string_view s) {
+    std::vector<uint8_t> out;
+    for (char16_t u : s) {
+        out.push_back(static_cast<uint8_t>(u));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+HiveDocument Parse(std::string_view text) {
+    HiveDocument doc;
+    HiveParseError error;
+    EXPECT_TRUE(ParseHive(text, &doc, &error)) << "line " << error.line << ": " << error.message;
+    return doc;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, std::string_view text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// A fresh folder for each test.
+class HiveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dayleaf-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "registry.reg").string();
+        messages_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(messages_);
+        fs::remove_all(dir_);
+    }
+    std::string Messages() {
+        std::fflush(messages_);
+        std::rewind(messages_);
+        std::string text;
+        char buf[512];
+        while (size_t n = std::fread(buf, 1, sizeof buf, messages_)) text.append(buf, n);
+        return text;
+    }
+    std::vector<fs::path> FilesInDir() {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename());
+        return files;
+    }
+    fs::path dir_;
+    std::string path_;
+    std::FILE* messages_ = nullptr;
+};
+
+}  // namespace
+
+TEST(HiveParse, ValueForms) {
+    struct Case {
+        const char* name;
+        const char* line;  // one value under kUser
+        uint32_t type;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"dword", "\"v\"=dword:d1140040", kRegDword, Dword(0xD1140040)},
+        {"dword short and upper case", "\"v\"=DWORD:C0", kRegDword, Dword(0xC0)},
+        {"string with both escapes", R"("v"="a\\b\"c")", kRegSz, Sz(u"a\\b\"c")},
+        {"string in UTF-8", "\"v\"=\"\xC3\xA9\xF0\x9F\x98\x80\"", kRegSz, Sz(u"\u00e9\U0001F600")},
+        {"semicolon inside a string", "\"v\"=\"a;b\"", kRegSz, Sz(u"a;b")},
+        {"empty string", "\"v\"=\"\"", kRegSz, Sz(u"")},
+        {"binary", "\"v\"=hex:05,07,0c,0b,00,00", kRegBinary, {5, 7, 0x0C, 0x0B, 0, 0}},
+        {"empty binary", "\"v\"=hex:", kRegBinary, {}},
+        {"binary, odd spacing and a trailing comma", "  \"v\" =  hex: 5 , 7,0C ,", kRegBinary,
+         {5, 7, 0x0C}},
+        {"binary over three lines", "\"v\"=hex:01,02,\\\n  03,04,\\\n    05", kRegBinary,
+         {1, 2, 3, 4, 5}},
+        {"hex(1) string", "\"v\"=hex(1):41,00,00,00", kRegSz, {0x41, 0, 0, 0}},
+        {"hex(7) kept with its type", "\"v\"=hex(7):61,00,00,00,00,00", 7, {0x61, 0, 0, 0, 0, 0}},
+        {"default value", "@=\"x\"", kRegSz, Sz(u"x")},
+        {"comment after the value", "\"v\"=dword:00000001 ; one", kRegDword, Dword(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = std::string(kHiveHeader) + "\n\n[" + kUser + "]\n" + c.line + "\n";
+        HiveDocument doc = Parse(text);
+        const std::string name = std::string_view(c.line).find('@') != std::string_view::npos
+                                     ? ""
+                                     : "v";
+        const HiveValue* v = doc.FindValue(kUser, name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, c.type);
+        EXPECT_EQ(v->data, c.data);
+    }
+}
+
+TEST(HiveParse, FilesThatDoNotParse) {
+    const std::string head = std::string(kHiveHeader) + "\n[" + kUser + "]\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"no header", "[HKEY_CURRENT_USER\\x]\n", 1},
+        {"a value before any key", std::string(kHiveHeader) + "\n\"v\"=dword:1\n", 2},
+        {"key deletion", std::string(kHiveHeader) + "\n[-HKEY_CURRENT_USER\\x]\n", 2},
+        {"key without ]", std::string(kHiveHeader) + "\n[HKEY_CURRENT_USER\\x\n", 2},
+        {"empty key part", std::string(kHiveHeader) + "\n[HKEY_CURRENT_USER\\\\x]\n", 2},
+        {"value deletion", head + "\"v\"=-\n", 3},
+        {"unclosed string", head + "\"v\"=\"abc\n", 3},
+        {"unknown escape", head + "\"v\"=\"a\\nb\"\n", 3},
+        {"text after a string", head + "\"v\"=\"a\" b\n", 3},
+        {"nine dword digits", head + "\"v\"=dword:123456789\n", 3},
+        {"dword without digits", head + "\"v\"=dword:\n", 3},
+        {"bad hex byte", head + "\"v\"=hex:0g\n", 3},
+        {"three-digit hex byte", head + "\"v\"=hex:100\n", 3},
+        {"continuation at the end", head + "\"v\"=hex:01,\\\n", 3},
+        {"no =", head + "\"v\" dword:1\n", 3},
+        {"unknown data form", head + "\"v\"=qword:1\n", 3},
+        {"a stray line", head + "Flags=1\n", 3},
+        {"string not UTF-8", head + "\"v\"=\"\xC3\x28\"\n", 3},
+        {"UTF-16 file cut in half", std::string("\xFF\xFE\x57", 3), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HiveDocument doc;
+        HiveParseError error;
+        EXPECT_FALSE(ParseHive(c.text, &doc, &error));
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_FALSE(error.message.empty());
+    }
+}
+
+TEST(HiveParse, EncodingsAndLineEnds) {
+    // Blank text: an empty hive that serialises to the header.
+    HiveDocument empty = Parse(" \n\n");
+    EXPECT_TRUE(empty.Values().empty());
+
+    // CRLF with a UTF-8 BOM: both come back as they were.
+    const std::string crlf = "\xEF\xBB\xBF" + std::string(kHiveHeader) + "\r\n\r\n[" + kUser +
+                             "]\r\n\"a\"=dword:00000001\r\n";
+    HiveDocument doc = Parse(crlf);
+    EXPECT_EQ(doc.Serialise(), crlf);
+    ASSERT_TRUE(doc.SetValue(kUser, "b", kRegBinary, std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(doc.Serialise(), crlf + "\"b\"=hex:01,02\r\n");
+
+    // A UTF-16LE file as regedit exports it.
+    std::u16string wide = u"\uFEFF" + std::u16string(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                                     u"[HKEY_CURRENT_USER\\software\\Quillmark]\r\n"
+                                                     u"\"FullScreen\"=dword:00000001\r\n");
+    std::string bytes;
+    for (char16_t u : wide) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    HiveDocument fromWide = Parse(bytes);
+    const HiveValue* v = fromWide.FindValue(kDevice, "FullScreen");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->data, Dword(1));
+}
+
+TEST(HiveFormat, CanonicalForms) {
+    struct Case {
+        const char* name;
+        HiveValue value;
+        const char* text;
+    } cases[] = {
+        {"flags", {"Flags", kRegDword, Dword(0xD1140040)}, "\"Flags\"=dword:d1140040"},
+        {"bookmarks", {"Bookmarks", kRegBinary, {5, 7, 0x0C, 0x0B, 0, 0}},
+         "\"Bookmarks\"=hex:05,07,0c,0b,00,00"},
+        {"plain string with escapes", {"FontName", kRegSz, Sz(u"Sans \"Mono\" \\")},
+         R"("FontName"="Sans \"Mono\" \\")"},
+        {"non-ASCII string as UTF-8", {"FontName", kRegSz, Sz(u"\u05d0\u05d1")},
+         "\"FontName\"=\"\xD7\x90\xD7\x91\""},
+        {"line break needs hex(1)", {"s", kRegSz, Sz(u"a\nb")},
+         "\"s\"=hex(1):61,00,0a,00,62,00,00,00"},
+        {"inner 0 needs hex(1)", {"s", kRegSz, {0x61, 0, 0, 0, 0x62, 0, 0, 0}},
+         "\"s\"=hex(1):61,00,00,00,62,00,00,00"},
+        {"no terminator needs hex(1)", {"s", kRegSz, {0x61, 0}}, "\"s\"=hex(1):61,00"},
+        {"lone surrogate needs hex(1)", {"s", kRegSz, {0x00, 0xD8, 0, 0}},
+         "\"s\"=hex(1):00,d8,00,00"},
+        {"short dword as hex(4)", {"n", kRegDword, {1, 2}}, "\"n\"=hex(4):01,02"},
+        {"quote in a name", {"a\"b", kRegDword, Dword(0)}, R"("a\"b"=dword:00000000)"},
+        {"default value", {"", kRegSz, Sz(u"x")}, "@=\"x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = FormatHiveValue(c.value);
+        EXPECT_EQ(line, c.text);
+        // And it reads back to the same value.
+        HiveDocument doc = Parse(std::string(kHiveHeader) + "\n[" + kUser + "]\n" + line + "\n");
+        const HiveValue* back = doc.FindValue(kUser, c.value.name);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(*back, c.value);
+    }
+}
+
+TEST(HiveFormat, LongBinaryWrapsAtEightyColumns) {
+    HiveValue v{"Bookmarks", kRegBinary, {}};
+    for (int i = 0; i < 300; ++i) v.data.push_back(static_cast<uint8_t>(i * 7));
+    const std::string text = FormatHiveValue(v);
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        ++count;
+    }
+    EXPECT_GT(count, 10);
+    HiveDocument doc = Parse(std::string(kHiveHeader) + "\n[" + kUser + "]\n" + text + "\n");
+    ASSERT_NE(doc.FindValue(kUser, "Bookmarks"), nullptr);
+    EXPECT_EQ(doc.FindValue(kUser, "bookmarks")->data, v.data);
+}
+
+// A person's own file: comments, odd spacing, other keys, the device options. Writing our values
+// must leave every line of it as it was.
+TEST(HiveDocumentWrites, KeepEverythingElseAsWritten) {
+    const std::string handWritten =
+        "Windows Registry Editor Version 5.00\n"
+        "; Dayleaf on my laptop\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\software\\Quillmark]   ; the device options\n"
+        "  \"IgnoreActivate\" = dword:0\n"
+        "\"FullScreen\"=dword:00000001\n"
+        "\"AllowSipInHebrewSearch\"=dword:00000001\n"
+        "\"MenuBarOnBottom\"=dword:00000000\n"
+        "\"SurroundingGutter\"=dword:00000004\n"
+        "\n"
+        "[hkey_current_user\\QUILLMARK\\dayleaf-english]\n"
+        "\"fontname\"=\"Old Face\"\n"
+        "; keep me\n"
+        "\"Unrelated\"=hex(2):25,00,00,00\n"
+        "\"Flags\"=\"192\"\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Other]\n"
+        "@=\"untouched\"\n";
+    HiveDocument doc = Parse(handWritten);
+    ASSERT_TRUE(doc.SetValue(kUser, "FontName", kRegSz, Sz(u"New Face")));
+    ASSERT_TRUE(doc.SetValue(kUser, "Day", kRegDword, Dword(739968)));
+    ASSERT_TRUE(doc.SetValue(kUser, "Flags", kRegDword, Dword(0xD1140040)));
+    const std::string out = doc.Serialise();
+    EXPECT_EQ(out,
+              "Windows Registry Editor Version 5.00\n"
+              "; Dayleaf on my laptop\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\software\\Quillmark]   ; the device options\n"
+              "  \"IgnoreActivate\" = dword:0\n"
+              "\"FullScreen\"=dword:00000001\n"
+              "\"AllowSipInHebrewSearch\"=dword:00000001\n"
+              "\"MenuBarOnBottom\"=dword:00000000\n"
+              "\"SurroundingGutter\"=dword:00000004\n"
+              "\n"
+              "[hkey_current_user\\QUILLMARK\\dayleaf-english]\n"
+              "\"fontname\"=\"New Face\"\n"
+              "; keep me\n"
+              "\"Unrelated\"=hex(2):25,00,00,00\n"
+              "\"Flags\"=dword:d1140040\n"
+              "\"Day\"=dword:000b4a80\n"
+              "\n"
+              "[HKEY_LOCAL_MACHINE\\Other]\n"
+              "@=\"untouched\"\n");
+    // The same data again changes nothing, not even the spelling of a line.
+    HiveDocument again = Parse(handWritten);
+    ASSERT_TRUE(again.SetValue(kDevice, "IgnoreActivate", kRegDword, Dword(0)));
+    EXPECT_EQ(again.Serialise(), handWritten);
+}
+
+TEST(HiveDocumentWrites, NewKeyAndLastDefinitionWins) {
+    // A file without a final line end, and a value defined twice: the later one counts and is
+    // the one replaced.
+    HiveDocument doc = Parse(std::string(kHiveHeader) + "\n[" + kUser + "]\n\"a\"=dword:1\n[" +
+                             kUser + "]\n\"a\"=dword:2");
+    EXPECT_EQ(doc.FindValue(kUser, "A")->data, Dword(2));
+    ASSERT_TRUE(doc.SetValue(kUser, "a", kRegDword, Dword(3)));
+    ASSERT_TRUE(doc.SetValue("HKEY_CURRENT_USER\\New", "x", kRegDword, Dword(4)));
+    EXPECT_FALSE(doc.SetValue(kUser, "bad\nname", kRegDword, Dword(0)));
+    const std::string out = doc.Serialise();
+    EXPECT_EQ(out, std::string(kHiveHeader) + "\n[" + kUser + "]\n\"a\"=dword:1\n[" + kUser +
+                       "]\n\"a\"=dword:00000003\n\n[HKEY_CURRENT_USER\\New]\n"
+                       "\"x\"=dword:00000004\n");
+    EXPECT_TRUE(Parse(out).HasKey("HKEY_CURRENT_USER"));
+    EXPECT_FALSE(Parse(out).HasKey("HKEY_CURRENT_USER\\Ne"));
+}
+
+TEST(MemoryRegistry, KeysOpenAndCreate) {
+    MemoryRegistry registry;
+    EXPECT_EQ(registry.OpenKey("Quillmark\\Dayleaf-English"), nullptr);
+    auto created = registry.CreateKey("Quillmark\\Dayleaf-English");
+    ASSERT_NE(created, nullptr);
+    const uint8_t data[] = {1, 2, 3};
+    EXPECT_TRUE(created->SetValue("Blob", kRegBinary, data));
+    auto reading = registry.OpenKey("QUILLMARK\\dayleaf-english");
+    ASSERT_NE(reading, nullptr);
+    EXPECT_FALSE(reading->SetValue("Blob", kRegBinary, data));
+    uint32_t type = 0, size = 0;
+    ASSERT_TRUE(reading->QueryValue("blob", &type, &size));
+    EXPECT_EQ(type, kRegBinary);
+    EXPECT_EQ(size, 3u);
+    uint8_t small[2];
+    EXPECT_FALSE(reading->ReadValue("blob", small, &size));
+}
+
+TEST_F(HiveFileTest, MissingFileIsEmptyAndFlushCreatesIt) {
+    const std::string nested = (dir_ / "config" / "dayleaf" / "registry.reg").string();
+    HiveFileRegistry registry(nested, HiveFileMode::ReadWrite, messages_);
+    EXPECT_EQ(registry.state(), HiveFileState::Missing);
+    EXPECT_EQ(registry.OpenKey("Quillmark\\Dayleaf-English"), nullptr);
+    EXPECT_TRUE(registry.Flush());
+    EXPECT_FALSE(fs::exists(nested));  // nothing written, nothing to save
+    auto key = registry.CreateKey("Quillmark\\Dayleaf-English");
+    const auto flags = Dword(0xD1140040);
+    ASSERT_TRUE(key->SetValue("Flags", kRegDword, flags));
+    ASSERT_TRUE(registry.Flush());
+    EXPECT_EQ(ReadFile(nested), std::string(kHiveHeader) + "\n\n[" + kUser +
+                                    "]\n\"Flags\"=dword:d1140040\n");
+    EXPECT_EQ(fs::status(fs::path(nested).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(HiveFileTest, BrokenFileIsMovedAsideAndTold) {
+    const std::string broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n"
+                               "\"v\"=dword:nothex\n";
+    WriteFile(path_, broken);
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    EXPECT_EQ(registry.state(), HiveFileState::MovedAside);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_FALSE(registry.movedTo().empty());
+    EXPECT_EQ(registry.movedTo().rfind(path_ + ".broken-", 0), 0u) << registry.movedTo();
+    EXPECT_EQ(ReadFile(registry.movedTo()), broken);
+    const std::string told = Messages();
+    EXPECT_NE(told.find("line 3"), std::string::npos) << told;
+    EXPECT_NE(told.find(registry.movedTo()), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+
+    // The next save starts a fresh file; the broken one stays where it was put.
+    auto key = registry.CreateKey("Quillmark\\Dayleaf-English");
+    ASSERT_TRUE(key->SetValue("Day", kRegDword, Dword(5)));
+    ASSERT_TRUE(registry.Flush());
+    EXPECT_TRUE(Parse(ReadFile(path_)).FindValue(kUser, "Day"));
+    EXPECT_EQ(ReadFile(registry.movedTo()), broken);
+}
+
+TEST_F(HiveFileTest, ReadOnlyNeverTouchesTheDisk) {
+    WriteFile(path_, "not a registry file");
+    HiveFileRegistry broken(path_, HiveFileMode::ReadOnly, messages_);
+    EXPECT_EQ(broken.state(), HiveFileState::Unparsable);
+    EXPECT_EQ(ReadFile(path_), "not a registry file");
+    EXPECT_NE(Messages().find(path_), std::string::npos);
+
+    WriteFile(path_, std::string(kHiveHeader) + "\n");
+    HiveFileRegistry registry(path_, HiveFileMode::ReadOnly, messages_);
+    auto key = registry.CreateKey("Quillmark\\Dayleaf-English");
+    ASSERT_TRUE(key->SetValue("Day", kRegDword, Dword(5)));
+    EXPECT_NE(registry.OpenKey("Quillmark\\Dayleaf-English"), nullptr);  // kept in memory
+    EXPECT_TRUE(registry.Flush());
+    EXPECT_EQ(ReadFile(path_), std::string(kHiveHeader) + "\n");
+    EXPECT_EQ(FilesInDir().size(), 1u);
+}
+
+TEST_F(HiveFileTest, FlushKeepsWhatOthersChangedMeanwhile) {
+    WriteFile(path_, std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Day\"=dword:1\n");
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    ASSERT_EQ(registry.state(), HiveFileState::Loaded);
+    // While the program runs, a person adds the device options by hand.
+    const std::string device = "\n[HKEY_CURRENT_USER\\software\\Quillmark]\n"
+                               "\"FullScreen\"=dword:00000001 ; added later\n";
+    WriteFile(path_, std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Day\"=dword:1\n" + device);
+    auto key = registry.CreateKey("Quillmark\\Dayleaf-English");
+    ASSERT_TRUE(key->SetValue("Day", kRegDword, Dword(2)));
+    ASSERT_TRUE(registry.Flush());
+    const std::string after = ReadFile(path_);
+    EXPECT_NE(after.find(device), std::string::npos) << after;
+    EXPECT_EQ(Parse(after).FindValue(kUser, "Day")->data, Dword(2));
+    EXPECT_EQ(FilesInDir().size(), 1u);  // no temporary file left behind
+}
+
+TEST_F(HiveFileTest, SavesThroughASymbolicLink) {
+    const fs::path real = dir_ / "real.reg";
+    WriteFile(real, std::string(kHiveHeader) + "\n");
+    fs::create_symlink(real, path_);
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+                    ->SetValue("Day", kRegDword, Dword(9)));
+    ASSERT_TRUE(registry.Flush());
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_NE(ReadFile(real).find("\"Day\"=dword:00000009"), std::string::npos);
+}
+
+TEST(RegistryPath, FromTheEnvironment) {
+    const char* saved[3] = {std::getenv("DAYLEAF_REGISTRY"), std::getenv("XDG_CONFIG_HOME"),
+                            std::getenv("HOME")};
+    std::string keep[3];
+    for (int i = 0; i < 3; ++i) keep[i] = saved[i] ? saved[i] : "";
+    setenv("HOME", "/home/reader", 1);
+    unsetenv("DAYLEAF_REGISTRY");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultRegistryPath(), "/home/reader/.config/dayleaf/registry.reg");
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    EXPECT_EQ(DefaultRegistryPath(), "/xdg/dayleaf/registry.reg");
+    setenv("DAYLEAF_REGISTRY", "/elsewhere/r.reg", 1);
+    EXPECT_EQ(DefaultRegistryPath(), "/elsewhere/r.reg");
+    const char* names[3] = {"DAYLEAF_REGISTRY", "XDG_CONFIG_HOME", "HOME"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) {
+            setenv(names[i], keep[i].c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
+}
