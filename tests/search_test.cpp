@@ -162,6 +162,24 @@ TEST_F(SearchTest, InALeapCycleNoLessonIsFound) {
     EXPECT_EQ(gCurrentDay.fixedDay, Day(10, 5, 5768));
 }
 
+TEST_F(SearchTest, WalkFromAnIdOutsideTheCycleEnds) {
+    // A stored "Lesson" value need not be a day of the walk; the search must still end.
+    Open({{0x0A05, LessonBytes({{0x81, 0, "needle"}})}}, Day(8, 20, 5768));
+    for (LessonId start : {LessonId{0x0000}, LessonId{0x0F40}, LessonId{0x4913}}) {
+        SCOPED_TRACE(start);
+        boxes.boxes.shown.clear();
+        gCurrentDay.lessonId = start;
+        SetSearch("absent", false);
+        EXPECT_EQ(SearchNext(&window), 0);
+        EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+        gCurrentDay.lessonId = start;
+        SetSearch("needle", false);
+        EXPECT_EQ(SearchNext(&window), 1);
+        EXPECT_EQ(gCurrentDay.lessonId, 0x0A05);
+        SetCurrentDay(Day(8, 20, 5768), 1);
+    }
+}
+
 TEST_F(SearchTest, MatchCaseDecidesWhichWordsMatch) {
     Open({{0x0814, LessonBytes({{0x81, 0, "DAY day Day"}})}}, Day(8, 20, 5768));
     struct Case {
