@@ -341,6 +341,21 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
             }
         }
     }
+    // Branches without a lesson below them are left out; the rest count down from 0xBFFE.
+    std::vector<IndexRecord> kept;
+    branchValue = 0xBFFE;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (IsIndexBranch(records[i].value)) {
+            bool used = false;
+            for (size_t k = i + 1; k < records.size() && records[k].level > records[i].level; ++k) {
+                used = used || IsIndexLesson(records[k].value);
+            }
+            if (!used) continue;
+            records[i].value = branchValue--;
+        }
+        kept.push_back(records[i]);
+    }
+    records = std::move(kept);
     for (const IndexRecord& r : records) {
         if (r.label.size() > 17) {
             *error = "index label \"" + r.label + "\" is over 17 bytes";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 
 #include "tools/pack/edition_source.h"
@@ -214,8 +215,17 @@ struct VerseParser {
         }
         if (skipDepth > 0) return;
         if (name == "w") {
-            // The module joins some words with no space between the elements.
-            if (closing && following.starts_with("<w")) pending.push_back(' ');
+            // The module joins some words with no space between them: "God</w><w>created",
+            // "Yahweh,<w>Yahweh".
+            if (closing && following.starts_with("<w")) {
+                pending.push_back(' ');
+            } else if (!closing && !pending.empty()) {
+                const char last = pending.back();
+                if (std::isalnum(static_cast<unsigned char>(last)) ||
+                    std::string_view(",;:.!?").find(last) != std::string_view::npos) {
+                    pending.push_back(' ');
+                }
+            }
             return;
         }
         if (name == "title" || name == "speaker") {

@@ -438,6 +438,7 @@ struct Parser {
         }
         unsigned long value = 0;
         if (!ParseLessonName(w, &value)) {
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
             return Fail(line, "\"" + std::string(rest) +
                                   "\" is not a lesson (write \"19 Kislev\" or \"0x0913\")");
         }

@@ -1,0 +1,254 @@
+// The converter from the SWORD text: reading diatheke's markup, the balanced split into day
+// portions, the styling of a lesson and the table of contents, on small fixtures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/section_index.h"
+#include "tools/convert/edition_plan.h"
+#include "tools/convert/sword_text.h"
+
+namespace {
+
+// diatheke "-f internal -o h" lines, shaped as the module gives them: preverse material before
+// the key, repeated on verses that have none of their own, words in <w> elements.
+constexpr std::string_view kFixture =
+    "<title canonical=\"true\" type=\"psalm\">A Psalm by David.</title> <lg sID=\"g1\"/> "
+    "<l level=\"1\" sID=\"g2\"/>Psalms 1:1: <w savlm=\"x\">Blessed</w> is the man;"
+    "<l eID=\"g2\" level=\"1\"/> <l level=\"2\" sID=\"g3\"/>nor stand\xE2\x80\xA6<l eID=\"g3\" "
+    "level=\"2\"/>\n"
+    "<div sID=\"g4\" type=\"x-p\"/>Genesis 1:1: <w savlm=\"a\">In</w> <w>the</w> "
+    "<w>beginning</w>, <w>God</w><w>created</w> <w>the</w> <w>heavens</w> <w>and</w> "
+    "<w>the</w> <w>earth</w>.\n"
+    "<div sID=\"g4\" type=\"x-p\"/>Genesis 1:2: <w>God</w> said, \xE2\x80\x9C<w>Let</w> "
+    "there be light,\xE2\x80\x9D and Yahweh,<w>Yahweh</w> &amp; \xD7\x90 \xE4\xB8\xAD."
+    "<lb type=\"x-p\"/>Then more.\n"
+    "<div sID=\"g5\" type=\"x-p\"/>Genesis 2:1: <speaker>Beloved</speaker> Text "
+    "<note>a note</note>here.\n"
+    "(engWEB2015eb)\n";
+
+TEST(ReadSwordText, VersesInHebrewOrderWithTheirBlocks) {
+    TextStats stats;
+    const std::vector<Verse> verses = ReadSwordText(kFixture, &stats);
+    ASSERT_EQ(verses.size(), 4u);
+    EXPECT_EQ(stats.lines, 4);
+    EXPECT_EQ(stats.dropped, 1);  // the CJK character
+    // Genesis (Torah) comes before Psalms (Writings) whatever the input order.
+    EXPECT_EQ(HebrewBooks()[verses[0].book].title, "Genesis");
+    EXPECT_EQ(HebrewBooks()[verses[3].book].title, "Psalms");
+
+    const Verse& g11 = verses[0];
+    EXPECT_TRUE(g11.paragraphStart);
+    ASSERT_EQ(g11.blocks.size(), 1u);
+    EXPECT_EQ(g11.blocks[0].text, "In the beginning, God created the heavens and the earth.");
+
+    const Verse& g12 = verses[1];
+    EXPECT_FALSE(g12.paragraphStart) << "a repeated preverse must not start a paragraph again";
+    ASSERT_EQ(g12.blocks.size(), 2u);
+    EXPECT_EQ(g12.blocks[0].text,
+              "God said, \x93Let there be light,\x94 and Yahweh, Yahweh & Aleph .");
+    EXPECT_EQ(g12.blocks[1].kind, BlockKind::Prose);
+    EXPECT_EQ(g12.blocks[1].text, "Then more.");
+
+    const Verse& g21 = verses[2];
+    ASSERT_EQ(g21.blocks.size(), 2u);
+    EXPECT_EQ(g21.blocks[0].kind, BlockKind::Speaker);
+    EXPECT_EQ(g21.blocks[0].text, "Beloved");
+    EXPECT_EQ(g21.blocks[1].text, "Text here.") << "notes are left out";
+
+    const Verse& ps = verses[3];
+    ASSERT_EQ(ps.blocks.size(), 3u);
+    EXPECT_EQ(ps.blocks[0].kind, BlockKind::Title);
+    EXPECT_EQ(ps.blocks[0].text, "A Psalm by David.");
+    EXPECT_EQ(ps.blocks[1].kind, BlockKind::Line1);
+    EXPECT_EQ(ps.blocks[1].text, "Blessed is the man;");
+    EXPECT_EQ(ps.blocks[2].kind, BlockKind::Line2);
+    EXPECT_EQ(ps.blocks[2].text, "nor stand\x85");
+}
+
+TEST(ToCp1252, TypographyBecomesItsByteAndTheRestIsNeverGarbled) {
+    struct Case {
+        const char* name;
+        std::string_view utf8;
+        std::string_view bytes;
+        int dropped;
+    } cases[] = {
+        {"quotes and dashes", "\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x93 \xE2\x80\x94", "\x91" "a\x92 \x96 \x97", 0},
+        {"Latin-1 letters", "caf\xC3\xA9", "caf\xE9", 0},
+        {"no-break space is a space", "a\xC2\xA0" "b", "a b", 0},
+        {"minus sign spelled as hyphen", "\xE2\x88\x92" "1", "-1", 0},
+        {"unknown dropped and counted", "a\xE4\xB8\xAD" "b", "ab", 1},
+        {"broken UTF-8 dropped", "a\xC3", "a", 1},
+    };
+    for (const Case& c : cases) {
+        int dropped = 0;
+        EXPECT_EQ(ToCp1252(c.utf8, &dropped), c.bytes) << c.name;
+        EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
+}
+
+// Verses of chosen sizes: `sizes[b][c]` is the verse count of chapter c of book b, each verse
+// holding `width` letters.
+std::vector<Verse> MakeVerses(const std::vector<std::vector<int>>& chapters, int width,
+                              const std::vector<int>& books) {
+    std::vector<Verse> verses;
+    for (size_t b = 0; b < chapters.size(); ++b) {
+        for (size_t c = 0; c < chapters[b].size(); ++c) {
+            for (int v = 1; v <= chapters[b][c]; ++v) {
+                Verse verse{books[b], static_cast<int>(c) + 1, v, v == 1, {}};
+                verse.blocks.push_back(VerseBlock{BlockKind::Prose, std::string(width, 'x')});
+                verses.push_back(verse);
+            }
+        }
+    }
+    return verses;
+}
+
+std::vector<size_t> Starts(const std::vector<Portion>& portions) {
+    std::vector<size_t> starts;
+    for (const Portion& p : portions) starts.push_back(p.first);
+    return starts;
+}
+
+TEST(SplitPortions, CutsAtChaptersWhenSizesAllowAndInsideLargeChapters) {
+    // Genesis: four equal chapters; two portions take two chapters each.
+    const std::vector<Verse> even = MakeVerses({{10, 10, 10, 10}}, 100, {0});
+    EXPECT_EQ(Starts(SplitPortions(even, 2, SplitOptions{})), (std::vector<size_t>{0, 20}));
+
+    // One chapter four times the size of the others is cut inside.
+    const std::vector<Verse> large = MakeVerses({{10, 40, 10}}, 100, {0});
+    const std::vector<Portion> portions = SplitPortions(large, 3, SplitOptions{});
+    ASSERT_EQ(portions.size(), 3u);
+    EXPECT_GT(portions[1].first, 10u);
+    EXPECT_LT(portions[1].first, 50u);
+    EXPECT_EQ(portions[2].end, large.size());
+
+    // A book start is preferred to a chapter start nearby.
+    const std::vector<Verse> books = MakeVerses({{10, 10, 8}, {12, 10}}, 100, {0, 1});
+    EXPECT_EQ(Starts(SplitPortions(books, 2, SplitOptions{})), (std::vector<size_t>{0, 28}));
+
+    // The size limit holds: 30 verses of ~1 KB cannot go into 2 portions of 12 KB.
+    EXPECT_TRUE(SplitPortions(MakeVerses({{30}}, 1000, {0}), 2, SplitOptions{13000}).empty());
+    EXPECT_TRUE(SplitPortions(MakeVerses({{3}}, 10, {0}), 4, SplitOptions{}).empty());
+}
+
+struct Paragraph {
+    uint8_t style;
+    uint8_t measure;
+    std::string text;
+};
+
+std::vector<Paragraph> Walk(const std::vector<uint8_t>& b) {
+    std::vector<Paragraph> out;
+    size_t i = 0;
+    while (i + 1 < b.size() && b[i] != 0) {
+        size_t end = i + 2;
+        while (end < b.size() && b[end] != 0) ++end;
+        out.push_back(Paragraph{b[i], b[i + 1],
+                                std::string(b.begin() + static_cast<long>(i) + 2,
+                                            b.begin() + static_cast<long>(end))});
+        i = end + 1;
+    }
+    return out;
+}
+
+TEST(RenderPortion, StylesHeadingsVersesLinesAndRules) {
+    TextStats stats;
+    std::vector<Verse> verses = ReadSwordText(kFixture, &stats);
+    const std::vector<uint8_t> lesson = RenderPortion(verses, Portion{0, verses.size()});
+    ASSERT_GE(lesson.size(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(lesson.end() - 3, lesson.end()), (std::vector<uint8_t>{0, 0, 0}));
+    const std::vector<Paragraph> p = Walk(lesson);
+    const std::vector<Paragraph> expected = {
+        {0xA2, 0, "Genesis 1:1\x96Psalms 1:1"},
+        {0xCC, 0, "Genesis 1"},
+        {0xC1, 0, "Verses 1\x96" "2"},
+        {0x81, 64, "1 In the beginning, God created the heavens and the earth."},
+        {0x81, 64, "2 God said, \x93Let there be light,\x94 and Yahweh, Yahweh & Aleph ."},
+        {0x81, 64, " Then more."},
+        {0xCC, 0, "Genesis 2"},
+        {0xC1, 0, "Verse 1"},
+        {0x89, 0, "Beloved"},
+        {0x81, 64, "1 Text here."},
+        {0xC7, 197, ""},
+        {0xCC, 0, "Psalms"},  // a book of one chapter is named without it
+        {0xC1, 0, "Verse 1"},
+        {0x82, 12, "A Psalm by David."},
+        {0x81, 64, "1 Blessed is the man;"},
+        {0x81, 88, " nor stand\x85"},
+    };
+    ASSERT_EQ(p.size(), expected.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(p[i].style, expected[i].style) << i;
+        EXPECT_EQ(p[i].measure, expected[i].measure) << i;
+        EXPECT_EQ(p[i].text, expected[i].text) << i;
+    }
+}
+
+TEST(CommonCycleSchedule, RunsFromNineteenKislevOverFullMonths) {
+    const Schedule s = CommonCycleSchedule();
+    ASSERT_EQ(s.slots.size(), 355u);
+    EXPECT_EQ(s.slots.front(), 0x0913);  // 19 Kislev
+    EXPECT_EQ(s.slots.back(), 0x0912);   // 18 Kislev
+    std::vector<LessonId> sorted = s.slots;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (LessonId id : s.slots) EXPECT_LE(id & 0x1F, 30) << id;
+    ASSERT_EQ(s.joined.size(), 2u);
+    EXPECT_EQ(s.joined[0].id, 0x081F);
+    EXPECT_EQ(s.joined[0].first, 0x081D);
+    EXPECT_EQ(s.joined[0].second, 0x081E);
+}
+
+TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
+    // Genesis, Obadiah and Jonah (one lesson for the two small books), Psalms with two inner
+    // divisions: Psalms 1 and Psalms 42.
+    std::vector<Verse> verses = MakeVerses({{20, 20}, {4}, {4, 4}}, 300, {0, 17, 18});
+    for (int c = 0; c < 2; ++c) {
+        for (int v = 1; v <= 20; ++v) {
+            Verse verse{26, c == 0 ? 1 : 42, v, v == 1, {}};
+            verse.blocks.push_back(VerseBlock{BlockKind::Line1, std::string(300, 'p')});
+            verses.push_back(verse);
+        }
+    }
+    Schedule schedule;
+    schedule.slots = {0x0913, 0x0914, 0x0915, 0x0916, 0x0917};
+    schedule.joined = {{0x091F, 0x0914, 0x0915}};
+    EditionPlan plan;
+    std::string error;
+    ASSERT_TRUE(PlanEdition(verses, schedule, SplitOptions{}, &plan, &error)) << error;
+    ASSERT_EQ(plan.edition.lessons.size(), 6u);
+
+    const auto lesson = [&](LessonId id) {
+        for (const SourceLesson& l : plan.edition.lessons) {
+            if (l.id == id) return l.bytes;
+        }
+        return std::vector<uint8_t>{};
+    };
+    std::vector<uint8_t> joined = lesson(0x0914);
+    joined.resize(joined.size() - 3);
+    const std::vector<uint8_t> second = lesson(0x0915);
+    joined.insert(joined.end(), second.begin(), second.end());
+    EXPECT_EQ(lesson(0x091F), joined) << "day 31 holds the texts of days 29 and 30";
+
+    const IndexParse index = ParseIndex(plan.edition.index);
+    ASSERT_TRUE(index.ended);
+    EXPECT_EQ(index.size, plan.edition.index.size());
+    std::vector<std::string> lines;
+    for (const IndexRecord& r : index.records) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%d %02X %04X ", r.level, r.style, r.value);
+        lines.push_back(head + r.label);
+    }
+    const std::vector<std::string> expected = {
+        "1 8C BFFE Torah",           "2 01 4913 Genesis",
+        "1 8C BFFD Prophets",        "2 01 BFFC The Twelve",
+        "3 01 4915 Obadiah, Jonah",  "1 8C BFFB Writings",
+        "2 01 BFFA Psalms",          "3 01 4916 Psalms 1\x96" "41",
+        "3 01 4917 Psalms 42\x96" "72",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
