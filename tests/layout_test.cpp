@@ -160,6 +160,8 @@ TEST(LayoutText, CountsRowsWithBlankRows) {
          30, 3, 4},
         {"the blank row stays when only spaces follow the last break",
          {{0x81, "aaaa      "}, {0x81, "b"}}, 30, 2, 3},
+        {"the bare blank-row style never ends the table early", {{0x80, "aaaa bbbb"}, {0x80, "c"}},
+         30, 3, 4},
     };
     for (const Case& c : cases) {
         ViewFixture f(Rect{0, 0, c.width, 100});
@@ -169,7 +171,10 @@ TEST(LayoutText, CountsRowsWithBlankRows) {
         EXPECT_EQ(f.view->lineCount, c.lines) << c.name;
         EXPECT_EQ(f.view->rowCount, c.rows) << c.name;
         uint32_t rows = 0;
-        for (const ViewLine& line : f.Lines()) rows += (line.style & 0x80) ? 2 : 1;
+        for (const ViewLine& line : f.Lines()) {
+            EXPECT_NE(line.style, 0) << c.name;
+            rows += (line.style & 0x80) ? 2 : 1;
+        }
         EXPECT_EQ(rows, c.rows) << c.name << ": table and count agree";
         EXPECT_EQ(f.view->lines[f.view->lineCount - 1].style & 0x80, 0) << c.name;
     }
