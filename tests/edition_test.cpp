@@ -1,0 +1,291 @@
+// The built edition: its containers, every lesson of the common cycle, the table of contents,
+// the study order over every kind of common cycle, and the round trip to the build's sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "content/lesson_store.h"
+#include "content/section_index.h"
+#include "resources/edition.h"
+#include "tools/convert/edition_plan.h"
+#include "tools/convert/sword_text.h"
+#include "tools/pack/edition_source.h"
+
+namespace {
+
+class Edition : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ClearResources();
+        InstallEditionResources();
+    }
+};
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// The decoded bytes of a lesson, without the byte LoadLesson adds.
+std::vector<uint8_t> Decoded(LessonId id) {
+    LoadFailure failure{};
+    const LessonText text = LoadLesson(id, &failure);
+    if (!text) return {};
+    return std::vector<uint8_t>(text.data(), text.data() + text.size - 2);
+}
+
+struct Paragraph {
+    uint8_t style;
+    uint8_t measure;
+    std::string text;
+};
+
+// The paragraphs of a lesson; false when a record runs past the bytes.
+bool Walk(const std::vector<uint8_t>& b, std::vector<Paragraph>* out, size_t* endByte) {
+    size_t i = 0;
+    while (i < b.size() && b[i] != 0) {
+        if (i + 1 >= b.size()) return false;
+        size_t end = i + 2;
+        while (end < b.size() && b[end] != 0) ++end;
+        if (end >= b.size()) return false;
+        out->push_back(Paragraph{b[i], b[i + 1],
+                                 std::string(b.begin() + static_cast<long>(i) + 2,
+                                             b.begin() + static_cast<long>(end))});
+        i = end + 1;
+    }
+    *endByte = i;
+    return i < b.size();
+}
+
+TEST_F(Edition, ContainersHoldTheRecordsOfTheTable) {
+    EXPECT_EQ(EditionResources().size(), 37u);
+    for (uint16_t number = 1001; number <= 1036; ++number) {
+        ResourceBlock block;
+        ASSERT_TRUE(FindResource(ResourceType::RcData, number, &block)) << number;
+        ASSERT_GE(block.size, 10u);
+        EXPECT_EQ(block.size % 2, 0u);
+        const int index = number - 1001, month = index / 3 + 1, part = index % 3;
+        const int lessons = CommonLessonCount(month);
+        const int expected = part < 2 ? 11 : lessons - 22;
+        const int lastDay = part < 2 ? 11 + 11 * part : std::min(lessons, 30);
+        EXPECT_EQ(Be16(block.bytes + 2), 1 + 11 * part) << number;
+        EXPECT_EQ(Be16(block.bytes + 4), lastDay) << number;
+        const size_t area = Be16(block.bytes);
+        ASSERT_LE(6 + area, block.size);
+        int records = 0;
+        size_t at = 6;
+        while (at + 4 <= 6 + area && Be16(block.bytes + at) != 0) {
+            at += 4 + Be16(block.bytes + at);
+            ++records;
+        }
+        EXPECT_EQ(records, expected) << number;
+        EXPECT_EQ(at + 4, 6 + area) << number << ": the terminator closes the area";
+    }
+    ResourceBlock index;
+    ASSERT_TRUE(FindResource(ResourceType::RcData, 32767, &index));
+    EXPECT_EQ(Be16(index.bytes + 2), 1);
+    EXPECT_EQ(Be16(index.bytes + 4), 255);
+}
+
+TEST_F(Edition, EveryCommonCycleLessonLoadsAndIsWellFormed) {
+    size_t largest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= CommonLessonCount(month); ++day) {
+            const LessonId id = static_cast<LessonId>(month * 256 + day);
+            const std::vector<uint8_t> bytes = Decoded(id);
+            ASSERT_FALSE(bytes.empty()) << LessonName(id);
+            largest = std::max(largest, bytes.size());
+            std::vector<Paragraph> paragraphs;
+            size_t end = 0;
+            ASSERT_TRUE(Walk(bytes, &paragraphs, &end)) << LessonName(id);
+            EXPECT_EQ(bytes.size(), end + 3) << LessonName(id) << ": end byte and two more";
+            EXPECT_EQ(bytes[bytes.size() - 1], 0);
+            EXPECT_EQ(bytes[bytes.size() - 2], 0);
+            ASSERT_FALSE(paragraphs.empty());
+            EXPECT_EQ(paragraphs.front().style, 0xA2) << LessonName(id);
+            for (const Paragraph& p : paragraphs) {
+                for (char c : p.text) {
+                    ASSERT_GE(static_cast<uint8_t>(c), 0x20) << LessonName(id) << ": " << p.text;
+                }
+            }
+        }
+    }
+    EXPECT_LT(largest, 45000u);
+}
+
+TEST_F(Edition, IdsOutsideTheCommonCycleFindNoLesson) {
+    for (int month = 1; month <= 13; ++month) {
+        for (int day = 1; day <= 31; ++day) {
+            LoadFailure failure{};
+            const LessonId leap = static_cast<LessonId>(0x1000 | month << 8 | day);
+            EXPECT_FALSE(LoadLesson(leap, &failure));
+            EXPECT_EQ(failure, LoadFailure::NoResource) << std::hex << leap;
+        }
+    }
+    LoadFailure failure{};
+    EXPECT_FALSE(LoadLesson(0x0D01, &failure));  // Adar II never comes in a common cycle
+    EXPECT_EQ(failure, LoadFailure::NoResource);
+    EXPECT_FALSE(LoadLesson(0x021E, &failure));  // 30 Iyyar
+    EXPECT_EQ(failure, LoadFailure::NoRecord);
+}
+
+TEST_F(Edition, TheTableOfContentsParsesAndEveryNodeLoads) {
+    const std::vector<uint8_t> bytes = Decoded(IndexLessonId);
+    ASSERT_GE(bytes.size(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 5, bytes.end()), std::vector<uint8_t>(5, 0));
+    const IndexParse index = ParseIndex(bytes);
+    ASSERT_TRUE(index.ended);
+    EXPECT_EQ(index.size, bytes.size());
+
+    uint16_t nextBranch = 0xBFFE;
+    std::set<LessonId> ids;
+    int topLevel = 0;
+    std::vector<std::string> books;
+    for (size_t i = 0; i < index.records.size(); ++i) {
+        const IndexRecord& r = index.records[i];
+        EXPECT_LE(r.label.size(), 17u) << r.label;
+        if (i > 0) {
+            EXPECT_NE(r.value, index.records[i - 1].value);
+        }
+        if (IsIndexBranch(r.value)) {
+            EXPECT_EQ(r.value, nextBranch--) << r.label;
+            if (r.level == 1) {
+                EXPECT_EQ(r.style, 0x8C) << r.label;
+                ++topLevel;
+            } else {
+                EXPECT_EQ(r.level, 2) << r.label;
+                EXPECT_EQ(r.style, 0x01) << r.label;
+            }
+            continue;
+        }
+        ASSERT_TRUE(IsIndexLesson(r.value)) << r.label;
+        EXPECT_EQ(r.style, 0x01) << r.label;
+        EXPECT_TRUE(r.level == 2 || r.level == 3) << r.label;
+        const LessonId id = IndexNodeLesson(r.value);
+        EXPECT_EQ(id & 0x1000, 0) << r.label;
+        EXPECT_LE(id & 0x1F, 30) << r.label;
+        EXPECT_TRUE(ids.insert(id).second) << r.label << ": each id once";
+        EXPECT_FALSE(Decoded(id).empty()) << r.label;
+        books.push_back(r.label);
+    }
+    EXPECT_EQ(topLevel, 3);  // Torah, Prophets, Writings
+    EXPECT_EQ(index.records.front().label, "Torah");
+    ASSERT_GE(index.records.size(), 2u);
+    EXPECT_EQ(index.records[1].label, "Genesis");
+    EXPECT_EQ(IndexNodeLesson(index.records[1].value), 0x0913);  // 19 Kislev
+    // Every book has its node, alone or shared with a neighbour that begins in the same lesson.
+    for (const Book& book : HebrewBooks()) {
+        if (book.title == "Psalms") continue;  // a branch of its five books
+        const bool found = std::any_of(books.begin(), books.end(), [&](const std::string& l) {
+            return l.find(book.title) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << book.title;
+    }
+}
+
+TEST_F(Edition, GenesisOpensTheCycleAndDay31JoinsTheLastTwoDays) {
+    std::vector<Paragraph> p;
+    size_t end = 0;
+    ASSERT_TRUE(Walk(Decoded(0x0913), &p, &end));
+    const auto verse = std::find_if(p.begin(), p.end(), [](const Paragraph& x) {
+        return x.style == 0x81 && x.measure == 64;
+    });
+    ASSERT_NE(verse, p.end());
+    EXPECT_EQ(verse->text, "1 In the beginning, God created the heavens and the earth.");
+    EXPECT_EQ(p[1].text, "Genesis 1");
+
+    for (int month : {8, 9}) {
+        std::vector<uint8_t> joined = Decoded(static_cast<LessonId>(month * 256 + 29));
+        joined.resize(joined.size() - 3);
+        const std::vector<uint8_t> thirtieth = Decoded(static_cast<LessonId>(month * 256 + 30));
+        joined.insert(joined.end(), thirtieth.begin(), thirtieth.end());
+        EXPECT_EQ(Decoded(static_cast<LessonId>(month * 256 + 31)), joined) << month;
+    }
+}
+
+// Where a lesson starts: (book, chapter, verse) from its first line, "Genesis 1:1–3:24".
+std::tuple<int, int, int> LessonStart(LessonId id) {
+    std::vector<Paragraph> p;
+    size_t end = 0;
+    if (!Walk(Decoded(id), &p, &end) || p.empty()) return {-1, 0, 0};
+    const std::string& range = p.front().text;
+    int best = -1;
+    size_t bestLength = 0;
+    for (size_t b = 0; b < HebrewBooks().size(); ++b) {
+        const std::string title(HebrewBooks()[b].title);
+        if (range.rfind(title + " ", 0) == 0 && title.size() > bestLength) {
+            best = static_cast<int>(b);
+            bestLength = title.size();
+        }
+    }
+    int chapter = 0, verse = 0;
+    if (best < 0 || std::sscanf(range.c_str() + bestLength, " %d:%d", &chapter, &verse) != 2) {
+        return {-1, 0, 0};
+    }
+    return {best, chapter, verse};
+}
+
+TEST_F(Edition, EveryDayOfEveryCommonCycleShowsTheNextPortion) {
+    const Schedule schedule = CommonCycleSchedule();
+    // The portions follow the text: each slot starts after the one before.
+    std::tuple<int, int, int> previous{-1, 0, 0};
+    for (LessonId id : schedule.slots) {
+        const auto start = LessonStart(id);
+        ASSERT_NE(std::get<0>(start), -1) << LessonName(id);
+        EXPECT_LT(previous, start) << LessonName(id);
+        previous = start;
+    }
+    EXPECT_EQ(LessonStart(schedule.slots.front()), std::make_tuple(0, 1, 1));
+
+    // Day by day, each common cycle meets the slots in order; a short Cheshvan or Kislev meets
+    // its days 29 and 30 on the one day 29 (lesson 31).
+    std::set<std::pair<int, int>> kinds;  // Kislev length at the start, Cheshvan length
+    int cycles = 0;
+    for (int year = 5600; year < 6000; ++year) {
+        if (IsLeapCycleDate(HebrewDate{9, 19, year})) continue;
+        ++cycles;
+        kinds.insert({HebrewMonthLength(9, year), HebrewMonthLength(8, year + 1)});
+        std::vector<LessonId> met;
+        const FixedDay last = HebrewToFixed(9, 18, year + 1);
+        for (FixedDay f = HebrewToFixed(9, 19, year); f <= last; ++f) {
+            const LessonId id = ScheduleLessonId(FixedToHebrew(f));
+            ASSERT_EQ(id & 0x1000, 0) << year;
+            if ((id & 0x1F) == 31) {
+                met.push_back(static_cast<LessonId>(id - 2));
+                met.push_back(static_cast<LessonId>(id - 1));
+            } else {
+                met.push_back(id);
+            }
+        }
+        ASSERT_EQ(met, schedule.slots) << "cycle from 19 Kislev " << year;
+    }
+    EXPECT_GT(cycles, 200);
+    EXPECT_EQ(kinds.size(), 4u) << "both lengths of Kislev and of Cheshvan";
+}
+
+TEST_F(Edition, UnpackingTheBuiltContainersGivesTheBuildSourcesBack) {
+    EditionSource unpacked;
+    std::string error;
+    for (const ResourceEntry& e : EditionResources()) {
+        ASSERT_TRUE(UnpackContainer(e.number, std::span(e.bytes, e.size), &unpacked, &error))
+            << error;
+    }
+    const std::vector<SourceFile> files = FormatEditionSources(unpacked);
+    ASSERT_EQ(files.size(), 13u);
+    for (const SourceFile& f : files) {
+        std::ifstream in(std::filesystem::path(DAYLEAF_EDITION_SOURCES) / f.name,
+                         std::ios::binary);
+        ASSERT_TRUE(in) << f.name;
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(text.str() == f.text) << f.name << " differs";
+    }
+}
+
+}  // namespace
