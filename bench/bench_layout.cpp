@@ -1,5 +1,5 @@
-// Layout of a 45 KB lesson-like text at 240 and 1000 pixels, beside a bare line-breaking loop
-// over the same bytes with the same width table.
+// Layout of a 45 KB lesson-like text (and of the edition's longest lesson when it is built) at
+// 240 and 1000 pixels, beside a bare line-breaking loop over the same bytes and width table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +10,10 @@
 
 #include "platform/headless/recording_surface.h"
 #include "textview/lesson_view.h"
+
+#ifdef DAYLEAF_HAVE_EDITION
+#include "resources/edition.h"
+#endif
 
 namespace {
 
@@ -80,6 +84,28 @@ std::vector<uint8_t> LessonLikeBytes() {
     return out;
 }
 
+// The longest lesson of the shipped edition when it is built in, else the lesson-like text.
+const std::vector<uint8_t>& BenchBytes(bool edition) {
+    static const std::vector<uint8_t> built = LessonLikeBytes();
+    if (!edition) return built;
+#ifdef DAYLEAF_HAVE_EDITION
+    static const std::vector<uint8_t> longest = [] {
+        InstallEditionResources();
+        std::vector<uint8_t> best;
+        for (int month = 1; month <= 13; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                LessonText text = LoadLesson(static_cast<LessonId>((month << 8) | day));
+                if (text && text.size > best.size()) best.assign(text.data(), text.data() + text.size);
+            }
+        }
+        return best.empty() ? LessonLikeBytes() : best;
+    }();
+    return longest;
+#else
+    return built;
+#endif
+}
+
 LessonText MakeText(const std::vector<uint8_t>& bytes) {
     LessonText text;
     text.bytes = std::make_unique<uint8_t[]>(bytes.size());
@@ -116,7 +142,7 @@ uint32_t BareLineLoop(const std::vector<uint8_t>& bytes, const int16_t* widths, 
 }
 
 void BM_LayoutText(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = LessonLikeBytes();
+    const std::vector<uint8_t>& bytes = BenchBytes(state.range(1) != 0);
     RecordingSurface surface(ProportionalMetrics);
     const Rect area{0, 0, static_cast<int32_t>(state.range(0)), 300};
     auto view = CreateView(&surface, &area, FontChoice{}, 100);
@@ -132,7 +158,7 @@ void BM_LayoutText(benchmark::State& state) {
 }
 
 void BM_BareLineLoop(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = LessonLikeBytes();
+    const std::vector<uint8_t>& bytes = BenchBytes(state.range(1) != 0);
     const FakeFontMetrics metrics = ProportionalMetrics(FakeFontSpec{});
     const auto room = static_cast<int32_t>(state.range(0));
     uint32_t lines = 0;
@@ -146,7 +172,13 @@ void BM_BareLineLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LayoutText)->Arg(240)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareLineLoop)->Arg(240)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Arguments: the area's width; 0 the lesson-like text, 1 the edition's longest lesson.
+#ifdef DAYLEAF_HAVE_EDITION
+#define DAYLEAF_LAYOUT_ARGS ->ArgsProduct({{240, 1000}, {0, 1}})
+#else
+#define DAYLEAF_LAYOUT_ARGS ->ArgsProduct({{240, 1000}, {0}})
+#endif
+BENCHMARK(BM_LayoutText) DAYLEAF_LAYOUT_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLineLoop) DAYLEAF_LAYOUT_ARGS->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
