@@ -502,6 +502,7 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error) 
         entry.text = std::string(text.substr(entryStart, pos - entryStart));
         doc.entries_.push_back(std::move(entry));
     }
+    if (!sawHeader) doc.entries_.clear();  // only blank lines: an empty hive
     *out = std::move(doc);
     return true;
 }
@@ -560,10 +561,14 @@ bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32
     EnsureKey(path);
     // After the last value of the key's last section, or right after its [key] line.
     size_t at = 0;
+    std::string sectionPath(path);  // as the file spells it
     for (size_t i = 0; i < entries_.size(); ++i) {
         const HiveEntry& e = entries_[i];
         if (e.kind == HiveEntry::Kind::Key) {
-            if (RegistryNamesEqual(e.keyPath, path)) at = i + 1;
+            if (RegistryNamesEqual(e.keyPath, path)) {
+                at = i + 1;
+                sectionPath = e.keyPath;
+            }
         } else if (e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.keyPath, path) &&
                    at != 0) {
             at = i + 1;
@@ -571,7 +576,7 @@ bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32
     }
     HiveEntry entry;
     entry.kind = HiveEntry::Kind::Value;
-    entry.keyPath = std::string(path);
+    entry.keyPath = std::move(sectionPath);
     entry.value = HiveValue{std::string(name), type, {data.begin(), data.end()}};
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return true;

@@ -47,6 +47,7 @@ struct HiveEntry {
 struct HiveKeyedValue {
     std::string keyPath;
     HiveValue value;
+    friend bool operator==(const HiveKeyedValue&, const HiveKeyedValue&) = default;
 };
 
 class HiveDocument {

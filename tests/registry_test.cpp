@@ -170,6 +170,7 @@ TEST(HiveParse, EncodingsAndLineEnds) {
     // Blank text: an empty hive that serialises to the header.
     HiveDocument empty = Parse(" \n\n");
     EXPECT_TRUE(empty.Values().empty());
+    EXPECT_EQ(Parse("\xEF\xBB\xBF").Serialise(), std::string(kHiveHeader) + "\n\n");
 
     // CRLF with a UTF-8 BOM: both come back as they were.
     const std::string crlf = "\xEF\xBB\xBF" + std::string(kHiveHeader) + "\r\n\r\n[" + kUser +
@@ -314,6 +315,11 @@ TEST(HiveDocumentWrites, NewKeyAndLastDefinitionWins) {
                        "]\n\"a\"=dword:00000003\n\n[HKEY_CURRENT_USER\\New]\n"
                        "\"x\"=dword:00000004\n");
     EXPECT_TRUE(Parse(out).HasKey("HKEY_CURRENT_USER"));
+
+    // A value added to a section takes the section's spelling of the key.
+    HiveDocument spelled = Parse(std::string(kHiveHeader) + "\n[hkey_current_user\\X]\n");
+    ASSERT_TRUE(spelled.SetValue("HKEY_CURRENT_USER\\x", "v", kRegDword, Dword(1)));
+    EXPECT_EQ(spelled.Values(), Parse(spelled.Serialise()).Values());
     EXPECT_FALSE(Parse(out).HasKey("HKEY_CURRENT_USER\\Ne"));
 }
 

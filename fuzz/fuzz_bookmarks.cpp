@@ -1,0 +1,82 @@
+// The stored "Bookmarks" value and the section index records, both arbitrary: loading, toggling,
+// saving and building the branch must stay inside their buffers, and the branch must be well
+// formed. Input: a 16-bit little-endian length, that many bytes of the stored value, then the
+// index records (none when nothing follows).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "platform/headless/memory_registry.h"
+#include "platform/headless/message_box.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+// Walks records as the section tree would; true when they run exactly to an end record that
+// finishes the buffer.
+bool EndsWithEndRecord(const uint8_t* p, size_t size) {
+    size_t at = 0;
+    while (at + 4 <= size) {
+        const void* zero = std::memchr(p + at + 4, 0, size - at - 4);
+        if (!zero) return false;
+        const size_t next = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p) + 1;
+        if (p[at + 2] == 0) return next == size;
+        at = next;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    size_t storedLength = data[0] | data[1] << 8;
+    if (storedLength > size - 2) storedLength = size - 2;
+    const uint8_t* stored = data + 2;
+    const uint8_t* index = stored + storedLength;
+    const size_t indexLength = size - 2 - storedLength;
+
+    ScopedMemoryRegistry registry;
+    ScopedRecordingMessageBoxes boxes;
+    registry.registry.Set(SettingsKey, "Bookmarks", kRegBinary,
+                          std::vector<uint8_t>(stored, stored + storedLength));
+    gBookmarks = BookmarkList{};
+    LoadBookmarks();
+    Check(gBookmarks.count <= storedLength / 2);
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) Check(BookmarkAt(gBookmarks, i) != 0);
+
+    // Toggle a few ids taken from the index bytes, answering from them too.
+    for (size_t i = 0; i + 1 < indexLength && i < 8; i += 2) {
+        gCurrentDay.lessonId = static_cast<LessonId>(index[i] | index[i + 1] << 8);
+        boxes.boxes.answers = {static_cast<MbResult>(index[i] % 4)};
+        ToggleBookmark(IsCurrentLessonBookmarked());
+    }
+
+    LessonText records;
+    if (indexLength > 0) {
+        records.bytes.reset(new uint8_t[indexLength]);
+        std::memcpy(records.bytes.get(), index, indexLength);
+        records.size = static_cast<uint32_t>(indexLength);
+    }
+    const uint8_t* given = records.data();
+    const LessonText shown = AddBookmarkBranch(std::move(records));
+    if (gBookmarks.count == 0) {
+        Check(shown.data() == given);
+    } else if (shown.data() != given) {
+        Check(shown.size >= 19 && shown.data()[0] == 0x77 && shown.data()[1] == 0x88);
+        Check(EndsWithEndRecord(shown.data(), shown.size));
+    }
+
+    SaveBookmarks();
+    const MemoryRegistryValue* saved = registry.registry.FindValue(SettingsKey, "Bookmarks");
+    Check(saved && saved->data.size() == (size_t{gBookmarks.count} + 1) * 2);
+    Check(saved->data[saved->data.size() - 1] == 0 && saved->data[saved->data.size() - 2] == 0);
+    FreeBookmarks();
+    return 0;
+}
