@@ -1,0 +1,642 @@
+// The main window and the program's start-up, event handling and shutdown on Qt.
+#include "shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "calendar/navigation.h"
+#include "clipboard/clipboard_copy.h"
+#include "dialogs/dialogs.h"
+#include "platform/app_loop.h"
+#include "platform/hive_file.h"
+#include "platform/qt/qt_images.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_signals.h"
+#include "shell/settings.h"
+#include "shell/single_instance.h"
+#include "textview/lesson_view.h"
+#include "textview/search.h"
+#include "textview/text_window.h"
+#include "textview/view_draw.h"
+
+MainWindow gMainWindow;
+
+namespace {
+
+constexpr char kWindowTitle[] = "Dayleaf";
+constexpr int kInstanceTimeoutMs = 10000;
+constexpr int kWheelLines = 3;
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+FixedDay CalendarHook(FixedDay initialDay) {
+    return ShowCalendar(gMainWindow.window, initialDay);
+}
+
+void BookmarkCheckHook() {
+    if (gMainWindow.window) gMainWindow.window->UpdateBookmarkCheck();
+}
+
+// Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
+// loop (message boxes) if told to quit now.
+void QuitHandler(int exitCode) {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
+}
+
+// Qt's key to the virtual-key code the key table speaks; 0 for keys it does not know.
+int VirtualKey(const QKeyEvent& event) {
+    const int key = event.key();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VkReturn;
+        case Qt::Key_PageUp: return VkPageUp;
+        case Qt::Key_PageDown: return VkPageDown;
+        case Qt::Key_End: return VkEnd;
+        case Qt::Key_Home: return VkHome;
+        case Qt::Key_Left: return VkLeft;
+        case Qt::Key_Up: return VkUp;
+        case Qt::Key_Right: return VkRight;
+        case Qt::Key_Down: return VkDown;
+        case Qt::Key_F3: return VkF3;
+        default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    return 0;
+}
+
+bool HaveSearchText() { return gSettings.searchString[0] != 0; }
+
+ViewRows RowsOf(const LessonView* view) {
+    if (!view) return {};
+    return {view->topRow, view->maxTopRow, view->drawnRows};
+}
+
+std::unique_ptr<InstanceServer> gInstanceServer;
+std::string gInstancePath;
+
+}  // namespace
+
+std::u16string JoinCommandLine(int argc, char** argv) {
+    QString line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += QLatin1Char(' ');
+        line += QString::fromLocal8Bit(argv[i]);
+    }
+    return line.toStdU16String();
+}
+
+QSize DefaultWindowSize(QSize available) {
+    // A page of a book: about 66 characters a line in the default face, tall enough for a
+    // screenful of reading, never more than the screen offers.
+    QSize size(600, 760);
+    if (available.isValid() && !available.isEmpty()) {
+        size = size.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
+    }
+    return size.expandedTo(QSize(240, 268));
+}
+
+DayleafWindow::DayleafWindow() : surface_(this) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setObjectName(QString::fromLatin1(kInstanceName));
+    setWindowIcon(AppIcon());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setRange(0, 0);
+    scroll_->setVisible((gSettings.flags & FlagScrollBar) != 0);
+    connect(scroll_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        ScrollCode code = ScrollCode::EndScroll;
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageDown; break;
+            case QAbstractSlider::SliderToMinimum: code = ScrollCode::Top; break;
+            case QAbstractSlider::SliderToMaximum: code = ScrollCode::Bottom; break;
+            case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+            default: break;
+        }
+        HandleScroll(code, scroll_->sliderPosition());
+    });
+    connect(scroll_, &QAbstractSlider::sliderReleased, this,
+            [this] { HandleScroll(ScrollCode::ThumbPosition, scroll_->sliderPosition()); });
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(DefaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
+    surface_.Resize(ClientRect().size(), devicePixelRatioF());
+
+    // The creation message.
+    gMainWindow.window = this;
+    QtMessageBoxService().SetOwner(this);
+    CreateBar();
+    PlaceChildren();
+    BuildView(*this);
+    UpdateBookmarkCheck();
+    created_ = true;
+    lastSize_ = GetClientSize();
+    ResizeView(*this, lastSize_.width, lastSize_.height);
+}
+
+DayleafWindow::~DayleafWindow() {
+    Destroy();
+    if (gMainWindow.window == this) gMainWindow.window = nullptr;
+}
+
+void DayleafWindow::CreateBar() {
+    // The desktop counts as a system before 4.21: the stored option alone places the bar.
+    const bool bottom = gDeviceOptions.menuBarOnBottom != 0;
+    bar_ = new QToolBar(this);
+    bar_->setObjectName(QStringLiteral("BarWindow"));
+    bar_->setMovable(false);
+    bar_->setFloatable(false);
+    bar_->setIconSize(QSize(16, 16));
+    bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar_->setFocusPolicy(Qt::NoFocus);
+
+    menu_ = new QMenu(ToQString(kMenuTitle), this);
+    menu_->setObjectName(QStringLiteral("GoMenu"));
+    for (const MenuItem& item : GoMenuItems()) {
+        if (item.id == 0) {
+            menu_->addSeparator();
+            continue;
+        }
+        QString text = ToQString(item.text);
+        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+        QAction* action = menu_->addAction(text);
+        action->setData(item.id);
+        action->setObjectName(QString::fromLatin1(CommandName(item.id)));
+        if (item.id == CmdBookmark) {
+            action->setCheckable(true);
+            bookmark_ = action;
+        }
+        const uint16_t id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
+    }
+
+    auto* go = new QToolButton(bar_);
+    go->setObjectName(QString::fromLatin1(CommandName(CmdMenu)));
+    go->setText(ToQString(bottom ? kMenuButtonText : kMenuTitle));
+    go->setMenu(menu_);
+    go->setPopupMode(QToolButton::InstantPopup);
+    go->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    go->setFocusPolicy(Qt::NoFocus);
+    bar_->addWidget(go);
+
+    const std::vector<QIcon> images = ButtonImages();
+    for (const BarButton& b : BarButtons()) {
+        QAction* action = bar_->addAction(images.at(static_cast<size_t>(b.image)), QString());
+        action->setToolTip(ToQString(b.tooltip));
+        action->setObjectName(QStringLiteral("Button%1").arg(b.image + 1));
+        action->setData(b.command);
+        const uint16_t id = b.command;
+        connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
+        if (QWidget* w = bar_->widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
+    }
+    if (gDeviceOptions.fullScreen && !bottom) {
+        // The command bar's own close button.
+        QAction* close = bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton),
+                                         QString());
+        close->setToolTip(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("CloseButton"));
+        connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
+    }
+    gMainWindow.barWindow = bar_;
+    gMainWindow.barHeight = bar_->sizeHint().height();
+    gTextWindow.barHeight = gMainWindow.barHeight;
+    bar_->show();
+}
+
+QRect DayleafWindow::ClientRect() const {
+    const int sb = (scroll_ && !scroll_->isHidden()) ? scroll_->sizeHint().width() : 0;
+    return QRect(0, 0, std::max(1, width() - sb), std::max(1, height()));
+}
+
+void DayleafWindow::PlaceChildren() {
+    const QRect client = ClientRect();
+    if (scroll_ && !scroll_->isHidden()) {
+        scroll_->setGeometry(client.width(), 0, width() - client.width(), height());
+    }
+    if (bar_) {
+        const int top = gDeviceOptions.menuBarOnBottom ? client.height() - gMainWindow.barHeight : 0;
+        bar_->setGeometry(0, top, client.width(), gMainWindow.barHeight);
+    }
+}
+
+ClientSize DayleafWindow::GetClientSize() const {
+    const QRect r = ClientRect();
+    return {r.width(), r.height()};
+}
+
+Surface* DayleafWindow::GetSurface() { return surfaceGone_ ? nullptr : &surface_; }
+
+Surface* DayleafWindow::BeginPaint() {
+    surface_.SetPainting(true);
+    return GetSurface();
+}
+
+void DayleafWindow::EndPaint() {
+    surface_.SetPainting(false);
+    needsPaint_ = false;
+}
+
+void DayleafWindow::Invalidate(bool) {
+    needsPaint_ = true;
+    update();
+}
+
+void DayleafWindow::UpdateNow() {
+    if (isVisible()) repaint();
+}
+
+void DayleafWindow::ShowScrollBar(bool show) {
+    if (!scroll_ || scroll_->isHidden() == !show) return;
+    scroll_->setVisible(show);
+    PlaceChildren();
+}
+
+bool DayleafWindow::ScrollBarShown() const { return scroll_ && !scroll_->isHidden(); }
+
+int32_t DayleafWindow::SetScrollInfo(const ScrollBarInfo& info, bool redraw) {
+    const QSignalBlocker block(scroll_);
+    const int32_t page = static_cast<int32_t>(info.page);
+    if (info.mask & kScrollRange) {
+        scroll_->setRange(info.min, std::max(info.min, info.max - std::max(page - 1, 0)));
+    }
+    // The thumb is as long as a screenful of rows.
+    const int32_t rows = gLessonView ? gLessonView->drawnRows : 0;
+    scroll_->setPageStep(std::max(1, (info.mask & kScrollPage) && page > 0 ? page : rows));
+    if (info.mask & kScrollPos) scroll_->setSliderPosition(info.pos);
+    scroll_->setEnabled(scroll_->maximum() > scroll_->minimum());
+    if (redraw) scroll_->update();
+    return scroll_->value();
+}
+
+ScrollBarInfo DayleafWindow::GetScrollInfo() const {
+    ScrollBarInfo info;
+    info.min = scroll_->minimum();
+    info.max = scroll_->maximum();
+    info.pos = scroll_->value();
+    info.trackPos = scroll_->sliderPosition();
+    return info;
+}
+
+void DayleafWindow::RequestDestroy() { close(); }
+
+QAction* DayleafWindow::CommandAction(uint16_t id) const {
+    for (QAction* a : menu_->actions()) {
+        if (a->data().toInt() == id) return a;
+    }
+    return nullptr;
+}
+
+void DayleafWindow::UpdateBookmarkCheck() {
+    if (bookmark_) bookmark_->setChecked(IsCurrentLessonBookmarked());
+}
+
+bool DayleafWindow::HandleCommand(uint16_t id) {
+    if (destroyed_) return false;
+    LessonView* view = gLessonView.get();
+    switch (id) {
+        case CmdCalendar: {
+            const FixedDay day = ShowCalendar(this, gCurrentDay.fixedDay);
+            Invalidate(true);
+            if (!destroyed_ && day != 0 && day != gCurrentDay.fixedDay) GoToDay(*this, day);
+            return true;
+        }
+        case CmdToday: GoToDay(*this, 0); return true;
+        case CmdNextDay: GoToDay(*this, gCurrentDay.fixedDay + 1); return true;
+        case CmdPrevDay: GoToDay(*this, gCurrentDay.fixedDay - 1); return true;
+        case CmdSearch:
+            ShowSearchDialog(this);
+            Invalidate(true);
+            return true;
+        case CmdSearchAgain: SearchNext(this); return true;
+        case CmdIndex: {
+            const LessonId current = gCurrentDay.lessonId;
+            const LessonId chosen = ShowSectionIndex(this, current, &gSettings.font);
+            Invalidate(true);
+            if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
+            return true;
+        }
+        case CmdBookmark:
+            ToggleBookmark(IsCurrentLessonBookmarked());
+            UpdateBookmarkCheck();
+            return true;
+        case CmdCheckUpdates: CheckForUpdates(this); return true;
+        case CmdAbout:
+            ShowAbout(this);
+            Invalidate(true);
+            return true;
+        case CmdExit: RequestDestroy(); return true;
+        case CmdFont: {
+            const int result = ShowFontDialog(this, &gSettings.font);
+            Invalidate(true);
+            if (result == 1 && !destroyed_ && !surfaceGone_) {
+                CreateTitleFont(surface_);
+                const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
+                DrawTitle(surface_);
+                surface_.SetBackgroundMode(mode);
+                ApplyFont(gLessonView.get(), &gSettings.font);
+            }
+            return true;
+        }
+        case CmdCopy: CopyLessonToClipboard(view, false); return true;
+        case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
+        default: return false;
+    }
+}
+
+bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
+    if (destroyed_) return false;
+    if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
+    LessonView* view = gLessonView.get();
+    const KeyAction action = DecideKey(vk, RowsOf(view), gSettings.flags, HaveSearchText());
+    switch (action.kind) {
+        case KeyActionKind::None: return false;
+        case KeyActionKind::Handled: return true;
+        case KeyActionKind::SearchNext: SearchNext(this); return true;
+        case KeyActionKind::Scroll:
+            ScrollBy(view, action.amount);
+            UpdateScrollBar(this);
+            return true;
+        case KeyActionKind::DayStep: GoToDay(*this, gCurrentDay.fixedDay + action.amount); return true;
+    }
+    return false;
+}
+
+void DayleafWindow::HandleScroll(ScrollCode code, int32_t thumb) {
+    if (destroyed_) return;
+    LessonView* view = gLessonView.get();
+    const int32_t step = ScrollBarStep(code, thumb, RowsOf(view));
+    if (step != 0) ScrollBy(view, step);
+    // What the bar did by itself is overruled by the view's position.
+    if (step != 0) UpdateScrollBar(this);
+    if (view) {
+        const QSignalBlocker block(scroll_);
+        scroll_->setSliderPosition(std::min<int>(view->topRow, scroll_->maximum()));
+    }
+}
+
+void DayleafWindow::HandleInstanceRequest() {
+    if (destroyed_) return;
+    QWidget* active = QApplication::activeWindow();
+    const bool mainActive = active == this;
+    bool ownActive = false;
+    for (QWidget* w = active; w && !mainActive; w = w->parentWidget()) {
+        if (w == this) ownActive = true;
+    }
+    if (QApplication::activeModalWidget() && active) ownActive = true;
+    switch (DecideInstanceAction(mainActive, ownActive)) {
+        case InstanceAction::GoToToday: HandleCommand(CmdToday); break;
+        case InstanceAction::BringToFront:
+            if (isMinimized()) showNormal();
+            raise();
+            activateWindow();
+            break;
+        case InstanceAction::Nothing: break;
+    }
+}
+
+void DayleafWindow::Destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    // Give back the view's surface; the fonts go with it.
+    if (gLessonView) gLessonView->surface = nullptr;
+    gTextWindow.titleFont = FontHandle::None;
+    gTextWindow.titleFontSurface = nullptr;
+    surfaceGone_ = true;
+    if (bar_) {
+        bar_->hide();
+        bar_->deleteLater();
+        bar_ = nullptr;
+        bookmark_ = nullptr;
+    }
+    gMainWindow.barWindow = nullptr;
+    SaveSettings();
+}
+
+void DayleafWindow::paintEvent(QPaintEvent*) {
+    if (needsPaint_ && !surfaceGone_) PaintWindow(nullptr, *this);
+    QPainter painter(this);
+    const QImage& picture = surface_.Image();
+    painter.drawImage(QPoint(0, 0), picture);
+    const QRect client = ClientRect();
+    // Beyond the picture (while a resize is on its way) the window is white.
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    if (shown.width() < client.width()) {
+        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()),
+                         Qt::white);
+    }
+    if (shown.height() < client.height()) {
+        painter.fillRect(QRect(0, shown.height(), client.width(), client.height() - shown.height()),
+                         Qt::white);
+    }
+}
+
+void DayleafWindow::resizeEvent(QResizeEvent*) {
+    PlaceChildren();
+    surface_.Resize(ClientRect().size(), devicePixelRatioF());
+    const ClientSize size = GetClientSize();
+    if (created_ && !destroyed_ && size != lastSize_) {
+        lastSize_ = size;
+        ResizeView(*this, size.width, size.height);
+    }
+    needsPaint_ = true;
+}
+
+void DayleafWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        surface_.Resize(ClientRect().size(), devicePixelRatioF());
+        needsPaint_ = true;
+        update();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+               !gDeviceOptions.ignoreActivate && gDeviceOptions.fullScreen && !isFullScreen()) {
+        showFullScreen();
+    }
+    QWidget::changeEvent(event);
+}
+
+void DayleafWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        HandleCommand(CmdAbout);  // the help request
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const int vk = VirtualKey(*event);
+    if (vk != 0 && HandleKey(vk, (m & Qt::ControlModifier) != 0, (m & Qt::AltModifier) != 0,
+                             (m & Qt::ShiftModifier) != 0)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DayleafWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || destroyed_) return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    HandleTap(*this, p.x(), p.y());
+}
+
+void DayleafWindow::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0 || destroyed_) return;
+    ScrollBy(gLessonView.get(), -notches * kWheelLines);
+    UpdateScrollBar(this);
+}
+
+void DayleafWindow::closeEvent(QCloseEvent* event) {
+    Destroy();
+    event->accept();
+}
+
+bool DayleafWindow::event(QEvent* event) {
+    // Tab and Backtab are keys of the table's "any other key": never move the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PrepareDialog(QDialog* dialog) {
+    if (!dialog) return;
+    if (gDeviceOptions.fullScreen) {
+        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        if (screen) dialog->setGeometry(screen->availableGeometry());
+        dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);
+        return;
+    }
+    // Full size over the main window, as the dialogs cover the handheld's screen.
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (owner) dialog->setGeometry(owner->geometry());
+}
+
+int StartDayleaf(const std::u16string& commandLine) {
+    // 1. Fresh records.
+    gMainWindow = MainWindow{};
+    gSettings = Settings{};
+    gCurrentDay = CurrentDay{};
+    gTextWindow = TextWindow{};
+    ResetQuitRequest();
+    ResetSettingsState();
+    InstallQtServices();
+    OpenUserRegistry();
+
+    // 2-5. The device options.
+    gDeviceOptions = DeviceOptions{};
+    LoadDeviceOptions();
+
+    // 6. The command line.
+    gMainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
+
+    // 7. A running instance takes over.
+    std::string why;
+    const auto path = InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
+                                         getuid(), &why);
+    std::unique_ptr<InstanceStartLock> lock;
+    if (path) {
+        lock = std::make_unique<InstanceStartLock>(*path);
+        if (HandOverToRunningInstance(*path, kInstanceTimeoutMs) != HandOver::NoInstance) return 0;
+        gInstancePath = *path;
+        gInstanceServer = std::make_unique<InstanceServer>([] {
+            if (gMainWindow.window) gMainWindow.window->HandleInstanceRequest();
+        });
+        if (!gInstanceServer->Listen(*path)) {
+            std::fprintf(stderr, "dayleaf: cannot listen at %s; a second start will open a "
+                                 "second window\n", path->c_str());
+        }
+    } else {
+        std::fprintf(stderr, "dayleaf: no private folder for the instance socket (%s); a second "
+                             "start will open a second window\n", why.c_str());
+    }
+
+    // 10-11. Settings and the current day.
+    LoadSettings();
+    SetCurrentDay(0, gMainWindow.startWithToday ? 1 : 0);
+
+    // 13. The main window; its creation builds the bar, the view and the bookmark mark.
+    gTextWindow.hooks.showCalendar = &CalendarHook;
+    gTextWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
+    InstallQuitHandler(&QuitHandler);
+    // A termination signal from here on ends the program as the close request does (also while
+    // the window's creation shows a message).
+    InstallTerminationHandler([] {
+        if (gMainWindow.window) {
+            gMainWindow.window->RequestDestroy();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    auto* window = new DayleafWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (window->Destroyed()) {
+        // Ended during its creation: the settings are saved already.
+        FinishDayleaf();
+        return 0;
+    }
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window,
+                     [window](QSessionManager&) { window->Destroy(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
+
+    // 14-16. Shown and painted at once.
+    if (gDeviceOptions.fullScreen) {
+        window->showFullScreen();
+    } else {
+        window->show();
+    }
+    window->UpdateNow();
+    window->setFocus();
+    lock.reset();
+    return -1;
+}
+
+void FinishDayleaf() {
+    RemoveTerminationHandler();
+    if (DayleafWindow* window = gMainWindow.window) {
+        window->Destroy();
+        QtMessageBoxService().SetOwner(nullptr);
+        delete window;
+    }
+    gMainWindow = MainWindow{};
+    InstallQuitHandler(nullptr);
+    if (gInstanceServer) {
+        gInstanceServer->Close();
+        gInstanceServer.reset();
+    }
+    gInstancePath.clear();
+    gTextWindow.hooks = TextWindowHooks{};
+}
+
+int RunDayleaf(const std::u16string& commandLine) {
+    const int started = StartDayleaf(commandLine);
+    if (started >= 0) return started;
+    const int code = QuitRequested() ? QuitExitCode() : QApplication::exec();
+    FinishDayleaf();
+    return code;
+}

@@ -1,0 +1,111 @@
+// The main window: the process-wide window record, the window itself (a widget whose drawing
+// surface is an image, with the bar of the "Go" menu and the seven buttons, and the vertical
+// scroll bar), what it does with each event, and the start-up and shutdown of the program.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/qt/qt_surface.h"
+#include "platform/window_host.h"
+#include "shell/commands.h"
+
+class QAction;
+class QMenu;
+class QScrollBar;
+class QToolBar;
+class InstanceServer;
+class DayleafWindow;
+
+// The process-wide window record (the parts with a desktop meaning).
+struct MainWindow {
+    DayleafWindow* window = nullptr;  // the main window, from its creation on
+    QWidget* barWindow = nullptr;     // carries the menu and the buttons
+    int32_t barHeight = 0;            // pixels; the text area and title bar sit beside it
+    bool startWithToday = false;      // the command line asked for today
+};
+
+extern MainWindow gMainWindow;
+
+class DayleafWindow final : public QWidget, public WindowHost {
+    Q_OBJECT
+public:
+    DayleafWindow();
+    ~DayleafWindow() override;
+
+    // WindowHost
+    ClientSize GetClientSize() const override;
+    Surface* GetSurface() override;
+    Surface* BeginPaint() override;
+    void EndPaint() override;
+    void Invalidate(bool erase) override;
+    void UpdateNow() override;
+    void ShowScrollBar(bool show) override;
+    bool ScrollBarShown() const override;
+    int32_t SetScrollInfo(const ScrollBarInfo& info, bool redraw) override;
+    ScrollBarInfo GetScrollInfo() const override;
+    void RequestDestroy() override;
+
+    // The command table: true when the id was handled.
+    bool HandleCommand(uint16_t id);
+    // The key table and the shortcut combinations: true when the key was handled.
+    bool HandleKey(int vk, bool ctrl, bool alt, bool shift);
+    // A request of the vertical scroll bar.
+    void HandleScroll(ScrollCode code, int32_t thumb);
+    // Sets the check mark of "&Bookmark" for the current lesson.
+    void UpdateBookmarkCheck();
+    // The other instance's request (see the single-instance rule).
+    void HandleInstanceRequest();
+
+    // The destruction: gives back the surface, removes the bar and saves the settings; once.
+    void Destroy();
+    bool Destroyed() const { return destroyed_; }
+
+    QMenu* GoMenu() const { return menu_; }
+    QAction* CommandAction(uint16_t id) const;
+    QScrollBar* ScrollBar() const { return scroll_; }
+    QtSurface& Picture() { return surface_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CreateBar();
+    void PlaceChildren();
+    QRect ClientRect() const;
+
+    QtSurface surface_;
+    QScrollBar* scroll_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* bookmark_ = nullptr;
+    bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
+    bool surfaceGone_ = false;
+    bool destroyed_ = false;
+    bool created_ = false;
+    ClientSize lastSize_;
+};
+
+// Start-up up to the first painted window (args: the command line after the program name).
+// Returns -1 when the window is up and the loop should run, else the exit code (0 when another
+// instance took over or the window could not be made).
+int StartDayleaf(const std::u16string& commandLine);
+// Start-up, the loop, and what follows it; returns the exit code.
+int RunDayleaf(const std::u16string& commandLine);
+// Ends what StartDayleaf began when no loop ran (tests): destroys the window if it is still up.
+void FinishDayleaf();
+
+// The arguments after the program name joined by single blanks.
+std::u16string JoinCommandLine(int argc, char** argv);
+
+// The default client size of the main window on a screen of the given available size.
+QSize DefaultWindowSize(QSize available);
