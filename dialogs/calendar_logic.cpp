@@ -117,6 +117,16 @@ void LayoutCalendar(CalendarState* state, int32_t width, int32_t height, int32_t
     CopyAdarPair(state, s.isLeap);
 }
 
+void ResizeCalendar(CalendarState* state, int32_t width, int32_t height, int32_t boldHeight) {
+    const bool replace = state->arrowWidth != 0 && width != state->clientWidth;
+    LayoutCalendar(state, width, height, boldHeight);
+    if (replace) {
+        state->arrowWidth = 0;
+        state->prevYearX = 0;
+        state->nextYearX = 0;
+    }
+}
+
 uint8_t WeekRowsFor(uint8_t firstWeekday, uint8_t monthLength) {
     return (firstWeekday == 6 && monthLength == 30) ? 6 : 5;
 }

@@ -65,6 +65,10 @@ void SetShownDay(CalendarState* state, FixedDay day, bool opening);
 // character height of the bold font.
 void LayoutCalendar(CalendarState* state, int32_t width, int32_t height, int32_t boldHeight);
 
+// A size change on the desktop: the layout for the new size, and a header that was placed at
+// another width is placed anew beside the centred year at the next drawing.
+void ResizeCalendar(CalendarState* state, int32_t width, int32_t height, int32_t boldHeight);
+
 // Week rows the grid needs for the shown month.
 uint8_t WeekRowsFor(uint8_t firstWeekday, uint8_t monthLength);
 // Sets weekRows for the shown month; true when a sixth row was shown before and must now be

@@ -1,0 +1,31 @@
+// The client area of a drawn dialog: a widget whose picture is a drawing surface, handing its
+// erase, paint, size, stylus and key events to the dialog's own handlers.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "platform/qt/qt_surface.h"
+
+class DrawnCanvas final : public QWidget {
+public:
+    explicit DrawnCanvas(QWidget* parent);
+
+    QtSurface& Picture() { return surface_; }
+
+    std::function<void()> onErase;  // everything must be drawn anew (first paint, new size)
+    std::function<void()> onPaint;
+    std::function<void(int32_t width, int32_t height)> onResize;
+    std::function<void(int32_t x, int32_t y)> onPress;
+    std::function<bool(int qtKey)> onKey;  // true when the key was taken
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QtSurface surface_;
+    bool needsErase_ = true;
+};

@@ -1,0 +1,137 @@
+// The "Choose Font" dialog: the desktop's font families, the fourteen heights and a sample.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/font_logic.h"
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<size_t>(text.size()));
+}
+
+QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
+
+class FontDialog final : public QDialog {
+public:
+    FontDialog(QWidget* owner, FontChoice* choice) : QDialog(owner), choice_(choice) {
+        setWindowTitle(QStringLiteral("Choose Font"));
+        setObjectName(QStringLiteral("fontDialog"));
+        area_ = new QWidget(this);
+        area_->installEventFilter(this);
+        families_ = new QListWidget(area_);
+        families_->setObjectName(QStringLiteral("families"));
+        heights_ = new QListWidget(area_);
+        heights_->setObjectName(QStringLiteral("heights"));
+        sample_ = new QTextEdit(area_);
+        sample_->setObjectName(QStringLiteral("sample"));
+        sample_->setAcceptRichText(false);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 7);  // the placement keeps its own margins
+        buttons->setContentsMargins(0, 0, 7, 0);
+        layout->addWidget(area_, 1);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
+
+        PrepareDialog(this);
+        FixAsciiBase(choice_);
+        sample_->setPlainText(ToQString(SampleText(choice_->fontAsciiBase)));
+
+        std::vector<std::u16string> families;
+        for (const QString& family : QFontDatabase::families()) {
+            families.push_back(FromQString(family));
+        }
+        SortFamilies(&families);
+        for (const std::u16string& family : families) families_->addItem(ToQString(family));
+        if (const auto found = FindFamily(families, FaceName(*choice_))) {
+            families_->setCurrentRow(static_cast<int>(*found));
+        } else {
+            families_->setCurrentRow(-1);
+        }
+
+        const std::vector<int32_t> heights = HeightList(choice_->fontSize);
+        for (int32_t h : heights) heights_->addItem(QString::number(h));
+        if (const auto found = FindHeight(heights, choice_->fontSize)) {
+            heights_->setCurrentRow(static_cast<int>(*found));
+        } else {
+            heights_->setCurrentRow(-1);
+        }
+        // Only what the user does from here on changes the sample.
+        connect(families_, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
+        connect(families_, &QListWidget::itemClicked, this, [this] { Refresh(); });
+        connect(heights_, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
+        connect(heights_, &QListWidget::itemClicked, this, [this] { Refresh(); });
+        families_->setFocus();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_ && event->type() == QEvent::Resize) Place();
+        return QDialog::eventFilter(watched, event);
+    }
+
+private:
+    void TakeLists() {
+        std::optional<std::u16string> face, height;
+        if (QListWidgetItem* item = families_->currentItem(); item && item->isSelected()) {
+            face = FromQString(item->text());
+        }
+        if (QListWidgetItem* item = heights_->currentItem(); item && item->isSelected()) {
+            height = FromQString(item->text());
+        }
+        TakeSelections(&work_, face ? &*face : nullptr, height ? &*height : nullptr);
+    }
+
+    void Refresh() {
+        TakeLists();
+        QFont font(ToQString(work_.face));
+        if (work_.height > 0) font.setPixelSize(work_.height);
+        sample_->setFont(font);
+        sample_->update();
+    }
+
+    void Ok() {
+        TakeLists();
+        StoreFontChoice(choice_, work_);
+        done(1);
+    }
+
+    void Place() {
+        const FontDialogPlacement p = PlaceFontControls(area_->width(), area_->height());
+        families_->setGeometry(ToQRect(p.families));
+        heights_->setGeometry(ToQRect(p.heights));
+        sample_->setGeometry(ToQRect(p.sample));
+    }
+
+    FontChoice* choice_;
+    FontWork work_;
+    QWidget* area_ = nullptr;
+    QListWidget* families_ = nullptr;
+    QListWidget* heights_ = nullptr;
+    QTextEdit* sample_ = nullptr;
+};
+
+}  // namespace
+
+int ShowFontDialog(QWidget* owner, FontChoice* choice) {
+    if (!choice) return 2;
+    FontDialog dialog(owner, choice);
+    return dialog.exec() == 1 ? 1 : 2;
+}

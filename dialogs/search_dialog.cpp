@@ -1,0 +1,85 @@
+// The search dialog: the text to find and "Match Case"; OK searches and stays open on a miss.
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/search_logic.h"
+#include "platform/message_box.h"
+#include "platform/window_host.h"
+#include "shell/settings.h"
+#include "textview/search.h"
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+class SearchDialog final : public QDialog {
+public:
+    explicit SearchDialog(QWidget* owner)
+        : QDialog(owner), mainWindow_(dynamic_cast<WindowHost*>(owner)) {
+        setWindowTitle(QStringLiteral("Dayleaf"));
+        setObjectName(QStringLiteral("searchDialog"));
+        auto* label = new QLabel(QStringLiteral("Search"), this);
+        edit_ = new QLineEdit(this);
+        edit_->setObjectName(QStringLiteral("searchText"));
+        edit_->setMaxLength(kSearchTextChars);
+        label->setBuddy(edit_);
+        matchCase_ = new QCheckBox(QStringLiteral("Match Case"), this);
+        matchCase_->setObjectName(QStringLiteral("matchCase"));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(edit_);
+        layout->addWidget(matchCase_);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
+
+        edit_->setText(ToQString(SearchTextForEdit(gSettings.searchString)));
+        matchCase_->setChecked((gSettings.flags & FlagMatchCase) != 0);
+        edit_->setFocus();
+    }
+
+private:
+    void Ok() {
+        const QString typed = edit_->text();
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                       static_cast<size_t>(typed.size()));
+        const SearchTextResult stored = StoreSearchText(text, gSettings.searchString);
+        if (!stored.ok) {
+            // Nothing is stored: the lessons could never hold this character.
+            ShowMessageBox(true, UnsearchableMessage(text, stored.badIndex), u"Dayleaf",
+                           MbIcon::Exclamation, MbButtons::Ok);
+            edit_->setFocus();
+            edit_->setSelection(static_cast<int>(stored.badIndex), 1);
+            return;
+        }
+        if (matchCase_->isChecked()) {
+            gSettings.flags |= FlagMatchCase;
+        } else {
+            gSettings.flags &= ~FlagMatchCase;
+        }
+        if (gSettings.searchString[0] != 0 && SearchNext(mainWindow_) == 0) {
+            edit_->setFocus();
+            edit_->selectAll();
+            return;
+        }
+        done(1);
+    }
+
+    WindowHost* mainWindow_;  // null: the window the view was built for
+    QLineEdit* edit_ = nullptr;
+    QCheckBox* matchCase_ = nullptr;
+};
+
+}  // namespace
+
+int ShowSearchDialog(QWidget* owner) {
+    SearchDialog dialog(owner);
+    return dialog.exec() == 1 ? 1 : 2;
+}

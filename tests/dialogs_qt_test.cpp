@@ -1,0 +1,370 @@
+// The dialogs on the offscreen platform, opened from the main window's commands: a day tapped in
+// the calendar, a lesson chosen in the section index, a face and height picked in the font
+// dialog, two searches and a refused character, the About box's link and the update check.
+// With DAYLEAF_SCREENSHOTS set to a folder, each dialog is also saved there as a PNG.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+#include <sys/stat.h>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "content/palmdoc_encoder.h"
+#include "content/section_index.h"
+#include "dialogs/about_logic.h"
+#include "dialogs/calendar_logic.h"
+#include "dialogs/drawn_canvas.h"
+#include "dialogs/section_index_logic.h"
+#include "dialogs/section_tree.h"
+#include "edition_fixture.h"
+#include "platform/clock.h"
+#include "platform/headless/shell_open.h"
+#include "platform/qt/qt_surface.h"
+#include "shell/main_window.h"
+#include "shell/settings.h"
+#include "resources/ui_bitmaps.h"
+#include "textview/lesson_view.h"
+
+namespace {
+
+constexpr GregorianDate kCommonDay{3, 10, 2025};  // 10 Adar 5785
+constexpr uint16_t kGenesis = 0xBFFE, kExodus = 0xBFFD;
+constexpr LessonId kAdar17 = 0x0C11, kAdar3 = 0x0C03, kNisan1 = 0x0101;
+
+uint16_t Lesson(LessonId id) { return static_cast<uint16_t>(id | 0x4000); }
+
+std::vector<IndexRecord> IndexRecords() {
+    return {
+        {kGenesis, 0x8C, 1, "Genesis"},
+        {Lesson(kAdar3), 0x01, 2, "The third"},
+        {Lesson(kAdar17), 0x01, 2, "The seventeenth"},
+        {kExodus, 0x8C, 1, "Exodus"},
+        {Lesson(kNisan1), 0x01, 2, "Nisan begins"},
+    };
+}
+
+// Lessons with the word "words" twice, so that two searches find two places.
+std::vector<uint8_t> SearchableLesson(LessonId id) {
+    return LessonBytes({{0xCC, 0, "Lesson " + std::to_string(id >> 8) + "/" +
+                                      std::to_string(id & 0x1F)},
+                        {0x81, 0, "Some words to find here."},
+                        {0x81, 0, "And more words after them."}});
+}
+
+// Runs `act` on the next modal dialog once it is on screen.
+void WhenDialogShows(const std::function<void(QDialog*)>& act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || qobject_cast<QMessageBox*>(dialog)) return;
+        timer->stop();
+        timer->deleteLater();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(50);
+        act(dialog);
+    });
+    timer->start();
+}
+
+// Answers every message box with OK and keeps its text.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            texts.push_back(box->text());
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+void SaveScreenshot(QWidget* widget, const char* name) {
+    const QByteArray folder = qgetenv("DAYLEAF_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    const QString path = QString::fromLocal8Bit(folder) + "/" + name + ".png";
+    if (!QFile::exists(path)) widget->grab().save(path);  // the first look at each dialog
+}
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const QString hive = dir_.filePath("registry.reg");
+        QFile empty(hive);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const QString run = dir_.filePath("run");
+        ASSERT_EQ(mkdir(run.toLocal8Bit().constData(), 0700), 0);
+        qputenv("DAYLEAF_REGISTRY", hive.toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+        SetFixedLocalDate(kCommonDay);
+        edition_ = std::make_unique<FixtureEdition>(SearchableLesson);
+        index_ = BuildContainer(0, 0, std::vector<std::vector<uint8_t>>{WriteIndex(IndexRecords())});
+        indexEntry_[0] = {ResourceType::RcData, 32767, index_.data(),
+                          static_cast<uint32_t>(index_.size())};
+        AddResourceTable(indexEntry_);
+        AddUiResources();
+
+        ASSERT_EQ(StartDayleaf(u""), -1);
+        window_ = gMainWindow.window;
+        ASSERT_NE(window_, nullptr);
+        window_->resize(360, 420);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    }
+    void TearDown() override {
+        FinishDayleaf();
+        SetFixedLocalDate(std::nullopt);
+        edition_.reset();
+        qunsetenv("DAYLEAF_REGISTRY");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<FixtureEdition> edition_;
+    std::vector<uint8_t> index_;
+    ResourceEntry indexEntry_[1];
+    DayleafWindow* window_ = nullptr;
+};
+
+// The cell of day d (inside its outline), worked out from the same layout the dialog uses.
+QRect CalendarCell(QWidget* canvas, FixedDay shown, int32_t d) {
+    QtSurface probe(nullptr);
+    probe.SelectFont(probe.CreateFont(u"", kCalendarFontHeight, kWeightBold));
+    CalendarState s;
+    OpenCalendar(&s, shown);
+    LayoutCalendar(&s, canvas->width(), canvas->height(), probe.GetFontMetrics().charHeight);
+    const GridPoint at = DayCellOrigin(s, d);
+    return QRect(at.x + 1, at.y + 1, s.cellWidth - 1, s.cellHeight - 1);
+}
+
+QPoint CalendarDay(QWidget* canvas, FixedDay shown, int32_t d) {
+    return CalendarCell(canvas, shown, d).center();
+}
+
+}  // namespace
+
+TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
+    const FixedDay today = gCurrentDay.fixedDay;
+    ASSERT_EQ(gCurrentDay.hebrew, (HebrewDate{12, 10, 5785}));
+    WhenDialogShows([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Hebrew Calendar");
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        ASSERT_NE(canvas, nullptr);
+        // Sized to the main window.
+        EXPECT_EQ(dialog->size(), window_->size());
+        // The marked day (the opening one) is highlighted: its cell is black.
+        const QImage picture = canvas->Picture().Image();
+        const QRect ten = CalendarCell(canvas, today, 10);
+        EXPECT_EQ(QColor(picture.pixel(ten.topLeft() + QPoint(1, 1))), QColor(Qt::black));
+        const QRect eleven = CalendarCell(canvas, today, 11);
+        EXPECT_EQ(QColor(picture.pixel(eleven.topLeft() + QPoint(1, 1))), QColor(Qt::white));
+        SaveScreenshot(dialog, "calendar");
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, CalendarDay(canvas, today, 17));
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{12, 17, 5785}));
+    EXPECT_EQ(gCurrentDay.fixedDay, today + 7);
+
+    // A key moves the month; OK then selects nothing.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        QTest::keyClick(canvas, Qt::Key_Down);
+        QTest::keyClick(canvas, Qt::Key_Return);
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gCurrentDay.fixedDay, today + 7);
+
+    // A key moves to Nisan, and a tap there goes to that day.
+    const FixedDay nisan1 = HebrewToFixed(1, 1, 5785);
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        QTest::keyClick(canvas, Qt::Key_PageDown);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, CalendarDay(canvas, nisan1, 1));
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gCurrentDay.fixedDay, nisan1);
+}
+
+TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
+    AddBookmark(kNisan1);
+    WhenDialogShows([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Choose Section");
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(dialog->findChild<QScrollBar*>("treeScrollBar"), nullptr);
+        // The same tree on a probe surface tells where the lines are.
+        QtSurface probe(nullptr);
+        probe.Resize(canvas->size(), 1.0);
+        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()}, gSettings.font, 8);
+        LessonText records = LoadIndexRecords();
+        ASSERT_EQ(LayoutTree(tree.get(), &records), kTreeOk);
+        // The middle of line i, counting the shown lines above it.
+        auto middle = [&](uint32_t i) {
+            int32_t y = 0;
+            for (uint32_t k = 0; k < i; ++k) {
+                if (tree->lines[k].flags & kNodeShown) y += tree->lines[k].height;
+            }
+            return QPoint(tree->lines[i].x + 5, y + tree->lines[i].height / 2);
+        };
+        // Bookmarks, its Nisan entry, then Genesis.
+        ASSERT_EQ(tree->lines[2].node, kGenesis);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, middle(2));
+        ToggleBranch(tree.get(), 2);
+        ASSERT_EQ(tree->lines[4].node, Lesson(kAdar17));
+        SaveScreenshot(dialog, "section_index");
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, middle(4));
+        DestroyTree(tree);
+    });
+    window_->HandleCommand(CmdIndex);
+    EXPECT_EQ(gCurrentDay.lessonId, kAdar17);
+    EXPECT_EQ(gCurrentDay.hebrew.day, 17);
+
+    // Escape is Cancel: nothing moves.
+    WhenDialogShows([&](QDialog* dialog) {
+        QTest::keyClick(dialog->findChild<DrawnCanvas*>("canvas"), Qt::Key_Escape);
+    });
+    window_->HandleCommand(CmdIndex);
+    EXPECT_EQ(gCurrentDay.lessonId, kAdar17);
+}
+
+TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
+    QString picked;
+    WhenDialogShows([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Choose Font");
+        auto* families = dialog->findChild<QListWidget*>("families");
+        auto* heights = dialog->findChild<QListWidget*>("heights");
+        auto* sample = dialog->findChild<QTextEdit*>("sample");
+        ASSERT_TRUE(families && heights && sample);
+        ASSERT_GT(families->count(), 0);
+        EXPECT_EQ(sample->toPlainText(), "abcdefghijklmnopqrstuvwxyz");
+        EXPECT_EQ(heights->count(), 14);
+        // An empty face selects the first family; no size selects no height.
+        EXPECT_EQ(families->currentRow(), 0);
+        EXPECT_EQ(heights->currentRow(), -1);
+        const int row = families->count() - 1;
+        picked = families->item(row)->text().left(31);
+        families->setCurrentRow(row);
+        heights->setCurrentRow(6);  // 20
+        EXPECT_EQ(sample->font().pixelSize(), 20);
+        SaveScreenshot(dialog, "font");
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window_->HandleCommand(CmdFont);
+    EXPECT_EQ(QString::fromUtf16(gSettings.font.fontName), picked);
+    EXPECT_EQ(gSettings.font.fontSize, 20);
+    EXPECT_EQ(gLessonView->font.fontSize, 20);  // the view took the new font
+
+    // Escape keeps everything.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* heights = dialog->findChild<QListWidget*>("heights");
+        EXPECT_EQ(heights->currentItem()->text(), "20");
+        heights->setCurrentRow(0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    window_->HandleCommand(CmdFont);
+    EXPECT_EQ(gSettings.font.fontSize, 20);
+}
+
+TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
+    auto search = [&](const QString& text, const std::function<void(QDialog*)>& after) {
+        WhenDialogShows([&, text](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Dayleaf");
+            auto* edit = dialog->findChild<QLineEdit*>("searchText");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->maxLength(), 33);
+            edit->setText(text);
+            SaveScreenshot(dialog, "search");
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            if (after) after(dialog);
+        });
+        window_->HandleCommand(CmdSearch);
+    };
+    search("words", nullptr);
+    const uint16_t first = gLessonView->markStart;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(gLessonView->markEnd, first + 5);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "words");
+    search("words", nullptr);
+    EXPECT_GT(gLessonView->markStart, first);
+    const FixedDay day = gCurrentDay.fixedDay;
+
+    // Nothing anywhere: "Not Found!", and the dialog stays open with the text selected.
+    BoxAnswerer boxes;
+    search("absent", [&](QDialog* dialog) {
+        QTRY_VERIFY(!boxes.texts.isEmpty());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(), "absent");
+        dialog->reject();
+    });
+    EXPECT_EQ(boxes.texts.value(0), "Not Found!");
+    EXPECT_EQ(gCurrentDay.fixedDay, day);
+
+    // A Hebrew letter has no byte in the lessons: refused, nothing stored.
+    boxes.texts.clear();
+    search(QString::fromUtf16(u"ab\u05E9"), [&](QDialog* dialog) {
+        QTRY_VERIFY(!boxes.texts.isEmpty());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(),
+                  QString::fromUtf16(u"\u05E9"));
+        dialog->reject();
+    });
+    EXPECT_TRUE(boxes.texts.value(0).contains(QString::fromUtf16(u"\u05E9")));
+    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "absent");
+}
+
+TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
+    ScopedRecordingShellOpen browser;
+    WhenDialogShows([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Dayleaf");
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains("Dayleaf: Regular Year"));
+        EXPECT_TRUE(texts.contains("Version 1.84a"));
+        EXPECT_TRUE(texts.contains(QString::fromUtf16(kAboutEditionLine)));
+        auto* picture = dialog->findChild<QLabel*>("picture");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->pixmap().size(), QSize(59, 74));
+        auto* link = dialog->findChild<QPushButton*>("link");
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_EQ(link->font().weight(), 800);
+        SaveScreenshot(dialog, "about");
+        link->click();
+        EXPECT_TRUE(dialog->isVisible());  // the link leaves the dialog open
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window_->HandleCommand(CmdAbout);
+    ASSERT_EQ(browser.shell.opened.size(), 1u);
+    EXPECT_EQ(browser.shell.opened[0], std::u16string(MakerAddress()) + u"/");
+
+    window_->HandleCommand(CmdCheckUpdates);
+    ASSERT_EQ(browser.shell.opened.size(), 2u);
+    EXPECT_TRUE(browser.shell.opened[1].ends_with(
+        u"/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"));
+}
