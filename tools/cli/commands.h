@@ -15,3 +15,5 @@ int RunDateCommand(std::span<const std::string_view> args);
 int RunLessonCommand(std::span<const std::string_view> args);
 int RunSearchCommand(std::span<const std::string_view> args);  // 1: found nowhere
 int RunIndexCommand(std::span<const std::string_view> args);   // 1: no table of contents
+int RunBookmarksCommand(std::span<const std::string_view> args);
+int RunSettingsCommand(std::span<const std::string_view> args);

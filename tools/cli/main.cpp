@@ -17,6 +17,10 @@ constexpr CliCommand kCommands[] = {
      RunSearchCommand},
     {"index", "index                   the table of contents with each section's day",
      RunIndexCommand},
+    {"bookmarks", "bookmarks               the stored bookmarks with their days and index labels",
+     RunBookmarksCommand},
+    {"settings", "settings                the stored settings as the reader would load them",
+     RunSettingsCommand},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -1,0 +1,38 @@
+# Runs "dayleaf-cli bookmarks" and "dayleaf-cli settings" on a hand-written hive and on a broken
+# one, and checks that neither changes a file: cmake -DCLI=<dayleaf-cli> -DDIR=<scratch> -P this.
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+set(hive "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\Quillmark]\n\"SurroundingGutter\"=dword:00000004\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Flags\"=\"192\"\n\"Day\"=dword:000b4a80\n\"Bookmarks\"=hex:05,07,1f,08,01,17\n")
+file(WRITE "${DIR}/registry.reg" "${hive}")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg "${CLI}" bookmarks
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^0x0705\t5 Tishrei\t[^\n]*\n0x081F\t29-30 Cheshvan\t[^\n]*\n0x1701\t1 Tishrei \\(leap cycle\\)\t\n$")
+  message(FATAL_ERROR "bookmarks (exit ${rc}):\n${out}${err}")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg DAYLEAF_TODAY=2026-12-20 "${CLI}" settings
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+foreach(line "Flags +0x000000C0: scroll bar, page step a page less one row" "FontAsciiBase +97\n"
+             "Day +739968 \\(8 Tevet, 5787\\)" "Bookmarks +3\n" "SurroundingGutter +4\n"
+             "Opens on +739970 \\(10 Tevet, 5787\\), lesson 0x1A0A \\(today\\)")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "settings (exit ${rc}) lacks \"${line}\":\n${out}${err}")
+  endif()
+endforeach()
+file(READ "${DIR}/registry.reg" after)
+if(NOT after STREQUAL hive)
+  message(FATAL_ERROR "the hive was changed:\n${after}")
+endif()
+
+# A broken file is told about and left where it is.
+file(WRITE "${DIR}/registry.reg" "not a hive\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg "${CLI}" settings
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(GLOB left "${DIR}/*")
+list(LENGTH left count)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "registry.reg is not a registry file" OR NOT count EQUAL 1
+   OR NOT out MATCHES "Flags +0xD1140040")
+  message(FATAL_ERROR "broken hive (exit ${rc}, ${count} files):\n${out}${err}")
+endif()
+file(REMOVE_RECURSE "${DIR}")
