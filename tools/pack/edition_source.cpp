@@ -258,6 +258,7 @@ void AppendTail(std::string& out, std::span<const uint8_t> tail, std::span<const
 }
 
 constexpr uint8_t kLessonTail[] = {0, 0};
+constexpr uint8_t kIndexTail[] = {0, 0, 0, 0, 0};  // the end record
 
 void AppendLesson(std::string& out, const SourceLesson& lesson) {
     out += "@ " + LessonName(lesson.id) + "\n";
@@ -315,7 +316,10 @@ void AppendIndex(std::string& out, const std::vector<uint8_t>& bytes) {
         }
         out += "\n";
     }
-    AppendTail(out, std::span(bytes).subspan(parse.size), {});
+    // The end record is part of the tail: it is not always five zero bytes.
+    size_t records = 0;
+    for (const IndexRecord& r : parse.records) records += 4 + r.label.size() + 1;
+    AppendTail(out, std::span(bytes).subspan(records), kIndexTail);
 }
 
 enum class Section { None, Lesson, Index };
@@ -358,8 +362,12 @@ struct Parser {
                 bytes.insert(bytes.end(), std::begin(kLessonTail), std::end(kLessonTail));
             }
         } else {
-            bytes = WriteIndex(records);
-            bytes.insert(bytes.end(), tail.begin(), tail.end());
+            for (const IndexRecord& r : records) AppendIndexRecord(bytes, r);
+            if (tailSet) {
+                bytes.insert(bytes.end(), tail.begin(), tail.end());
+            } else {
+                bytes.insert(bytes.end(), std::begin(kIndexTail), std::end(kIndexTail));
+            }
         }
         if (section == Section::Lesson) {
             if (bytes.empty()) return Fail(head.line, "the lesson is empty");
