@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parse.size > bytes.size()) std::abort();
     std::vector<uint8_t> again;
     for (const IndexRecord& r : parse.records) AppendIndexRecord(again, r);
-    if (parse.ended) again.insert(again.end(), bytes.begin() + static_cast<long>(again.size()),
-                                  bytes.begin() + static_cast<long>(parse.size));
+    if (parse.ended)
+        again.insert(again.end(), bytes.begin() + static_cast<long>(again.size()),
+                     bytes.begin() + static_cast<long>(parse.size));
     if (again.size() != parse.size ||
         (!again.empty() && std::memcmp(again.data(), bytes.data(), again.size()) != 0)) {
         std::abort();

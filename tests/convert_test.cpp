@@ -74,11 +74,25 @@ TEST(ToCp1252, TypographyBecomesItsByteAndTheRestIsNeverGarbled) {
         std::string_view bytes;
         int dropped;
     } cases[] = {
-        {"quotes and dashes", "\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x93 \xE2\x80\x94", "\x91" "a\x92 \x96 \x97", 0},
+        {"quotes and dashes",
+         "\xE2\x80\x98"
+         "a\xE2\x80\x99 \xE2\x80\x93 \xE2\x80\x94",
+         "\x91"
+         "a\x92 \x96 \x97",
+         0},
         {"Latin-1 letters", "caf\xC3\xA9", "caf\xE9", 0},
-        {"no-break space is a space", "a\xC2\xA0" "b", "a b", 0},
-        {"minus sign spelled as hyphen", "\xE2\x88\x92" "1", "-1", 0},
-        {"unknown dropped and counted", "a\xE4\xB8\xAD" "b", "ab", 1},
+        {"no-break space is a space",
+         "a\xC2\xA0"
+         "b",
+         "a b", 0},
+        {"minus sign spelled as hyphen",
+         "\xE2\x88\x92"
+         "1",
+         "-1", 0},
+        {"unknown dropped and counted",
+         "a\xE4\xB8\xAD"
+         "b",
+         "ab", 1},
         {"broken UTF-8 dropped", "a\xC3", "a", 1},
     };
     for (const Case& c : cases) {
@@ -145,9 +159,9 @@ std::vector<Paragraph> Walk(const std::vector<uint8_t>& b) {
     while (i + 1 < b.size() && b[i] != 0) {
         size_t end = i + 2;
         while (end < b.size() && b[end] != 0) ++end;
-        out.push_back(Paragraph{b[i], b[i + 1],
-                                std::string(b.begin() + static_cast<long>(i) + 2,
-                                            b.begin() + static_cast<long>(end))});
+        out.push_back(Paragraph{
+            b[i], b[i + 1],
+            std::string(b.begin() + static_cast<long>(i) + 2, b.begin() + static_cast<long>(end))});
         i = end + 1;
     }
     return out;
@@ -158,12 +172,15 @@ TEST(RenderPortion, StylesHeadingsVersesLinesAndRules) {
     std::vector<Verse> verses = ReadSwordText(kFixture, &stats);
     const std::vector<uint8_t> lesson = RenderPortion(verses, Portion{0, verses.size()});
     ASSERT_GE(lesson.size(), 3u);
-    EXPECT_EQ(std::vector<uint8_t>(lesson.end() - 3, lesson.end()), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(lesson.end() - 3, lesson.end()),
+              (std::vector<uint8_t>{0, 0, 0}));
     const std::vector<Paragraph> p = Walk(lesson);
     const std::vector<Paragraph> expected = {
         {0xA2, 0, "Genesis 1:1\x96Psalms 1:1"},
         {0xCC, 0, "Genesis 1"},
-        {0xC1, 0, "Verses 1\x96" "2"},
+        {0xC1, 0,
+         "Verses 1\x96"
+         "2"},
         {0x81, 64, "1 In the beginning, God created the heavens and the earth."},
         {0x81, 64, "2 God said, \x93Let there be light,\x94 and Yahweh, Yahweh & Aleph ."},
         {0x81, 64, " Then more."},
@@ -242,11 +259,17 @@ TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
         lines.push_back(head + r.label);
     }
     const std::vector<std::string> expected = {
-        "1 8C BFFE Torah",           "2 01 4913 Genesis",
-        "1 8C BFFD Prophets",        "2 01 BFFC The Twelve",
-        "3 01 4915 Obadiah, Jonah",  "1 8C BFFB Writings",
-        "2 01 BFFA Psalms",          "3 01 4916 Psalms 1\x96" "41",
-        "3 01 4917 Psalms 42\x96" "72",
+        "1 8C BFFE Torah",
+        "2 01 4913 Genesis",
+        "1 8C BFFD Prophets",
+        "2 01 BFFC The Twelve",
+        "3 01 4915 Obadiah, Jonah",
+        "1 8C BFFB Writings",
+        "2 01 BFFA Psalms",
+        "3 01 4916 Psalms 1\x96"
+        "41",
+        "3 01 4917 Psalms 42\x96"
+        "72",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -1,5 +1,7 @@
 // The built edition: its containers, every lesson of the common cycle, the table of contents,
 // the study order over every kind of common cycle, and the round trip to the build's sources.
+#include "resources/edition.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
-#include "resources/edition.h"
 #include "tools/convert/edition_plan.h"
 #include "tools/convert/sword_text.h"
 #include "tools/pack/edition_source.h"
@@ -23,14 +24,16 @@
 namespace {
 
 class Edition : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ClearResources();
         InstallEditionResources();
     }
 };
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 // The decoded bytes of a lesson, without the byte LoadLesson adds.
 std::vector<uint8_t> Decoded(LessonId id) {
@@ -54,9 +57,9 @@ bool Walk(const std::vector<uint8_t>& b, std::vector<Paragraph>* out, size_t* en
         size_t end = i + 2;
         while (end < b.size() && b[end] != 0) ++end;
         if (end >= b.size()) return false;
-        out->push_back(Paragraph{b[i], b[i + 1],
-                                 std::string(b.begin() + static_cast<long>(i) + 2,
-                                             b.begin() + static_cast<long>(end))});
+        out->push_back(Paragraph{
+            b[i], b[i + 1],
+            std::string(b.begin() + static_cast<long>(i) + 2, b.begin() + static_cast<long>(end))});
         i = end + 1;
     }
     *endByte = i;
@@ -193,9 +196,8 @@ TEST_F(Edition, GenesisOpensTheCycleAndDay31JoinsTheLastTwoDays) {
     std::vector<Paragraph> p;
     size_t end = 0;
     ASSERT_TRUE(Walk(Decoded(0x0913), &p, &end));
-    const auto verse = std::find_if(p.begin(), p.end(), [](const Paragraph& x) {
-        return x.style == 0x81 && x.measure == 64;
-    });
+    const auto verse = std::find_if(
+        p.begin(), p.end(), [](const Paragraph& x) { return x.style == 0x81 && x.measure == 64; });
     ASSERT_NE(verse, p.end());
     EXPECT_EQ(verse->text, "1 In the beginning, God created the heavens and the earth.");
     EXPECT_EQ(p[1].text, "Genesis 1");
@@ -279,8 +281,7 @@ TEST_F(Edition, UnpackingTheBuiltContainersGivesTheBuildSourcesBack) {
     const std::vector<SourceFile> files = FormatEditionSources(unpacked);
     ASSERT_EQ(files.size(), 13u);
     for (const SourceFile& f : files) {
-        std::ifstream in(std::filesystem::path(DAYLEAF_EDITION_SOURCES) / f.name,
-                         std::ios::binary);
+        std::ifstream in(std::filesystem::path(DAYLEAF_EDITION_SOURCES) / f.name, std::ios::binary);
         ASSERT_TRUE(in) << f.name;
         std::ostringstream text;
         text << in.rdbuf();

@@ -28,8 +28,8 @@ EditionSource MakeEdition() {
             b.Add(0x81, 64, "1 Some text for month " + std::to_string(month));
             if (day == 1) {
                 b.Add(0x81, 64, " continuation \x93quoted\x94 caf\xE9 \x95 \x97");
-                b.Add(0x81, 0, "");                          // empty paragraph
-                b.Add(0x83, 5, "hex pair \\ backslash ");   // no named mark; trailing space
+                b.Add(0x81, 0, "");                        // empty paragraph
+                b.Add(0x83, 5, "hex pair \\ backslash ");  // no named mark; trailing space
                 b.Add(0xC7, 197, "");
                 b.Add(0xC7, 172, "rule text");
                 b.Add(0x41, 0, Bytes({0x81, 0x8D, 0xA0, 0xAD, 0x09, 0x7F, 'x'}));
@@ -130,10 +130,12 @@ TEST(EditionSource, BadSourcesNameFileLineAndReason) {
         std::string error;
     } cases[] = {
         {"unknown mark", "@ 1 Nisan\nh Title\nq text\n", "f.txt:3: unknown mark \"q\""},
-        {"0 byte in a paragraph", "@ 1 Nisan\nv 1 a\\x00b\n", "f.txt:2: a paragraph holds a 0 byte"},
+        {"0 byte in a paragraph", "@ 1 Nisan\nv 1 a\\x00b\n",
+         "f.txt:2: a paragraph holds a 0 byte"},
         {"style 0", "@ 1 Nisan\n00:00 x\n", "f.txt:2: style 00 would end the lesson"},
         {"text before a lesson", "v 1 a\n", "f.txt:1: text before the first"},
-        {"not Windows-1252", "@ 1 Nisan\nv \xE4\xB8\xAD\n", "f.txt:2: character U+4E2D has no Windows-1252"},
+        {"not Windows-1252", "@ 1 Nisan\nv \xE4\xB8\xAD\n",
+         "f.txt:2: character U+4E2D has no Windows-1252"},
         {"bad escape", "@ 1 Nisan\nv a\\q\n", "f.txt:2: unknown escape"},
         {"not a lesson id", "@ 32 Nisan\n", "f.txt:1: \"32 Nisan\" is not a lesson"},
         {"month 14", "@ 0x0E01\n", "f.txt:1: 0x0E01 is not a lesson id"},
@@ -159,14 +161,16 @@ TEST(EditionSource, MissingOrDoubledDaysStopThePack) {
     const std::vector<SourceFile> files = FormatEditionSources(MakeEdition());
     struct Case {
         const char* name;
-        std::string file;    // which file to change
-        std::string from;    // text to replace
+        std::string file;  // which file to change
+        std::string from;  // text to replace
         std::string to;
         std::string error;
     } cases[] = {
         {"missing day", "iyyar.txt", "@ 12 Iyyar\n", "@ 0x1101\n", "lesson 12 Iyyar is missing"},
-        {"doubled day", "iyyar.txt", "@ 12 Iyyar\n", "@ 11 Iyyar\n", "is given twice (first at iyyar.txt:"},
-        {"missing day 31", "cheshvan.txt", "@ 31 Cheshvan\n", "@ 0x1901\n", "lesson 31 Cheshvan is missing"},
+        {"doubled day", "iyyar.txt", "@ 12 Iyyar\n", "@ 11 Iyyar\n",
+         "is given twice (first at iyyar.txt:"},
+        {"missing day 31", "cheshvan.txt", "@ 31 Cheshvan\n", "@ 0x1901\n",
+         "lesson 31 Cheshvan is missing"},
     };
     for (const Case& c : cases) {
         EditionSource e;

@@ -17,9 +17,9 @@ constexpr uint8_t kStyleSmallRight = 0xA2;
 constexpr uint8_t kStyleCentred = 0xC1;
 constexpr uint8_t kStyleRule = 0xC7;
 constexpr uint8_t kStyleHeading = 0xCC;
-constexpr uint8_t kMeasureLabel = 64;         // label class 1, no indent
-constexpr uint8_t kMeasureLabelIndent = 88;   // label class 1, 24 pixels in
-constexpr uint8_t kMeasureRule = 197;         // 74 percent of the width
+constexpr uint8_t kMeasureLabel = 64;        // label class 1, no indent
+constexpr uint8_t kMeasureLabelIndent = 88;  // label class 1, 24 pixels in
+constexpr uint8_t kMeasureRule = 197;        // 74 percent of the width
 constexpr char kEnDash = '\x96';
 
 // Divisions inside a book that begin a lesson by preference and have an index node.
@@ -29,9 +29,24 @@ struct InnerDivision {
     std::string_view label;
 };
 constexpr InnerDivision kInnerDivisions[] = {
-    {"Psalms", 1, "Psalms 1\x96" "41"},     {"Psalms", 42, "Psalms 42\x96" "72"},
-    {"Psalms", 73, "Psalms 73\x96" "89"},   {"Psalms", 90, "Psalms 90\x96" "106"},
-    {"Psalms", 107, "Psalms 107\x96" "150"}, {"Isaiah", 40, "Isaiah 40\x96" "66"},
+    {"Psalms", 1,
+     "Psalms 1\x96"
+     "41"},
+    {"Psalms", 42,
+     "Psalms 42\x96"
+     "72"},
+    {"Psalms", 73,
+     "Psalms 73\x96"
+     "89"},
+    {"Psalms", 90,
+     "Psalms 90\x96"
+     "106"},
+    {"Psalms", 107,
+     "Psalms 107\x96"
+     "150"},
+    {"Isaiah", 40,
+     "Isaiah 40\x96"
+     "66"},
 };
 // Books whose index entry is a branch of their inner divisions rather than a lesson node.
 constexpr std::string_view kBranchBooks[] = {"Psalms"};
@@ -134,10 +149,10 @@ Schedule CommonCycleSchedule() {
     add(3, 1, 30);
     add(4, 1, 29);
     add(5, 1, 30);
-    add(6, 1, 29);   // Elul
-    add(7, 1, 30);   // Tishrei
-    add(8, 1, 30);   // Cheshvan
-    add(9, 1, 18);   // Kislev, up to the end of the cycle
+    add(6, 1, 29);  // Elul
+    add(7, 1, 30);  // Tishrei
+    add(8, 1, 30);  // Cheshvan
+    add(9, 1, 18);  // Kislev, up to the end of the cycle
     s.joined = {{0x081F, 0x081D, 0x081E}, {0x091F, 0x091D, 0x091E}};
     return s;
 }
@@ -226,7 +241,8 @@ std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion&
     for (size_t i = portion.first; i < portion.end; ++i) {
         const Verse& v = verses[i];
         if (i == portion.first || StartsChapter(verses, i)) {
-            if (i != portion.first && v.book != verses[i - 1].book) b.Add(kStyleRule, kMeasureRule, "");
+            if (i != portion.first && v.book != verses[i - 1].book)
+                b.Add(kStyleRule, kMeasureRule, "");
             size_t last = i;
             while (last + 1 < portion.end && !StartsChapter(verses, last + 1)) ++last;
             b.Add(kStyleHeading, 0, ChapterHeading(verses, i));
@@ -282,7 +298,8 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
         for (size_t k = 0; k < count; ++k) {
             const Portion& p = plan->portions[k];
             for (size_t i = p.first; i < p.end; ++i) {
-                if (verses[i].book == book && verses[i].chapter >= chapter) return schedule.slots[k];
+                if (verses[i].book == book && verses[i].chapter >= chapter)
+                    return schedule.slots[k];
             }
         }
         return 0;

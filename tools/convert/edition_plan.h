@@ -51,7 +51,7 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<cons
 std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion);
 
 struct EditionPlan {
-    EditionSource edition;        // lessons and index
+    EditionSource edition;          // lessons and index
     std::vector<Portion> portions;  // parallel to the schedule's slots
     std::vector<std::string> warnings;
 };

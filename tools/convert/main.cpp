@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if ((arg == "--out" || arg == "--input" || arg == "--diatheke" || arg == "--module") &&
             i + 1 < argc) {
-            std::string& target = arg == "--out"     ? outDir
-                                  : arg == "--input" ? input
+            std::string& target = arg == "--out"        ? outDir
+                                  : arg == "--input"    ? input
                                   : arg == "--diatheke" ? diatheke
                                                         : module;
             target = argv[++i];
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
         std::cerr << "dayleaf-convert: " << error << "\n";
         return 1;
     }
-    for (const std::string& w : plan.warnings) std::cerr << "dayleaf-convert: warning: " << w << "\n";
+    for (const std::string& w : plan.warnings)
+        std::cerr << "dayleaf-convert: warning: " << w << "\n";
     if (stats.dropped > 0) {
         std::cerr << "dayleaf-convert: " << stats.dropped
                   << " characters without a Windows-1252 byte were left out\n";
@@ -117,8 +118,7 @@ int main(int argc, char** argv) {
     }
     size_t largest = 0;
     for (const SourceLesson& l : plan.edition.lessons) largest = std::max(largest, l.bytes.size());
-    std::cout << "dayleaf-convert: " << verses.size() << " verses, "
-              << plan.edition.lessons.size() << " lessons (largest " << largest << " bytes) in "
-              << outDir << "\n";
+    std::cout << "dayleaf-convert: " << verses.size() << " verses, " << plan.edition.lessons.size()
+              << " lessons (largest " << largest << " bytes) in " << outDir << "\n";
     return 0;
 }

@@ -61,19 +61,25 @@ struct Spelling {
     std::string_view text;
 };
 constexpr Spelling kSpellings[] = {
-    {0x00A0, " "},  {0x2002, " "},  {0x2003, " "},  {0x2009, " "},  {0x200A, " "},
-    {0x202F, " "},  {0x2010, "-"},  {0x2011, "-"},  {0x2012, "-"},  {0x2212, "-"},
-    {0x2015, "\x97"}, {0x2032, "'"}, {0x2033, "\""}, {0x05D0, "Aleph"}, {0x05D1, "Beth"},
-    {0x05D2, "Gimel"}, {0x05D3, "Daleth"}, {0x05D4, "He"}, {0x05D5, "Vav"}, {0x05D6, "Zayin"},
-    {0x05D7, "Heth"}, {0x05D8, "Teth"}, {0x05D9, "Yodh"}, {0x05DB, "Kaph"}, {0x05DC, "Lamedh"},
-    {0x05DE, "Mem"}, {0x05E0, "Nun"}, {0x05E1, "Samekh"}, {0x05E2, "Ayin"}, {0x05E4, "Pe"},
-    {0x05E6, "Tsadhe"}, {0x05E7, "Qoph"}, {0x05E8, "Resh"}, {0x05E9, "Shin"}, {0x05EA, "Tav"},
+    {0x00A0, " "},      {0x2002, " "},     {0x2003, " "},      {0x2009, " "},
+    {0x200A, " "},      {0x202F, " "},     {0x2010, "-"},      {0x2011, "-"},
+    {0x2012, "-"},      {0x2212, "-"},     {0x2015, "\x97"},   {0x2032, "'"},
+    {0x2033, "\""},     {0x05D0, "Aleph"}, {0x05D1, "Beth"},   {0x05D2, "Gimel"},
+    {0x05D3, "Daleth"}, {0x05D4, "He"},    {0x05D5, "Vav"},    {0x05D6, "Zayin"},
+    {0x05D7, "Heth"},   {0x05D8, "Teth"},  {0x05D9, "Yodh"},   {0x05DB, "Kaph"},
+    {0x05DC, "Lamedh"}, {0x05DE, "Mem"},   {0x05E0, "Nun"},    {0x05E1, "Samekh"},
+    {0x05E2, "Ayin"},   {0x05E4, "Pe"},    {0x05E6, "Tsadhe"}, {0x05E7, "Qoph"},
+    {0x05E8, "Resh"},   {0x05E9, "Shin"},  {0x05EA, "Tav"},
 };
 
 // Decodes one UTF-8 sequence at s[i]; returns its length (1 for a stray byte, U+FFFD).
 size_t DecodeUtf8(std::string_view s, size_t i, uint32_t* out) {
     const uint8_t c = static_cast<uint8_t>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
     if (len == 0 || i + len > s.size()) {
         *out = 0xFFFD;
         return 1;
@@ -105,14 +111,20 @@ std::string DecodeEntities(std::string_view s) {
         }
         const std::string_view name = s.substr(i + 1, semi - i - 1);
         uint32_t u = 0;
-        if (name == "amp") u = '&';
-        else if (name == "lt") u = '<';
-        else if (name == "gt") u = '>';
-        else if (name == "quot") u = '"';
-        else if (name == "apos") u = '\'';
+        if (name == "amp")
+            u = '&';
+        else if (name == "lt")
+            u = '<';
+        else if (name == "gt")
+            u = '>';
+        else if (name == "quot")
+            u = '"';
+        else if (name == "apos")
+            u = '\'';
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
-            u = static_cast<uint32_t>(std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10));
+            u = static_cast<uint32_t>(std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(),
+                                                   nullptr, hex ? 16 : 10));
         }
         if (u == 0 || u > 0x10FFFF) {
             out.push_back('&');
@@ -162,8 +174,12 @@ std::string_view Attribute(std::string_view tag, std::string_view name) {
     return {};
 }
 
-bool IsClosing(std::string_view tag) { return tag.size() > 1 && tag[1] == '/'; }
-bool IsEmptyElement(std::string_view tag) { return tag.size() > 2 && tag[tag.size() - 2] == '/'; }
+bool IsClosing(std::string_view tag) {
+    return tag.size() > 1 && tag[1] == '/';
+}
+bool IsEmptyElement(std::string_view tag) {
+    return tag.size() > 2 && tag[tag.size() - 2] == '/';
+}
 
 // Collapses runs of spaces and trims both ends.
 std::string Tidy(std::string_view s) {
@@ -318,7 +334,9 @@ int FindKey(std::string_view line, size_t* keyStart, size_t* textStart, int* cha
 
 }  // namespace
 
-std::span<const Book> HebrewBooks() { return kBooks; }
+std::span<const Book> HebrewBooks() {
+    return kBooks;
+}
 
 std::string ToCp1252(std::string_view utf8, int* dropped) {
     std::string out;

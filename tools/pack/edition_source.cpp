@@ -19,14 +19,14 @@ struct Mark {
 
 // Readable names for the style/measure pairs an edition commonly uses.
 constexpr Mark kMarks[] = {
-    {"p", 0x81, 0},    {"pi", 0x81, 12},   {"v", 0x81, 64},  {"vi", 0x81, 88},  {"si", 0x82, 12},
-    {"sv", 0x82, 76},  {"b", 0x89, 0},     {"bi", 0x89, 12}, {"r", 0xA2, 0},    {"c", 0xC1, 0},
+    {"p", 0x81, 0},    {"pi", 0x81, 12},   {"v", 0x81, 64},  {"vi", 0x81, 88}, {"si", 0x82, 12},
+    {"sv", 0x82, 76},  {"b", 0x89, 0},     {"bi", 0x89, 12}, {"r", 0xA2, 0},   {"c", 0xC1, 0},
     {"--", 0xC7, 172}, {"---", 0xC7, 197}, {"h", 0xCC, 0},   {"ct", 0x41, 0},
 };
 
-constexpr std::string_view kMonthNames[] = {"Nisan",   "Iyyar",    "Sivan",  "Tamuz",
-                                            "Av",      "Elul",     "Tishrei", "Cheshvan",
-                                            "Kislev",  "Tevet",    "Shevat", "Adar"};
+constexpr std::string_view kMonthNames[] = {"Nisan",  "Iyyar", "Sivan",   "Tamuz",
+                                            "Av",     "Elul",  "Tishrei", "Cheshvan",
+                                            "Kislev", "Tevet", "Shevat",  "Adar"};
 
 // Windows-1252 0x80-0x9F; 0 where the code page has no character.
 constexpr uint16_t kCp1252High[32] = {
@@ -39,7 +39,9 @@ constexpr size_t kMaxLesson = 0xFFFF;
 std::string Where(const std::string& file, int line) {
     return file + ":" + std::to_string(line) + ": ";
 }
-std::string Where(const SourceLocation& at) { return Where(at.file, at.line); }
+std::string Where(const SourceLocation& at) {
+    return Where(at.file, at.line);
+}
 
 std::string Hex2(unsigned v) {
     char b[4];
@@ -311,8 +313,8 @@ void AppendIndex(std::string& out, const std::vector<uint8_t>& bytes) {
         }
         if (!r.label.empty()) {
             out += " ";
-            AppendText(out, std::span(reinterpret_cast<const uint8_t*>(r.label.data()),
-                                      r.label.size()));
+            AppendText(out,
+                       std::span(reinterpret_cast<const uint8_t*>(r.label.data()), r.label.size()));
         }
         out += "\n";
     }
@@ -333,8 +335,8 @@ struct Parser {
     std::string* error;
 
     Section section = Section::None;
-    bool raw = false;       // "@ bytes" seen in this section
-    bool tailSet = false;   // "@ tail" seen
+    bool raw = false;      // "@ bytes" seen in this section
+    bool tailSet = false;  // "@ tail" seen
     bool paragraphs = false;
     LessonBuilder builder;
     std::vector<uint8_t> rawBytes;
@@ -379,8 +381,8 @@ struct Parser {
             into->lessons.push_back(SourceLesson{id, std::move(bytes), head});
         } else {
             if (into->hasIndex) {
-                return Fail(head.line, "a second index (the first is at " +
-                                           Where(into->indexWhere) + ")");
+                return Fail(head.line,
+                            "a second index (the first is at " + Where(into->indexWhere) + ")");
             }
             if (bytes.size() > kMaxLesson) return Fail(head.line, "the index is over 65,535 bytes");
             into->hasIndex = true;
@@ -402,11 +404,11 @@ struct Parser {
         id = lessonId;
     }
 
-    bool ReadHexList(std::span<const std::string_view> words, int line,
-                     std::vector<uint8_t>* out) {
+    bool ReadHexList(std::span<const std::string_view> words, int line, std::vector<uint8_t>* out) {
         for (std::string_view w : words) {
             uint8_t b = 0;
-            if (!ParseHexByte(w, &b)) return Fail(line, "\"" + std::string(w) + "\" is not a hex byte");
+            if (!ParseHexByte(w, &b))
+                return Fail(line, "\"" + std::string(w) + "\" is not a hex byte");
             out->push_back(b);
         }
         return true;
@@ -416,8 +418,10 @@ struct Parser {
         const std::vector<std::string_view> w = Words(rest);
         if (w.empty()) return Fail(line, "\"@\" without a lesson name");
         if (w[0] == "tail" || w[0] == "bytes") {
-            if (section == Section::None) return Fail(line, "@ " + std::string(w[0]) + " outside a lesson");
-            if (raw || tailSet) return Fail(line, "@ " + std::string(w[0]) + " after @ bytes or @ tail");
+            if (section == Section::None)
+                return Fail(line, "@ " + std::string(w[0]) + " outside a lesson");
+            if (raw || tailSet)
+                return Fail(line, "@ " + std::string(w[0]) + " after @ bytes or @ tail");
             if (w[0] == "bytes") {
                 if (paragraphs) return Fail(line, "@ bytes after paragraphs");
                 if (w.size() > 1) return Fail(line, "@ bytes takes no arguments");
@@ -441,7 +445,8 @@ struct Parser {
             }
             into->days.push_back(ContainerDays{static_cast<uint16_t>(r),
                                                static_cast<uint16_t>(first),
-                                               static_cast<uint16_t>(last), {file, line}});
+                                               static_cast<uint16_t>(last),
+                                               {file, line}});
             return true;
         }
         unsigned long value = 0;
@@ -481,7 +486,8 @@ struct Parser {
         if (style == 0) return Fail(line, "style 00 would end the index");
         if (!next(&valueWord)) return Fail(line, "the style is followed by the value");
         unsigned long value = 0;
-        if (valueWord.size() > 2 && valueWord[0] == '0' && (valueWord[1] == 'x' || valueWord[1] == 'X')) {
+        if (valueWord.size() > 2 && valueWord[0] == '0' &&
+            (valueWord[1] == 'x' || valueWord[1] == 'X')) {
             if (!ParseNumber(valueWord, 0xFFFF, &value)) return Fail(line, "bad value");
         } else {
             std::string_view monthWord;
@@ -493,7 +499,8 @@ struct Parser {
             value |= kIndexLessonBit;
         }
         std::string label, reason;
-        if (!DecodeText(s.substr(std::min(i, s.size())), &label, &reason)) return Fail(line, reason);
+        if (!DecodeText(s.substr(std::min(i, s.size())), &label, &reason))
+            return Fail(line, reason);
         if (label.find('\0') != std::string::npos) return Fail(line, "a 0 byte in the label");
         records.push_back(IndexRecord{static_cast<uint16_t>(value), style,
                                       static_cast<uint8_t>(level), std::move(label)});
@@ -504,7 +511,8 @@ struct Parser {
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
         if (s.empty() || s[0] == '#') return true;
         if (s[0] == '@') return Directive(s.substr(1), line);
-        if (section == Section::None) return Fail(line, "text before the first \"@ day month\" line");
+        if (section == Section::None)
+            return Fail(line, "text before the first \"@ day month\" line");
         if (s[0] == ':') {
             if (!raw) return Fail(line, "\":\" byte lines belong after @ bytes");
             return ReadHexList(Words(s.substr(1)), line, &rawBytes);
@@ -542,9 +550,13 @@ std::string FileNameOfGroup(int group) {
     return name + ".txt";
 }
 
-int GroupOf(LessonId id) { return ((id - 1) >> 8) & 0x1F; }
+int GroupOf(LessonId id) {
+    return ((id - 1) >> 8) & 0x1F;
+}
 
-uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t ReadBigEndian16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 void PutCLiteralByte(std::string& out, uint8_t b) {
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
@@ -583,7 +595,9 @@ int Cp1252FromUnicode(uint32_t u) {
     return -1;
 }
 
-uint32_t UnicodeFromCp1252(uint8_t b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
+uint32_t UnicodeFromCp1252(uint8_t b) {
+    return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+}
 
 int CommonLessonCount(int month) {
     static constexpr int kCounts[12] = {30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};
@@ -654,8 +668,9 @@ std::vector<SourceFile> FormatEditionSources(const EditionSource& edition) {
     }
     std::vector<SourceFile> files;
     for (auto& [group, lessons] : groups) {
-        std::stable_sort(lessons.begin(), lessons.end(),
-                         [](const SourceLesson* a, const SourceLesson* b) { return a->id < b->id; });
+        std::stable_sort(
+            lessons.begin(), lessons.end(),
+            [](const SourceLesson* a, const SourceLesson* b) { return a->id < b->id; });
         const int month = group & 0x0F;
         std::string text = "# Dayleaf edition source: ";
         text += month == 13 ? "Adar II" : std::string(kMonthNames[month - 1]);
@@ -799,7 +814,8 @@ bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionS
     if (first != usualFirst || last != usualLast) {
         into->days.push_back(ContainerDays{resource, first, last, {}});
     }
-    const std::span<const uint8_t> body = bytes.subspan(6, std::min<size_t>(area, bytes.size() - 6));
+    const std::span<const uint8_t> body =
+        bytes.subspan(6, std::min<size_t>(area, bytes.size() - 6));
     const int group = resource == kIndexResource ? 0 : (resource - 998) / 3;
     const int part = resource == kIndexResource ? 0 : (resource - 998) % 3;
     const int records = resource == kIndexResource ? 1 : (part == 2 ? 9 : 11);
@@ -859,6 +875,8 @@ std::string GenerateResourceSource(std::span<const PackedResource> resources) {
         out += "    {ResourceType::RcData, " + std::to_string(r.number) + ", kResource" +
                std::to_string(r.number) + ", " + std::to_string(r.bytes.size()) + "},\n";
     }
-    out += "};\n}  // namespace\n\nstd::span<const ResourceEntry> EditionResources() { return kEdition; }\n";
+    out +=
+        "};\n}  // namespace\n\nstd::span<const ResourceEntry> EditionResources() { return "
+        "kEdition; }\n";
     return out;
 }

@@ -152,9 +152,9 @@ int Unpack(const std::vector<std::string>& args) {
             std::cerr << file << ": cannot read\n";
             return 1;
         }
-        if (!UnpackContainer(number, std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               bytes.size()),
-                             &edition, &error)) {
+        if (!UnpackContainer(
+                number, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                &edition, &error)) {
             std::cerr << file << ": " << error << "\n";
             return 1;
         }
