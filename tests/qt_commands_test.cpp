@@ -1,0 +1,204 @@
+// The main window's tables: keys, shortcut combinations, scroll-bar steps, the "/today" switch,
+// and the single-instance decisions and socket folder.
+#include "shell/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/settings.h"
+#include "shell/single_instance.h"
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    int vk;
+    ViewRows rows;
+    uint32_t flags;
+    bool search;
+    KeyActionKind kind;
+    int32_t amount;
+};
+
+TEST(KeyTable, EveryKeyActsAsTheTableSays) {
+    const uint32_t halfPage = (kDefaultFlags & ~PageStepModeMask) | (2u << PageStepModeShift);
+    const KeyCase cases[] = {
+        {"page down is a page less one row", VkPageDown, {0, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::Scroll, 7},
+        {"page up goes back the same step", VkPageUp, {10, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::Scroll, -7},
+        {"page step mode 2 gives half a page", VkPageDown, {0, 30, 9}, halfPage, false,
+         KeyActionKind::Scroll, 4},
+        {"home goes to the top", VkHome, {12, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll,
+         -12},
+        {"home at the top acts as page up", VkHome, {0, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::Scroll, -7},
+        {"end moves on by maxTopRow", VkEnd, {5, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::Scroll, 30},
+        {"end with everything shown acts as page down", VkEnd, {0, 0, 8}, kDefaultFlags, false,
+         KeyActionKind::Scroll, 7},
+        {"left is the previous day", VkLeft, {3, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::DayStep, -1},
+        {"right is the next day", VkRight, {3, 30, 8}, kDefaultFlags, false,
+         KeyActionKind::DayStep, 1},
+        {"up is one row back", VkUp, {3, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll, -1},
+        {"down is one row on", VkDown, {3, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll, 1},
+        {"return searches again", VkReturn, {}, kDefaultFlags, true, KeyActionKind::SearchNext, 0},
+        {"return without search text does nothing but is taken", VkReturn, {}, kDefaultFlags,
+         false, KeyActionKind::Handled, 0},
+        {"other keys are not taken", 'X', {}, kDefaultFlags, true, KeyActionKind::None, 0},
+    };
+    for (const KeyCase& c : cases) {
+        const KeyAction a = DecideKey(c.vk, c.rows, c.flags, c.search);
+        EXPECT_EQ(a.kind, c.kind) << c.name;
+        EXPECT_EQ(a.amount, c.amount) << c.name;
+    }
+}
+
+TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
+    struct Case {
+        int vk;
+        bool ctrl, alt, shift;
+        uint16_t command;
+    };
+    const Case cases[] = {
+        {'F', true, false, false, CmdFont},
+        {'I', true, false, false, CmdIndex},
+        {'D', true, false, false, CmdCalendar},
+        {VkHome, true, false, false, CmdToday},
+        {VkHome, false, false, false, 0},  // plain Home stays with the key table
+        {VkF3, false, true, false, CmdSearch},
+        {VkF3, false, false, false, CmdSearchAgain},
+        {VkF3, false, false, true, 0},
+        {'C', true, false, false, CmdCopy},
+        {'E', true, false, false, CmdAppendClipboard},
+        {'Q', true, false, false, CmdExit},
+        {'Q', false, false, false, 0},
+        {VkRight, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortcutCommand(c.vk, c.ctrl, c.alt, c.shift), c.command)
+            << "vk " << c.vk << " ctrl " << c.ctrl << " alt " << c.alt;
+    }
+    // Every label of the menu has its combination.
+    for (const MenuItem& item : GoMenuItems()) {
+        if (item.shortcut.empty()) continue;
+        const std::u16string label(item.shortcut);
+        const bool ctrl = label.starts_with(u"Ctrl+");
+        const bool alt = label.starts_with(u"Alt+");
+        const std::u16string key = label.substr(ctrl ? 5 : alt ? 4 : 0);
+        const int vk = key == u"Home" ? VkHome : key == u"F3" ? VkF3 : static_cast<int>(key[0]);
+        EXPECT_EQ(ShortcutCommand(vk, ctrl, alt, false), item.id) << CommandName(item.id);
+    }
+}
+
+TEST(ScrollBarTable, StepsFollowTheTable) {
+    const ViewRows rows{10, 40, 8};
+    struct Case {
+        ScrollCode code;
+        int32_t thumb;
+        int32_t step;
+    };
+    const Case cases[] = {
+        {ScrollCode::LineUp, 0, -1},       {ScrollCode::LineDown, 0, 1},
+        {ScrollCode::PageUp, 0, -7},       {ScrollCode::PageDown, 0, 7},
+        {ScrollCode::ThumbPosition, 25, 15}, {ScrollCode::ThumbTrack, 3, -7},
+        {ScrollCode::Top, 0, -10},
+        {ScrollCode::Bottom, 0, 1},  // one line, not to the end
+        {ScrollCode::EndScroll, 30, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScrollBarStep(c.code, c.thumb, rows), c.step) << static_cast<int>(c.code);
+    }
+}
+
+TEST(CommandLine, OnlyTheExactSwitchAsksForToday) {
+    struct Case {
+        std::u16string_view line;
+        bool today;
+    };
+    const Case cases[] = {
+        {u"/today", true},   {u"/TODAY", true},   {u"/ToDaY", true},  {u"/today x", false},
+        {u"/today ", false}, {u" /today", false}, {u"", false},       {u"today", false},
+        {u"-today", false},  {u"/todax", false},  {u"/today/today", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsStartWithTodaySwitch(c.line), c.today)
+            << std::string(c.line.begin(), c.line.end());
+    }
+}
+
+TEST(CommandNames, MenuAndButtonsNameOnlyCommands) {
+    for (const MenuItem& item : GoMenuItems()) {
+        if (item.id != 0) {
+            EXPECT_NE(CommandName(item.id), nullptr) << item.id;
+        }
+    }
+    ASSERT_EQ(BarButtons().size(), 7u);
+    EXPECT_EQ(BarButtons()[6].command, CmdIndex);
+    EXPECT_EQ(BarButtons()[6].tooltip, u"Choose Day");
+    EXPECT_EQ(CommandName(CmdToday), std::string("CmdToday"));
+    EXPECT_EQ(CommandName(4711), nullptr);
+}
+
+TEST(SingleInstance, TheFirstInstanceDecidesByWhatIsActive) {
+    EXPECT_EQ(DecideInstanceAction(true, false), InstanceAction::GoToToday);
+    EXPECT_EQ(DecideInstanceAction(false, true), InstanceAction::Nothing);
+    EXPECT_EQ(DecideInstanceAction(false, false), InstanceAction::BringToFront);
+}
+
+class SocketFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dayleaf-sock-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::string root_;
+};
+
+TEST_F(SocketFolder, PrivateRuntimeFolderIsUsed) {
+    const std::string run = root_ + "/run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    std::string why;
+    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), &why);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, run + "/Dayleaf-English");
+}
+
+TEST_F(SocketFolder, OpenRuntimeFolderFallsBackToAnOwnerOnlyFolder) {
+    const std::string run = root_ + "/run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(run.c_str(), 0755), 0);
+    std::string why;
+    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), &why);
+    ASSERT_TRUE(path);
+    const std::string dir = root_ + "/dayleaf-" + std::to_string(getuid());
+    EXPECT_EQ(*path, dir + "/Dayleaf-English");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SocketFolder, FolderOthersMayEnterIsRefused) {
+    const std::string dir = root_ + "/dayleaf-" + std::to_string(getuid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string why;
+    EXPECT_FALSE(InstanceSocketPath(nullptr, root_.c_str(), getuid(), &why));
+    EXPECT_FALSE(why.empty());
+    // A symbolic link in its place is refused too.
+    std::filesystem::remove(dir);
+    const std::string elsewhere = root_ + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), dir.c_str()), 0);
+    EXPECT_FALSE(InstanceSocketPath("", root_.c_str(), getuid(), &why));
+}
+
+}  // namespace

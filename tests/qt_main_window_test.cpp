@@ -1,0 +1,461 @@
+// The main window on the offscreen platform: start-up on a fixed date with an empty hive in a
+// temporary folder, the key and scroll-bar tables, taps, the bookmark check, the clipboard, the
+// quit path, the second start and termination signals.
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "clipboard/plain_text.h"
+#include "edition_fixture.h"
+#include "platform/app_loop.h"
+#include "platform/clock.h"
+#include "shell/settings.h"
+#include "shell/single_instance.h"
+#include "textview/lesson_view.h"
+#include "textview/text_window.h"
+
+namespace {
+
+constexpr GregorianDate kCommonDay{3, 10, 2025};  // 10 Adar 5785, a common cycle
+constexpr GregorianDate kLeapDay{12, 18, 2026};   // 8 Tevet 5787, a leap cycle
+constexpr char kCommonDayText[] = "2025-03-10";
+
+// A heading and forty paragraphs: several screenfuls at any window size.
+std::vector<uint8_t> LongLesson(LessonId id) {
+    std::vector<FixtureParagraph> p;
+    p.push_back({0xCC, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" +
+                              std::to_string(id & 0x1F)});
+    for (int i = 0; i < 40; ++i) {
+        p.push_back({0x81, 0, "Paragraph " + std::to_string(i) +
+                                  " of the day, with words enough to fill a line or two of the "
+                                  "page in the window."});
+    }
+    return LessonBytes(p);
+}
+
+struct SeenBox {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers every message box that comes up with `answer`, recording it.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
+            QAbstractButton* b = box->button(answer_);
+            if (!b) b = box->button(QMessageBox::Ok);
+            if (b) b->click();
+        });
+        timer_.start();
+    }
+    std::vector<SeenBox> seen;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        hive_ = dir_.filePath("registry.reg");
+        QFile empty(hive_);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        run_ = dir_.filePath("run");
+        ASSERT_EQ(mkdir(run_.toLocal8Bit().constData(), 0700), 0);
+        qputenv("DAYLEAF_REGISTRY", hive_.toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", run_.toLocal8Bit());
+        SetFixedLocalDate(kCommonDay);
+        edition_ = std::make_unique<FixtureEdition>(LongLesson);
+    }
+    void TearDown() override {
+        FinishDayleaf();
+        SetFixedLocalDate(std::nullopt);
+        edition_.reset();
+        qunsetenv("DAYLEAF_REGISTRY");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void WriteHive(const std::string& text) {
+        QFile f(hive_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Windows Registry Editor Version 5.00\n\n");
+        f.write(text.c_str());
+    }
+    QString HiveText() {
+        QFile f(hive_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    DayleafWindow* Start(const std::u16string& commandLine = u"") {
+        EXPECT_EQ(StartDayleaf(commandLine), -1);
+        DayleafWindow* w = gMainWindow.window;
+        if (w) {
+            // A small page, so that the lesson has many pages.
+            w->resize(400, 320);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+            for (int i = 0; i < 200 && w->GetClientSize().height != 320; ++i) QTest::qWait(10);
+            EXPECT_EQ(w->GetClientSize().height, 320);
+        }
+        return w;
+    }
+
+    static FixedDay Today() {
+        return GregorianToFixed(kCommonDay.month, kCommonDay.day, kCommonDay.year);
+    }
+
+    QProcessEnvironment ChildEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DAYLEAF_REGISTRY", hive_);
+        env.insert("XDG_RUNTIME_DIR", run_);
+        env.insert("DAYLEAF_TODAY", kCommonDayText);
+        return env;
+    }
+
+    QTemporaryDir dir_;
+    QString hive_, run_;
+    std::unique_ptr<FixtureEdition> edition_;
+};
+
+int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) n += test(QColor(image.pixel(x, y)));
+    }
+    return n;
+}
+
+QRect TitleRect() {
+    const TitleBarRect& t = gTextWindow.titleBar;
+    return QRect(t.left, t.top, t.width, t.height);
+}
+
+QRect AreaRect() {
+    const ViewArea& a = gLessonView->area;
+    return QRect(a.left, a.top, a.width, a.height);
+}
+
+TEST_F(MainWindowTest, FirstWindowShowsTheDaysTitleAndLesson) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Dayleaf");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gCurrentDay.dateTitle)), "10 Adar, 5785");
+    ASSERT_TRUE(gLessonView && gLessonView->text);
+    EXPECT_GT(gLessonView->maxTopRow, 0);
+    const QImage picture = w->Picture().Image();
+    const QRect title = TitleRect();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_GT(CountPixels(picture, title, [](QColor c) { return c == QColor(0, 255, 255); }),
+              title.width() * title.height() / 2);
+    EXPECT_GT(CountPixels(picture, title, [](QColor c) { return c.lightness() < 100; }), 20)
+        << "no date text in the title bar";
+    EXPECT_GT(CountPixels(picture, AreaRect(),
+                          [](QColor c) { return c.lightness() < 90 && c.blue() < 90; }),
+              200)
+        << "no body text";
+    EXPECT_GT(CountPixels(picture, AreaRect(), [](QColor c) { return c == QColor(0, 0, 255); }), 20)
+        << "no blue heading";
+    // The bar sits at the top, above the text area.
+    EXPECT_EQ(gMainWindow.barWindow->geometry().top(), 0);
+    EXPECT_GE(gLessonView->area.top, gMainWindow.barHeight);
+    EXPECT_GT(title.top(), gLessonView->area.top);
+}
+
+TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
+    WriteHive("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:00000001\n");
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    const QRect bar = gMainWindow.barWindow->geometry();
+    EXPECT_EQ(bar.bottom(), w->GetClientSize().height - 1);
+    EXPECT_EQ(gTextWindow.titleBar.top, 0);
+    EXPECT_EQ(gLessonView->area.top, gTextWindow.titleBar.height);
+}
+
+TEST_F(MainWindowTest, LeapCycleDayShowsResourceNotFoundAndStillTheTitle) {
+    SetFixedLocalDate(kLeapDay);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Resource not found");
+    EXPECT_EQ(boxes.seen[0].title, "Error");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    ASSERT_TRUE(gLessonView);
+    EXPECT_FALSE(gLessonView->text);
+    const QImage picture = w->Picture().Image();
+    EXPECT_GT(CountPixels(picture, TitleRect(), [](QColor c) { return c.lightness() < 100; }), 20);
+}
+
+TEST_F(MainWindowTest, KeysActAsTheKeyTableSays) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gLessonView);
+    LessonView& v = *gLessonView;
+    const int page = v.drawnRows - 1;
+    ASSERT_GT(page, 1);
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(v.topRow, 1);
+    QTest::keyClick(w, Qt::Key_Up);
+    EXPECT_EQ(v.topRow, 0);
+    QTest::keyClick(w, Qt::Key_PageDown);
+    EXPECT_EQ(v.topRow, page);
+    EXPECT_EQ(w->ScrollBar()->value(), page);
+    QTest::keyClick(w, Qt::Key_Home);
+    EXPECT_EQ(v.topRow, 0);
+    QTest::keyClick(w, Qt::Key_End);
+    EXPECT_EQ(v.topRow, v.maxTopRow);
+    QTest::keyClick(w, Qt::Key_PageUp);
+    EXPECT_EQ(v.topRow, v.maxTopRow - page);
+
+    const FixedDay today = gCurrentDay.fixedDay;
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_EQ(gCurrentDay.fixedDay, today + 1);
+    EXPECT_EQ(v.topRow, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gCurrentDay.dateTitle)), "11 Adar, 5785");
+    QTest::keyClick(w, Qt::Key_Left);
+    QTest::keyClick(w, Qt::Key_Left);
+    EXPECT_EQ(gCurrentDay.fixedDay, today - 1);
+    // The "Ctrl+Home" label of Today works; plain Home stayed with the table above.
+    QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(gCurrentDay.fixedDay, today);
+}
+
+TEST_F(MainWindowTest, ScrollBarRequestsFollowTheStepTable) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gLessonView);
+    LessonView& v = *gLessonView;
+    QScrollBar* bar = w->ScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), v.maxTopRow);
+    // Each page step is taken from the rows the last drawing fitted.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v.topRow, 1);
+    int drawn = v.drawnRows;
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(v.topRow, 1 + drawn - 1);
+    const int before = v.topRow;
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);  // one line, not to the end
+    EXPECT_EQ(v.topRow, before + 1);
+    EXPECT_EQ(bar->value(), v.topRow);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(v.topRow, before);
+    drawn = v.drawnRows;
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(v.topRow, std::max(0, before - (drawn - 1)));
+    bar->setSliderPosition(5);  // dragging the thumb
+    EXPECT_EQ(v.topRow, 5);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(v.topRow, 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(MainWindowTest, TapsInTheLowerAndUpperHalvesPage) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gLessonView);
+    LessonView& v = *gLessonView;
+    const QRect area = AreaRect();
+    const int page = v.drawnRows - 1;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() - 5));
+    EXPECT_EQ(v.topRow, page);
+    const int second = v.drawnRows - 1;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() - 5));
+    EXPECT_EQ(v.topRow, page + second);
+    const int third = v.drawnRows - 1;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(area.center().x(), area.top() + 5));
+    EXPECT_EQ(v.topRow, page + second - third);
+    EXPECT_EQ(w->ScrollBar()->value(), v.topRow);
+}
+
+TEST_F(MainWindowTest, BookmarkTogglesItsCheckMark) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QAction* bookmark = w->CommandAction(CmdBookmark);
+    ASSERT_NE(bookmark, nullptr);
+    EXPECT_TRUE(bookmark->isCheckable());
+    EXPECT_FALSE(bookmark->isChecked());
+    BoxAnswerer boxes(QMessageBox::Yes);
+    bookmark->trigger();
+    EXPECT_TRUE(bookmark->isChecked());
+    EXPECT_TRUE(IsCurrentLessonBookmarked());
+    // Another day has no bookmark; back on the day the mark comes back.
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_FALSE(bookmark->isChecked());
+    QTest::keyClick(w, Qt::Key_Left);
+    EXPECT_TRUE(bookmark->isChecked());
+    bookmark->trigger();
+    EXPECT_FALSE(bookmark->isChecked());
+    EXPECT_FALSE(IsCurrentLessonBookmarked());
+}
+
+TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QStringList texts;
+    for (QAction* a : w->GoMenu()->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    const QStringList expected = {
+        "&About", "Check For &Updates", "F&ont\tCtrl+F", "-", "&Index\tCtrl+I", "&Bookmark",
+        "&Calendar\tCtrl+D", "-", "&Today\tCtrl+Home", "&Previous day", "&Next day", "-",
+        "&Search\tAlt+F3", "Search A&gain\tF3", "-", "&Copy\tCtrl+C",
+        "&Append to ClipBoard\tCtrl+E", "-", "E&xit\tCtrl+Q"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(w->GoMenu()->title(), "&Go");
+    // The seven buttons with their tooltips, the seventh choosing the day by the index.
+    QStringList tips;
+    for (int i = 1; i <= 7; ++i) {
+        auto* a = gMainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
+        ASSERT_NE(a, nullptr) << i;
+        tips << a->toolTip();
+    }
+    EXPECT_EQ(tips, QStringList({"Previous Day", "Today", "Next Day", "Choose Font", "Search",
+                                 "Search Again", "Choose Day"}));
+    auto* next = gMainWindow.barWindow->findChild<QAction*>("Button3");
+    const FixedDay today = gCurrentDay.fixedDay;
+    next->trigger();
+    EXPECT_EQ(gCurrentDay.fixedDay, today + 1);
+}
+
+TEST_F(MainWindowTest, CopyAndAppendPutTheLessonOnTheClipboard) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gLessonView && gLessonView->text);
+    const QString lesson = QString::fromStdU16String(
+        LessonToPlainText(gLessonView->text.span(), LineEnd::CrLf));
+    ASSERT_TRUE(lesson.startsWith("Lesson 12/10\r\n\r\nParagraph 0 of the day"));
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lesson);
+    QGuiApplication::clipboard()->setText("Earlier text ");
+    w->HandleCommand(CmdAppendClipboard);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Earlier text " + lesson);
+}
+
+TEST_F(MainWindowTest, QuitWritesTheHive) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Down);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(w->Destroyed());
+    EXPECT_TRUE(QuitRequested());
+    const QString hive = HiveText();
+    const QString day = QStringLiteral("\"Day\"=dword:%1").arg(Today() + 1, 8, 16, QLatin1Char('0'));
+    EXPECT_TRUE(hive.contains(day)) << hive.toStdString();
+    EXPECT_TRUE(hive.contains("\"Flags\"=dword:d1140044")) << hive.toStdString();
+    EXPECT_TRUE(hive.contains("\"LastPosition\"=dword:00000001")) << hive.toStdString();
+}
+
+TEST_F(MainWindowTest, TodaySwitchOverridesTheStoredDayOnlyWhenExact) {
+    const FixedDay stored = Today() - 20;
+    const std::string hive = "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+                             "\"Flags\"=dword:d1140044\n\"Day\"=dword:" +
+                             QStringLiteral("%1").arg(stored, 8, 16, QLatin1Char('0')).toStdString() +
+                             "\n\"Lesson\"=dword:" +
+                             QStringLiteral("%1")
+                                 .arg(ScheduleLessonId(FixedToHebrew(stored)), 8, 16, QLatin1Char('0'))
+                                 .toStdString() +
+                             "\n";
+    BoxAnswerer boxes(QMessageBox::Ok);
+    struct Case {
+        std::u16string line;
+        FixedDay day;
+    };
+    const Case cases[] = {{u"/TODAY", Today()}, {u"/today", Today()}, {u"/today x", stored},
+                          {u"", stored}};
+    for (const Case& c : cases) {
+        WriteHive(hive);
+        DayleafWindow* w = Start(c.line);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(gCurrentDay.fixedDay, c.day)
+            << std::string(c.line.begin(), c.line.end());
+        FinishDayleaf();
+    }
+}
+
+TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Right);
+    ASSERT_EQ(gCurrentDay.fixedDay, Today() + 1);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const QString hiveBefore = HiveText();
+    QProcess second;
+    second.setProcessEnvironment(ChildEnvironment());
+    second.start(QStringLiteral(DAYLEAF_EXE), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(gCurrentDay.fixedDay, Today());
+    // The second start wrote nothing.
+    EXPECT_EQ(HiveText(), hiveBefore);
+}
+
+TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Right);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QLocalSocket socket;
+    socket.connectToServer(run_ + "/Dayleaf-English");
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("dayleaf something-else\n");
+    QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
+    EXPECT_EQ(gCurrentDay.fixedDay, Today() + 1);
+}
+
+TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
+    QProcess first;
+    first.setProcessEnvironment(ChildEnvironment());
+    first.start(QStringLiteral(DAYLEAF_EXE), {});
+    ASSERT_TRUE(first.waitForStarted());
+    // Once the running instance answers a hand-over, its loop runs with the signals taken.
+    const std::string socket = (run_ + "/Dayleaf-English").toStdString();
+    HandOver answer = HandOver::NoInstance;
+    for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
+        answer = HandOverToRunningInstance(socket, 2000);
+        if (answer != HandOver::Done) QTest::qWait(100);
+    }
+    ASSERT_EQ(answer, HandOver::Done);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    const QString hive = HiveText();
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"Day\"=dword:%1").arg(Today(), 8, 16, QLatin1Char('0'))))
+        << hive.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The image surface: text is drawn exactly where it was measured, Windows-1252 glyphs, cell
+// heights, fits, clipping and high-DPI pictures.
+#include "platform/qt/qt_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <string>
+
+namespace {
+
+// Leftmost and rightmost columns with a pixel darker than mid-grey, or {-1, -1}.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& within) {
+    int first = -1, last = -1;
+    for (int x = within.left(); x <= within.right(); ++x) {
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST(QtSurface, RunIsDrawnAtTheMeasuredAdvances) {
+    QtSurface whole(nullptr), pieces(nullptr);
+    for (QtSurface* s : {&whole, &pieces}) {
+        s->Resize(QSize(600, 40), 1.0);
+        s->SelectFont(s->CreateFont(u"", 16, kWeightNormal));
+        // Each piece's opaque cell would erase its neighbour's overhang.
+        s->SetBackgroundMode(BackgroundMode::Transparent);
+    }
+    const std::u16string text = u"Wavy fjords: quick ijk Tevet, \x93quoted\x94 \x95 AVAWAY.";
+    whole.DrawTextAt(5, 5, text);
+    int32_t x = 5;
+    for (char16_t c : text) {
+        const std::u16string one(1, c);
+        pieces.DrawTextAt(x, 5, one);
+        x += pieces.MeasureText(one).width;
+    }
+    EXPECT_EQ(x - 5, whole.MeasureText(text).width);
+    EXPECT_TRUE(whole.Image() == pieces.Image()) << "glyphs moved away from their measured places";
+}
+
+TEST(QtSurface, NoInkBeyondTheMeasuredWidth) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(800, 40), 1.0);
+    s.SelectFont(s.CreateFont(u"", 18, kWeightBold));
+    const std::u16string text = u"The lesson of the day, measured and drawn alike";
+    const TextExtent extent = s.MeasureText(text);
+    s.DrawTextAt(10, 5, text);
+    const auto [first, last] = InkColumns(s.Image(), QRect(0, 0, 800, 40));
+    ASSERT_GE(first, 10);
+    EXPECT_LT(last, 10 + extent.width + 1);
+    EXPECT_GT(last, 10 + extent.width - 12);
+}
+
+TEST(QtSurface, FitCountsWholeCharactersWithinTheRoom) {
+    QtSurface s(nullptr);
+    s.SelectFont(s.CreateFont(u"", 14, kWeightNormal));
+    const std::u16string text = u"abcdef";
+    const int32_t three = s.MeasureText(u"abc").width;
+    EXPECT_EQ(s.FitText(text, three).count, 3);
+    EXPECT_EQ(s.FitText(text, three).width, three);
+    EXPECT_EQ(s.FitText(text, three - 1).count, 2);
+    EXPECT_EQ(s.FitText(text, 0).count, 0);
+    EXPECT_EQ(s.FitText(text, 100000).count, 6);
+}
+
+TEST(QtSurface, HeightIsTheCellHeightAndBoldIsWider) {
+    QtSurface s(nullptr);
+    for (int32_t height : {10, 14, 20, 28}) {
+        s.SelectFont(s.CreateFont(u"", height, kWeightNormal));
+        const FontMetrics m = s.GetFontMetrics();
+        EXPECT_LE(m.charHeight, height);
+        EXPECT_GE(m.charHeight, height - 2) << height;
+        EXPECT_GT(m.maxCharWidth, 0);
+    }
+    const FontHandle normal = s.CreateFont(u"", 20, kWeightNormal);
+    const FontHandle bold = s.CreateFont(u"", 20, kWeightBold);
+    s.SelectFont(normal);
+    const int32_t w = s.MeasureText(u"Heading Words").width;
+    s.SelectFont(bold);
+    EXPECT_GT(s.MeasureText(u"Heading Words").width, w);
+    // Releasing the selected font falls back to the initial one.
+    s.ReleaseFont(bold);
+    EXPECT_NE(s.SelectedFont(), bold);
+    EXPECT_EQ(s.SelectFont(FontHandle::None), s.SelectedFont());
+}
+
+TEST(QtSurface, HighBytesUseTheirWindows1252Glyphs) {
+    EXPECT_EQ(DisplayCharacter(0x95), u'\u2022');
+    EXPECT_EQ(DisplayCharacter(0x92), u'\u2019');
+    EXPECT_EQ(DisplayCharacter(0x80), u'\u20AC');
+    EXPECT_EQ(DisplayCharacter(0x81), u'\x81');
+    EXPECT_EQ(DisplayCharacter(0xE9), u'\xE9');
+    QtSurface s(nullptr);
+    s.Resize(QSize(100, 40), 1.0);
+    const FontHandle f = s.CreateFont(u"", 20, kWeightNormal);
+    s.SelectFont(f);
+    const double bullet = QFontMetricsF(s.FontOf(f)).horizontalAdvance(QChar(0x2022));
+    EXPECT_NEAR(s.MeasureText(u"\x95").width, bullet, 1.0);
+    s.DrawTextAt(10, 5, u"\x95");
+    const auto [first, last] = InkColumns(s.Image(), QRect(0, 0, 100, 40));
+    EXPECT_GE(first, 10) << "the bullet draws nothing";
+}
+
+TEST(QtSurface, CentredTextIsClippedToItsRectangle) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(300, 40), 1.0);
+    s.SelectFont(s.CreateFont(u"", 16, kWeightNormal));
+    const Rect rect{100, 5, 160, 35};
+    s.DrawTextCentred(rect, u"A date title far too long for its bar");
+    const auto [first, last] = InkColumns(s.Image(), QRect(0, 0, 300, 40));
+    EXPECT_GE(first, 100);
+    EXPECT_LE(last, 159);
+    // Short text sits in the middle.
+    QtSurface t(nullptr);
+    t.Resize(QSize(300, 40), 1.0);
+    t.SelectFont(t.CreateFont(u"", 16, kWeightNormal));
+    t.DrawTextCentred({0, 0, 300, 40}, u"II");
+    const auto [a, b] = InkColumns(t.Image(), QRect(0, 0, 300, 40));
+    EXPECT_NEAR((a + b) / 2.0, 150.0, 4.0);
+}
+
+TEST(QtSurface, HighDpiPictureKeepsLogicalCoordinates) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(50, 30), 2.0);
+    const QImage& image = s.Image();
+    EXPECT_EQ(image.size(), QSize(100, 60));
+    s.FillRect({10, 10, 20, 20}, kBlue);
+    const QImage& drawn = s.Image();
+    EXPECT_EQ(QColor(drawn.pixel(20, 20)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(drawn.pixel(39, 39)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(drawn.pixel(40, 40)), QColor(Qt::white));
+    s.FrameRect({0, 0, 50, 30}, kBlack);
+    EXPECT_EQ(QColor(s.Image().pixel(99, 59)), QColor(Qt::black));
+    EXPECT_EQ(QColor(s.Image().pixel(50, 30)), QColor(Qt::white));
+}
+
+TEST(QtSurface, OpaqueTextFillsItsCellsTransparentDoesNot) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(100, 40), 1.0);
+    s.FillRect({0, 0, 100, 40}, kCyan);
+    s.SelectFont(s.CreateFont(u"", 16, kWeightNormal));
+    s.SetBackgroundColour(kYellow);
+    s.DrawTextAt(0, 0, u"i");
+    EXPECT_EQ(QColor(s.Image().pixel(0, 1)), QColor(Qt::yellow));
+    s.SetBackgroundMode(BackgroundMode::Transparent);
+    s.DrawTextAt(50, 0, u"i");
+    EXPECT_EQ(QColor(s.Image().pixel(50, 1)), QColor(Qt::cyan));
+}
+
+TEST(QtSurface, MonoBitmapSetBitsAreBlack) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(20, 20), 1.0);
+    const uint8_t bits[] = {0x80, 0x40};  // 9 pixels wide: stride 2, one row
+    s.DrawBitmap({9, 1, 2, bits}, 3, 4);
+    EXPECT_EQ(QColor(s.Image().pixel(3, 4)), QColor(Qt::black));
+    EXPECT_EQ(QColor(s.Image().pixel(4, 4)), QColor(Qt::white));
+    EXPECT_EQ(QColor(s.Image().pixel(3 + 8 + 1, 4)), QColor(Qt::white));
+}
+
+}  // namespace
