@@ -1,6 +1,7 @@
 // The paragraph walk and the widening of 8-bit lesson text.
 #include "textview/lesson_text.h"
 
+#include <cstring>
 #include <new>
 
 bool ParagraphWalk::Next(Paragraph* out) {
@@ -11,8 +12,11 @@ bool ParagraphWalk::Next(Paragraph* out) {
     p.style = text_[cursor_];
     p.measure = text_[cursor_ + 1];
     p.textOffset = cursor_ + 2;
-    uint32_t end = p.textOffset;
-    while (end < size && text_[end] != 0) ++end;
+    uint32_t end = static_cast<uint32_t>(size);  // textOffset <= size here
+    if (p.textOffset < size) {
+        const void* zero = std::memchr(text_.data() + p.textOffset, 0, size - p.textOffset);
+        if (zero) end = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - text_.data());
+    }
     p.textLength = end - p.textOffset;
     cursor_ = end < size ? end + 1 : end;  // past the terminator
     *out = p;
