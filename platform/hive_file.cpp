@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -816,6 +817,13 @@ public:
     bool SetValue(std::string_view name, uint32_t type,
                   std::span<const uint8_t> data) override {
         if (!writable_) return false;
+        // The value as it already stands is nothing to save: a start-up or a run that changed
+        // nothing leaves the file alone.
+        const HiveValue* old = owner_->document_.FindValue(path_, name);
+        if (old && old->type == type &&
+            std::equal(old->data.begin(), old->data.end(), data.begin(), data.end())) {
+            return true;
+        }
         if (!owner_->document_.SetValue(path_, name, type, data)) return false;
         owner_->pending_.push_back(
             {path_, false, HiveValue{std::string(name), type, {data.begin(), data.end()}}});

@@ -117,7 +117,8 @@ enum class HiveFileState : uint8_t {
 // The registry of the current user (the keys of the Registry interface are under
 // HKEY_CURRENT_USER) in one hive file. Problems with the file are told on `messages` in one line
 // each. Flush reads the file again and applies this run's writes to what it finds, so values,
-// keys and comments that others changed meanwhile are kept too.
+// keys and comments that others changed meanwhile are kept too. Writing a value as it already
+// stands is no change, and Flush writes no file without changes.
 class HiveFileRegistry final : public Registry {
 public:
     HiveFileRegistry(std::string path, HiveFileMode mode, std::FILE* messages = stderr);

@@ -416,6 +416,21 @@ TEST_F(HiveFileTest, FlushKeepsWhatOthersChangedMeanwhile) {
     EXPECT_EQ(FilesInDir().size(), 1u);  // no temporary file left behind
 }
 
+TEST_F(HiveFileTest, UnchangedValuesWriteNoFile) {
+    const std::string text = std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Day\"=dword:2\n";
+    WriteFile(path_, text);
+    struct stat before;
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+                    ->SetValue("day", kRegDword, Dword(2)));
+    ASSERT_TRUE(registry.Flush());
+    struct stat after;
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced
+    EXPECT_EQ(ReadFile(path_), text);
+}
+
 TEST_F(HiveFileTest, SavesThroughASymbolicLink) {
     const fs::path real = dir_ / "real.reg";
     WriteFile(real, std::string(kHiveHeader) + "\n");
