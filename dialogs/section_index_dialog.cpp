@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/drawn_canvas.h"
 #include "dialogs/section_index_logic.h"
+#include "resources/ui_bitmaps.h"
 
 namespace {
 
@@ -147,6 +148,11 @@ private:
 
 LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* choice) {
     if (!choice) return 0;
+    // The node marks are loaded at start-up; a start that missed them still gets them here.
+    if (!TreeMarkBitmap(kBitmapTreeClosed)) {
+        AddUiResources();
+        LoadTreeBitmaps();
+    }
     IndexDialogState state;
     OpenIndex(&state, current, choice);
     {

@@ -315,3 +315,18 @@ TEST(CalendarDraw, HighlightsAndHeader) {
     ReleaseCalendarFonts(&o.state, o.surface);
     EXPECT_EQ(o.surface.LiveFontCount(), 0);
 }
+
+TEST(CalendarLayout, ANewWidthPlacesTheHeaderAnew) {
+    Opened o;
+    Open(&o, kTishrei5768);
+    const int32_t prevX = o.state.prevYearX;
+    ResizeCalendar(&o.state, 240, 400, 14);  // taller only: the boxes stay
+    EXPECT_EQ(o.state.prevYearX, prevX);
+    ResizeCalendar(&o.state, 480, 400, 14);
+    EraseCalendar(&o.state, o.surface);
+    DrawCalendar(&o.state, o.surface);
+    // " 5768 " is 36 pixels: the year box at (480 - 36) / 2, the arrows 10 pixels beside it.
+    EXPECT_EQ(o.state.prevYearX, 222 - 36 - 10);
+    EXPECT_EQ(o.state.nextYearX, 222 + 36 + 10);
+    EXPECT_EQ(o.state.cellWidth, 481 / 8);
+}
