@@ -148,6 +148,7 @@ TEST(EditionSource, BadSourcesNameFileLineAndReason) {
          "over 65,535 bytes"},
         {"index style 0", "@ index\n1 00 0xBFFE x\n", "f.txt:2: style 00 would end the index"},
         {"second index", "@ index\n@ index\n", "f.txt:2: a second index"},
+        {"days of no resource", "@ days 1044 1 2\n", "f.txt:1: resource 1044 holds no lessons"},
     };
     for (const Case& c : cases) {
         EditionSource e;
@@ -256,6 +257,7 @@ TEST(UnpackContainer, KeepsUnusualDayFieldsAndNeverReadsPastTheEnd) {
         }
     }
     EXPECT_FALSE(UnpackContainer(999, packed[0].bytes, &e, &error));
+    EXPECT_FALSE(UnpackContainer(1044, packed[0].bytes, &e, &error)) << "month 15 holds no lessons";
 }
 
 TEST(SectionIndex, RecordsRoundTripAndReadsStayInBounds) {

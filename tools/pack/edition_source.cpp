@@ -36,6 +36,13 @@ constexpr uint16_t kCp1252High[32] = {
 
 constexpr size_t kMaxLesson = 0xFFFF;
 
+// Resources that can hold lessons: three per month 1-13, common and leap cycle.
+bool IsLessonResource(uint16_t resource) {
+    if (resource < 1001 || resource > 1087) return false;
+    const int month = ((resource - 998) / 3) & 0x0F;
+    return month >= 1 && month <= 13;
+}
+
 std::string Where(const std::string& file, int line) {
     return file + ":" + std::to_string(line) + ": ";
 }
@@ -443,6 +450,9 @@ struct Parser {
                 !ParseNumber(w[2], 0xFFFF, &first) || !ParseNumber(w[3], 0xFFFF, &last)) {
                 return Fail(line, "@ days needs a resource number, a first and a last day");
             }
+            if (r != kIndexResource && !IsLessonResource(static_cast<uint16_t>(r))) {
+                return Fail(line, "resource " + std::to_string(r) + " holds no lessons");
+            }
             into->days.push_back(ContainerDays{static_cast<uint16_t>(r),
                                                static_cast<uint16_t>(first),
                                                static_cast<uint16_t>(last),
@@ -661,7 +671,7 @@ std::vector<SourceFile> FormatEditionSources(const EditionSource& edition) {
     for (const SourceLesson& l : edition.lessons) groups[GroupOf(l.id)].push_back(&l);
     std::map<int, std::vector<const ContainerDays*>> days;
     for (const ContainerDays& d : edition.days) {
-        if (d.resource >= 1001 && d.resource != kIndexResource) {
+        if (IsLessonResource(d.resource)) {
             days[(d.resource - 998) / 3].push_back(&d);
             groups[(d.resource - 998) / 3];
         }
@@ -798,8 +808,8 @@ bool PackEdition(const EditionSource& edition, std::vector<PackedResource>* out,
 bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionSource* into,
                      std::string* error) {
     const std::string name = "resource " + std::to_string(resource) + ": ";
-    if (resource != kIndexResource && (resource < 1001 || resource > 1087)) {
-        *error = name + "not a lesson or index resource (1001-1087, 32767)";
+    if (resource != kIndexResource && !IsLessonResource(resource)) {
+        *error = name + "not a lesson or index resource (1001-1039, 1049-1087, 32767)";
         return false;
     }
     if (bytes.size() < 6) {
