@@ -12,6 +12,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/font_logic.h"
+#include "platform/qt/qt_surface.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ private:
 
     void Refresh() {
         TakeLists();
-        QFont font(ToQString(work_.face));
-        if (work_.height > 0) font.setPixelSize(work_.height);
+        // The font the lesson text would get: the same face and cell height.
+        QtSurface probe(nullptr);
+        const QFont font = probe.FontOf(probe.CreateFont(work_.face, work_.height, kWeightNormal));
         sample_->setFont(font);
         sample_->update();
     }

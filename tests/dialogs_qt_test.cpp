@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -271,7 +272,8 @@ TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
         picked = families->item(row)->text().left(31);
         families->setCurrentRow(row);
         heights->setCurrentRow(6);  // 20
-        EXPECT_EQ(sample->font().pixelSize(), 20);
+        // The sample shows the font the lesson would get: that face, a cell 20 pixels high.
+        EXPECT_NEAR(QFontMetrics(sample->font()).height(), 20, 2);
         SaveScreenshot(dialog, "font");
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
