@@ -18,6 +18,9 @@ constexpr std::string_view kFixture =
     "<l level=\"1\" sID=\"g2\"/>Psalms 1:1: <w savlm=\"x\">Blessed</w> is the man;"
     "<l eID=\"g2\" level=\"1\"/> <l level=\"2\" sID=\"g3\"/>nor stand\xE2\x80\xA6<l eID=\"g3\" "
     "level=\"2\"/>\n"
+    "<title canonical=\"true\" type=\"psalm\">A Psalm by David.</title> <lg sID=\"g1\"/> "
+    "<l level=\"1\" sID=\"g2\"/>Psalms 2:1: Why do the nations rage,<l eID=\"g6\" "
+    "level=\"1\"/> <l level=\"2\" sID=\"g7\"/>and the peoples plot?<l eID=\"g7\" level=\"2\"/>\n"
     "<div sID=\"g4\" type=\"x-p\"/>Genesis 1:1: <w savlm=\"a\">In</w> <w>the</w> "
     "<w>beginning</w>, <w>God</w><w>created</w> <w>the</w> <w>heavens</w> <w>and</w> "
     "<w>the</w> <w>earth</w>.\n"
@@ -31,8 +34,8 @@ constexpr std::string_view kFixture =
 TEST(ReadSwordText, VersesInHebrewOrderWithTheirBlocks) {
     TextStats stats;
     const std::vector<Verse> verses = ReadSwordText(kFixture, &stats);
-    ASSERT_EQ(verses.size(), 4u);
-    EXPECT_EQ(stats.lines, 4);
+    ASSERT_EQ(verses.size(), 5u);
+    EXPECT_EQ(stats.lines, 5);
     EXPECT_EQ(stats.dropped, 1);  // the CJK character
     // Genesis (Torah) comes before Psalms (Writings) whatever the input order.
     EXPECT_EQ(HebrewBooks()[verses[0].book].title, "Genesis");
@@ -65,6 +68,13 @@ TEST(ReadSwordText, VersesInHebrewOrderWithTheirBlocks) {
     EXPECT_EQ(ps.blocks[1].text, "Blessed is the man;");
     EXPECT_EQ(ps.blocks[2].kind, BlockKind::Line2);
     EXPECT_EQ(ps.blocks[2].text, "nor stand\x85");
+
+    // Its preverse repeated from the verse before, this verse lost the start of its first line.
+    const Verse& ps2 = verses[4];
+    ASSERT_EQ(ps2.blocks.size(), 2u);
+    EXPECT_EQ(ps2.blocks[0].kind, BlockKind::Line1);
+    EXPECT_EQ(ps2.blocks[0].text, "Why do the nations rage,");
+    EXPECT_EQ(ps2.blocks[1].kind, BlockKind::Line2);
 }
 
 TEST(ToCp1252, TypographyBecomesItsByteAndTheRestIsNeverGarbled) {
@@ -176,7 +186,7 @@ TEST(RenderPortion, StylesHeadingsVersesLinesAndRules) {
               (std::vector<uint8_t>{0, 0, 0}));
     const std::vector<Paragraph> p = Walk(lesson);
     const std::vector<Paragraph> expected = {
-        {0xA2, 0, "Genesis 1:1\x96Psalms 1:1"},
+        {0xA2, 0, "Genesis 1:1\x96Psalms 2:1"},
         {0xCC, 0, "Genesis 1"},
         {0xC1, 0,
          "Verses 1\x96"
@@ -189,11 +199,15 @@ TEST(RenderPortion, StylesHeadingsVersesLinesAndRules) {
         {0x89, 0, "Beloved"},
         {0x81, 64, "1 Text here."},
         {0xC7, 197, ""},
-        {0xCC, 0, "Psalms"},  // a book of one chapter is named without it
+        {0xCC, 0, "Psalm 1"},
         {0xC1, 0, "Verse 1"},
         {0x82, 12, "A Psalm by David."},
-        {0x81, 64, "1 Blessed is the man;"},
+        {0x01, 64, "1 Blessed is the man;"},  // no blank row inside a verse's poem
         {0x81, 88, " nor stand\x85"},
+        {0xCC, 0, "Psalm 2"},
+        {0xC1, 0, "Verse 1"},
+        {0x01, 64, "1 Why do the nations rage,"},
+        {0x81, 88, " and the peoples plot?"},
     };
     ASSERT_EQ(p.size(), expected.size());
     for (size_t i = 0; i < p.size(); ++i) {

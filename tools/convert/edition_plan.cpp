@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint8_t kStyleBody = 0x81;
+constexpr uint8_t kStyleLine = 0x01;  // body text without the blank row after it
 constexpr uint8_t kStyleSmallIndented = 0x82;
 constexpr uint8_t kStyleBold = 0x89;
 constexpr uint8_t kStyleSmallRight = 0xA2;
@@ -96,9 +97,16 @@ std::string PortionRange(const Verse& a, const Verse& b) {
     return out + std::to_string(b.chapter) + ":" + std::to_string(b.verse);
 }
 
+bool IsLine(BlockKind kind) {
+    return kind == BlockKind::Line1 || kind == BlockKind::Line2 || kind == BlockKind::Item;
+}
+
+// A verse: its number as the label of the first paragraph, further lines as continuations. The
+// lines of a poem keep together; the blank row comes after the verse's last line.
 void RenderVerse(const Verse& v, LessonBuilder& b) {
     bool labelled = false;
-    for (const VerseBlock& block : v.blocks) {
+    for (size_t i = 0; i < v.blocks.size(); ++i) {
+        const VerseBlock& block = v.blocks[i];
         switch (block.kind) {
             case BlockKind::Title:
                 b.Add(kStyleSmallIndented, 12, block.text);
@@ -106,16 +114,19 @@ void RenderVerse(const Verse& v, LessonBuilder& b) {
             case BlockKind::Speaker:
                 b.Add(kStyleBold, 0, block.text);
                 break;
-            default:
+            default: {
+                const bool lineFollows =
+                    i + 1 < v.blocks.size() && IsLine(block.kind) && IsLine(v.blocks[i + 1].kind);
+                const uint8_t style = lineFollows ? kStyleLine : kStyleBody;
                 if (!labelled) {
-                    b.Add(kStyleBody, kMeasureLabel, std::to_string(v.verse) + " " + block.text);
+                    b.Add(style, kMeasureLabel, std::to_string(v.verse) + " " + block.text);
                     labelled = true;
                 } else {
                     const bool indented =
                         block.kind == BlockKind::Line2 || block.kind == BlockKind::Item;
-                    b.Add(kStyleBody, indented ? kMeasureLabelIndent : kMeasureLabel,
-                          " " + block.text);
+                    b.Add(style, indented ? kMeasureLabelIndent : kMeasureLabel, " " + block.text);
                 }
+            }
         }
     }
 }

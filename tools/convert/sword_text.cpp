@@ -260,6 +260,11 @@ struct VerseParser {
             if (!Attribute(tag, "sID").empty() || (!closing && !empty)) {
                 Switch(Attribute(tag, "level") == "2" ? BlockKind::Line2 : BlockKind::Line1);
             } else {
+                // diatheke drops the preverse of a book's first verse, and with it the start
+                // of its first line: text that a line end closes was that line.
+                if (mode == BlockKind::Prose) {
+                    mode = Attribute(tag, "level") == "2" ? BlockKind::Line2 : BlockKind::Line1;
+                }
                 Switch(BlockKind::Prose);
             }
         } else if (name == "lg") {
