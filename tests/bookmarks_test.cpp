@@ -248,7 +248,7 @@ TEST_F(BookmarksTest, BranchEdgeCases) {
     gBookmarks = BookmarkList{};
     AddBookmark(0x0B0C);
     std::vector<uint8_t> cut = RecordBytes(kIndex, false);
-    cut.resize(cut.size() - 3);  // inside "Exo 12:1"
+    cut.erase(cut.end() - 3, cut.end());  // inside "Exo 12:1"
     const LessonText fromCut = AddBookmarkBranch(TextOf(cut));
     std::vector<Record> kept = {{0x8877, 0xC1, 1, "Bookmarks"}};
     kept.insert(kept.end(), kIndex.begin(), kIndex.end() - 1);

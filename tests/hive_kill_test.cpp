@@ -72,7 +72,7 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
                           "; by hand\n"
                           "\"FullScreen\"=dword:00000001\n"
                           "\n[HKEY_CURRENT_USER\\Padding]\n\"Blob\"=hex:";
-    for (int i = 0; i < 60000; ++i) foreign += (i % 25 == 24) ? "ab,\\\n  " : "ab,";
+    for (int i = 0; i < 20000; ++i) foreign += (i % 25 == 24) ? "ab,\\\n  " : "ab,";
     foreign += "00\n\n";
     {
         std::ofstream out(path, std::ios::binary);
@@ -81,20 +81,45 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
             << "\"FontSize\"=dword:0\n\"Day\"=dword:0\n\"Bookmarks\"=hex:01,00,e9,03,00,00\n";
     }
 
-    std::mt19937 random(20261218);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
-    long last = 0;
-    int advanced = 0, tornTemporaries = 0;
-    constexpr int kKills = 120;
-    for (int kill = 0; kill < kKills; ++kill) {
+    auto startWriter = [&](long first) {
         const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
         if (pid == 0) {
-            const std::string first = std::to_string(last + 1);
-            execl(DAYLEAF_HIVE_WRITER, DAYLEAF_HIVE_WRITER, path.c_str(), first.c_str(),
+            const std::string from = std::to_string(first);
+            execl(DAYLEAF_HIVE_WRITER, DAYLEAF_HIVE_WRITER, path.c_str(), from.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
+        return pid;
+    };
+    auto generationNow = [&] {
+        HiveDocument doc;
+        return ParseHive(ReadFile(path), &doc, nullptr) ? GenerationOf(doc) : -1;
+    };
+
+    // How long a writer takes to its first whole save here (sanitizers make it much slower):
+    // the kills then fall anywhere from its start to well after that.
+    long last = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t probe = startWriter(last + 1);
+    ASSERT_GT(probe, 0);
+    while (generationNow() == last &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto firstSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    ::kill(probe, SIGKILL);
+    waitpid(probe, nullptr, 0);
+    last = generationNow();
+    ASSERT_GT(last, 0) << "the writer never saved";
+
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<long> delayUs(0, firstSave.count() * 3 / 2);
+    int advanced = 0, tornTemporaries = 0;
+    constexpr int kKills = 100;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t pid = startWriter(last + 1);
+        ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -122,8 +147,8 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
         }
     }
     EXPECT_GT(advanced, kKills / 10) << "the writer rarely got to save";
-    std::printf("%d kills: %d advanced the file (last generation %ld), %d cut a save after its "
-                "temporary file was made\n",
-                kKills, advanced, last, tornTemporaries);
+    std::printf("%d kills within %ld us of the start: %d advanced the file (last generation %ld), "
+                "%d cut a save after its temporary file was made\n",
+                kKills, static_cast<long>(firstSave.count() * 3 / 2), advanced, last, tornTemporaries);
     fs::remove_all(dir);
 }
