@@ -2,9 +2,13 @@
 // portions, the styling of a lesson and the table of contents, on small fixtures.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
 #include "content/section_index.h"
 #include "tools/convert/edition_plan.h"
 #include "tools/convert/sword_text.h"
@@ -230,6 +234,32 @@ TEST(CommonCycleSchedule, RunsFromNineteenKislevOverFullMonths) {
     EXPECT_EQ(s.joined[0].id, 0x081F);
     EXPECT_EQ(s.joined[0].first, 0x081D);
     EXPECT_EQ(s.joined[0].second, 0x081E);
+}
+
+// Day by day over four centuries, each cycle meets the slots of its schedule in order; a short
+// Cheshvan or Kislev meets its days 29 and 30 on its one day 29 (lesson 31).
+TEST(Schedules, EveryDayOfEveryCycleMeetsTheNextSlot) {
+    const Schedule common = CommonCycleSchedule(), leap = LeapCycleSchedule();
+    ASSERT_EQ(leap.slots.size(), 385u);
+    for (LessonId id : leap.slots) ASSERT_TRUE(id & kLeapCycleBit) << id;
+    std::set<std::tuple<bool, int, int>> kinds;  // leap, Kislev length, Cheshvan length
+    for (int year = 5600; year < 6000; ++year) {
+        const bool isLeap = IsLeapCycleDate(HebrewDate{9, 19, year});
+        kinds.insert({isLeap, HebrewMonthLength(9, year), HebrewMonthLength(8, year + 1)});
+        std::vector<LessonId> met;
+        const FixedDay last = HebrewToFixed(9, 18, year + 1);
+        for (FixedDay f = HebrewToFixed(9, 19, year); f <= last; ++f) {
+            const LessonId id = ScheduleLessonId(FixedToHebrew(f));
+            if ((id & 0x1F) == 31) {
+                met.push_back(static_cast<LessonId>(id - 2));
+                met.push_back(static_cast<LessonId>(id - 1));
+            } else {
+                met.push_back(id);
+            }
+        }
+        ASSERT_EQ(met, isLeap ? leap.slots : common.slots) << "cycle from 19 Kislev " << year;
+    }
+    EXPECT_EQ(kinds.size(), 8u) << "both kinds of cycle with both lengths of Kislev and Cheshvan";
 }
 
 TEST(PlanEdition, JoinedLessonsAndTableOfContents) {

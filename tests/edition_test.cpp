@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "calendar/current_day.h"
-#include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
 #include "tools/convert/edition_plan.h"
@@ -233,7 +231,7 @@ std::tuple<int, int, int> LessonStart(LessonId id) {
     return {best, chapter, verse};
 }
 
-TEST_F(Edition, EveryDayOfEveryCommonCycleShowsTheNextPortion) {
+TEST_F(Edition, PortionsFollowTheTextInStudyOrder) {
     const Schedule schedule = CommonCycleSchedule();
     // The portions follow the text: each slot starts after the one before.
     std::tuple<int, int, int> previous{-1, 0, 0};
@@ -244,31 +242,6 @@ TEST_F(Edition, EveryDayOfEveryCommonCycleShowsTheNextPortion) {
         previous = start;
     }
     EXPECT_EQ(LessonStart(schedule.slots.front()), std::make_tuple(0, 1, 1));
-
-    // Day by day, each common cycle meets the slots in order; a short Cheshvan or Kislev meets
-    // its days 29 and 30 on the one day 29 (lesson 31).
-    std::set<std::pair<int, int>> kinds;  // Kislev length at the start, Cheshvan length
-    int cycles = 0;
-    for (int year = 5600; year < 6000; ++year) {
-        if (IsLeapCycleDate(HebrewDate{9, 19, year})) continue;
-        ++cycles;
-        kinds.insert({HebrewMonthLength(9, year), HebrewMonthLength(8, year + 1)});
-        std::vector<LessonId> met;
-        const FixedDay last = HebrewToFixed(9, 18, year + 1);
-        for (FixedDay f = HebrewToFixed(9, 19, year); f <= last; ++f) {
-            const LessonId id = ScheduleLessonId(FixedToHebrew(f));
-            ASSERT_EQ(id & 0x1000, 0) << year;
-            if ((id & 0x1F) == 31) {
-                met.push_back(static_cast<LessonId>(id - 2));
-                met.push_back(static_cast<LessonId>(id - 1));
-            } else {
-                met.push_back(id);
-            }
-        }
-        ASSERT_EQ(met, schedule.slots) << "cycle from 19 Kislev " << year;
-    }
-    EXPECT_GT(cycles, 200);
-    EXPECT_EQ(kinds.size(), 4u) << "both lengths of Kislev and of Cheshvan";
 }
 
 TEST_F(Edition, UnpackingTheBuiltContainersGivesTheBuildSourcesBack) {

@@ -146,16 +146,27 @@ double CutPenalty(std::span<const Verse> verses, size_t i) {
 
 }  // namespace
 
-Schedule CommonCycleSchedule() {
+namespace {
+
+// A cycle from 19 Kislev to 18 Kislev with every month at its full length.
+Schedule FullCycleSchedule(bool leap) {
     Schedule s;
+    const LessonId flag = leap ? kLeapCycleBit : 0;
     auto add = [&](int month, int from, int to) {
-        for (int d = from; d <= to; ++d) s.slots.push_back(static_cast<LessonId>(month * 256 + d));
+        for (int d = from; d <= to; ++d) {
+            s.slots.push_back(static_cast<LessonId>(flag | (month * 256 + d)));
+        }
     };
     add(9, 19, 30);  // Kislev
     add(10, 1, 29);  // Tevet
     add(11, 1, 30);  // Shevat
-    add(12, 1, 29);  // Adar
-    add(1, 1, 30);   // Nisan
+    if (leap) {
+        add(12, 1, 30);  // Adar I
+        add(13, 1, 29);  // Adar II
+    } else {
+        add(12, 1, 29);  // Adar
+    }
+    add(1, 1, 30);  // Nisan
     add(2, 1, 29);
     add(3, 1, 30);
     add(4, 1, 29);
@@ -164,8 +175,19 @@ Schedule CommonCycleSchedule() {
     add(7, 1, 30);  // Tishrei
     add(8, 1, 30);  // Cheshvan
     add(9, 1, 18);  // Kislev, up to the end of the cycle
-    s.joined = {{0x081F, 0x081D, 0x081E}, {0x091F, 0x091D, 0x091E}};
+    auto id = [&](int month, int day) { return static_cast<LessonId>(flag | (month * 256 + day)); };
+    s.joined = {{id(8, 31), id(8, 29), id(8, 30)}, {id(9, 31), id(9, 29), id(9, 30)}};
     return s;
+}
+
+}  // namespace
+
+Schedule CommonCycleSchedule() {
+    return FullCycleSchedule(false);
+}
+
+Schedule LeapCycleSchedule() {
+    return FullCycleSchedule(true);
 }
 
 std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<const size_t> limits) {

@@ -26,6 +26,9 @@ struct Schedule {
 // The common cycle, 19 Kislev to 18 Kislev of a year with a 30-day Cheshvan and Kislev: 355
 // slots; 31 Cheshvan and 31 Kislev join days 29 and 30 of their months.
 Schedule CommonCycleSchedule();
+// The leap cycle (one with Adar I and Adar II), the same way: 385 slots, every id with the
+// leap-cycle bit. Not part of the shipped edition, which holds common cycles only.
+Schedule LeapCycleSchedule();
 
 struct SplitOptions {
     size_t maxLessonBytes = 45000;  // no lesson, joined ones included, may be larger

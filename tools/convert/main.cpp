@@ -15,10 +15,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dayleaf-convert --out DIR [--input FILE | --diatheke PATH] [--module NAME]\n"
+    "usage: dayleaf-convert --out DIR [--input FILE | --diatheke PATH] [--module NAME] [--leap]\n"
     "  Reads the Hebrew Scriptures (Genesis to Malachi) from the SWORD module (default\n"
     "  engWEB2015eb, Debian package sword-text-web) with diatheke, or from FILE holding\n"
-    "  diatheke's \"-f internal -o h\" output, and writes edition sources into DIR.\n";
+    "  diatheke's \"-f internal -o h\" output, and writes edition sources into DIR.\n"
+    "  --leap also writes the lessons of leap cycles (ids with bit 12, leap-*.txt).\n";
 
 bool ReadFile(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -55,10 +56,14 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& text) 
 
 int main(int argc, char** argv) {
     std::string outDir, input, diatheke = "diatheke", module = "engWEB2015eb";
+    bool leap = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--out" || arg == "--input" || arg == "--diatheke" || arg == "--module") &&
-            i + 1 < argc) {
+        if (arg == "--leap") {
+            leap = true;
+        } else if ((arg == "--out" || arg == "--input" || arg == "--diatheke" ||
+                    arg == "--module") &&
+                   i + 1 < argc) {
             std::string& target = arg == "--out"        ? outDir
                                   : arg == "--input"    ? input
                                   : arg == "--diatheke" ? diatheke
@@ -101,6 +106,15 @@ int main(int argc, char** argv) {
     if (!PlanEdition(verses, CommonCycleSchedule(), SplitOptions{}, &plan, &error)) {
         std::cerr << "dayleaf-convert: " << error << "\n";
         return 1;
+    }
+    if (leap) {
+        EditionPlan leapPlan;
+        if (!PlanEdition(verses, LeapCycleSchedule(), SplitOptions{}, &leapPlan, &error)) {
+            std::cerr << "dayleaf-convert: leap cycle: " << error << "\n";
+            return 1;
+        }
+        for (SourceLesson& l : leapPlan.edition.lessons)
+            plan.edition.lessons.push_back(std::move(l));
     }
     for (const std::string& w : plan.warnings)
         std::cerr << "dayleaf-convert: warning: " << w << "\n";

@@ -552,11 +552,19 @@ struct Parser {
     }
 };
 
-std::string FileNameOfGroup(int group) {
+// The month's name in a leap year for leap-cycle groups: Adar I and Adar II.
+std::string GroupMonthName(int group) {
     const int month = group & 0x0F;
-    std::string name = month == 13 ? "adar-ii" : std::string(kMonthNames[month - 1]);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    if (month == 13) return "Adar II";
+    if (month == 12 && group >= 16) return "Adar I";
+    return std::string(kMonthNames[month - 1]);
+}
+
+std::string FileNameOfGroup(int group) {
+    std::string name = GroupMonthName(group);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c == ' ' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     if (group >= 16) name = "leap-" + name;
     return name + ".txt";
 }
@@ -682,9 +690,8 @@ std::vector<SourceFile> FormatEditionSources(const EditionSource& edition) {
         std::stable_sort(
             lessons.begin(), lessons.end(),
             [](const SourceLesson* a, const SourceLesson* b) { return a->id < b->id; });
-        const int month = group & 0x0F;
         std::string text = "# Dayleaf edition source: ";
-        text += month == 13 ? "Adar II" : std::string(kMonthNames[month - 1]);
+        text += GroupMonthName(group);
         text += group >= 16 ? " (leap cycle)\n\n" : "\n\n";
         for (const ContainerDays* d : days[group]) {
             text += "@ days " + std::to_string(d->resource) + " " + std::to_string(d->firstDay) +
