@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -119,7 +120,6 @@ QSize DefaultWindowSize(QSize available) {
 DayleafWindow::DayleafWindow() : surface_(this) {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setObjectName(QString::fromLatin1(kInstanceName));
-    setWindowIcon(AppIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -611,6 +611,8 @@ int StartDayleaf(const std::u16string& commandLine) {
         window->show();
     }
     window->UpdateNow();
+    // The icon's pictures are decoded at the loop's first turn, after the first page is up.
+    QTimer::singleShot(0, window, [window] { window->setWindowIcon(AppIcon()); });
     window->setFocus();
     lock.reset();
     return -1;

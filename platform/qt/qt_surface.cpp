@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -23,6 +24,11 @@ QColor ToQColor(Colour c) { return QColor(c.red, c.green, c.blue); }
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+// Characters without a glyph in the face that Qt's font fallback draws; controls draw nothing.
+bool DrawnByFallback(char16_t unit) {
+    return QChar(DisplayCharacter(unit)).category() != QChar::Other_Control;
+}
+
 QFont BaseFont(std::u16string_view face) {
     QFont font = QGuiApplication::font();
     if (!face.empty()) {
@@ -36,10 +42,50 @@ QFont BaseFont(std::u16string_view face) {
     return font;
 }
 
-// Cell height (ascent plus descent, whole pixels) of font at its pixel size.
-int CellHeight(const QFont& font) {
-    QFontMetricsF m(font);
-    return static_cast<int>(std::ceil(m.ascent()) + std::ceil(m.descent()));
+// Cell height (ascent plus descent, whole pixels) of a face at its pixel size.
+int RawCellHeight(const QRawFont& raw) {
+    return static_cast<int>(std::ceil(raw.ascent()) + std::ceil(raw.descent()));
+}
+
+// The face behind a font, matched once per family list and weight, with its glyphs and design
+// advances for the 256 byte values at kFacePixels: matching and glyph loading are the slow
+// parts, and design advances scale with the size.
+constexpr int kFacePixels = 64;
+struct MatchedFaceData {
+    QRawFont raw;
+    bool glyphsFound = false;
+    quint32 glyph[256] = {};
+    double advance[256] = {};  // at kFacePixels
+};
+
+const MatchedFaceData& MatchedFace(const QFont& font) {
+    static std::map<std::pair<QString, int>, std::unique_ptr<MatchedFaceData>> faces;
+    const auto key = std::make_pair(font.families().join(QLatin1Char(',')) + font.family(),
+                                    static_cast<int>(font.weight()));
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        auto face = std::make_unique<MatchedFaceData>();
+        QFont probe = font;
+        probe.setPixelSize(kFacePixels);
+        face->raw = QRawFont::fromFont(probe);
+        if (face->raw.isValid()) {
+            char16_t chars[256];
+            for (int b = 0; b < 256; ++b) chars[b] = DisplayCharacter(static_cast<char16_t>(b));
+            int count = 256;
+            face->glyphsFound = face->raw.glyphIndexesForChars(
+                                    reinterpret_cast<const QChar*>(chars), 256, face->glyph,
+                                    &count) &&
+                                count == 256;
+            if (face->glyphsFound) {
+                QPointF advances[256];
+                face->raw.advancesForGlyphIndexes(face->glyph, advances, 256,
+                                                  QRawFont::UseDesignMetrics);
+                for (int b = 0; b < 256; ++b) face->advance[b] = advances[b].x();
+            }
+        }
+        it = faces.emplace(key, std::move(face)).first;
+    }
+    return *it->second;
 }
 
 }  // namespace
@@ -100,53 +146,86 @@ FontHandle QtSurface::CreateFont(std::u16string_view face, int32_t pixelHeight, 
     auto f = std::make_unique<Font>();
     QFont font = BaseFont(face);
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight <= 0 ? 400 : weight, 1, 1000)));
-    if (pixelHeight > 0) {
-        // The height asked for is the cell height; find the pixel size that gives it.
-        int size = pixelHeight;
-        font.setPixelSize(size);
-        for (int tries = 0; tries < 3; ++tries) {
-            const int cell = CellHeight(font);
-            if (cell == pixelHeight || cell <= 0) break;
-            const int next = std::max(1, static_cast<int>(std::lround(
-                                             static_cast<double>(size) * pixelHeight / cell)));
-            if (next == size) break;
-            size = next;
-            font.setPixelSize(size);
+    const MatchedFaceData& matched = MatchedFace(font);
+    QRawFont raw = matched.raw;
+    int size = 0;
+    if (pixelHeight > 0 && raw.isValid()) {
+        // The height asked for is the cell height: the largest pixel size that gives no more
+        // than it, estimated from the face's proportions and checked at that size.
+        const double ascent = raw.ascent() / raw.pixelSize();
+        const double descent = raw.descent() / raw.pixelSize();
+        size = std::max(1, static_cast<int>(pixelHeight / (ascent + descent)));
+        while (std::ceil(ascent * (size + 1)) + std::ceil(descent * (size + 1)) <= pixelHeight) {
+            ++size;
         }
-        while (size > 1 && CellHeight(font) > pixelHeight) font.setPixelSize(--size);
+    } else if (pixelHeight > 0) {
+        size = pixelHeight;
     } else if (pixelHeight < 0) {
-        font.setPixelSize(-pixelHeight);
-    } else if (font.pixelSize() <= 0) {
-        font.setPixelSize(std::max(1, QFontInfo(font).pixelSize()));
+        size = -pixelHeight;
+    } else {
+        size = std::max(1, QFontInfo(font).pixelSize());
     }
+    // A face, size and weight made before is taken as it was measured then.
+    const FontKey key{font.families().join(QLatin1Char(',')) + font.family(),
+                      static_cast<int>(font.weight()), size, pixelHeight};
+    if (auto it = MeasuredFonts().find(key); it != MeasuredFonts().end()) {
+        fonts_.push_back(std::make_unique<Font>(*it->second));
+        return static_cast<FontHandle>(fonts_.size());
+    }
+    if (raw.isValid()) {
+        raw.setPixelSize(size);
+        while (pixelHeight > 0 && size > 1 && RawCellHeight(raw) > pixelHeight) {
+            raw.setPixelSize(--size);
+        }
+    }
+    font.setPixelSize(size);
     f->font = font;
-    f->raw = QRawFont::fromFont(font);
-    f->rawUsable = f->raw.isValid();
-    QFontMetricsF metrics(font);
-    f->ascent = static_cast<int32_t>(std::ceil(metrics.ascent()));
-    f->height = f->ascent + static_cast<int32_t>(std::ceil(metrics.descent()));
+    f->raw = raw;
+    f->rawUsable = raw.isValid();
+    std::optional<QFontMetricsF> metrics;  // only for what the face lacks
+    if (f->rawUsable) {
+        f->ascent = static_cast<int32_t>(std::ceil(raw.ascent()));
+        f->height = RawCellHeight(raw);
+    } else {
+        metrics.emplace(font);
+        f->ascent = static_cast<int32_t>(std::ceil(metrics->ascent()));
+        f->height = f->ascent + static_cast<int32_t>(std::ceil(metrics->descent()));
+    }
     // One advance per byte value, in whole pixels: measuring adds these, drawing places glyphs
     // at the same sums.
     char16_t chars[256];
     for (int b = 0; b < 256; ++b) chars[b] = DisplayCharacter(static_cast<char16_t>(b));
-    bool allFound = f->rawUsable;
-    if (f->rawUsable) {
-        int count = 256;
-        allFound = f->raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(chars), 256,
-                                               f->glyph, &count) &&
-                   count == 256;
+    const bool allFound = f->rawUsable && matched.glyphsFound;
+    double advances[256] = {};
+    if (allFound) {
+        for (int b = 0; b < 256; ++b) {
+            f->glyph[b] = matched.glyph[b];
+            advances[b] = matched.advance[b] * size / kFacePixels;
+        }
     }
-    QPointF advances[256];
-    if (allFound) f->raw.advancesForGlyphIndexes(f->glyph, advances, 256);
     for (int b = 0; b < 256; ++b) {
-        const bool missing = !allFound || (f->glyph[b] == 0 && b >= 0x20);
-        double a = missing ? metrics.horizontalAdvance(QChar(chars[b])) : advances[b].x();
+        // Control codes (and the five bytes Windows-1252 leaves unassigned) take no room and
+        // show nothing, as no face has glyphs for them.
+        if (QChar(chars[b]).category() == QChar::Other_Control) {
+            f->glyph[b] = 0;
+            f->advance[b] = 0;
+            continue;
+        }
+        const bool missing = !allFound || f->glyph[b] == 0;
+        if (missing && !metrics) metrics.emplace(font);
+        double a = missing ? metrics->horizontalAdvance(QChar(chars[b])) : advances[b];
         if (missing) f->glyph[b] = 0;
         f->advance[b] = std::max<int32_t>(0, static_cast<int32_t>(std::lround(a)));
         if (b >= 0x20) f->maxCharWidth = std::max(f->maxCharWidth, f->advance[b]);
     }
+    MeasuredFonts().emplace(key, std::make_unique<Font>(*f));
     fonts_.push_back(std::move(f));
     return static_cast<FontHandle>(fonts_.size());
+}
+
+std::map<QtSurface::FontKey, std::unique_ptr<QtSurface::Font>>& QtSurface::MeasuredFonts() {
+    static std::map<FontKey, std::unique_ptr<Font>> fonts;
+    return fonts;
 }
 
 void QtSurface::ReleaseFont(FontHandle font) {
@@ -236,7 +315,7 @@ int32_t QtSurface::DrawRun(int32_t x, int32_t y, std::u16string_view text, const
         if (c < 256 && f.rawUsable && f.glyph[c] != 0) {
             glyphs_.push_back(f.glyph[c]);
             positions_.emplace_back(pen, 0);
-        } else if (c >= 0x20) {
+        } else if (DrawnByFallback(c)) {
             fallback = true;
         }
         pen += c < 256 ? f.advance[c] : Advance(f, c);
@@ -255,7 +334,7 @@ int32_t QtSurface::DrawRun(int32_t x, int32_t y, std::u16string_view text, const
         int32_t at = 0;
         for (char16_t c : text) {
             const bool drawn = c < 256 && f.rawUsable && f.glyph[c] != 0;
-            if (!drawn && c >= 0x20) {
+            if (!drawn && DrawnByFallback(c)) {
                 p.drawText(QPointF(x + at, y + f.ascent), QString(QChar(DisplayCharacter(c))));
             }
             at += c < 256 ? f.advance[c] : Advance(f, c);

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +75,18 @@ private:
         quint32 glyph[256] = {};
         mutable std::unordered_map<char16_t, int32_t> wideAdvance;  // units above 0xFF
     };
+
+    // The fonts measured so far in the process, by face, weight, pixel size and height asked.
+    struct FontKey {
+        QString face;
+        int weight;
+        int size;
+        int32_t asked;
+        bool operator<(const FontKey& o) const {
+            return std::tie(face, weight, size, asked) < std::tie(o.face, o.weight, o.size, o.asked);
+        }
+    };
+    static std::map<FontKey, std::unique_ptr<Font>>& MeasuredFonts();
 
     const Font& Current() const;
     int32_t Advance(const Font& font, char16_t unit) const;

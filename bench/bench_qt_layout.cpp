@@ -1,0 +1,143 @@
+// LayoutText of the edition's largest lesson with the Qt image surface, beside QTextLayout
+// breaking the same paragraphs into lines at the same width in the same font.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTextLayout>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "content/lesson_store.h"
+#include "platform/qt/qt_surface.h"
+#include "resources/edition.h"
+#include "textview/lesson_text.h"
+#include "textview/lesson_view.h"
+
+namespace {
+
+constexpr int32_t kWidth = 560;
+constexpr int32_t kHeight = 700;
+
+struct Fixture {
+    QtSurface surface{nullptr};
+    std::unique_ptr<LessonView> view;
+    std::vector<QString> paragraphs;  // text paragraphs, widened as drawn
+    QFont bodyFont;
+    uint32_t lessonBytes = 0;
+    LessonId lesson = 0;
+};
+
+void Build(Fixture& x) {
+    InstallEditionResources();
+    LessonText largest;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= 31; ++day) {
+            const auto id = static_cast<LessonId>(month * 256 + day);
+            LessonText t = LoadLesson(id);
+            if (t && t.size > largest.size) {
+                largest = std::move(t);
+                x.lesson = id;
+            }
+        }
+    }
+    x.lessonBytes = largest.size;
+    ParagraphWalk walk(largest.span());
+    Paragraph p;
+    while (walk.Next(&p)) {
+        if (IsRuleStyle(p.style)) continue;
+        QString s(static_cast<qsizetype>(p.textLength), Qt::Uninitialized);
+        for (uint32_t i = 0; i < p.textLength; ++i) {
+            s[static_cast<qsizetype>(i)] =
+                QChar(DisplayCharacter(largest.data()[p.textOffset + i]));
+        }
+        x.paragraphs.push_back(s);
+    }
+    const Rect area{0, 0, kWidth, kHeight};
+    x.view = CreateView(&x.surface, &area, FontChoice{}, 100);
+    LayoutText(x.view.get(), &largest, true);
+    // The body font as the view made it.
+    for (const StyleFontEntry& e : x.view->fontCache) {
+        if (e.key == 1) x.bodyFont = x.surface.FontOf(e.font);
+    }
+}
+
+Fixture& Shared() {
+    static Fixture f;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        Build(f);
+    }
+    return f;
+}
+
+void BM_LayoutText_QtSurface(benchmark::State& state) {
+    Fixture& f = Shared();
+    int status = 0;
+    for (auto _ : state) {
+        status |= LayoutText(f.view.get(), &f.view->text, false);
+        benchmark::DoNotOptimize(f.view->rowCount);
+    }
+    if (status != 0) state.SkipWithError("LayoutText failed");
+    state.counters["lines"] = f.view->lineCount;
+    state.counters["bytes"] = f.lessonBytes;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);
+}
+
+void BM_QTextLayout_SameParagraphs(benchmark::State& state) {
+    Fixture& f = Shared();
+    int lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (const QString& text : f.paragraphs) {
+            QTextLayout layout(text, f.bodyFont);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(kWidth);
+                ++lines;
+            }
+            layout.endLayout();
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = lines;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);
+}
+
+BENCHMARK(BM_LayoutText_QtSurface)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextLayout_SameParagraphs)->Unit(benchmark::kMicrosecond);
+
+// Collects the mean time per iteration of each run to print their ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const double t = r.GetAdjustedRealTime();
+            if (r.benchmark_name().find("QtSurface") != std::string::npos) ours = t;
+            if (r.benchmark_name().find("QTextLayout") != std::string::npos) qt = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double ours = 0, qt = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const Fixture& f = Shared();
+    if (reporter.ours > 0 && reporter.qt > 0) {
+        std::printf(
+            "largest lesson 0x%04X, %u bytes, width %d: LayoutText is %.1fx faster than "
+            "QTextLayout\n",
+            f.lesson, f.lessonBytes, kWidth, reporter.qt / reporter.ours);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
