@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,24 @@ void TellPainted() {
     [[maybe_unused]] const ssize_t n = write(std::atoi(fd), &byte, 1);
 }
 
+// Reports once the watched window's first paint event has been handled, then ends the loop.
+class FirstPaint final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, [] {
+                TellPainted();
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
 // One line of text painted in the default font: what any window that shows text pays for the
 // font database.
 class TextWindow final : public QWidget {
@@ -50,21 +69,24 @@ protected:
 
 int RunProbe(const std::string& role, int argc, char** argv) {
     QApplication app(argc, argv);
+    FirstPaint watch;
     if (role == "minimal" || role == "text") {
         std::unique_ptr<QWidget> owned(role == "text" ? new TextWindow : new QWidget);
         QWidget& window = *owned;
         const QScreen* screen = QGuiApplication::primaryScreen();
         window.resize(DefaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
+        window.installEventFilter(&watch);
         window.show();
-        window.repaint();
-        TellPainted();
-        return 0;
+        return QApplication::exec();
     }
     InstallEditionResources();
+    // The reader paints its first page inside StartDayleaf (or, where the platform defers it,
+    // at the loop's first turn).
+    QApplication::instance()->installEventFilter(&watch);
     if (StartDayleaf(u"") != -1) return 1;
-    TellPainted();
+    const int code = QApplication::exec();
     FinishDayleaf();
-    return 0;
+    return code;
 }
 
 struct Sample {
