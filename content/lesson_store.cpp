@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint16_t kIndexResource = 32767;
+constexpr uint16_t kLeapIndexResource = 32766;
 constexpr size_t kContainerHead = 6;  // area length, first day, last day
 constexpr size_t kRecordHead = 4;     // compressed length, decoded length
 
@@ -104,6 +105,7 @@ DecodeResult DecodeInto(uint8_t* const begin, uint8_t* const end, const uint8_t*
 
 ResourceSlot LessonResourceSlot(LessonId id) {
     if (id == IndexLessonId) return {kIndexResource, 0};
+    if (id == LeapIndexLessonId) return {kLeapIndexResource, 0};
     const unsigned b = static_cast<unsigned>(id) - 1;
     const unsigned group = (b >> 8) & 0x1F;
     const unsigned slot = b & 0xFF;

@@ -40,8 +40,12 @@ struct ResourceSlot {
     int32_t record;
 };
 
-// Resource number and record index of a lesson id (IndexLessonId: resource 32767, record 0).
-// The id must not be 0.
+// The table of contents of the leap-cycle lessons, whose nodes carry leap-cycle ids. Like
+// IndexLessonId (resource 32767, record 0) it bypasses the day mapping: resource 32766, record 0.
+inline constexpr LessonId LeapIndexLessonId = 31766;
+
+// Resource number and record index of a lesson id (IndexLessonId: resource 32767, record 0;
+// LeapIndexLessonId: resource 32766, record 0). The id must not be 0.
 ResourceSlot LessonResourceSlot(LessonId id);
 
 // Decodes the lesson of `id`. Returns no buffer on failure and then writes the code to *failure

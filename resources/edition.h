@@ -1,13 +1,27 @@
-// The shipped edition: the lesson containers (RCDATA 1001-1036) and the table of contents
-// (RCDATA 32767), generated at build time from the edition sources.
+// The shipped edition: the common-cycle set (lesson containers RCDATA 1001-1036, table of
+// contents 32767) and the leap-cycle set (containers 1049-1087, table of contents 32766),
+// generated at build time from the edition sources; the build setting DAYLEAF_EDITION picks
+// which of them the programs carry.
 #pragma once
 
 #include <span>
 
+#include "content/edition_kind.h"
 #include "platform/resources.h"
 
-// The edition's resource table; the entries live for the whole run.
+// The common-cycle set; the entries live for the whole run.
 std::span<const ResourceEntry> EditionResources();
+// The leap-cycle set; the entries live for the whole run.
+std::span<const ResourceEntry> LeapEditionResources();
 
-// Adds the edition's table to the program's resources; later calls do nothing.
+// The edition this build carries (DAYLEAF_EDITION: regular, leap or complete).
+EditionKind BuiltEditionKind();
+
+// Adds the build's edition to the program's resources and makes its kind current; later calls
+// do nothing.
 void InstallEditionResources();
+
+// Adds the sets an edition of `kind` carries (common, leap or both; the other span is not used)
+// and makes `kind` current. Tests switch editions with it after ClearResources().
+void InstallEditionTables(EditionKind kind, std::span<const ResourceEntry> commonSet,
+                          std::span<const ResourceEntry> leapSet);

@@ -15,11 +15,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dayleaf-convert --out DIR [--input FILE | --diatheke PATH] [--module NAME] [--leap]\n"
+    "usage: dayleaf-convert --out DIR [--input FILE | --diatheke PATH] [--module NAME]\n"
+    "                       [--leap | --leap-out DIR]\n"
     "  Reads the Hebrew Scriptures (Genesis to Malachi) from the SWORD module (default\n"
     "  engWEB2015eb, Debian package sword-text-web) with diatheke, or from FILE holding\n"
     "  diatheke's \"-f internal -o h\" output, and writes edition sources into DIR.\n"
-    "  --leap also writes the lessons of leap cycles (ids with bit 12, leap-*.txt).\n";
+    "  --leap also writes the lessons of leap cycles (ids with bit 12, leap-*.txt) and their\n"
+    "  table of contents (leap-index.txt) into DIR; --leap-out writes them into a DIR of their\n"
+    "  own, so that the two sets pack into separate tables.\n";
 
 bool ReadFile(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -55,18 +58,19 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& text) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir, input, diatheke = "diatheke", module = "engWEB2015eb";
+    std::string outDir, leapDir, input, diatheke = "diatheke", module = "engWEB2015eb";
     bool leap = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--leap") {
             leap = true;
         } else if ((arg == "--out" || arg == "--input" || arg == "--diatheke" ||
-                    arg == "--module") &&
+                    arg == "--module" || arg == "--leap-out") &&
                    i + 1 < argc) {
             std::string& target = arg == "--out"        ? outDir
                                   : arg == "--input"    ? input
                                   : arg == "--diatheke" ? diatheke
+                                  : arg == "--leap-out" ? leapDir
                                                         : module;
             target = argv[++i];
         } else {
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (outDir.empty()) {
+    if (outDir.empty() || (leap && !leapDir.empty())) {
         std::cerr << kUsage;
         return 2;
     }
@@ -107,14 +111,25 @@ int main(int argc, char** argv) {
         std::cerr << "dayleaf-convert: " << error << "\n";
         return 1;
     }
-    if (leap) {
+    // The leap set: its own split of the same text, and its own table of contents, since its
+    // sections begin on other days.
+    EditionSource leapSet;
+    if (leap || !leapDir.empty()) {
         EditionPlan leapPlan;
         if (!PlanEdition(verses, LeapCycleSchedule(), SplitOptions{}, &leapPlan, &error)) {
             std::cerr << "dayleaf-convert: leap cycle: " << error << "\n";
             return 1;
         }
-        for (SourceLesson& l : leapPlan.edition.lessons)
-            plan.edition.lessons.push_back(std::move(l));
+        for (const std::string& w : leapPlan.warnings)
+            std::cerr << "dayleaf-convert: warning: leap cycle: " << w << "\n";
+        leapSet.lessons = std::move(leapPlan.edition.lessons);
+        leapSet.hasLeapIndex = true;
+        leapSet.leapIndex = std::move(leapPlan.edition.index);
+    }
+    if (leap) {
+        for (SourceLesson& l : leapSet.lessons) plan.edition.lessons.push_back(std::move(l));
+        plan.edition.hasLeapIndex = true;
+        plan.edition.leapIndex = std::move(leapSet.leapIndex);
     }
     for (const std::string& w : plan.warnings)
         std::cerr << "dayleaf-convert: warning: " << w << "\n";
@@ -122,17 +137,25 @@ int main(int argc, char** argv) {
         std::cerr << "dayleaf-convert: " << stats.dropped
                   << " characters without a Windows-1252 byte were left out\n";
     }
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    for (const SourceFile& f : FormatEditionSources(plan.edition)) {
-        if (!WriteIfChanged(std::filesystem::path(outDir) / f.name, f.text)) {
-            std::cerr << "dayleaf-convert: cannot write " << outDir << "/" << f.name << "\n";
-            return 1;
+    struct Output {
+        const std::string& dir;
+        const EditionSource& edition;
+    };
+    for (const Output& o : {Output{outDir, plan.edition}, Output{leapDir, leapSet}}) {
+        if (o.dir.empty()) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(o.dir, ec);
+        for (const SourceFile& f : FormatEditionSources(o.edition)) {
+            if (!WriteIfChanged(std::filesystem::path(o.dir) / f.name, f.text)) {
+                std::cerr << "dayleaf-convert: cannot write " << o.dir << "/" << f.name << "\n";
+                return 1;
+            }
         }
+        size_t largest = 0;
+        for (const SourceLesson& l : o.edition.lessons) largest = std::max(largest, l.bytes.size());
+        std::cout << "dayleaf-convert: " << verses.size() << " verses, "
+                  << o.edition.lessons.size() << " lessons (largest " << largest << " bytes) in "
+                  << o.dir << "\n";
     }
-    size_t largest = 0;
-    for (const SourceLesson& l : plan.edition.lessons) largest = std::max(largest, l.bytes.size());
-    std::cout << "dayleaf-convert: " << verses.size() << " verses, " << plan.edition.lessons.size()
-              << " lessons (largest " << largest << " bytes) in " << outDir << "\n";
     return 0;
 }

@@ -303,8 +303,8 @@ void AppendLesson(std::string& out, const SourceLesson& lesson) {
     out += "\n";
 }
 
-void AppendIndex(std::string& out, const std::vector<uint8_t>& bytes) {
-    out += "@ index\n";
+void AppendIndex(std::string& out, const std::vector<uint8_t>& bytes, bool leap) {
+    out += leap ? "@ leap index\n" : "@ index\n";
     const IndexParse parse = ParseIndex(bytes);
     if (!parse.ended) {
         AppendRawBytes(out, bytes);
@@ -332,7 +332,7 @@ void AppendIndex(std::string& out, const std::vector<uint8_t>& bytes) {
     AppendTail(out, std::span(bytes).subspan(records), kIndexTail);
 }
 
-enum class Section { None, Lesson, Index };
+enum class Section { None, Lesson, Index, LeapIndex };
 
 struct Parser {
     Parser(EditionSource* edition, const std::string& fileName, std::string* message)
@@ -388,14 +388,17 @@ struct Parser {
             }
             into->lessons.push_back(SourceLesson{id, std::move(bytes), head});
         } else {
-            if (into->hasIndex) {
-                return Fail(head.line,
-                            "a second index (the first is at " + Where(into->indexWhere) + ")");
+            const bool leap = section == Section::LeapIndex;
+            bool& has = leap ? into->hasLeapIndex : into->hasIndex;
+            SourceLocation& where = leap ? into->leapIndexWhere : into->indexWhere;
+            if (has) {
+                return Fail(head.line, std::string(leap ? "a second leap index" : "a second index") +
+                                           " (the first is at " + Where(where) + ")");
             }
             if (bytes.size() > kMaxLesson) return Fail(head.line, "the index is over 65,535 bytes");
-            into->hasIndex = true;
-            into->index = std::move(bytes);
-            into->indexWhere = head;
+            has = true;
+            (leap ? into->leapIndex : into->index) = std::move(bytes);
+            where = head;
         }
         section = Section::None;
         return true;
@@ -445,13 +448,19 @@ struct Parser {
             Open(Section::Index, line, IndexLessonId);
             return true;
         }
+        if (w[0] == "leap" && w.size() >= 2 && w[1] == "index") {
+            if (w.size() > 2) return Fail(line, "@ leap index takes no arguments");
+            Open(Section::LeapIndex, line, LeapIndexLessonId);
+            return true;
+        }
         if (w[0] == "days") {
             unsigned long r = 0, first = 0, last = 0;
             if (w.size() != 4 || !ParseNumber(w[1], 0xFFFF, &r) ||
                 !ParseNumber(w[2], 0xFFFF, &first) || !ParseNumber(w[3], 0xFFFF, &last)) {
                 return Fail(line, "@ days needs a resource number, a first and a last day");
             }
-            if (r != kIndexResource && !IsLessonResource(static_cast<uint16_t>(r))) {
+            if (r != kIndexResource && r != kLeapIndexResource &&
+                !IsLessonResource(static_cast<uint16_t>(r))) {
                 return Fail(line, "resource " + std::to_string(r) + " holds no lessons");
             }
             into->days.push_back(ContainerDays{static_cast<uint16_t>(r),
@@ -529,7 +538,7 @@ struct Parser {
             return ReadHexList(Words(s.substr(1)), line, &rawBytes);
         }
         if (raw || tailSet) return Fail(line, "text after @ bytes or @ tail");
-        if (section == Section::Index) return IndexLine(s, line);
+        if (section == Section::Index || section == Section::LeapIndex) return IndexLine(s, line);
         const size_t space = s.find(' ');
         const std::string_view mark = s.substr(0, space);
         uint8_t style = 0, measure = 0;
@@ -623,6 +632,12 @@ int CommonLessonCount(int month) {
     return month >= 1 && month <= 12 ? kCounts[month - 1] : 0;
 }
 
+int LeapLessonCount(int month) {
+    if (month == 12) return 30;
+    if (month == 13) return 29;
+    return CommonLessonCount(month);
+}
+
 bool LessonSlotOf(LessonId id, uint16_t* resource, int* record) {
     const int day = id & 0x1F, month = (id >> 8) & 0x0F;
     if ((id & 0xE0) != 0 || (id & 0xE000) != 0 || day == 0 || month == 0 || month > 13) {
@@ -635,7 +650,7 @@ bool LessonSlotOf(LessonId id, uint16_t* resource, int* record) {
 }
 
 void UsualContainerDays(uint16_t resource, uint16_t* firstDay, uint16_t* lastDay) {
-    if (resource == kIndexResource || resource < 1001) {
+    if (resource == kIndexResource || resource == kLeapIndexResource || resource < 1001) {
         *firstDay = 1;
         *lastDay = 255;
         return;
@@ -700,16 +715,18 @@ std::vector<SourceFile> FormatEditionSources(const EditionSource& edition) {
         for (const SourceLesson* l : lessons) AppendLesson(text, *l);
         files.push_back(SourceFile{FileNameOfGroup(group), std::move(text)});
     }
-    if (edition.hasIndex) {
-        std::string text = "# Dayleaf edition source: table of contents\n\n";
+    for (const bool leap : {false, true}) {
+        if (!(leap ? edition.hasLeapIndex : edition.hasIndex)) continue;
+        std::string text = leap ? "# Dayleaf edition source: table of contents (leap cycle)\n\n"
+                                : "# Dayleaf edition source: table of contents\n\n";
         for (const ContainerDays& d : edition.days) {
-            if (d.resource == kIndexResource) {
+            if (d.resource == (leap ? kLeapIndexResource : kIndexResource)) {
                 text += "@ days " + std::to_string(d.resource) + " " + std::to_string(d.firstDay) +
                         " " + std::to_string(d.lastDay) + "\n\n";
             }
         }
-        AppendIndex(text, edition.index);
-        files.push_back(SourceFile{"index.txt", std::move(text)});
+        AppendIndex(text, leap ? edition.leapIndex : edition.index, leap);
+        files.push_back(SourceFile{leap ? "leap-index.txt" : "index.txt", std::move(text)});
     }
     return files;
 }
@@ -746,25 +763,47 @@ bool PackEdition(const EditionSource& edition, std::vector<PackedResource>* out,
         return false;
     }
     const SourceLocation& anywhere = edition.lessons.front().where;
-    for (int month = 1; month <= 12; ++month) {
-        for (int day = 1; day <= CommonLessonCount(month); ++day) {
-            const LessonId id = static_cast<LessonId>(month * 256 + day);
-            if (seen.count(id)) continue;
-            // Point at the next lesson of the month, else the one before, else anywhere.
-            const SourceLocation* at = &anywhere;
-            auto after = seen.upper_bound(id);
-            if (after != seen.end() && (after->first >> 8) == month) {
-                at = &after->second->where;
-            } else if (auto before = seen.lower_bound(id); before != seen.begin()) {
-                at = &std::prev(before)->second->where;
+    // The kinds of cycle the sources hold; a set with neither kind's lessons is the common one.
+    bool hasLeap = edition.hasLeapIndex, hasCommon = edition.hasIndex;
+    for (const SourceLesson& l : edition.lessons) {
+        ((l.id & kLeapCycleBit) ? hasLeap : hasCommon) = true;
+    }
+    for (const bool leap : {false, true}) {
+        if (!(leap ? hasLeap : hasCommon)) continue;
+        const LessonId flag = leap ? kLeapCycleBit : 0;
+        const SourceLocation* kindAnywhere = &anywhere;
+        for (const SourceLesson& l : edition.lessons) {
+            if ((l.id & kLeapCycleBit) == flag) {
+                kindAnywhere = &l.where;
+                break;
             }
-            *error = Where(*at) + "lesson " + LessonName(id) + " is missing";
+        }
+        for (int month = 1; month <= (leap ? 13 : 12); ++month) {
+            const int count = leap ? LeapLessonCount(month) : CommonLessonCount(month);
+            for (int day = 1; day <= count; ++day) {
+                const LessonId id = static_cast<LessonId>(flag | (month * 256 + day));
+                if (seen.count(id)) continue;
+                // Point at the next lesson of the month, else the one before, else anywhere.
+                const SourceLocation* at = kindAnywhere;
+                auto after = seen.upper_bound(id);
+                if (after != seen.end() && (after->first >> 8) == (id >> 8)) {
+                    at = &after->second->where;
+                } else if (auto before = seen.lower_bound(id);
+                           before != seen.begin() &&
+                           (std::prev(before)->first & kLeapCycleBit) == flag) {
+                    at = &std::prev(before)->second->where;
+                }
+                *error = Where(*at) + "lesson " + LessonName(id) + " is missing";
+                return false;
+            }
+        }
+        if (!(leap ? edition.hasLeapIndex : edition.hasIndex)) {
+            *error = Where(*kindAnywhere) +
+                     (leap ? "the sources hold no table of contents of the leap cycle (@ leap "
+                             "index)"
+                           : "the sources hold no table of contents (@ index)");
             return false;
         }
-    }
-    if (!edition.hasIndex) {
-        *error = Where(anywhere) + "the sources hold no table of contents (@ index)";
-        return false;
     }
     std::map<uint16_t, const ContainerDays*> days;
     for (const ContainerDays& d : edition.days) days[d.resource] = &d;
@@ -798,26 +837,33 @@ bool PackEdition(const EditionSource& edition, std::vector<PackedResource>* out,
         }
         out->push_back(PackedResource{number, std::move(container)});
     }
-    std::vector<std::vector<uint8_t>> index{edition.index};
-    uint16_t first = 1, last = 255;
-    if (auto d = days.find(kIndexResource); d != days.end()) {
-        first = d->second->firstDay;
-        last = d->second->lastDay;
+    // The leap index (32766) sorts before the common one (32767).
+    for (const bool leap : {true, false}) {
+        if (!(leap ? hasLeap : hasCommon)) continue;
+        const uint16_t number = leap ? kLeapIndexResource : kIndexResource;
+        std::vector<std::vector<uint8_t>> index{leap ? edition.leapIndex : edition.index};
+        uint16_t first = 1, last = 255;
+        if (auto d = days.find(number); d != days.end()) {
+            first = d->second->firstDay;
+            last = d->second->lastDay;
+        }
+        std::vector<uint8_t> container = BuildContainer(first, last, index);
+        if (container.empty()) {
+            *error = Where(leap ? edition.leapIndexWhere : edition.indexWhere) +
+                     "the index is empty or over 65,535 bytes compressed";
+            return false;
+        }
+        out->push_back(PackedResource{number, std::move(container)});
     }
-    std::vector<uint8_t> container = BuildContainer(first, last, index);
-    if (container.empty()) {
-        *error = Where(edition.indexWhere) + "the index is empty or over 65,535 bytes compressed";
-        return false;
-    }
-    out->push_back(PackedResource{kIndexResource, std::move(container)});
     return true;
 }
 
 bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionSource* into,
                      std::string* error) {
     const std::string name = "resource " + std::to_string(resource) + ": ";
-    if (resource != kIndexResource && !IsLessonResource(resource)) {
-        *error = name + "not a lesson or index resource (1001-1039, 1049-1087, 32767)";
+    const bool isIndex = resource == kIndexResource || resource == kLeapIndexResource;
+    if (!isIndex && !IsLessonResource(resource)) {
+        *error = name + "not a lesson or index resource (1001-1039, 1049-1087, 32766, 32767)";
         return false;
     }
     if (bytes.size() < 6) {
@@ -834,9 +880,9 @@ bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionS
     }
     const std::span<const uint8_t> body =
         bytes.subspan(6, std::min<size_t>(area, bytes.size() - 6));
-    const int group = resource == kIndexResource ? 0 : (resource - 998) / 3;
-    const int part = resource == kIndexResource ? 0 : (resource - 998) % 3;
-    const int records = resource == kIndexResource ? 1 : (part == 2 ? 9 : 11);
+    const int group = isIndex ? 0 : (resource - 998) / 3;
+    const int part = isIndex ? 0 : (resource - 998) % 3;
+    const int records = isIndex ? 1 : (part == 2 ? 9 : 11);
     size_t at = 0;
     for (int k = 0; k < records && body.size() - at > 4; ++k) {
         const uint16_t length = ReadBigEndian16(body.data() + at);
@@ -850,13 +896,14 @@ bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionS
         }
         const uint16_t decoded = ReadBigEndian16(body.data() + at + 2);
         std::vector<uint8_t> lesson(text.data(), text.data() + decoded);
-        if (resource == kIndexResource) {
-            if (into->hasIndex) {
+        if (isIndex) {
+            const bool leap = resource == kLeapIndexResource;
+            if (leap ? into->hasLeapIndex : into->hasIndex) {
                 *error = name + "a second index";
                 return false;
             }
-            into->hasIndex = true;
-            into->index = std::move(lesson);
+            (leap ? into->hasLeapIndex : into->hasIndex) = true;
+            (leap ? into->leapIndex : into->index) = std::move(lesson);
         } else {
             const LessonId id = static_cast<LessonId>((group << 8) + part * 11 + k + 1);
             into->lessons.push_back(SourceLesson{id, std::move(lesson), {}});
@@ -867,7 +914,8 @@ bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionS
     return true;
 }
 
-std::string GenerateResourceSource(std::span<const PackedResource> resources) {
+std::string GenerateResourceSource(std::span<const PackedResource> resources,
+                                   std::string_view function) {
     std::string out =
         "// Generated by dayleaf-pack from the edition sources; do not edit.\n"
         "#include \"resources/edition.h\"\n\n"
@@ -894,7 +942,7 @@ std::string GenerateResourceSource(std::span<const PackedResource> resources) {
                std::to_string(r.number) + ", " + std::to_string(r.bytes.size()) + "},\n";
     }
     out +=
-        "};\n}  // namespace\n\nstd::span<const ResourceEntry> EditionResources() { return "
-        "kEdition; }\n";
+        "};\n}  // namespace\n\nstd::span<const ResourceEntry> " +
+        std::string(function) + "() { return kEdition; }\n";
     return out;
 }

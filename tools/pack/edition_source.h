@@ -36,6 +36,9 @@ struct EditionSource {
     bool hasIndex = false;
     std::vector<uint8_t> index;  // decoded index bytes, end record and tail included
     SourceLocation indexWhere;
+    bool hasLeapIndex = false;       // the leap cycles' table of contents ("@ leap index")
+    std::vector<uint8_t> leapIndex;  // as `index`
+    SourceLocation leapIndexWhere;
     std::vector<ContainerDays> days;
 };
 
@@ -65,8 +68,11 @@ int Cp1252FromUnicode(uint32_t codePoint);
 uint32_t UnicodeFromCp1252(uint8_t byte);
 
 inline constexpr uint16_t kIndexResource = 32767;
+inline constexpr uint16_t kLeapIndexResource = 32766;
 // The lesson months of the common cycle: a day count per month 1-12 (Cheshvan and Kislev 31).
 int CommonLessonCount(int month);
+// The same for the leap cycle, months 1-13: Adar I (12) has 30 lessons, Adar II (13) 29.
+int LeapLessonCount(int month);
 // Resource number and record index of a lesson id; false for ids no resource can hold.
 bool LessonSlotOf(LessonId id, uint16_t* resource, int* record);
 // The usual day fields of a container.
@@ -83,14 +89,17 @@ bool ParseEditionSource(std::string_view text, const std::string& file, EditionS
 // index.txt. ParseEditionSource of these gives the same edition back.
 std::vector<SourceFile> FormatEditionSources(const EditionSource& edition);
 
-// Checks the edition (every common-cycle lesson once, sizes within bounds, an index) and builds
-// the containers in resource order. On error returns false with "FILE:LINE: reason".
+// Checks the edition and builds the containers in resource order. Each kind of cycle the sources
+// hold lessons or an index for must be whole: every lesson of the common cycle once with the
+// index (32767), every lesson of the leap cycle once with the leap index (32766); sizes within
+// bounds. On error returns false with "FILE:LINE: reason".
 bool PackEdition(const EditionSource& edition, std::vector<PackedResource>* out,
                  std::string* error);
 
-// Reads a container back into lessons (or the index, for resource 32767).
+// Reads a container back into lessons (or an index, for resources 32767 and 32766).
 bool UnpackContainer(uint16_t resource, std::span<const uint8_t> bytes, EditionSource* into,
                      std::string* error);
 
-// C++ source defining EditionResources() over the containers.
-std::string GenerateResourceSource(std::span<const PackedResource> resources);
+// C++ source defining `function` (declared in resources/edition.h) over the containers.
+std::string GenerateResourceSource(std::span<const PackedResource> resources,
+                                   std::string_view function = "EditionResources");

@@ -16,10 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: dayleaf-pack pack [--cpp FILE] [--containers DIR] SOURCE...\n"
+    "usage: dayleaf-pack pack [--cpp FILE [--table NAME]] [--containers DIR] SOURCE...\n"
     "       dayleaf-pack unpack [--out DIR] CONTAINER...\n"
     "  pack reads edition sources (files, or directories of *.txt) and writes the generated\n"
-    "  C++ resource table and/or one container file per resource (1001.bin ... 32767.bin).\n"
+    "  C++ resource table (a function NAME, default EditionResources, returning it) and/or\n"
+    "  one container file per resource (1001.bin ... 32767.bin).\n"
     "  unpack reads container files, named by their resource number, and writes the\n"
     "  sources into DIR (default: the current directory).\n"
     "  The source form is described in docs/edition-format.md.\n";
@@ -46,11 +47,14 @@ bool WriteFile(const fs::path& path, std::string_view bytes) {
 }
 
 int Pack(const std::vector<std::string>& args) {
-    std::string cpp, containers;
+    std::string cpp, containers, table = "EditionResources";
     std::vector<fs::path> sources;
     for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--cpp" || args[i] == "--containers") && i + 1 < args.size()) {
-            std::string& target = args[i] == "--cpp" ? cpp : containers;
+        if ((args[i] == "--cpp" || args[i] == "--containers" || args[i] == "--table") &&
+            i + 1 < args.size()) {
+            std::string& target = args[i] == "--cpp"          ? cpp
+                                  : args[i] == "--containers" ? containers
+                                                              : table;
             target = args[++i];
         } else if (fs::is_directory(args[i])) {
             std::vector<fs::path> inDir;
@@ -70,6 +74,15 @@ int Pack(const std::vector<std::string>& args) {
     }
     if (sources.empty() || (cpp.empty() && containers.empty())) {
         std::cerr << kUsage;
+        return 2;
+    }
+    const bool identifier =
+        !table.empty() && !std::isdigit(static_cast<unsigned char>(table[0])) &&
+        std::all_of(table.begin(), table.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+    if (!identifier) {
+        std::cerr << "dayleaf-pack: --table needs a C++ name, got \"" << table << "\"\n";
         return 2;
     }
     EditionSource edition;
@@ -102,7 +115,7 @@ int Pack(const std::vector<std::string>& args) {
             }
         }
     }
-    if (!cpp.empty() && !WriteFile(cpp, GenerateResourceSource(resources))) {
+    if (!cpp.empty() && !WriteFile(cpp, GenerateResourceSource(resources, table))) {
         std::cerr << cpp << ": cannot write\n";
         return 1;
     }
