@@ -3,6 +3,7 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "textview/lesson_view.h"
@@ -12,7 +13,8 @@ void GoToDay(WindowHost& window, FixedDay target) {
     const FixedDay previous = gCurrentDay.fixedDay;
     SetCurrentDay(target, 1);
     LessonText text;
-    if (!IsLeapCycle()) text = LoadLesson(gCurrentDay.lessonId);
+    // A day whose kind of cycle this edition does not carry is refused without asking the store.
+    if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         SetCurrentDay(previous, 0);
         ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation,

@@ -94,7 +94,7 @@ public:
         setWindowTitle(ToQString(kAboutTitle));
         setObjectName(QStringLiteral("aboutDialog"));
         auto* grid = new QGridLayout(this);
-        grid->addWidget(new QLabel(ToQString(kAboutProductLine), this), 0, 0);
+        grid->addWidget(new QLabel(ToQString(AboutProductLine()), this), 0, 0);
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("picture"));
         picture->setPixmap(QPixmap::fromImage(AboutPicture()));

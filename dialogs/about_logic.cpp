@@ -1,6 +1,8 @@
 // The About box's texts and link font, and the update address.
 #include "dialogs/about_logic.h"
 
+#include "content/edition_kind.h"
+
 #ifndef DAYLEAF_MAKER_ADDRESS
 #define DAYLEAF_MAKER_ADDRESS "https://www.example.com"
 #endif
@@ -39,6 +41,8 @@ bool Unreserved(char16_t c) {
 }
 
 }  // namespace
+
+std::u16string_view AboutProductLine() { return EditionName(CurrentEditionKind()); }
 
 std::u16string_view MakerAddress() {
     static const std::u16string address = [] {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 inline constexpr char16_t kAboutTitle[] = u"Dayleaf";
-inline constexpr char16_t kAboutProductLine[] = u"Dayleaf: Regular Year";
 inline constexpr char16_t kAboutVersionLine[] = u"Version 1.84a";
 inline constexpr char16_t kAboutEditionLine[] =
     u"World English Bible, Hebrew Scriptures (public domain)";
@@ -14,6 +13,10 @@ inline constexpr char16_t kProgramVersion[] = u"1.84a";
 inline constexpr char16_t kProductPath[] = u"Quillmark/Dayleaf-English";
 inline constexpr char16_t kUpdatePath[] = u"/cgi-bin/upgrade?p=arm/";
 inline constexpr size_t kUpdateAddressUnits = 200;  // the address and its terminator
+
+// The first line: the program and its edition ("Dayleaf: Regular Year", "Dayleaf: Leap Year" or
+// "Dayleaf: Complete"), as the running edition's kind says.
+std::u16string_view AboutProductLine();
 
 // The maker's web site, scheme and host, as the build was configured (DAYLEAF_MAKER_ADDRESS).
 std::u16string_view MakerAddress();

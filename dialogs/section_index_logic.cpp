@@ -2,8 +2,13 @@
 #include "dialogs/section_index_logic.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "content/edition_kind.h"
+#include "content/section_index.h"
 
 void OpenIndex(IndexDialogState* state, LessonId current, const FontChoice* choice) {
     *state = IndexDialogState{};
@@ -12,7 +17,54 @@ void OpenIndex(IndexDialogState* state, LessonId current, const FontChoice* choi
     state->choice = choice;
 }
 
-LessonText LoadIndexRecords() { return AddBookmarkBranch(LoadLesson(IndexLessonId)); }
+namespace {
+
+// Bytes of the records before the end record.
+size_t RecordBytes(const IndexParse& parse) {
+    size_t bytes = 0;
+    for (const IndexRecord& r : parse.records) bytes += 5 + r.label.size();
+    return bytes;
+}
+
+// The shown index with the bookmark branch in front, where the bookmarks may also name lessons
+// of the other kind of cycle: their labels come from the other index's lesson nodes, which are
+// appended for the look-up and cut off again.
+LessonText AddBranchOverBoth(LessonText shown, const LessonText& other) {
+    const IndexParse shownParse = ParseIndex(shown.span());
+    const IndexParse otherParse = ParseIndex(other.span());
+    std::vector<uint8_t> lookUp(shown.data(), shown.data() + RecordBytes(shownParse));
+    const size_t shownBytes = lookUp.size();
+    for (const IndexRecord& r : otherParse.records) {
+        if (IsIndexLesson(r.value)) AppendIndexRecord(lookUp, r);
+    }
+    const size_t otherBytes = lookUp.size() - shownBytes;
+    lookUp.insert(lookUp.end(), 5, 0);
+    LessonText joined;
+    joined.bytes = std::make_unique<uint8_t[]>(lookUp.size());
+    std::memcpy(joined.bytes.get(), lookUp.data(), lookUp.size());
+    joined.size = static_cast<uint32_t>(lookUp.size());
+
+    LessonText withBranch = AddBookmarkBranch(std::move(joined));
+    if (!withBranch || withBranch.size < otherBytes + 5) return withBranch;
+    const size_t keep = withBranch.size - otherBytes - 5;
+    std::memset(withBranch.bytes.get() + keep, 0, 5);
+    withBranch.size = static_cast<uint32_t>(keep + 5);
+    return withBranch;
+}
+
+}  // namespace
+
+LessonText LoadIndexRecords() {
+    // The table of contents of the current day's kind of cycle, when the edition carries it.
+    const LessonId shownId = EditionIndexFor(IsLeapCycle());
+    LessonText shown = LoadLesson(shownId);
+    if (CurrentEditionKind() == EditionKind::Complete && shown) {
+        const LessonText other =
+            LoadLesson(shownId == IndexLessonId ? LeapIndexLessonId : IndexLessonId);
+        if (other) return AddBranchOverBoth(std::move(shown), other);
+    }
+    return AddBookmarkBranch(std::move(shown));
+}
 
 void BuildTree(IndexDialogState* state, WindowHost* window, int32_t scrollBarWidth,
                LessonText records) {

@@ -24,7 +24,10 @@ struct IndexDialogState {
 // Resets the state for an opening on lesson `current`.
 void OpenIndex(IndexDialogState* state, LessonId current, const FontChoice* choice);
 
-// The decoded index with the bookmark branch in front (no buffer when neither exists).
+// The decoded index with the bookmark branch in front (no buffer when neither exists). The index
+// is the one of the current day's kind of cycle when the edition carries that kind (the leap
+// cycles' own in a leap cycle), else the one the edition has; in the complete edition the
+// branch lists the bookmarks of both kinds.
 LessonText LoadIndexRecords();
 
 // Initialisation: the tree over the window's client area less scrollBarWidth, laid out from

@@ -1,10 +1,22 @@
 // dayleaf: the reader's entry point.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "dialogs/about_logic.h"
 #include "resources/edition.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::string version;
+        for (const char16_t* p = kProgramVersion; *p; ++p) version.push_back(static_cast<char>(*p));
+        std::printf("dayleaf %s (%s)\n", version.c_str(),
+                    EditionNameAscii(BuiltEditionKind()).data());
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dayleaf"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));

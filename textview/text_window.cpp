@@ -5,6 +5,7 @@
 
 #include "calendar/current_day.h"
 #include "calendar/navigation.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "platform/window_host.h"
@@ -78,7 +79,7 @@ void BuildView(WindowHost& window) {
     if (!gLessonView) return;
 
     LessonText text;
-    if (!IsLeapCycle()) text = LoadLesson(gCurrentDay.lessonId);
+    if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         ShowMessageBox(true, u"Resource not found", u"Error", MbIcon::Exclamation, MbButtons::Ok);
         return;

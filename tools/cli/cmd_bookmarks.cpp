@@ -47,13 +47,16 @@ int RunBookmarksCommand(std::span<const std::string_view> args) {
                      registry.path().c_str());
         return 0;
     }
+    // Each bookmark takes its label from the table of contents of its own kind of cycle.
     const LessonText index = LoadLesson(IndexLessonId);
-    IndexParse records;
+    const LessonText leapIndex = LoadLesson(LeapIndexLessonId);
+    IndexParse records, leapRecords;
     if (index) records = ParseIndex(index.span());
+    if (leapIndex) leapRecords = ParseIndex(leapIndex.span());
     for (uint16_t i = 0; i < gBookmarks.count; ++i) {
         const LessonId id = BookmarkAt(gBookmarks, i);
         std::string label;
-        for (const IndexRecord& r : records.records) {
+        for (const IndexRecord& r : ((id & kLeapCycleBit) ? leapRecords : records).records) {
             if (r.value == static_cast<uint16_t>(id | kIndexLessonBit)) {
                 label = LessonBytesToTerminal(
                     {reinterpret_cast<const uint8_t*>(r.label.data()), r.label.size()});

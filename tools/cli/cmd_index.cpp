@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "clipboard/plain_text.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
+#include "platform/clock.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -36,8 +39,12 @@ int RunIndexCommand(std::span<const std::string_view> args) {
         std::fprintf(stderr, "dayleaf-cli index: takes no arguments\n");
         return 2;
     }
+    // The table of contents of today's kind of cycle, as the reader's dialog shows it.
+    const GregorianDate todayCivil = ReadDeviceDate();
+    const bool leapToday = IsLeapCycleDate(
+        FixedToHebrew(GregorianToFixed(todayCivil.month, todayCivil.day, todayCivil.year)));
     LoadFailure failure{};
-    const LessonText text = LoadLesson(IndexLessonId, &failure);
+    const LessonText text = LoadLesson(EditionIndexFor(leapToday), &failure);
     if (!text) {
         std::fprintf(stderr,
                      "dayleaf-cli index: the table of contents cannot be loaded "

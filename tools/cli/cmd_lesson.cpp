@@ -5,6 +5,7 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "clipboard/plain_text.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
 #include "tools/cli/commands.h"
@@ -55,16 +56,21 @@ int RunLessonCommand(std::span<const std::string_view> args) {
                   static_cast<int>(civil.month), static_cast<int>(civil.day),
                   static_cast<int>(titleLength), reinterpret_cast<const char*>(title));
 
-    // As in the reader: a leap-cycle day is refused without asking the store.
-    if (IsLeapCycleDate(hebrew)) {
+    // As in the reader: a day whose kind of cycle this edition does not carry is refused
+    // without asking the store.
+    const bool leapCycle = IsLeapCycleDate(hebrew);
+    if (!EditionCarriesCycle(leapCycle)) {
         const bool beganLastYear =
             hebrew.month == 7 || hebrew.month == 8 || (hebrew.month == 9 && hebrew.day <= 18);
         const int32_t first = beganLastYear ? hebrew.year - 1 : hebrew.year;
         std::fprintf(stderr,
-                     "dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle with a "
-                     "leap month (19 Kislev %d to 18 Kislev %d), and this edition holds the "
-                     "lessons of regular years only\n",
-                     dateText, static_cast<int>(first), static_cast<int>(first + 1));
+                     "dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle %s "
+                     "(19 Kislev %d to 18 Kislev %d), and this edition (%s) holds the lessons "
+                     "of %s only\n",
+                     dateText, leapCycle ? "with a leap month" : "without a leap month",
+                     static_cast<int>(first), static_cast<int>(first + 1),
+                     EditionNameAscii(CurrentEditionKind()).data(),
+                     leapCycle ? "regular years" : "cycles with a leap month");
         return 3;
     }
     const LessonId id = ScheduleLessonId(hebrew);

@@ -12,6 +12,7 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "clipboard/plain_text.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
 #include "textview/find_text.h"
@@ -133,13 +134,19 @@ int RunSearchCommand(std::span<const std::string_view> args) {
     const std::span<const uint8_t> needleBytes(reinterpret_cast<const uint8_t*>(needle->data()),
                                                needle->size());
 
-    // The lessons of the schedule: months 1-13, days 1-31, without the leap-cycle bit, as this
-    // edition holds them; ids without a lesson are passed over.
+    // The lessons of one kind of cycle, as the reader's search walks them: today's kind when
+    // this edition carries it, else the kind it carries. Months 1-13, days 1-31; ids without a
+    // lesson are passed over.
+    const GregorianDate todayCivil = ReadDeviceDate();
+    const FixedDay today = GregorianToFixed(todayCivil.month, todayCivil.day, todayCivil.year);
+    const bool leapToday = IsLeapCycleDate(FixedToHebrew(today));
+    const LessonId cycleBit =
+        (EditionCarriesCycle(leapToday) ? leapToday : !leapToday) ? kLeapCycleBit : 0;
     const bool highlight = isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
     std::vector<Found> found;
     for (int32_t month = 1; month <= 13; ++month) {
         for (int32_t day = 1; day <= 31; ++day) {
-            const auto id = static_cast<LessonId>(month * 256 + day);
+            const auto id = static_cast<LessonId>(cycleBit | (month * 256 + day));
             const LessonText text = LoadLesson(id);
             if (!text) continue;
             std::vector<std::string> contexts =
@@ -157,8 +164,7 @@ int RunSearchCommand(std::span<const std::string_view> args) {
         return StudyYearKey(a.id) < StudyYearKey(b.id);
     });
 
-    const GregorianDate todayCivil = ReadDeviceDate();
-    const ReadingDays reading(GregorianToFixed(todayCivil.month, todayCivil.day, todayCivil.year));
+    const ReadingDays reading(today);
     for (const Found& f : found) {
         const FixedDay day = reading.First(f.id);
         if (day != 0) {

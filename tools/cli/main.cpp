@@ -1,8 +1,10 @@
 // dayleaf-cli: the terminal companion on the same core as the reader.
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "dialogs/about_logic.h"
 #include "resources/edition.h"
 #include "tools/cli/commands.h"
 
@@ -25,7 +27,7 @@ constexpr CliCommand kCommands[] = {
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: dayleaf-cli COMMAND [ARGS]\n"
+                 "Usage: dayleaf-cli COMMAND [ARGS] | --version\n"
                  "The lesson of the day from the built-in edition, on the terminal.\n\n"
                  "Commands:\n");
     for (const CliCommand& c : kCommands) {
@@ -39,6 +41,14 @@ void PrintHelp(std::FILE* out) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        // The edition's name, as the reader's About box shows it.
+        std::string version;
+        for (const char16_t* p = kProgramVersion; *p; ++p) version.push_back(static_cast<char>(*p));
+        std::printf("dayleaf-cli %s (%s)\n", version.c_str(),
+                    EditionNameAscii(BuiltEditionKind()).data());
+        return 0;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
