@@ -106,7 +106,7 @@ void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     if (size == size_ && !image_.isNull() && image_.size() == pixels) return;
     EndPainting();
-    QImage next(pixels, QImage::Format_RGB32);
+    QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
     next.setDevicePixelRatio(devicePixelRatio);
     next.fill(Qt::white);
     if (!image_.isNull()) {
