@@ -7,6 +7,10 @@
 #include <QFontMetricsF>
 #include <string>
 
+#include "edition_fixture.h"
+#include "textview/lesson_view.h"
+#include "textview/view_draw.h"
+
 namespace {
 
 // Leftmost and rightmost columns with a pixel darker than mid-grey, or {-1, -1}.
@@ -161,6 +165,37 @@ TEST(QtSurface, MonoBitmapSetBitsAreBlack) {
     EXPECT_EQ(QColor(s.Image().pixel(3, 4)), QColor(Qt::black));
     EXPECT_EQ(QColor(s.Image().pixel(4, 4)), QColor(Qt::white));
     EXPECT_EQ(QColor(s.Image().pixel(3 + 8 + 1, 4)), QColor(Qt::white));
+}
+
+TEST(QtSurface, LaidOutLinesStayInsideTheirWidthWhenDrawn) {
+    QtSurface s(nullptr);
+    s.Resize(QSize(400, 900), 1.0);
+    std::vector<FixtureParagraph> paragraphs = {{0xCC, 0, "Deuteronomy 16"}};
+    for (int i = 1; i <= 12; ++i) {
+        paragraphs.push_back({0x81, 64, std::to_string(i) + " WWW Observe the month of Abib, "
+                                            "and keep the Passover\x92s feast; fjords, "
+                                            "wavy-lined AVAWAY \x93quotes\x94 and \x95 bullets."});
+    }
+    const std::vector<uint8_t> bytes = LessonBytes(paragraphs);
+    LessonText text;
+    text.bytes = std::make_unique<uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), text.bytes.get());
+    text.size = static_cast<uint32_t>(bytes.size());
+    const Rect area{20, 10, 317, 890};
+    auto view = CreateView(&s, &area, FontChoice{}, 100);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(LayoutText(view.get(), &text, true), 0);
+    ASSERT_GT(view->lineCount, 24);
+    for (uint32_t i = 0; i < view->lineCount; ++i) {
+        const ViewLine& line = view->lines[i];
+        EXPECT_LE(line.x + line.width, area.right) << "line " << i;
+    }
+    ASSERT_EQ(DrawView(view.get(), true), 0);
+    const QImage& picture = s.Image();
+    const auto [first, last] = InkColumns(picture, QRect(0, 0, 400, 900));
+    EXPECT_GE(first, 0);
+    EXPECT_LE(last, area.right) << "ink beyond the text area's right edge";
+    DestroyView(view);
 }
 
 }  // namespace
