@@ -8,16 +8,38 @@ function(run_cli)
   set(rc "${rc}" PARENT_SCOPE)
 endfunction()
 
-# Today lies in a leap cycle: refused, naming the date and the reason.
-run_cli(lesson)
-if(NOT rc EQUAL 3 OR NOT out STREQUAL "" OR NOT err MATCHES "2026-12-18.*leap month")
-  message(FATAL_ERROR "lesson on a leap-cycle day: exit ${rc}, stdout \"${out}\", stderr ${err}")
+if(NOT EDITION)
+  set(EDITION regular)
+endif()
+set(names_regular "Regular Year")
+set(names_leap "Leap Year")
+set(names_complete "Complete")
+run_cli(--version)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^dayleaf-cli 1\\.84a \\(Dayleaf: ${names_${EDITION}}\\)\n$")
+  message(FATAL_ERROR "--version in the ${EDITION} edition: exit ${rc}, stdout \"${out}\"")
 endif()
 
-# 19 Kislev 5788 opens a regular cycle: its lesson, with LF line ends only.
+# Today lies in a leap cycle: refused by the regular edition, naming the date and the reason.
+run_cli(lesson)
+if(EDITION STREQUAL "regular")
+  if(NOT rc EQUAL 3 OR NOT out STREQUAL "" OR NOT err MATCHES "2026-12-18.*leap month")
+    message(FATAL_ERROR "lesson on a leap-cycle day: exit ${rc}, stdout \"${out}\", stderr ${err}")
+  endif()
+else()
+  string(LENGTH "${out}" length)
+  if(NOT rc EQUAL 0 OR length LESS 1000)
+    message(FATAL_ERROR "lesson of 8 Tevet 5787 (${EDITION}): exit ${rc}, stderr ${err}")
+  endif()
+endif()
+
+# 19 Kislev 5788 opens a regular cycle: its lesson, with LF line ends only; refused by leap.
 run_cli(lesson 2027-12-19)
 string(LENGTH "${out}" length)
-if(NOT rc EQUAL 0 OR length LESS 1000 OR out MATCHES "\r")
+if(EDITION STREQUAL "leap")
+  if(NOT rc EQUAL 3 OR NOT err MATCHES "2027-12-19.*without a leap month")
+    message(FATAL_ERROR "lesson of a common-cycle day (leap): exit ${rc}, stderr ${err}")
+  endif()
+elseif(NOT rc EQUAL 0 OR length LESS 1000 OR out MATCHES "\r")
   message(FATAL_ERROR "lesson of 19 Kislev 5788: exit ${rc}, ${length} bytes, stderr ${err}")
 endif()
 
@@ -26,9 +48,15 @@ if(NOT rc EQUAL 2 OR NOT err MATCHES "2027-13-01")
   message(FATAL_ERROR "lesson with a bad date: exit ${rc}, stderr ${err}")
 endif()
 
-# Every stored lesson is searched; the word of the first lesson is found there first.
+# Every stored lesson of one set is searched; the word of the first lesson is found there first.
+# Editions with the leap set search it on a leap-cycle day: the next leap cycle opens in 5790.
 run_cli(search beginning)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^19 Kislev, 5788\t2027-12-19\t0x0913\n")
+if(EDITION STREQUAL "regular")
+  set(first "^19 Kislev, 5788\t2027-12-19\t0x0913\n")
+else()
+  set(first "^19 Kislev, 5790\t[0-9-]+\t0x1913\n")
+endif()
+if(NOT rc EQUAL 0 OR NOT out MATCHES "${first}")
   message(FATAL_ERROR "search: exit ${rc}, stderr ${err}, stdout starts ${out}")
 endif()
 

@@ -23,9 +23,10 @@ namespace {
 
 class Edition : public ::testing::Test {
   protected:
+    // The common-cycle set alone, whichever edition the build carries.
     static void SetUpTestSuite() {
         ClearResources();
-        InstallEditionResources();
+        InstallEditionTables(EditionKind::Regular, EditionResources(), {});
     }
 };
 

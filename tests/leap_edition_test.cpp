@@ -1,0 +1,564 @@
+// The built leap-cycle set and the three editions over both sets: every leap slot in its
+// container, its own table of contents, which days each edition refuses, a lesson for every
+// day in the complete edition, and the index, search and About that follow the edition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "calendar/navigation.h"
+#include "clipboard/plain_text.h"
+#include "content/edition_kind.h"
+#include "content/lesson_store.h"
+#include "content/section_index.h"
+#include "dialogs/about_logic.h"
+#include "dialogs/section_index_logic.h"
+#include "platform/clock.h"
+#include "platform/headless/message_box.h"
+#include "platform/headless/recording_window_host.h"
+#include "resources/edition.h"
+#include "shell/settings.h"
+#include "textview/lesson_view.h"
+#include "textview/search.h"
+#include "textview/text_window.h"
+#include "tools/cli/commands.h"
+#include "tools/convert/edition_plan.h"
+#include "tools/convert/sword_text.h"
+#include "tools/pack/edition_source.h"
+
+namespace {
+
+void Install(EditionKind kind) {
+    ClearResources();
+    InstallEditionTables(kind, EditionResources(), LeapEditionResources());
+}
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+std::vector<uint8_t> Decoded(LessonId id) {
+    const LessonText text = LoadLesson(id);
+    if (!text) return {};
+    return std::vector<uint8_t>(text.data(), text.data() + text.size - 2);
+}
+
+// The first line of a lesson ("Genesis 1:1–3:24") and whether every paragraph is whole.
+std::string FirstLine(const std::vector<uint8_t>& b, bool* wellFormed) {
+    *wellFormed = false;
+    size_t i = 0;
+    std::string first;
+    while (i < b.size() && b[i] != 0) {
+        if (i + 1 >= b.size()) return first;
+        const auto end = std::find(b.begin() + static_cast<long>(i) + 2, b.end(), 0);
+        if (end == b.end()) return first;
+        if (first.empty()) first.assign(b.begin() + static_cast<long>(i) + 2, end);
+        i = static_cast<size_t>(end - b.begin()) + 1;
+    }
+    *wellFormed = i + 3 == b.size() && b[b.size() - 1] == 0 && b[b.size() - 2] == 0;
+    return first;
+}
+
+// (book, chapter, verse) of a lesson's first line.
+std::tuple<int, int, int> LessonStart(LessonId id) {
+    bool whole = false;
+    const std::string range = FirstLine(Decoded(id), &whole);
+    int best = -1;
+    size_t bestLength = 0;
+    for (size_t b = 0; b < HebrewBooks().size(); ++b) {
+        const std::string title(HebrewBooks()[b].title);
+        if (range.rfind(title + " ", 0) == 0 && title.size() > bestLength) {
+            best = static_cast<int>(b);
+            bestLength = title.size();
+        }
+    }
+    int chapter = 0, verse = 0;
+    if (best < 0 || std::sscanf(range.c_str() + bestLength, " %d:%d", &chapter, &verse) != 2) {
+        return {-1, 0, 0};
+    }
+    return {best, chapter, verse};
+}
+
+class LeapSet : public ::testing::Test {
+  protected:
+    void SetUp() override { Install(EditionKind::Leap); }
+    void TearDown() override {
+        ClearResources();
+        SetEditionKind(EditionKind::Regular);
+    }
+};
+
+TEST_F(LeapSet, ContainersHoldTheRecordsOfTheLeapMonths) {
+    EXPECT_EQ(LeapEditionResources().size(), 40u);  // 13 months of three, and the index
+    for (int month = 1; month <= 13; ++month) {
+        for (int part = 0; part < 3; ++part) {
+            const auto number = static_cast<uint16_t>(1046 + 3 * month + part);
+            ResourceBlock block;
+            ASSERT_TRUE(FindResource(ResourceType::RcData, number, &block)) << number;
+            ASSERT_GE(block.size, 10u);
+            EXPECT_EQ(block.size % 2, 0u) << number;
+            const int lessons = LeapLessonCount(month);
+            EXPECT_EQ(Be16(block.bytes + 2), 1 + 11 * part) << number;
+            EXPECT_EQ(Be16(block.bytes + 4), part < 2 ? 11 + 11 * part : std::min(lessons, 30))
+                << number;
+            const size_t area = Be16(block.bytes);
+            ASSERT_LE(6 + area, block.size);
+            int records = 0;
+            size_t at = 6;
+            while (at + 4 <= 6 + area && Be16(block.bytes + at) != 0) {
+                at += 4 + Be16(block.bytes + at);
+                ++records;
+            }
+            EXPECT_EQ(records, part < 2 ? 11 : lessons - 22) << number;
+            EXPECT_EQ(at + 4, 6 + area) << number << ": the terminator closes the area";
+        }
+    }
+    ResourceBlock index;
+    ASSERT_TRUE(FindResource(ResourceType::RcData, 32766, &index));
+    EXPECT_EQ(Be16(index.bytes + 2), 1);
+    EXPECT_EQ(Be16(index.bytes + 4), 255);
+    EXPECT_FALSE(FindResource(ResourceType::RcData, 1001, nullptr)) << "no common container";
+    EXPECT_FALSE(FindResource(ResourceType::RcData, 32767, nullptr)) << "no common index";
+}
+
+TEST_F(LeapSet, EverySlotLoadsInStudyOrderAndDay31JoinsTheLastTwoDays) {
+    const Schedule schedule = LeapCycleSchedule();
+    ASSERT_EQ(schedule.slots.size(), 385u);
+    std::tuple<int, int, int> previous{-1, 0, 0};
+    for (LessonId id : schedule.slots) {
+        const std::vector<uint8_t> bytes = Decoded(id);
+        ASSERT_FALSE(bytes.empty()) << std::hex << id;
+        bool whole = false;
+        FirstLine(bytes, &whole);
+        EXPECT_TRUE(whole) << std::hex << id;
+        EXPECT_LT(bytes.size(), 45000u);
+        const auto start = LessonStart(id);
+        ASSERT_NE(std::get<0>(start), -1) << std::hex << id;
+        EXPECT_LT(previous, start) << std::hex << id << ": the portions follow the text";
+        previous = start;
+    }
+    EXPECT_EQ(LessonStart(0x1913), std::make_tuple(0, 1, 1)) << "19 Kislev opens with Genesis";
+    EXPECT_EQ(std::get<0>(previous), static_cast<int>(HebrewBooks().size()) - 1)
+        << "18 Kislev holds the last book";
+    for (int month : {8, 9}) {
+        const auto id = [&](int day) { return static_cast<LessonId>(0x1000 | month << 8 | day); };
+        std::vector<uint8_t> joined = Decoded(id(29));
+        ASSERT_GE(joined.size(), 3u);
+        joined.resize(joined.size() - 3);
+        const std::vector<uint8_t> thirtieth = Decoded(id(30));
+        joined.insert(joined.end(), thirtieth.begin(), thirtieth.end());
+        EXPECT_EQ(Decoded(id(31)), joined) << month;
+    }
+    LoadFailure failure{};
+    EXPECT_FALSE(LoadLesson(0x1D1E, &failure)) << "Adar II has 29 days";
+    EXPECT_EQ(failure, LoadFailure::NoRecord);
+    EXPECT_FALSE(Decoded(0x1C1E).empty()) << "Adar I has 30";
+}
+
+TEST_F(LeapSet, ItsTableOfContentsNamesLeapLessonsOnly) {
+    const IndexParse index = ParseIndex(Decoded(LeapIndexLessonId));
+    ASSERT_TRUE(index.ended);
+    std::set<LessonId> ids;
+    std::vector<std::string> labels;
+    for (const IndexRecord& r : index.records) {
+        EXPECT_LE(r.label.size(), 17u) << r.label;
+        if (IsIndexBranch(r.value)) continue;
+        ASSERT_TRUE(IsIndexLesson(r.value)) << r.label;
+        const LessonId id = IndexNodeLesson(r.value);
+        EXPECT_NE(id & kLeapCycleBit, 0) << r.label;
+        EXPECT_TRUE(ids.insert(id).second) << r.label;
+        EXPECT_FALSE(Decoded(id).empty()) << r.label;
+        labels.push_back(r.label);
+    }
+    ASSERT_GE(index.records.size(), 2u);
+    EXPECT_EQ(index.records[1].label, "Genesis");
+    EXPECT_EQ(IndexNodeLesson(index.records[1].value), 0x1913);
+    for (const Book& book : HebrewBooks()) {
+        if (book.title == "Psalms") continue;
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+            return l.find(book.title) != std::string::npos;
+        })) << book.title;
+    }
+    // The leap split puts sections on other days than the common one.
+    Install(EditionKind::Complete);
+    EXPECT_NE(Decoded(LeapIndexLessonId), Decoded(IndexLessonId));
+}
+
+TEST_F(LeapSet, UnpackingTheBuiltContainersGivesTheBuildSourcesBack) {
+    EditionSource unpacked;
+    std::string error;
+    for (const ResourceEntry& e : LeapEditionResources()) {
+        ASSERT_TRUE(UnpackContainer(e.number, std::span(e.bytes, e.size), &unpacked, &error))
+            << error;
+    }
+    const std::vector<SourceFile> files = FormatEditionSources(unpacked);
+    ASSERT_EQ(files.size(), 14u);  // 13 months and the index
+    for (const SourceFile& f : files) {
+        std::ifstream in(std::filesystem::path(DAYLEAF_LEAP_EDITION_SOURCES) / f.name,
+                         std::ios::binary);
+        ASSERT_TRUE(in) << f.name;
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(text.str() == f.text) << f.name << " differs";
+    }
+}
+
+TEST_F(LeapSet, APartialLeapSetDoesNotPack) {
+    EditionSource whole;
+    std::string error;
+    for (const ResourceEntry& e : LeapEditionResources()) {
+        ASSERT_TRUE(UnpackContainer(e.number, std::span(e.bytes, e.size), &whole, &error));
+    }
+    std::vector<PackedResource> packed;
+    ASSERT_TRUE(PackEdition(whole, &packed, &error)) << error;
+    ASSERT_EQ(packed.size(), 40u);
+    EXPECT_EQ(packed.back().number, 32766);
+
+    EditionSource missing = whole;
+    missing.lessons.erase(std::find_if(missing.lessons.begin(), missing.lessons.end(),
+                                       [](const SourceLesson& l) { return l.id == 0x1D05; }));
+    EXPECT_FALSE(PackEdition(missing, &packed, &error));
+    EXPECT_NE(error.find("lesson 0x1D05 is missing"), std::string::npos) << error;
+
+    EditionSource noIndex = whole;
+    noIndex.hasLeapIndex = false;
+    EXPECT_FALSE(PackEdition(noIndex, &packed, &error));
+    EXPECT_NE(error.find("no table of contents of the leap cycle"), std::string::npos) << error;
+}
+
+TEST(Editions, CompleteCarriesBothSetsAndEachSetOnlyItsOwn) {
+    const auto commonIds = [] {
+        std::vector<LessonId> ids;
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= CommonLessonCount(month); ++day) {
+                ids.push_back(static_cast<LessonId>(month * 256 + day));
+            }
+        }
+        return ids;
+    }();
+    std::vector<LessonId> leapIds = LeapCycleSchedule().slots;
+    leapIds.push_back(0x181F);
+    leapIds.push_back(0x191F);
+    struct Case {
+        EditionKind kind;
+        bool common;
+        bool leap;
+    } cases[] = {
+        {EditionKind::Regular, true, false},
+        {EditionKind::Leap, false, true},
+        {EditionKind::Complete, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Install(c.kind);
+        for (LessonId id : commonIds) {
+            LoadFailure failure{};
+            ASSERT_EQ(static_cast<bool>(LoadLesson(id, &failure)), c.common) << std::hex << id;
+            if (!c.common) {
+                ASSERT_EQ(failure, LoadFailure::NoResource);
+            }
+        }
+        for (LessonId id : leapIds) {
+            LoadFailure failure{};
+            ASSERT_EQ(static_cast<bool>(LoadLesson(id, &failure)), c.leap) << std::hex << id;
+            if (!c.leap) {
+                ASSERT_EQ(failure, LoadFailure::NoResource);
+            }
+        }
+        EXPECT_EQ(static_cast<bool>(LoadLesson(IndexLessonId)), c.common);
+        EXPECT_EQ(static_cast<bool>(LoadLesson(LeapIndexLessonId)), c.leap);
+    }
+    ClearResources();
+    SetEditionKind(EditionKind::Regular);
+}
+
+TEST(Editions, EveryDayOfTheCompleteEditionHasItsLesson) {
+    Install(EditionKind::Complete);
+    // 19 Kislev 5787 to 18 Kislev 5788 is the leap cycle, and every day of 2026 and 2027.
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(11, 29, 2026)), (HebrewDate{9, 19, 5787}));
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(12, 18, 2027)), (HebrewDate{9, 18, 5788}));
+    for (FixedDay f = GregorianToFixed(1, 1, 2026); f <= GregorianToFixed(12, 31, 2027); ++f) {
+        const HebrewDate h = FixedToHebrew(f);
+        const LessonId id = ScheduleLessonId(h);
+        const bool leapCycle = f >= GregorianToFixed(11, 29, 2026) &&
+                               f <= GregorianToFixed(12, 18, 2027);
+        ASSERT_EQ((id & kLeapCycleBit) != 0, leapCycle) << f;
+        ASSERT_TRUE(EditionCarriesCycle(leapCycle));
+        ASSERT_TRUE(LoadLesson(id)) << h.day << "/" << h.month << "/" << h.year;
+    }
+    ClearResources();
+    SetEditionKind(EditionKind::Regular);
+}
+
+TEST(Editions, NamesAndTheIndexOfTheDay) {
+    struct Case {
+        EditionKind kind;
+        std::u16string_view name;
+        LessonId commonDayIndex;
+        LessonId leapDayIndex;
+    } cases[] = {
+        {EditionKind::Regular, u"Dayleaf: Regular Year", IndexLessonId, IndexLessonId},
+        {EditionKind::Leap, u"Dayleaf: Leap Year", LeapIndexLessonId, LeapIndexLessonId},
+        {EditionKind::Complete, u"Dayleaf: Complete", IndexLessonId, LeapIndexLessonId},
+    };
+    for (const Case& c : cases) {
+        SetEditionKind(c.kind);
+        EXPECT_EQ(AboutProductLine(), c.name);
+        EXPECT_EQ(EditionIndexFor(false), c.commonDayIndex);
+        EXPECT_EQ(EditionIndexFor(true), c.leapDayIndex);
+    }
+    SetEditionKind(EditionKind::Regular);
+}
+
+// The reader over both installed sets, so that a refusal cannot come from a missing lesson.
+class EditionReader : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gSettings = Settings{};
+        gDeviceOptions = DeviceOptions{};
+        gCurrentDay = CurrentDay{};
+        gTextWindow = TextWindow{};
+        gTextWindow.barHeight = 26;
+        FreeBookmarks();
+        gBookmarks = BookmarkList{};
+        Install(EditionKind::Complete);
+    }
+    void TearDown() override {
+        DestroyView(gLessonView);
+        FreeBookmarks();
+        gBookmarks = BookmarkList{};
+        ClearResources();
+        SetEditionKind(EditionKind::Regular);
+        SetFixedLocalDate(std::nullopt);
+    }
+    void StartOn(FixedDay day) {
+        DestroyView(gLessonView);
+        gCurrentDay = CurrentDay{};
+        SetCurrentDay(day, 1);
+        BuildView(window);
+        ResizeView(window, window.size.width, window.size.height);
+        ASSERT_NE(gLessonView, nullptr);
+    }
+    bool Shows(LessonId id) const {
+        const std::vector<uint8_t> bytes = Decoded(id);
+        return gLessonView && gLessonView->text && !bytes.empty() &&
+               std::memcmp(gLessonView->text.data(), bytes.data(), bytes.size()) == 0;
+    }
+
+    RecordingWindowHost window;
+    ScopedRecordingMessageBoxes boxes;
+};
+
+// 18 Kislev 5787 ends a common cycle, 19 Kislev 5787 opens a leap one; 18 and 19 Kislev 5788
+// the other way round.
+TEST_F(EditionReader, EachEditionRefusesTheDaysOfTheCycleItDoesNotCarry) {
+    struct Case {
+        const char* name;
+        EditionKind kind;
+        GregorianDate day;
+        bool refused;
+    } cases[] = {
+        {"regular, last common day", EditionKind::Regular, {11, 28, 2026}, false},
+        {"regular, first leap day", EditionKind::Regular, {11, 29, 2026}, true},
+        {"regular, last leap day", EditionKind::Regular, {12, 18, 2027}, true},
+        {"regular, first common day", EditionKind::Regular, {12, 19, 2027}, false},
+        {"leap, last common day", EditionKind::Leap, {11, 28, 2026}, true},
+        {"leap, first leap day", EditionKind::Leap, {11, 29, 2026}, false},
+        {"leap, last leap day", EditionKind::Leap, {12, 18, 2027}, false},
+        {"leap, first common day", EditionKind::Leap, {12, 19, 2027}, true},
+        {"complete, last common day", EditionKind::Complete, {11, 28, 2026}, false},
+        {"complete, first leap day", EditionKind::Complete, {11, 29, 2026}, false},
+        {"complete, last leap day", EditionKind::Complete, {12, 18, 2027}, false},
+        {"complete, first common day", EditionKind::Complete, {12, 19, 2027}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEditionKind(c.kind);
+        boxes.boxes.shown.clear();
+        const FixedDay day = GregorianToFixed(c.day.month, c.day.day, c.day.year);
+        // A day every edition of the kind can show: inside a cycle it carries.
+        const FixedDay home = c.kind == EditionKind::Leap ? GregorianToFixed(6, 1, 2027)
+                                                          : GregorianToFixed(6, 1, 2026);
+
+        // Start-up on the day itself: BuildView's refusal.
+        StartOn(day);
+        if (c.refused) {
+            EXPECT_FALSE(gLessonView->text);
+            ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
+            EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
+        } else {
+            EXPECT_TRUE(Shows(gCurrentDay.lessonId));
+            EXPECT_TRUE(boxes.boxes.shown.empty());
+        }
+
+        // Moving there: GoToDay's refusal keeps the previous day and its lesson.
+        boxes.boxes.shown.clear();
+        StartOn(home);
+        ASSERT_TRUE(boxes.boxes.shown.empty());
+        const LessonId before = gCurrentDay.lessonId;
+        GoToDay(window, day);
+        if (c.refused) {
+            EXPECT_EQ(gCurrentDay.fixedDay, home);
+            EXPECT_EQ(gCurrentDay.lessonId, before);
+            EXPECT_TRUE(Shows(before));
+            ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.boxes.shown[0].text,
+                      u"Could not access the\r\nThe lesson for the selected day");
+            EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
+        } else {
+            EXPECT_EQ(gCurrentDay.fixedDay, day);
+            EXPECT_TRUE(Shows(gCurrentDay.lessonId));
+            EXPECT_TRUE(boxes.boxes.shown.empty());
+        }
+    }
+}
+
+TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
+    const FixedDay today = GregorianToFixed(12, 18, 2026);  // 8 Tevet 5787
+    const FixedDay cycleStart = GregorianToFixed(11, 29, 2026);
+    const FixedDay cycleEnd = GregorianToFixed(12, 18, 2027);
+    StartOn(today);
+    ASSERT_EQ(gCurrentDay.lessonId, 0x1A08);
+    AddBookmark(0x0913);  // made in a common cycle: Genesis there
+
+    const LessonText records = LoadIndexRecords();
+    const IndexParse shown = ParseIndex(records.span());
+    ASSERT_TRUE(shown.ended);
+    std::vector<LessonId> nodes;
+    for (const IndexRecord& r : shown.records) {
+        if (IsIndexLesson(r.value)) nodes.push_back(IndexNodeLesson(r.value));
+    }
+    ASSERT_GE(nodes.size(), 30u);
+    // The bookmark branch lists the common bookmark, with its id; the tree below is the leap one.
+    EXPECT_EQ(shown.records[0].label, "Bookmarks");
+    EXPECT_EQ(shown.records[1].label, "Genesis");
+    EXPECT_EQ(nodes[0], 0x0913);
+    EXPECT_TRUE(std::all_of(nodes.begin() + 1, nodes.end(),
+                            [](LessonId id) { return (id & kLeapCycleBit) != 0; }));
+    EXPECT_EQ(ParseIndex(Decoded(LeapIndexLessonId)).records.size() + 2, shown.records.size());
+
+    // Every section of the leap index goes to a day of this cycle from the first day of the
+    // cycle's second Hebrew month on, where the forward year search meets no earlier year.
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        StartOn(today);
+        GoToLesson(window, nodes[i]);
+        EXPECT_GE(gCurrentDay.fixedDay, cycleStart) << std::hex << nodes[i];
+        EXPECT_LE(gCurrentDay.fixedDay, cycleEnd) << std::hex << nodes[i];
+        EXPECT_EQ(gCurrentDay.lessonId, nodes[i]);
+        EXPECT_TRUE(Shows(nodes[i])) << std::hex << nodes[i];
+    }
+    EXPECT_TRUE(boxes.boxes.shown.empty());
+
+    // A common-cycle day shows the common index; the bookmark keeps its id there too.
+    StartOn(GregorianToFixed(12, 19, 2027));
+    const IndexParse common = ParseIndex(LoadIndexRecords().span());
+    ASSERT_GE(common.records.size(), 3u);
+    EXPECT_EQ(common.records.size(), ParseIndex(Decoded(IndexLessonId)).records.size() + 2);
+    EXPECT_EQ(IndexNodeLesson(common.records[1].value), 0x0913);
+}
+
+TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {
+    SetEditionKind(EditionKind::Regular);
+    StartOn(GregorianToFixed(12, 18, 2026));
+    EXPECT_EQ(ParseIndex(LoadIndexRecords().span()).records,
+              ParseIndex(Decoded(IndexLessonId)).records);
+}
+
+TEST_F(EditionReader, TheSearchWalksTheSetOfTheShownLessonsCycle) {
+    StartOn(GregorianToFixed(12, 18, 2026));  // 8 Tevet 5787, a leap cycle
+    const char word[] = "Zerubbabel";
+    std::memcpy(gSettings.searchString, word, sizeof word);
+    std::set<LessonId> hits;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(SearchNext(&window), 1);
+        hits.insert(gCurrentDay.lessonId);
+        ASSERT_NE(gCurrentDay.lessonId & kLeapCycleBit, 0) << std::hex << gCurrentDay.lessonId;
+    }
+    EXPECT_GE(hits.size(), 3u);
+}
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun RunCommand(int (*command)(std::span<const std::string_view>),
+                      std::vector<std::string_view> args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = command(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    CommandRun run{status, testing::internal::GetCapturedStdout(),
+                   testing::internal::GetCapturedStderr()};
+    return run;
+}
+
+TEST_F(EditionReader, CliLessonFollowsTheEdition) {
+    struct Case {
+        EditionKind kind;
+        const char* date;
+        LessonId id;  // 0: refused
+        const char* reason;
+    } cases[] = {
+        {EditionKind::Complete, "2026-12-18", 0x1A08, ""},
+        {EditionKind::Complete, "2027-12-19", 0x0913, ""},
+        {EditionKind::Leap, "2026-12-18", 0x1A08, ""},
+        {EditionKind::Leap, "2027-12-19", 0, "without a leap month (19 Kislev 5788 to 18 Kislev "
+                                             "5789), and this edition (Dayleaf: Leap Year)"},
+        {EditionKind::Regular, "2026-12-18", 0, "with a leap month (19 Kislev 5787 to 18 Kislev "
+                                                "5788), and this edition (Dayleaf: Regular Year)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + std::to_string(static_cast<int>(c.kind)));
+        SetEditionKind(c.kind);
+        const CommandRun run = RunCommand(RunLessonCommand, {c.date});
+        if (c.id == 0) {
+            EXPECT_EQ(run.status, 3);
+            EXPECT_TRUE(run.out.empty());
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        const LessonText text = LoadLesson(c.id);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(run.out, PlainTextToTerminal(LessonToPlainText(text.span(), LineEnd::Lf)));
+    }
+}
+
+TEST_F(EditionReader, CliIndexAndSearchTakeTodaysKindOfCycle) {
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    const CommandRun leap = RunCommand(RunIndexCommand, {});
+    SetFixedLocalDate(GregorianDate{12, 19, 2027});
+    const CommandRun common = RunCommand(RunIndexCommand, {});
+    ASSERT_EQ(leap.status, 0);
+    ASSERT_EQ(common.status, 0);
+    EXPECT_NE(leap.out, common.out) << "the two sets begin their sections on other days";
+    EXPECT_NE(leap.out.find("Genesis"), std::string::npos);
+
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    const CommandRun search = RunCommand(RunSearchCommand, {"beginning"});
+    ASSERT_EQ(search.status, 0) << search.err;
+    // Genesis 1:1 opens the leap cycle too; 19 Kislev 5787 is past, so its next reading opens
+    // the next leap cycle, 19 Kislev 5790.
+    const FixedDay next = HebrewToFixed(9, 19, 5790);
+    const GregorianDate civil = FixedToGregorian(next);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "19 Kislev, 5790\t%04d-%02d-%02d\t0x1913\n",
+                  static_cast<int>(civil.year), static_cast<int>(civil.month),
+                  static_cast<int>(civil.day));
+    EXPECT_EQ(search.out.rfind(expected, 0), 0u) << search.out.substr(0, 200);
+    EXPECT_EQ(search.out.find("\t0x0"), std::string::npos) << "one set only";
+}
+
+}  // namespace
