@@ -18,9 +18,9 @@
 namespace {
 
 // Advances of a small proportional face: narrow i, l, punctuation; wide m, w, capitals.
-FakeFontMetrics ProportionalMetrics(const FakeFontSpec& spec) {
+FakeFontMetrics ProportionalMetrics(const FakeFontRequest& request) {
     FakeFontMetrics m;
-    const int32_t h = spec.pixelHeight > 0 ? spec.pixelHeight : 13;
+    const int32_t h = request.pixelHeight > 0 ? request.pixelHeight : 13;
     m.charHeight = h;
     for (int c = 0; c < 256; ++c) {
         int w = 6;
@@ -159,7 +159,7 @@ void BM_LayoutText(benchmark::State& state) {
 
 void BM_BareLineLoop(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = BenchBytes(state.range(1) != 0);
-    const FakeFontMetrics metrics = ProportionalMetrics(FakeFontSpec{});
+    const FakeFontMetrics metrics = ProportionalMetrics(FakeFontRequest{});
     const auto room = static_cast<int32_t>(state.range(0));
     uint32_t lines = 0;
     for (auto _ : state) {

@@ -61,18 +61,18 @@ public:
                                                                             : QString();
         const std::u16string face(reinterpret_cast<const char16_t*>(family.utf16()),
                                   static_cast<size_t>(family.size()));
-        spec_ = MakeLinkFont(face, height, logicalDpiY());
-        QFont link(ToQString(spec_.face));
-        link.setPixelSize(std::max(1, -spec_.height));
-        link.setWeight(static_cast<QFont::Weight>(spec_.weight));
-        link.setUnderline(spec_.underline);
+        linkFont_ = MakeLinkFont(face, height, logicalDpiY());
+        QFont link(ToQString(linkFont_.face));
+        link.setPixelSize(std::max(1, -linkFont_.height));
+        link.setWeight(static_cast<QFont::Weight>(linkFont_.weight));
+        link.setUnderline(linkFont_.underline);
         setFont(link);
         const QFontMetrics metrics(link);
         const QString shown = text.left(100);
         setFixedSize(metrics.horizontalAdvance(shown) + 2 * kEdge, metrics.height() + 2 * kEdge);
     }
 
-    const LinkFont& Spec() const { return spec_; }
+    const LinkFont& LinkFontChoice() const { return linkFont_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -85,7 +85,7 @@ protected:
     }
 
 private:
-    LinkFont spec_;
+    LinkFont linkFont_;
 };
 
 class AboutDialog final : public QDialog {

@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> copy(textBytes, textBytes + textSize);
     const std::span<const uint8_t> bytes(copy);
 
-    RecordingSurface surface([&](const FakeFontSpec& spec) {
+    RecordingSurface surface([&](const FakeFontRequest& request) {
         FakeFontMetrics m;
-        m.charHeight = rowHeight + spec.pixelHeight % 7;
+        m.charHeight = rowHeight + request.pixelHeight % 7;
         for (int c = 0; c < 256; ++c) m.widths[c] = static_cast<int16_t>((c * metricSeed) % 13);
         m.otherWidth = metricSeed % 9;
         return m;

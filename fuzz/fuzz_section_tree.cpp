@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t tapY = in.U16() % 600;
     const int32_t newWidth = in.Byte();
 
-    RecordingSurface surface([&](const FakeFontSpec& spec) {
-        FakeFontMetrics m = FakeFontMetrics::Uniform(charHeight + spec.pixelHeight % 7, charWidth);
+    RecordingSurface surface([&](const FakeFontRequest& request) {
+        FakeFontMetrics m = FakeFontMetrics::Uniform(charHeight + request.pixelHeight % 7, charWidth);
         m.otherWidth = charWidth;
         return m;
     });

@@ -315,11 +315,11 @@ TEST(StyleFont, MakesOneFontPerKeyFromTheChoice) {
         choice.fontSize = c.size;
         choice.fontName[0] = u'S';
         FontHandle font = MakeStyleFont(surface, choice, c.key);
-        const FakeFontSpec* spec = surface.SpecOf(font);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->pixelHeight, c.height) << c.key << "/" << c.size;
-        EXPECT_EQ(spec->weight, c.weight) << c.key;
-        EXPECT_EQ(spec->face, u"S");
+        const FakeFontRequest* request = surface.RequestOf(font);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->pixelHeight, c.height) << c.key << "/" << c.size;
+        EXPECT_EQ(request->weight, c.weight) << c.key;
+        EXPECT_EQ(request->face, u"S");
     }
 
     RecordingSurface surface;
@@ -352,8 +352,8 @@ TEST(ApplyFont, RemakesReleasesAndDestroyReleasesEverything) {
     EXPECT_EQ(f.view->lines[0].height, 12);
 
     // A bigger font: every cached font is remade and the text laid out again and drawn.
-    f.surface.SetMetricsRule([](const FakeFontSpec& spec) {
-        return FakeFontMetrics::Uniform(spec.pixelHeight > 0 ? spec.pixelHeight : 12, 6);
+    f.surface.SetMetricsRule([](const FakeFontRequest& request) {
+        return FakeFontMetrics::Uniform(request.pixelHeight > 0 ? request.pixelHeight : 12, 6);
     });
     FontChoice big;
     big.fontSize = 16;

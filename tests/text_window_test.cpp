@@ -16,9 +16,9 @@
 namespace {
 
 // The title font (height 14) has 16-pixel rows; everything else the surface's default.
-FakeFontMetrics TitleIs16(const FakeFontSpec& spec) {
-    return FakeFontMetrics::Uniform(spec.pixelHeight == kTitleFontHeight ? 16
-                                    : spec.pixelHeight > 0               ? spec.pixelHeight
+FakeFontMetrics TitleIs16(const FakeFontRequest& request) {
+    return FakeFontMetrics::Uniform(request.pixelHeight == kTitleFontHeight ? 16
+                                    : request.pixelHeight > 0               ? request.pixelHeight
                                                                          : 12,
                                     6);
 }

@@ -118,12 +118,12 @@ TEST_F(ViewDrawTest, HeadingIsBlueAndBodyBlackWithTheirFonts) {
     std::vector<DrawOp> texts = TextOps(f.surface);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].colour, kHeadingColour);
-    EXPECT_EQ(f.surface.SpecOf(texts[0].font)->weight, 700);
-    EXPECT_EQ(f.surface.SpecOf(texts[0].font)->pixelHeight, 20);
+    EXPECT_EQ(f.surface.RequestOf(texts[0].font)->weight, 700);
+    EXPECT_EQ(f.surface.RequestOf(texts[0].font)->pixelHeight, 20);
     EXPECT_EQ(texts[1].colour, kBlack);
-    EXPECT_EQ(f.surface.SpecOf(texts[1].font)->weight, 400);
+    EXPECT_EQ(f.surface.RequestOf(texts[1].font)->weight, 400);
     EXPECT_EQ(texts[2].colour, kBlack);
-    EXPECT_EQ(f.surface.SpecOf(texts[2].font)->weight, 700);
+    EXPECT_EQ(f.surface.RequestOf(texts[2].font)->weight, 700);
     EXPECT_EQ(f.surface.SelectedFont(), before) << "font selected back";
     EXPECT_EQ(f.surface.TextColour(), kBlack) << "colour set back";
 }

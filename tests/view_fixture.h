@@ -43,7 +43,7 @@ private:
 // Every character charWidth pixels wide and every font rowHeight pixels high.
 inline FakeMetricsRule UniformRule(int32_t rowHeight, int32_t charWidth,
                                    int32_t maxCharWidth = -1) {
-    return [=](const FakeFontSpec&) {
+    return [=](const FakeFontRequest&) {
         FakeFontMetrics m = FakeFontMetrics::Uniform(rowHeight, charWidth);
         m.maxCharWidth = maxCharWidth;
         return m;

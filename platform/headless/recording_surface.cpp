@@ -14,8 +14,8 @@ FakeFontMetrics FakeFontMetrics::Uniform(int32_t charHeight, int32_t charWidth) 
 
 namespace {
 
-FakeFontMetrics DefaultRule(const FakeFontSpec& spec) {
-    return FakeFontMetrics::Uniform(spec.pixelHeight > 0 ? spec.pixelHeight : 12, 6);
+FakeFontMetrics DefaultRule(const FakeFontRequest& request) {
+    return FakeFontMetrics::Uniform(request.pixelHeight > 0 ? request.pixelHeight : 12, 6);
 }
 
 int32_t MaxWidthOf(const FakeFontMetrics& m) {
@@ -32,7 +32,7 @@ RecordingSurface::RecordingSurface() : RecordingSurface(DefaultRule) {}
 RecordingSurface::RecordingSurface(FakeMetricsRule rule) : rule_(std::move(rule)) {
     FontSlot initial;
     initial.alive = true;
-    initial.metrics = rule_(initial.spec);
+    initial.metrics = rule_(initial.request);
     fonts_.push_back(std::move(initial));
 }
 
@@ -40,7 +40,7 @@ RecordingSurface::~RecordingSurface() = default;
 
 void RecordingSurface::SetMetricsRule(FakeMetricsRule rule) {
     rule_ = std::move(rule);
-    fonts_[0].metrics = rule_(fonts_[0].spec);
+    fonts_[0].metrics = rule_(fonts_[0].request);
 }
 
 FontHandle RecordingSurface::CreateFont(std::u16string_view face, int32_t pixelHeight,
@@ -48,10 +48,10 @@ FontHandle RecordingSurface::CreateFont(std::u16string_view face, int32_t pixelH
     if (failCreateAfter >= 0 && created_ >= failCreateAfter) return FontHandle::None;
     FontSlot slot;
     slot.alive = true;
-    slot.spec.face.assign(face);
-    slot.spec.pixelHeight = pixelHeight;
-    slot.spec.weight = weight;
-    slot.metrics = rule_(slot.spec);
+    slot.request.face.assign(face);
+    slot.request.pixelHeight = pixelHeight;
+    slot.request.weight = weight;
+    slot.metrics = rule_(slot.request);
     fonts_.push_back(std::move(slot));
     ++created_;
     return static_cast<FontHandle>(fonts_.size());
@@ -181,10 +181,10 @@ void RecordingSurface::SetClip(const Rect* rect) {
     clip_ = rect ? *rect : Rect{};
 }
 
-const FakeFontSpec* RecordingSurface::SpecOf(FontHandle font) const {
+const FakeFontRequest* RecordingSurface::RequestOf(FontHandle font) const {
     auto index = static_cast<uint32_t>(font);
     if (index < 1 || index > fonts_.size() || !fonts_[index - 1].alive) return nullptr;
-    return &fonts_[index - 1].spec;
+    return &fonts_[index - 1].request;
 }
 
 int32_t RecordingSurface::LiveFontCount() const {

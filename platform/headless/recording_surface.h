@@ -21,14 +21,14 @@ struct FakeFontMetrics {
     static FakeFontMetrics Uniform(int32_t charHeight, int32_t charWidth);
 };
 
-struct FakeFontSpec {
+struct FakeFontRequest {
     std::u16string face;
     int32_t pixelHeight = 0;
     int32_t weight = kWeightNormal;
 };
 
 // Decides a font's metrics when it is made (the initial font: face empty, height 0, weight 400).
-using FakeMetricsRule = std::function<FakeFontMetrics(const FakeFontSpec&)>;
+using FakeMetricsRule = std::function<FakeFontMetrics(const FakeFontRequest&)>;
 
 enum class DrawOpKind { TextAt, TextCentred, Fill, Frame, Bitmap };
 
@@ -84,7 +84,7 @@ public:
     Colour buttonFace{192, 192, 192};
     // Inspection of fonts.
     FontHandle InitialFont() const { return FontHandle{1}; }
-    const FakeFontSpec* SpecOf(FontHandle font) const;  // null for unknown or released fonts
+    const FakeFontRequest* RequestOf(FontHandle font) const;  // null for unknown or released fonts
     int32_t LiveFontCount() const;                      // made and not released (initial not counted)
     int32_t CreatedFontCount() const { return created_; }
     // When set, CreateFont fails (returns None) once this many fonts have been made.
@@ -93,7 +93,7 @@ public:
 private:
     struct FontSlot {
         bool alive = false;
-        FakeFontSpec spec;
+        FakeFontRequest request;
         FakeFontMetrics metrics;
     };
     const FontSlot& Current() const;
