@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    // First byte: which resource the bytes claim to be (a lesson resource or the index).
-    const uint16_t resource = data[0] == 0xFF ? 32767 : static_cast<uint16_t>(1001 + data[0] % 87);
+    // First byte: which resource the bytes claim to be (a lesson resource or an index).
+    const uint16_t resource = data[0] == 0xFF   ? 32767
+                              : data[0] == 0xFE ? 32766
+                                                : static_cast<uint16_t>(1001 + data[0] % 87);
     const std::vector<uint8_t> bytes(data + 1, data + size);
     EditionSource edition;
     std::string error;
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const SourceFile& f : FormatEditionSources(edition)) {
             if (!ParseEditionSource(f.text, f.name, &again, &error)) std::abort();
         }
-        if (again.lessons.size() != edition.lessons.size() || again.index != edition.index) {
+        if (again.lessons.size() != edition.lessons.size() || again.index != edition.index ||
+            again.leapIndex != edition.leapIndex) {
             std::abort();
         }
         for (size_t i = 0; i < again.lessons.size(); ++i) {
