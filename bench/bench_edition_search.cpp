@@ -93,7 +93,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
         }
     }
     void Finalize() override {
@@ -109,8 +110,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const Scanned& s = gScanned[name];
             if (times_[name] <= 0 || s.lessons == 0) continue;
             std::printf("%-22s %zu lessons: per lesson / regular %.2f, per byte / regular %.2f\n",
-                        name, s.lessons,
-                        times_[name] / static_cast<double>(s.lessons) / perLesson,
+                        name, s.lessons, times_[name] / static_cast<double>(s.lessons) / perLesson,
                         times_[name] / static_cast<double>(s.bytes) / perByte);
         }
     }

@@ -7,9 +7,13 @@ namespace {
 EditionKind gEditionKind = EditionKind::Regular;
 }  // namespace
 
-void SetEditionKind(EditionKind kind) { gEditionKind = kind; }
+void SetEditionKind(EditionKind kind) {
+    gEditionKind = kind;
+}
 
-EditionKind CurrentEditionKind() { return gEditionKind; }
+EditionKind CurrentEditionKind() {
+    return gEditionKind;
+}
 
 bool EditionCarriesCycle(bool leapCycle) {
     switch (gEditionKind) {

@@ -43,7 +43,9 @@ void Install(EditionKind kind) {
     InstallEditionTables(kind, EditionResources(), LeapEditionResources());
 }
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 std::vector<uint8_t> Decoded(LessonId id) {
     const LessonText text = LoadLesson(id);
@@ -288,8 +290,8 @@ TEST(Editions, EveryDayOfTheCompleteEditionHasItsLesson) {
     for (FixedDay f = GregorianToFixed(1, 1, 2026); f <= GregorianToFixed(12, 31, 2027); ++f) {
         const HebrewDate h = FixedToHebrew(f);
         const LessonId id = ScheduleLessonId(h);
-        const bool leapCycle = f >= GregorianToFixed(11, 29, 2026) &&
-                               f <= GregorianToFixed(12, 18, 2027);
+        const bool leapCycle =
+            f >= GregorianToFixed(11, 29, 2026) && f <= GregorianToFixed(12, 18, 2027);
         ASSERT_EQ((id & kLeapCycleBit) != 0, leapCycle) << f;
         ASSERT_TRUE(EditionCarriesCycle(leapCycle));
         ASSERT_TRUE(LoadLesson(id)) << h.day << "/" << h.month << "/" << h.year;
@@ -514,10 +516,12 @@ TEST_F(EditionReader, CliLessonFollowsTheEdition) {
         {EditionKind::Complete, "2026-12-18", 0x1A08, ""},
         {EditionKind::Complete, "2027-12-19", 0x0913, ""},
         {EditionKind::Leap, "2026-12-18", 0x1A08, ""},
-        {EditionKind::Leap, "2027-12-19", 0, "without a leap month (19 Kislev 5788 to 18 Kislev "
-                                             "5789), and this edition (Dayleaf: Leap Year)"},
-        {EditionKind::Regular, "2026-12-18", 0, "with a leap month (19 Kislev 5787 to 18 Kislev "
-                                                "5788), and this edition (Dayleaf: Regular Year)"},
+        {EditionKind::Leap, "2027-12-19", 0,
+         "without a leap month (19 Kislev 5788 to 18 Kislev "
+         "5789), and this edition (Dayleaf: Leap Year)"},
+        {EditionKind::Regular, "2026-12-18", 0,
+         "with a leap month (19 Kislev 5787 to 18 Kislev "
+         "5788), and this edition (Dayleaf: Regular Year)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.date) + " " + std::to_string(static_cast<int>(c.kind)));

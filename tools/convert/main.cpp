@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
         }
         size_t largest = 0;
         for (const SourceLesson& l : o.edition.lessons) largest = std::max(largest, l.bytes.size());
-        std::cout << "dayleaf-convert: " << verses.size() << " verses, "
-                  << o.edition.lessons.size() << " lessons (largest " << largest << " bytes) in "
-                  << o.dir << "\n";
+        std::cout << "dayleaf-convert: " << verses.size() << " verses, " << o.edition.lessons.size()
+                  << " lessons (largest " << largest << " bytes) in " << o.dir << "\n";
     }
     return 0;
 }

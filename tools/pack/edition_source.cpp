@@ -392,8 +392,9 @@ struct Parser {
             bool& has = leap ? into->hasLeapIndex : into->hasIndex;
             SourceLocation& where = leap ? into->leapIndexWhere : into->indexWhere;
             if (has) {
-                return Fail(head.line, std::string(leap ? "a second leap index" : "a second index") +
-                                           " (the first is at " + Where(where) + ")");
+                return Fail(head.line,
+                            std::string(leap ? "a second leap index" : "a second index") +
+                                " (the first is at " + Where(where) + ")");
             }
             if (bytes.size() > kMaxLesson) return Fail(head.line, "the index is over 65,535 bytes");
             has = true;
@@ -941,8 +942,7 @@ std::string GenerateResourceSource(std::span<const PackedResource> resources,
         out += "    {ResourceType::RcData, " + std::to_string(r.number) + ", kResource" +
                std::to_string(r.number) + ", " + std::to_string(r.bytes.size()) + "},\n";
     }
-    out +=
-        "};\n}  // namespace\n\nstd::span<const ResourceEntry> " +
-        std::string(function) + "() { return kEdition; }\n";
+    out += "};\n}  // namespace\n\nstd::span<const ResourceEntry> " + std::string(function) +
+           "() { return kEdition; }\n";
     return out;
 }

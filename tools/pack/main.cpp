@@ -76,11 +76,10 @@ int Pack(const std::vector<std::string>& args) {
         std::cerr << kUsage;
         return 2;
     }
-    const bool identifier =
-        !table.empty() && !std::isdigit(static_cast<unsigned char>(table[0])) &&
-        std::all_of(table.begin(), table.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-        });
+    const bool identifier = !table.empty() && !std::isdigit(static_cast<unsigned char>(table[0])) &&
+                            std::all_of(table.begin(), table.end(), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                            });
     if (!identifier) {
         std::cerr << "dayleaf-pack: --table needs a C++ name, got \"" << table << "\"\n";
         return 2;
