@@ -148,11 +148,6 @@ private:
 
 LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* choice) {
     if (!choice) return 0;
-    // The node marks are loaded at start-up; a start that missed them still gets them here.
-    if (!TreeMarkBitmap(kBitmapTreeClosed)) {
-        AddUiResources();
-        LoadTreeBitmaps();
-    }
     IndexDialogState state;
     OpenIndex(&state, current, choice);
     {

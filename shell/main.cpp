@@ -6,6 +6,7 @@
 
 #include "dialogs/about_logic.h"
 #include "resources/edition.h"
+#include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     QGuiApplication::setDesktopFileName(QStringLiteral("dayleaf"));
     InstallEditionResources();
+    AddUiResources();  // the tree marks that the settings load takes, the About picture
     // Qt has taken its own options out of argv by now.
     return RunDayleaf(JoinCommandLine(argc, argv));
 }
