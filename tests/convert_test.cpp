@@ -195,22 +195,22 @@ TEST(RenderPortion, StylesHeadingsVersesLinesAndRules) {
         {0xC1, 0,
          "Verses 1\x96"
          "2"},
-        {0x81, 64, "1 In the beginning, God created the heavens and the earth."},
-        {0x81, 64, "2 God said, \x93Let there be light,\x94 and Yahweh, Yahweh & Aleph ."},
+        {0x81, 192, "1 In the beginning, God created the heavens and the earth."},
+        {0x81, 192, "2 God said, \x93Let there be light,\x94 and Yahweh, Yahweh & Aleph ."},
         {0x81, 64, " Then more."},
         {0xCC, 0, "Genesis 2"},
         {0xC1, 0, "Verse 1"},
         {0x89, 0, "Beloved"},
-        {0x81, 64, "1 Text here."},
+        {0x81, 192, "1 Text here."},
         {0xC7, 197, ""},
         {0xCC, 0, "Psalm 1"},
         {0xC1, 0, "Verse 1"},
         {0x82, 12, "A Psalm by David."},
-        {0x01, 64, "1 Blessed is the man;"},  // no blank row inside a verse's poem
+        {0x01, 192, "1 Blessed is the man;"},  // no blank row inside a verse's poem
         {0x81, 88, " nor stand\x85"},
         {0xCC, 0, "Psalm 2"},
         {0xC1, 0, "Verse 1"},
-        {0x01, 64, "1 Why do the nations rage,"},
+        {0x01, 192, "1 Why do the nations rage,"},
         {0x81, 88, " and the peoples plot?"},
     };
     ASSERT_EQ(p.size(), expected.size());

@@ -196,7 +196,7 @@ TEST_F(Edition, GenesisOpensTheCycleAndDay31JoinsTheLastTwoDays) {
     size_t end = 0;
     ASSERT_TRUE(Walk(Decoded(0x0913), &p, &end));
     const auto verse = std::find_if(
-        p.begin(), p.end(), [](const Paragraph& x) { return x.style == 0x81 && x.measure == 64; });
+        p.begin(), p.end(), [](const Paragraph& x) { return x.style == 0x81 && x.measure == 192; });
     ASSERT_NE(verse, p.end());
     EXPECT_EQ(verse->text, "1 In the beginning, God created the heavens and the earth.");
     EXPECT_EQ(p[1].text, "Genesis 1");

@@ -18,8 +18,11 @@ constexpr uint8_t kStyleSmallRight = 0xA2;
 constexpr uint8_t kStyleCentred = 0xC1;
 constexpr uint8_t kStyleRule = 0xC7;
 constexpr uint8_t kStyleHeading = 0xCC;
-constexpr uint8_t kMeasureLabel = 64;        // label class 1, no indent
-constexpr uint8_t kMeasureLabelIndent = 88;  // label class 1, 24 pixels in
+// A verse number takes up to three digits: label class 3 gives a column twice the font's widest
+// character, where class 1 would let "10" run into the text.
+constexpr uint8_t kMeasureVerse = 192;       // label class 3, no indent
+constexpr uint8_t kMeasureLabel = 64;        // continuation lines: same start as the verse text
+constexpr uint8_t kMeasureLabelIndent = 88;  // continuation lines, 24 pixels in
 constexpr uint8_t kMeasureRule = 197;        // 74 percent of the width
 constexpr char kEnDash = '\x96';
 
@@ -119,7 +122,7 @@ void RenderVerse(const Verse& v, LessonBuilder& b) {
                     i + 1 < v.blocks.size() && IsLine(block.kind) && IsLine(v.blocks[i + 1].kind);
                 const uint8_t style = lineFollows ? kStyleLine : kStyleBody;
                 if (!labelled) {
-                    b.Add(style, kMeasureLabel, std::to_string(v.verse) + " " + block.text);
+                    b.Add(style, kMeasureVerse, std::to_string(v.verse) + " " + block.text);
                     labelled = true;
                 } else {
                     const bool indented =

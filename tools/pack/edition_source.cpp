@@ -23,6 +23,7 @@ constexpr Mark kMarks[] = {
     {"si", 0x82, 12}, {"sv", 0x82, 76}, {"b", 0x89, 0},    {"bi", 0x89, 12},
     {"r", 0xA2, 0},   {"c", 0xC1, 0},   {"--", 0xC7, 172}, {"---", 0xC7, 197},
     {"h", 0xCC, 0},   {"ct", 0x41, 0},  {"l", 0x01, 64},   {"li", 0x01, 88},
+    {"n", 0x81, 192}, {"nl", 0x01, 192},
 };
 
 constexpr std::string_view kMonthNames[] = {"Nisan",  "Iyyar", "Sivan",   "Tamuz",
