@@ -7,6 +7,7 @@
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
 #include "platform/clock.h"
+#include "tests/cli_run.h"
 #include "tests/edition_fixture.h"
 #include "tools/cli/commands.h"
 
@@ -29,24 +30,6 @@ std::vector<uint8_t> TextFor(LessonId id) {
         default:
             return PlainLesson(id);
     }
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun RunCommand(int (*command)(std::span<const std::string_view>),
-                      std::vector<std::string_view> args) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = command(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    CommandRun run{status, testing::internal::GetCapturedStdout(),
-                   testing::internal::GetCapturedStderr()};
-    return run;
 }
 
 class CliCommands : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "built_edition.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
 #include "tools/convert/edition_plan.h"
@@ -29,18 +30,6 @@ class Edition : public ::testing::Test {
         InstallEditionTables(EditionKind::Regular, EditionResources(), {});
     }
 };
-
-uint16_t Be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-// The decoded bytes of a lesson, without the byte LoadLesson adds.
-std::vector<uint8_t> Decoded(LessonId id) {
-    LoadFailure failure{};
-    const LessonText text = LoadLesson(id, &failure);
-    if (!text) return {};
-    return std::vector<uint8_t>(text.data(), text.data() + text.size - 2);
-}
 
 struct Paragraph {
     uint8_t style;
@@ -80,14 +69,10 @@ TEST_F(Edition, ContainersHoldTheRecordsOfTheTable) {
         EXPECT_EQ(Be16(block.bytes + 4), lastDay) << number;
         const size_t area = Be16(block.bytes);
         ASSERT_LE(6 + area, block.size);
-        int records = 0;
-        size_t at = 6;
-        while (at + 4 <= 6 + area && Be16(block.bytes + at) != 0) {
-            at += 4 + Be16(block.bytes + at);
-            ++records;
-        }
-        EXPECT_EQ(records, expected) << number;
-        EXPECT_EQ(at + 4, 6 + area) << number << ": the terminator closes the area";
+        const ContainerRecords records = CountContainerRecords(block);
+        EXPECT_EQ(records.count, expected) << number;
+        EXPECT_EQ(records.terminatorAt + 4, 6 + area)
+            << number << ": the terminator closes the area";
     }
     ResourceBlock index;
     ASSERT_TRUE(FindResource(ResourceType::RcData, 32767, &index));
@@ -215,21 +200,7 @@ std::tuple<int, int, int> LessonStart(LessonId id) {
     std::vector<Paragraph> p;
     size_t end = 0;
     if (!Walk(Decoded(id), &p, &end) || p.empty()) return {-1, 0, 0};
-    const std::string& range = p.front().text;
-    int best = -1;
-    size_t bestLength = 0;
-    for (size_t b = 0; b < HebrewBooks().size(); ++b) {
-        const std::string title(HebrewBooks()[b].title);
-        if (range.rfind(title + " ", 0) == 0 && title.size() > bestLength) {
-            best = static_cast<int>(b);
-            bestLength = title.size();
-        }
-    }
-    int chapter = 0, verse = 0;
-    if (best < 0 || std::sscanf(range.c_str() + bestLength, " %d:%d", &chapter, &verse) != 2) {
-        return {-1, 0, 0};
-    }
-    return {best, chapter, verse};
+    return RangeStart(p.front().text);
 }
 
 TEST_F(Edition, PortionsFollowTheTextInStudyOrder) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "bookmarks/bookmarks.h"
+#include "built_edition.h"
 #include "calendar/current_day.h"
+#include "cli_run.h"
 #include "calendar/hebrew_calendar.h"
 #include "calendar/navigation.h"
 #include "clipboard/plain_text.h"
@@ -35,22 +37,13 @@
 #include "tools/convert/edition_plan.h"
 #include "tools/convert/sword_text.h"
 #include "tools/pack/edition_source.h"
+#include "window_fixture.h"
 
 namespace {
 
 void Install(EditionKind kind) {
     ClearResources();
     InstallEditionTables(kind, EditionResources(), LeapEditionResources());
-}
-
-uint16_t Be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-std::vector<uint8_t> Decoded(LessonId id) {
-    const LessonText text = LoadLesson(id);
-    if (!text) return {};
-    return std::vector<uint8_t>(text.data(), text.data() + text.size - 2);
 }
 
 // The first line of a lesson ("Genesis 1:1–3:24") and whether every paragraph is whole.
@@ -72,21 +65,7 @@ std::string FirstLine(const std::vector<uint8_t>& b, bool* wellFormed) {
 // (book, chapter, verse) of a lesson's first line.
 std::tuple<int, int, int> LessonStart(LessonId id) {
     bool whole = false;
-    const std::string range = FirstLine(Decoded(id), &whole);
-    int best = -1;
-    size_t bestLength = 0;
-    for (size_t b = 0; b < HebrewBooks().size(); ++b) {
-        const std::string title(HebrewBooks()[b].title);
-        if (range.rfind(title + " ", 0) == 0 && title.size() > bestLength) {
-            best = static_cast<int>(b);
-            bestLength = title.size();
-        }
-    }
-    int chapter = 0, verse = 0;
-    if (best < 0 || std::sscanf(range.c_str() + bestLength, " %d:%d", &chapter, &verse) != 2) {
-        return {-1, 0, 0};
-    }
-    return {best, chapter, verse};
+    return RangeStart(FirstLine(Decoded(id), &whole));
 }
 
 class LeapSet : public ::testing::Test {
@@ -113,14 +92,10 @@ TEST_F(LeapSet, ContainersHoldTheRecordsOfTheLeapMonths) {
                 << number;
             const size_t area = Be16(block.bytes);
             ASSERT_LE(6 + area, block.size);
-            int records = 0;
-            size_t at = 6;
-            while (at + 4 <= 6 + area && Be16(block.bytes + at) != 0) {
-                at += 4 + Be16(block.bytes + at);
-                ++records;
-            }
-            EXPECT_EQ(records, part < 2 ? 11 : lessons - 22) << number;
-            EXPECT_EQ(at + 4, 6 + area) << number << ": the terminator closes the area";
+            const ContainerRecords records = CountContainerRecords(block);
+            EXPECT_EQ(records.count, part < 2 ? 11 : lessons - 22) << number;
+            EXPECT_EQ(records.terminatorAt + 4, 6 + area)
+                << number << ": the terminator closes the area";
         }
     }
     ResourceBlock index;
@@ -324,11 +299,7 @@ TEST(Editions, NamesAndTheIndexOfTheDay) {
 class EditionReader : public ::testing::Test {
   protected:
     void SetUp() override {
-        gSettings = Settings{};
-        gDeviceOptions = DeviceOptions{};
-        gCurrentDay = CurrentDay{};
-        gTextWindow = TextWindow{};
-        gTextWindow.barHeight = 26;
+        ResetReaderRecords();
         FreeBookmarks();
         gBookmarks = BookmarkList{};
         Install(EditionKind::Complete);
@@ -344,9 +315,7 @@ class EditionReader : public ::testing::Test {
     void StartOn(FixedDay day) {
         DestroyView(gLessonView);
         gCurrentDay = CurrentDay{};
-        SetCurrentDay(day, 1);
-        BuildView(window);
-        ResizeView(window, window.size.width, window.size.height);
+        ShowDay(window, day);
         ASSERT_NE(gLessonView, nullptr);
     }
     bool Shows(LessonId id) const {
@@ -486,24 +455,6 @@ TEST_F(EditionReader, TheSearchWalksTheSetOfTheShownLessonsCycle) {
         ASSERT_NE(gCurrentDay.lessonId & kLeapCycleBit, 0) << std::hex << gCurrentDay.lessonId;
     }
     EXPECT_GE(hits.size(), 3u);
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun RunCommand(int (*command)(std::span<const std::string_view>),
-                      std::vector<std::string_view> args) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = command(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    CommandRun run{status, testing::internal::GetCapturedStdout(),
-                   testing::internal::GetCapturedStderr()};
-    return run;
 }
 
 TEST_F(EditionReader, CliLessonFollowsTheEdition) {

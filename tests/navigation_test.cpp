@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ std::string LessonName(LessonId id) {
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSettings = Settings{};
-        gDeviceOptions = DeviceOptions{};
-        gCurrentDay = CurrentDay{};
-        gTextWindow = TextWindow{};
-        gTextWindow.barHeight = 26;
+        ResetReaderRecords();
         gTextWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
         SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
@@ -47,9 +44,7 @@ protected:
     }
     // Starts on `day` with the view built.
     void StartOn(FixedDay day) {
-        SetCurrentDay(day, 1);
-        BuildView(window);
-        ResizeView(window, window.size.width, window.size.height);
+        ShowDay(window, day);
         ASSERT_NE(gLessonView, nullptr);
     }
 

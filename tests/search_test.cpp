@@ -15,6 +15,7 @@
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ void CountBookmarkCheck() { ++gBookmarkChecks; }
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSettings = Settings{};
-        gDeviceOptions = DeviceOptions{};
-        gCurrentDay = CurrentDay{};
-        gTextWindow = TextWindow{};
-        gTextWindow.barHeight = 26;
+        ResetReaderRecords();
         gTextWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
     }
@@ -55,9 +52,7 @@ protected:
             auto it = special_.find(id);
             return it != special_.end() ? it->second : PlainLesson(id);
         });
-        SetCurrentDay(day, 1);
-        BuildView(window);
-        ResizeView(window, window.size.width, window.size.height);
+        ShowDay(window, day);
         ASSERT_NE(gLessonView, nullptr);
     }
     uint32_t OffsetOf(const char* text) const {

@@ -12,6 +12,7 @@
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ FixedDay AnswerCalendar(FixedDay) {
 class TextWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSettings = Settings{};
-        gDeviceOptions = DeviceOptions{};
-        gCurrentDay = CurrentDay{};
-        gTextWindow = TextWindow{};
-        gTextWindow.barHeight = 26;
+        ResetReaderRecords();
         gTextWindow.hooks.showCalendar = AnswerCalendar;
         gCalendarOpened = 0;
         gCalendarAnswer = 0;
@@ -46,9 +43,7 @@ protected:
     void TearDown() override { DestroyView(gLessonView); }
 
     void Open(FixedDay day) {
-        SetCurrentDay(day, 1);
-        BuildView(window);
-        ResizeView(window, window.size.width, window.size.height);
+        ShowDay(window, day);
     }
 
     FixtureEdition edition;
