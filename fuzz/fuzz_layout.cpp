@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clipboard/plain_text.h"
+#include "header_reader.h"
 #include "platform/headless/recording_surface.h"
 #include "textview/find_text.h"
 #include "textview/lesson_view.h"
@@ -17,18 +18,10 @@ namespace {
 
 constexpr size_t kHeader = 16;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-    uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size < kHeader ? size : kHeader};
+    HeaderReader in{data, size < kHeader ? size : kHeader};
     const int32_t width = in.Byte() * 4 - 8;  // some not positive
     const int32_t height = in.Byte() * 2;
     const uint8_t metricSeed = in.Byte();

@@ -6,24 +6,17 @@
 #include <memory>
 
 #include "dialogs/section_tree.h"
+#include "header_reader.h"
 #include "platform/headless/recording_surface.h"
 
 namespace {
 
 constexpr size_t kHeader = 12;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-    uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size < kHeader ? size : kHeader};
+    HeaderReader in{data, size < kHeader ? size : kHeader};
     const int32_t width = in.Byte() * 2 - 4;  // some not positive
     const int32_t height = in.Byte() * 2;
     const int32_t charWidth = in.Byte() % 24;  // 0 included
