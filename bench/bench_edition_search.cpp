@@ -20,6 +20,7 @@
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -88,15 +89,8 @@ BENCHMARK(BM_CompleteCommonDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteLeapDay)->Unit(benchmark::kMillisecond);
 
 // Prints the time per lesson scanned and per decoded byte beside the regular edition's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimedReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const char* base = "BM_RegularCommonDay";
@@ -114,9 +108,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                         times_[name] / static_cast<double>(s.bytes) / perByte);
         }
     }
-
-  private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

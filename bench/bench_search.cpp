@@ -12,6 +12,7 @@
 #include "content/lesson_store.h"
 #include "resources/edition.h"
 #include "textview/find_text.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -143,16 +144,8 @@ void BM_PlainScanDecoded(benchmark::State& state) {
 BENCHMARK(BM_PlainScanDecoded);
 
 // Prints each figure's ratio to its baseline once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimedReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const struct {
@@ -176,9 +169,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
             std::printf("\n");
         }
     }
-
-  private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

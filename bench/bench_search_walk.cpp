@@ -22,6 +22,7 @@
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
+#include "timed_reporter.h"
 #ifdef DAYLEAF_HAVE_EDITION
 #include "resources/edition.h"
 #endif
@@ -187,16 +188,8 @@ void BM_SearchNextNotFound(benchmark::State& state) {
 BENCHMARK(BM_SearchNextNotFound)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Prints the ratios the figures are judged by after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimedReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) {
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-            }
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double decode = times_["BM_DecodeAllLessons"];
@@ -216,9 +209,6 @@ public:
         std::printf("search, folded   / (decode all + scan): %.2f\n", folded / (decode + scan));
         std::printf("search, folded   / search, exact:       %.2f\n", folded / exact);
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
