@@ -17,12 +17,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
-#include <sys/stat.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -38,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/headless/shell_open.h"
 #include "platform/qt/qt_surface.h"
+#include "program_home.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "resources/ui_bitmaps.h"
@@ -115,15 +114,7 @@ void SaveScreenshot(QWidget* widget, const char* name) {
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        const QString hive = dir_.filePath("registry.reg");
-        QFile empty(hive);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        const QString run = dir_.filePath("run");
-        ASSERT_EQ(mkdir(run.toLocal8Bit().constData(), 0700), 0);
-        qputenv("DAYLEAF_REGISTRY", hive.toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+        ASSERT_NO_FATAL_FAILURE(home_.Make());
         SetFixedLocalDate(kCommonDay);
         edition_ = std::make_unique<FixtureEdition>(SearchableLesson);
         index_ = BuildContainer(0, 0, std::vector<std::vector<uint8_t>>{WriteIndex(IndexRecords())});
@@ -142,11 +133,9 @@ protected:
         FinishDayleaf();
         SetFixedLocalDate(std::nullopt);
         edition_.reset();
-        qunsetenv("DAYLEAF_REGISTRY");
-        qunsetenv("XDG_RUNTIME_DIR");
     }
 
-    QTemporaryDir dir_;
+    ProgramHome home_;
     std::unique_ptr<FixtureEdition> edition_;
     std::vector<uint8_t> index_;
     ResourceEntry indexEntry_[1];

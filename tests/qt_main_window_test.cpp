@@ -16,13 +16,11 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -31,6 +29,7 @@
 #include "edition_fixture.h"
 #include "platform/app_loop.h"
 #include "platform/clock.h"
+#include "program_home.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "textview/lesson_view.h"
@@ -86,15 +85,7 @@ private:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        hive_ = dir_.filePath("registry.reg");
-        QFile empty(hive_);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        run_ = dir_.filePath("run");
-        ASSERT_EQ(mkdir(run_.toLocal8Bit().constData(), 0700), 0);
-        qputenv("DAYLEAF_REGISTRY", hive_.toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", run_.toLocal8Bit());
+        ASSERT_NO_FATAL_FAILURE(home_.Make());
         SetFixedLocalDate(kCommonDay);
         edition_ = std::make_unique<FixtureEdition>(LongLesson);
     }
@@ -102,18 +93,16 @@ protected:
         FinishDayleaf();
         SetFixedLocalDate(std::nullopt);
         edition_.reset();
-        qunsetenv("DAYLEAF_REGISTRY");
-        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     void WriteHive(const std::string& text) {
-        QFile f(hive_);
+        QFile f(home_.hive);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("Windows Registry Editor Version 5.00\n\n");
         f.write(text.c_str());
     }
     QString HiveText() {
-        QFile f(hive_);
+        QFile f(home_.hive);
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll());
     }
@@ -138,14 +127,13 @@ protected:
     QProcessEnvironment ChildEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DAYLEAF_REGISTRY", hive_);
-        env.insert("XDG_RUNTIME_DIR", run_);
+        env.insert("DAYLEAF_REGISTRY", home_.hive);
+        env.insert("XDG_RUNTIME_DIR", home_.run);
         env.insert("DAYLEAF_TODAY", kCommonDayText);
         return env;
     }
 
-    QTemporaryDir dir_;
-    QString hive_, run_;
+    ProgramHome home_;
     std::unique_ptr<FixtureEdition> edition_;
 };
 
@@ -429,7 +417,7 @@ TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QLocalSocket socket;
-    socket.connectToServer(run_ + "/Dayleaf-English");
+    socket.connectToServer(home_.run + "/Dayleaf-English");
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("dayleaf something-else\n");
     QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
@@ -442,7 +430,7 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
     first.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(first.waitForStarted());
     // Once the running instance answers a hand-over, its loop runs with the signals taken.
-    const std::string socket = (run_ + "/Dayleaf-English").toStdString();
+    const std::string socket = (home_.run + "/Dayleaf-English").toStdString();
     HandOver answer = HandOver::NoInstance;
     for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
         answer = HandOverToRunningInstance(socket, 2000);
