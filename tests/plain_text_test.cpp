@@ -6,26 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "edition_fixture.h"
 
-// A lesson text from paragraphs {style, measure, text}, ended by the end byte and two more zeros
-// as a loaded lesson is.
-struct Para {
-    uint8_t style;
-    uint8_t measure;
-    std::string text;
-};
-std::vector<uint8_t> Lesson(const std::vector<Para>& paras) {
-    std::vector<uint8_t> out;
-    for (const Para& p : paras) {
-        out.push_back(p.style);
-        out.push_back(p.measure);
-        out.insert(out.end(), p.text.begin(), p.text.end());
-        out.push_back(0);
-    }
-    out.insert(out.end(), {0, 0, 0});
-    return out;
-}
+namespace {
 
 std::u16string Hyphens(size_t n) {
     return std::u16string(n, u'-');
@@ -36,7 +19,7 @@ std::u16string Hyphens(size_t n) {
 TEST(PlainText, Conversions) {
     struct Case {
         const char* name;
-        std::vector<Para> paras;
+        std::vector<FixtureParagraph> paras;
         std::u16string clipboard;  // CR LF line ends
     } cases[] = {
         {"heading, body and rule, each with a blank row",
@@ -59,7 +42,7 @@ TEST(PlainText, Conversions) {
         {"no paragraph at all", {}, u""},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> text = Lesson(c.paras);
+        const std::vector<uint8_t> text = LessonBytes(c.paras);
         EXPECT_EQ(LessonToPlainText(text, LineEnd::CrLf), c.clipboard) << c.name;
         std::u16string lf = c.clipboard;
         std::erase(lf, u'\r');
@@ -71,12 +54,12 @@ TEST(PlainText, Conversions) {
 TEST(PlainText, CapacityFollowsTheSizingRule) {
     // L = 4 + 5 + 4 + 4 = 17 bytes before the end byte, P = 4, B = 3, H = 24, I = 12 + 24.
     const std::vector<uint8_t> text =
-        Lesson({{0x81, 12, "a"}, {0x81, 88, "bc"}, {0xC7, 172, "r"}, {0x41, 0, "d"}});
+        LessonBytes({{0x81, 12, "a"}, {0x81, 88, "bc"}, {0xC7, 172, "r"}, {0x41, 0, "d"}});
     EXPECT_EQ(PlainTextCapacity(text), 17u + 8 + 2 * (4 + 3) + 24 + 36 + 1);
 }
 
 TEST(PlainText, StopsAtTheBufferEnd) {
-    const std::vector<uint8_t> text = Lesson({{0x81, 0, "abcdef"}});
+    const std::vector<uint8_t> text = LessonBytes({{0x81, 0, "abcdef"}});
     std::vector<char16_t> out(6, u'#');
     out.push_back(u'!');  // guard past the buffer handed over
     EXPECT_EQ(ConvertToPlainText(text, LineEnd::CrLf, std::span(out).first(6)), -1);
