@@ -46,6 +46,7 @@ namespace {
 constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
+constexpr int kIconFallbackMs = 500;
 
 QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
@@ -454,6 +455,14 @@ void DayleafWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(QRect(0, shown.height(), client.width(), client.height() - shown.height()),
                          Qt::white);
     }
+    ScheduleIcon();
+}
+
+void DayleafWindow::ScheduleIcon() {
+    if (iconScheduled_) return;
+    iconScheduled_ = true;
+    // Decoding the pictures takes longer than the first page: it waits for the next turn.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(AppIcon()); });
 }
 
 void DayleafWindow::resizeEvent(QResizeEvent*) {
@@ -611,8 +620,8 @@ int StartDayleaf(const std::u16string& commandLine) {
         window->show();
     }
     window->UpdateNow();
-    // The icon's pictures are decoded at the loop's first turn, after the first page is up.
-    QTimer::singleShot(0, window, [window] { window->setWindowIcon(AppIcon()); });
+    // Should no frame come (a window started minimised), the icon still arrives.
+    QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
     lock.reset();
     return -1;

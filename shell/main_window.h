@@ -59,6 +59,9 @@ public:
     // The other instance's request (see the single-instance rule).
     void HandleInstanceRequest();
 
+    // Decodes the icon's pictures once, at the loop's next turn (called after the first frame).
+    void ScheduleIcon();
+
     // The destruction: gives back the surface, removes the bar and saves the settings; once.
     void Destroy();
     bool Destroyed() const { return destroyed_; }
@@ -92,6 +95,7 @@ private:
     bool surfaceGone_ = false;
     bool destroyed_ = false;
     bool created_ = false;
+    bool iconScheduled_ = false;
     ClientSize lastSize_;
 };
 

@@ -1,14 +1,18 @@
 // Icon 101 from the compiled-in PNGs and the button strip from its XPM text.
 #include "platform/qt/qt_images.h"
 
+#include <QImageReader>
 #include <QPixmap>
+#include <utility>
 
 #include "resources/icons/buttons.xpm"
 
 QIcon AppIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/dayleaf-%1.png").arg(size), QSize(size, size));
+        // Converted in place into the pixmap: no second copy of each picture is ever held.
+        QImage image = QImageReader(QStringLiteral(":/icons/dayleaf-%1.png").arg(size)).read();
+        if (image.size() == QSize(size, size)) icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     return icon;
 }
