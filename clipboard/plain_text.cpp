@@ -2,6 +2,7 @@
 #include "clipboard/plain_text.h"
 
 #include "textview/lesson_text.h"
+#include "textview/windows1252.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 at 0x80-0x9F; 0 where the code page defines nothing.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 }  // namespace
 

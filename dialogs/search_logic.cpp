@@ -3,29 +3,19 @@
 
 #include <algorithm>
 
-namespace {
-
-// Windows-1252 0x80-0x9F; 0 where the code page leaves the byte undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-}  // namespace
+#include "textview/windows1252.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
     if (c <= 0xFF) return static_cast<uint8_t>(c);
     for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
+        if (kWindows1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
     }
     return std::nullopt;
 }
 
 char16_t SearchChar(uint8_t byte) {
-    if (byte >= 0x80 && byte <= 0x9F && kCp1252High[byte - 0x80] != 0) {
-        return kCp1252High[byte - 0x80];
+    if (byte >= 0x80 && byte <= 0x9F && kWindows1252High[byte - 0x80] != 0) {
+        return kWindows1252High[byte - 0x80];
     }
     return byte;
 }

@@ -10,15 +10,9 @@
 #include <cmath>
 #include <map>
 
-namespace {
+#include "textview/windows1252.h"
 
-// Windows-1252 for 0x80-0x9F; the five unassigned bytes keep their own value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+namespace {
 
 QColor ToQColor(Colour c) { return QColor(c.red, c.green, c.blue); }
 
@@ -91,7 +85,10 @@ const MatchedFaceData& MatchedFace(const QFont& font) {
 }  // namespace
 
 char16_t DisplayCharacter(char16_t unit) {
-    return (unit >= 0x80 && unit <= 0x9F) ? kCp1252High[unit - 0x80] : unit;
+    // The five bytes the code page leaves undefined keep their own value.
+    if (unit < 0x80 || unit > 0x9F) return unit;
+    const char16_t c = Windows1252ToUnicode(static_cast<uint8_t>(unit));
+    return c != 0 ? c : unit;
 }
 
 QtSurface::QtSurface(QWidget* widget) : widget_(widget) {

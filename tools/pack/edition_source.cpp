@@ -6,6 +6,7 @@
 #include <map>
 
 #include "content/lesson_store.h"
+#include "textview/windows1252.h"
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
 
@@ -29,12 +30,6 @@ constexpr Mark kMarks[] = {
 constexpr std::string_view kMonthNames[] = {"Nisan",  "Iyyar", "Sivan",   "Tamuz",
                                             "Av",     "Elul",  "Tishrei", "Cheshvan",
                                             "Kislev", "Tevet", "Shevat",  "Adar"};
-
-// Windows-1252 0x80-0x9F; 0 where the code page has no character.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 constexpr size_t kMaxLesson = 0xFFFF;
 
@@ -617,17 +612,9 @@ std::vector<uint8_t> LessonBuilder::Finish() const {
     return out;
 }
 
-int Cp1252FromUnicode(uint32_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] != 0 && kCp1252High[i] == u) return 0x80 + i;
-    }
-    return -1;
-}
+int Cp1252FromUnicode(uint32_t u) { return UnicodeToWindows1252(u); }
 
-uint32_t UnicodeFromCp1252(uint8_t b) {
-    return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-}
+uint32_t UnicodeFromCp1252(uint8_t b) { return Windows1252ToUnicode(b); }
 
 int CommonLessonCount(int month) {
     static constexpr int kCounts[12] = {30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};
