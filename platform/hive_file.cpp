@@ -798,20 +798,12 @@ public:
         : owner_(owner), path_(std::move(fullPath)), writable_(writable) {}
 
     bool QueryValue(std::string_view name, uint32_t* type, uint32_t* size) const override {
-        const HiveValue* v = owner_->document_.FindValue(path_, name);
-        if (!v) return false;
-        if (type) *type = v->type;
-        if (size) *size = static_cast<uint32_t>(v->data.size());
-        return true;
+        return QueryStoredValue(owner_->document_.FindValue(path_, name), type, size);
     }
 
     bool ReadValue(std::string_view name, std::span<uint8_t> buffer,
                    uint32_t* size) const override {
-        const HiveValue* v = owner_->document_.FindValue(path_, name);
-        if (!v || v->data.size() > buffer.size()) return false;
-        if (!v->data.empty()) std::memcpy(buffer.data(), v->data.data(), v->data.size());
-        if (size) *size = static_cast<uint32_t>(v->data.size());
-        return true;
+        return ReadStoredValue(owner_->document_.FindValue(path_, name), buffer, size);
     }
 
     bool SetValue(std::string_view name, uint32_t type,

@@ -2,6 +2,7 @@
 // bytes, 32-bit number). The platform installs a store; the settings reach it only through here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,6 +31,24 @@ public:
     virtual bool SetValue(std::string_view name, uint32_t type,
                           std::span<const uint8_t> data) = 0;
 };
+
+// QueryValue and ReadValue over a stored value with fields `type` and `data` (a byte vector);
+// null: no such value. Stores share these so that every one answers alike.
+template <class Value>
+bool QueryStoredValue(const Value* v, uint32_t* type, uint32_t* size) {
+    if (!v) return false;
+    if (type) *type = v->type;
+    if (size) *size = static_cast<uint32_t>(v->data.size());
+    return true;
+}
+
+template <class Value>
+bool ReadStoredValue(const Value* v, std::span<uint8_t> buffer, uint32_t* size) {
+    if (!v || v->data.size() > buffer.size()) return false;
+    std::copy(v->data.begin(), v->data.end(), buffer.begin());
+    if (size) *size = static_cast<uint32_t>(v->data.size());
+    return true;
+}
 
 class Registry {
 public:
