@@ -2,7 +2,6 @@
 #include "platform/headless/memory_registry.h"
 
 #include <algorithm>
-#include <cstring>
 
 class MemoryRegistryKeyHandle final : public RegistryKey {
 public:
