@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
@@ -94,6 +95,58 @@ TEST_F(TextWindowTest, ResizeToTheSameSizeChangesNothing) {
     EXPECT_EQ(gTextWindow.titleBar.width, 200);
     EXPECT_EQ(gLessonView->area.width, 200);
     EXPECT_EQ(gLessonView->markStart, 0);
+}
+
+// Forty paragraphs: several screenfuls at any of the sizes below.
+std::vector<uint8_t> LongLesson(LessonId) {
+    std::vector<FixtureParagraph> p;
+    for (int i = 0; i < 40; ++i) {
+        p.push_back({0x81, 0, "Paragraph " + std::to_string(i) + " with words for two lines."});
+    }
+    return LessonBytes(p);
+}
+
+TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
+    struct Case {
+        const char* name;
+        int32_t gutter;
+        int32_t menuBarOnBottom;
+        ClientSize from, to;
+    } cases[] = {
+        {"menu bar at the bottom, taller only", 0, 1, {240, 268}, {240, 400}},
+        {"menu bar at the bottom, shorter only, with a gutter", 6, 1, {240, 400}, {240, 268}},
+        {"menu bar at the bottom, narrower only", 6, 1, {240, 268}, {180, 268}},
+        {"menu bar on top, shorter only", 6, 0, {240, 400}, {240, 268}},
+    };
+    FixtureEdition longLessons(LongLesson);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDeviceOptions.surroundingGutter = c.gutter;
+        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+
+        // What a window of the new size shows from the start.
+        DestroyView(gLessonView);
+        window.size = c.to;
+        Open(kCheshvan20);
+        ASSERT_NE(gLessonView, nullptr);
+        const TitleBarRect freshBar = gTextWindow.titleBar;
+        const ViewArea freshArea = gLessonView->area;
+        const uint16_t freshMaxTopRow = gLessonView->maxTopRow;
+
+        DestroyView(gLessonView);
+        window.size = c.from;
+        Open(kCheshvan20);
+        ASSERT_NE(gLessonView, nullptr);
+        ASSERT_NE(gLessonView->maxTopRow, freshMaxTopRow) << "the sizes lay out alike";
+        window.size = c.to;
+        ResizeView(window, c.to.width, c.to.height);
+        EXPECT_EQ(gTextWindow.titleBar, freshBar);
+        EXPECT_EQ(gLessonView->area.top, freshArea.top);
+        EXPECT_EQ(gLessonView->area.width, freshArea.width);
+        EXPECT_EQ(gLessonView->area.height, freshArea.height);
+        EXPECT_EQ(gLessonView->maxTopRow, freshMaxTopRow);
+        EXPECT_EQ(window.scrollBar.max, freshMaxTopRow);
+    }
 }
 
 TEST_F(TextWindowTest, StartsAtTheSavedLineWithTheLesson) {

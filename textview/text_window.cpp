@@ -43,6 +43,7 @@ void BuildView(WindowHost& window) {
     const FontHandle previous = surface->SelectFont(gTextWindow.titleFont);
 
     const ClientSize client = window.GetClientSize();
+    gTextWindow.client = client;
     int32_t left = 0, top = 0, right = client.width, bottom = client.height;
     const int32_t gutter = gDeviceOptions.surroundingGutter;
     if (gDeviceOptions.menuBarOnBottom) {
@@ -99,7 +100,11 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
     TitleBarRect& bar = gTextWindow.titleBar;
     const int32_t barWidth = 2 * gutter + w;
     const int32_t barTop = gDeviceOptions.menuBarOnBottom ? 0 : 2 * gutter + h - bar.height;
-    if (barWidth == bar.width && barTop == bar.top) return;
+    // The title bar alone does not tell: at the top of the window it stays where it is when
+    // only the height changes.
+    const ClientSize client{width, height};
+    if (barWidth == bar.width && barTop == bar.top && client == gTextWindow.client) return;
+    gTextWindow.client = client;
     bar.width = barWidth;
     bar.top = barTop;
     // With the menu bar at the bottom the text starts right under the title bar.

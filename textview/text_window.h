@@ -6,8 +6,7 @@
 
 #include "platform/surface.h"
 #include "platform/types.h"
-
-class WindowHost;
+#include "platform/window_host.h"
 
 struct TitleBarRect {
     int32_t left = 0;
@@ -28,6 +27,7 @@ struct TextWindowHooks {
 // The main window's values for the text area and title bar.
 struct TextWindow {
     TitleBarRect titleBar;                   // client pixels
+    ClientSize client;                       // the client size the text area was placed for
     FontHandle titleFont = FontHandle::None;
     Surface* titleFontSurface = nullptr;     // the surface that made titleFont
     int32_t barHeight = 0;                   // height of the menu bar (BarHeight), set by the shell
