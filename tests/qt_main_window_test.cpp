@@ -191,6 +191,39 @@ TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
     EXPECT_EQ(gLessonView->area.top, gTextWindow.titleBar.height);
 }
 
+TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
+    for (const char* bottom : {"1", "0"}) {
+        SCOPED_TRACE(std::string("MenuBarOnBottom ") + bottom);
+        WriteHive(std::string("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:") +
+                  bottom + "\n\"SurroundingGutter\"=dword:00000006\n");
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        const auto notWhite = [](QColor c) { return c != QColor(Qt::white); };
+        for (const QSize size : {QSize(600, 500), QSize(420, 500), QSize(420, 380)}) {
+            SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+            w->resize(size);
+            for (int i = 0; i < 200 && w->size() != size; ++i) QTest::qWait(10);
+            ASSERT_EQ(w->size(), size);
+            const QImage shown = w->grab().toImage();
+            const QImage picture = w->Picture().Image();
+            const QRect client(QPoint(0, 0), QSize(w->GetClientSize().width,
+                                                   w->GetClientSize().height));
+            const QRect bar = gMainWindow.barWindow->geometry();
+            int strayShown = 0, strayPicture = 0;
+            for (int y = client.top(); y <= client.bottom(); ++y) {
+                for (int x = client.left(); x <= client.right(); ++x) {
+                    if (AreaRect().contains(x, y) || TitleRect().contains(x, y)) continue;
+                    strayPicture += notWhite(QColor(picture.pixel(x, y)));  // also behind the bar
+                    if (!bar.contains(x, y)) strayShown += notWhite(QColor(shown.pixel(x, y)));
+                }
+            }
+            EXPECT_EQ(strayShown, 0);
+            EXPECT_EQ(strayPicture, 0);
+        }
+        FinishDayleaf();
+    }
+}
+
 TEST_F(MainWindowTest, LeapCycleDayShowsResourceNotFoundAndStillTheTitle) {
     SetFixedLocalDate(kLeapDay);
     BoxAnswerer boxes(QMessageBox::Ok);

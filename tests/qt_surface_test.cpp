@@ -6,10 +6,14 @@
 
 #include <QFontMetricsF>
 #include <string>
+#include <vector>
 
+#include "calendar/hebrew_calendar.h"
 #include "edition_fixture.h"
 #include "textview/lesson_view.h"
+#include "textview/text_window.h"
 #include "textview/view_draw.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -196,6 +200,75 @@ TEST(QtSurface, LaidOutLinesStayInsideTheirWidthWhenDrawn) {
     EXPECT_GE(first, 0);
     EXPECT_LE(last, area.right) << "ink beyond the text area's right edge";
     DestroyView(view);
+}
+
+// Full lines of text, many screenfuls.
+std::vector<uint8_t> DenseLesson(LessonId) {
+    std::vector<FixtureParagraph> p;
+    for (int i = 0; i < 60; ++i) {
+        p.push_back({0x81, 0, "WWW MMM the lesson of the day runs on and on across the page, "
+                              "wide letters filling every line to its right edge " +
+                                  std::to_string(i)});
+    }
+    return LessonBytes(p);
+}
+
+// Pixels of the picture that are not white and lie in neither rectangle.
+int StrayPixels(const QImage& image, const QRect& a, const QRect& b) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (a.contains(x, y) || b.contains(x, y)) continue;
+            n += image.pixel(x, y) != qRgb(255, 255, 255);
+        }
+    }
+    return n;
+}
+
+TEST(QtSurface, AfterAResizeOnlyTheTextAndTitleAreDrawn) {
+    struct Case {
+        const char* name;
+        int32_t menuBarOnBottom;
+        ClientSize from, to;
+    } cases[] = {
+        {"narrower, menu bar on top", 0, {600, 500}, {420, 500}},
+        {"shorter, menu bar on top", 0, {600, 500}, {600, 380}},
+        {"shorter, menu bar at the bottom", 1, {600, 500}, {600, 380}},
+        {"narrower and shorter, menu bar at the bottom", 1, {600, 500}, {420, 380}},
+    };
+    FixtureEdition edition(DenseLesson);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderRecords();
+        gDeviceOptions.surroundingGutter = 6;
+        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        QtSurface surface(nullptr);
+        surface.Resize(QSize(c.from.width, c.from.height), 1.0);
+        RecordingWindowHost window(c.from, &surface);
+        ShowDay(window, HebrewToFixed(8, 20, 5768));
+        ASSERT_TRUE(gLessonView && gLessonView->text);
+        PaintWindow(&surface, window);
+
+        const QImage old = surface.Image().copy(0, 0, c.to.width, c.to.height);
+
+        // What the window does on a size change: a picture of the new size, the new places,
+        // then its paint.
+        surface.Resize(QSize(c.to.width, c.to.height), 1.0);
+        window.size = c.to;
+        ResizeView(window, c.to.width, c.to.height);
+        PaintWindow(&surface, window);
+
+        const ViewArea& a = gLessonView->area;
+        const QRect area(a.left, a.top, a.width, a.height);
+        const TitleBarRect& t = gTextWindow.titleBar;
+        const QRect title(t.left, t.top, t.width, t.height);
+        ASSERT_GT(StrayPixels(old, area, title), 0) << "no old text where the margins are now";
+        const QImage& picture = surface.Image();
+        ASSERT_EQ(picture.size(), QSize(c.to.width, c.to.height));
+        EXPECT_EQ(StrayPixels(picture, area, title), 0);
+        EXPECT_GE(InkColumns(picture, area).first, 0) << "no text drawn";
+        DestroyView(gLessonView);
+    }
 }
 
 }  // namespace

@@ -105,11 +105,9 @@ void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
     EndPainting();
     QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
     next.setDevicePixelRatio(devicePixelRatio);
+    // Nothing of the old picture is kept: its owner lays out and redraws for the new size,
+    // and what it does not draw (margins, the old title bar's place) must be background.
     next.fill(Qt::white);
-    if (!image_.isNull()) {
-        QPainter p(&next);
-        p.drawImage(QPoint(0, 0), image_);
-    }
     image_ = std::move(next);
     size_ = size;
 }

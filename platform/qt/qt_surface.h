@@ -30,8 +30,7 @@ public:
     QtSurface(const QtSurface&) = delete;
     QtSurface& operator=(const QtSurface&) = delete;
 
-    // Makes the image size x ratio device pixels; what fits of the old picture stays, the rest
-    // is white.
+    // Makes the image size x ratio device pixels, all white: a size change clears the picture.
     void Resize(QSize size, qreal devicePixelRatio);
     QSize Size() const { return size_; }
     // The finished picture (ends any open painting).
