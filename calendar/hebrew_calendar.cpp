@@ -78,6 +78,12 @@ HebrewDate FixedToHebrew(FixedDay f) {
     while (f >= HebrewToFixed(7, 1, year + 1)) ++year;
     const int32_t monthsInYear = IsHebrewLeapYear(year) ? 13 : 12;
     int32_t month = kHebrewMonthSearchStart[civil.month];
+    // The Hebrew year drifts against the civil one (a day in about 230 years), so far from the
+    // present the month tried first may begin after the day: step back to one that does not,
+    // never past Tishrei, where the year begins; then search forward as usual.
+    while (month != 7 && f < HebrewToFixed(month, 1, year)) {
+        month = month == 1 ? monthsInYear : month - 1;
+    }
     while (f > HebrewToFixed(month, HebrewMonthLength(month, year), year)) {
         month = month % monthsInYear + 1;
     }

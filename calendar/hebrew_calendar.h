@@ -25,6 +25,8 @@ GregorianDate ReadDeviceDate();
 
 // The first Hebrew month FixedToHebrew tries for a day of each civil month (index 0 unused);
 // never later in the Hebrew year than the true month from civil year 874 to at least 5000.
+// Outside those years FixedToHebrew steps back from it where it is too late, so every day of
+// civil years 1-9999 converts correctly.
 inline constexpr int32_t kHebrewMonthSearchStart[13] = {0, 9, 10, 11, 12, 1, 2, 3, 4, 7, 7, 7, 8};
 
 // Civil month lengths, common-year row then leap-year row.

@@ -29,24 +29,10 @@ void GoToDay(WindowHost& window, FixedDay target) {
     RefreshBookmarkCheck();
 }
 
-namespace {
-// 1 Tishrei to 18 Kislev: the part of a study cycle that lies in its second Hebrew year.
-bool InSecondYearOfCycle(const HebrewDate& d) {
-    return d.month == 7 || d.month == 8 || (d.month == 9 && d.day <= 18);
-}
-}  // namespace
-
 FixedDay LessonTargetDay(LessonId id, HebrewDate from) {
-    const HebrewDate current = from;
     from.month = (id >> 8) & 0x0F;
     from.day = id & 0x1F;
     const bool leapCycle = (id & kLeapCycleBit) != 0;
-    // Late in a leap cycle, a leap-cycle section of the cycle's first year would make the year
-    // search pass over this cycle and land in a leap cycle years ahead: take this cycle's day.
-    if (leapCycle && IsLeapCycleDate(current) && InSecondYearOfCycle(current) &&
-        !InSecondYearOfCycle(from)) {
-        --from.year;
-    }
     // Leap years are never adjacent and at most three apart, so two steps always do; the bound
     // only guards against a month number outside the calendar.
     for (int step = 0; step < 19 && IsLeapCycleDate(from) != leapCycle; ++step) ++from.year;

@@ -88,7 +88,10 @@ int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd,
             for (uint32_t i = RuleHyphens(p.measure); i > 0 && fits; --i) put(u'-');
         } else {
             const uint8_t* bytes = text.data() + p.textOffset;
-            for (uint32_t i = 0; i < p.textLength && fits; ++i) put(bytes[i]);
+            // Pasted text reads as the screen does: the punctuation at 0x80-0x9F, not controls.
+            for (uint32_t i = 0; i < p.textLength && fits; ++i) {
+                put(static_cast<char16_t>(Windows1252Character(bytes[i])));
+            }
         }
         endLine();
         if (p.style & kStyleBlankRow) endLine();

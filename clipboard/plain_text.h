@@ -21,8 +21,10 @@ size_t PlainTextCapacity(std::span<const uint8_t> text);
 
 // Converts `text` into `out` and ends it with a 0 unit. Returns the units written before the 0
 // unit, or -1 when they would not fit (then `out` holds a cut-off, terminated text, and nothing
-// past its end is written). Text bytes become the units of the same value; a rule becomes its
-// hyphens; every paragraph ends with a line end and one more when its style asks for a blank row.
+// past its end is written). A text byte becomes one unit: the Windows-1252 character of a byte
+// 0x80-0x9F (U+FFFD for the five the code page leaves undefined), the unit of the same value for
+// any other byte. A rule becomes its hyphens; every paragraph ends with a line end and one more
+// when its style asks for a blank row.
 int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd, std::span<char16_t> out);
 
 // The conversion into a string of the right size (for the terminal and tests).

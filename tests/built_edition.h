@@ -1,11 +1,15 @@
 // Test helpers for the edition the build carries: a lesson's decoded bytes, the records of a
-// container, and where in the text a lesson's first line says it starts.
+// container, where in the text a lesson's first line says it starts and ends, and the shape of
+// a day-31 lesson.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "content/lesson_store.h"
@@ -39,21 +43,87 @@ inline ContainerRecords CountContainerRecords(const ResourceBlock& block) {
     return r;
 }
 
-// (book, chapter, verse) where a lesson's first line ("Genesis 1:1–3:24") starts; book -1 when
-// the line names no book and verse. Of titles that both match, the longer wins.
-inline std::tuple<int, int, int> RangeStart(const std::string& range) {
+// The book whose title, and a space, `text` opens with (of titles that both match, the longer);
+// -1 for none. *length is the title's length.
+inline int BookAtStart(const std::string& text, size_t* length) {
     int best = -1;
-    size_t bestLength = 0;
+    *length = 0;
     for (size_t b = 0; b < HebrewBooks().size(); ++b) {
         const std::string title(HebrewBooks()[b].title);
-        if (range.rfind(title + " ", 0) == 0 && title.size() > bestLength) {
+        if (text.rfind(title + " ", 0) == 0 && title.size() > *length) {
             best = static_cast<int>(b);
-            bestLength = title.size();
+            *length = title.size();
         }
     }
+    return best;
+}
+
+// (book, chapter, verse) where a lesson's first line ("Genesis 1:1–3:24") starts; book -1 when
+// the line names no book and verse.
+inline std::tuple<int, int, int> RangeStart(const std::string& range) {
+    size_t length = 0;
+    const int book = BookAtStart(range, &length);
     int chapter = 0, verse = 0;
-    if (best < 0 || std::sscanf(range.c_str() + bestLength, " %d:%d", &chapter, &verse) != 2) {
+    if (book < 0 || std::sscanf(range.c_str() + length, " %d:%d", &chapter, &verse) != 2) {
         return {-1, 0, 0};
     }
-    return {best, chapter, verse};
+    return {book, chapter, verse};
+}
+
+// Where the same line ends, after its Windows-1252 en dash: "Ruth 1:1–22" ends at Ruth 1:22,
+// "Genesis 1:1–3:24" at Genesis 3:24, "Obadiah 1:1–Jonah 4:11" at Jonah 4:11; book -1 when the
+// line has no such end.
+inline std::tuple<int, int, int> RangeEnd(const std::string& range) {
+    auto [book, chapter, verse] = RangeStart(range);
+    const size_t dash = range.find('\x96');
+    if (book < 0 || dash == std::string::npos) return {-1, 0, 0};
+    std::string end = range.substr(dash + 1);
+    size_t length = 0;
+    const int endBook = BookAtStart(end, &length);
+    if (endBook >= 0) {
+        book = endBook;
+        end.erase(0, length + 1);
+    }
+    char rest = 0;
+    if (std::sscanf(end.c_str(), "%d:%d%c", &chapter, &verse, &rest) == 2) {
+        return {book, chapter, verse};
+    }
+    if (endBook < 0 && std::sscanf(end.c_str(), "%d%c", &verse, &rest) == 1) {
+        return {book, chapter, verse};
+    }
+    return {-1, 0, 0};
+}
+
+// A lesson's first paragraph (its range line) and the paragraph records after it, without the
+// end byte and the two bytes that follow it; empty when the lesson has no whole first paragraph.
+inline std::pair<std::string, std::vector<uint8_t>> SplitRangeLine(
+    const std::vector<uint8_t>& lesson) {
+    if (lesson.size() < 6 || lesson[0] != 0xA2) return {};
+    size_t end = 2;
+    while (end < lesson.size() && lesson[end] != 0) ++end;
+    if (end + 4 > lesson.size()) return {};
+    return {std::string(lesson.begin() + 2, lesson.begin() + static_cast<long>(end)),
+            std::vector<uint8_t>(lesson.begin() + static_cast<long>(end) + 1, lesson.end() - 3)};
+}
+
+// Whether a day-31 lesson joins the lessons of days 29 and 30: one range line from where day 29
+// starts to where day 30 ends, then the texts of both after their own range lines.
+inline testing::AssertionResult JoinsTheTwoDays(const std::vector<uint8_t>& day31,
+                                                const std::vector<uint8_t>& day29,
+                                                const std::vector<uint8_t>& day30) {
+    const auto [range, text] = SplitRangeLine(day31);
+    const auto [range29, text29] = SplitRangeLine(day29);
+    const auto [range30, text30] = SplitRangeLine(day30);
+    if (range.empty() || range29.empty() || range30.empty()) {
+        return testing::AssertionFailure() << "a lesson without a range line";
+    }
+    if (RangeStart(range) != RangeStart(range29) || RangeEnd(range) != RangeEnd(range30) ||
+        std::get<0>(RangeEnd(range)) < 0) {
+        return testing::AssertionFailure() << "range line \"" << range << "\" for \"" << range29
+                                           << "\" and \"" << range30 << "\"";
+    }
+    std::vector<uint8_t> both = text29;
+    both.insert(both.end(), text30.begin(), text30.end());
+    if (text != both) return testing::AssertionFailure() << "not the texts of days 29 and 30";
+    return testing::AssertionSuccess();
 }

@@ -1,7 +1,10 @@
 // Calendar arithmetic, the lesson schedule and the current day.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "calendar/current_day.h"
@@ -39,6 +42,11 @@ TEST(HebrewCalendar, WorkedValues) {
     EXPECT_EQ(HebrewToFixed(8, 31, 5768), 732992);
     EXPECT_EQ(FixedToHebrew(732992), (HebrewDate{9, 2, 5768}));
     EXPECT_EQ(FixedToHebrew(739968), (HebrewDate{10, 8, 5787}));
+    // Far from the present the month search must still start at or before the true month: late
+    // years drift into the next civil month, early ones begin the year in civil August.
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(5, 1, 6774)), (HebrewDate{13, 29, 10534}));
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(8, 30, 7)), (HebrewDate{7, 1, 3768}));
+    EXPECT_EQ(FixedToHebrew(GregorianToFixed(12, 31, 9999)), (HebrewDate{8, 28, 13760}));
 }
 
 TEST(HebrewCalendar, YearShapes) {
@@ -111,23 +119,84 @@ TEST(GregorianCalendar, WorkedValues) {
     EXPECT_EQ(GregorianToFixed(1, 1, 1) % 7, 1);  // a Monday
 }
 
-// Every day from 1 January 874 to 31 December 5000: both conversions invert, the Hebrew day
-// lies inside its month, and consecutive days step by one in both calendars.
+// Every day of civil years 1 to 9999: both conversions invert, the Hebrew day lies inside its
+// month, consecutive days step by one in both calendars, a month ends on its last day and the
+// months of a year follow in the year's order and add up to the year's length.
 TEST(Calendars, RoundTripOverTheWholeRange) {
-    const FixedDay first = GregorianToFixed(1, 1, 874);
-    const FixedDay last = GregorianToFixed(12, 31, 5000);
-    HebrewDate previous = FixedToHebrew(first - 1);
-    for (FixedDay f = first; f <= last; ++f) {
+    const FixedDay first = GregorianToFixed(1, 1, 1);
+    const FixedDay last = GregorianToFixed(12, 31, 9999);
+    HebrewDate previous = FixedToHebrew(first);
+    ASSERT_EQ(previous, (HebrewDate{10, 18, 3761}));
+    int32_t daysInYear = previous.day;  // the days of 3761 before 1 January are not counted
+    for (FixedDay f = first + 1; f <= last; ++f) {
         const HebrewDate h = FixedToHebrew(f);
         ASSERT_EQ(HebrewToFixed(h.month, h.day, h.year), f) << f;
         ASSERT_GE(h.day, 1) << f;
         ASSERT_LE(h.day, HebrewMonthLength(h.month, h.year)) << f;
-        ASSERT_TRUE(h.day == previous.day + 1 || h.day == 1) << f;
+        if (h.day != 1) {
+            ASSERT_EQ(h, (HebrewDate{previous.month, previous.day + 1, previous.year})) << f;
+        } else {
+            ASSERT_EQ(previous.day, HebrewMonthLength(previous.month, previous.year)) << f;
+            if (h.month == 7) {
+                ASSERT_EQ(previous.month, 6) << f;
+                ASSERT_EQ(h.year, previous.year + 1) << f;
+                if (previous.year > 3761) {
+                    ASSERT_EQ(daysInYear, HebrewYearLength(previous.year)) << previous.year;
+                }
+                daysInYear = 0;
+            } else {
+                const int32_t monthsInYear = IsHebrewLeapYear(h.year) ? 13 : 12;
+                ASSERT_EQ(h.month, previous.month % monthsInYear + 1) << f;
+                ASSERT_EQ(h.year, previous.year) << f;
+            }
+        }
+        ++daysInYear;
         previous = h;
         const GregorianDate g = FixedToGregorian(f);
         ASSERT_GE(g.day, 1) << f;
         ASSERT_EQ(GregorianToFixed(g.month, g.day, g.year), f) << f;
     }
+    EXPECT_EQ(previous.year, 13760);
+}
+
+// The same range against the whole-year listing of hebcal, an independent implementation.
+TEST(Calendars, AgreeWithHebcalOverTheWholeRange) {
+    if (std::system("command -v hebcal >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "hebcal is not installed";
+    }
+    FILE* out = popen("hebcal --years 9999 -d -h -x -g 1", "r");
+    ASSERT_NE(out, nullptr);
+    const std::map<std::string, int32_t> months = {
+        {"Nisan", 1},   {"Iyyar", 2},    {"Sivan", 3},    {"Tamuz", 4},  {"Av", 5},
+        {"Elul", 6},    {"Tishrei", 7},  {"Cheshvan", 8}, {"Kislev", 9}, {"Tevet", 10},
+        {"Sh'vat", 11}, {"Adar", 12},    {"Adar I", 12},  {"Adar II", 13},
+    };
+    FixedDay f = GregorianToFixed(1, 1, 1);
+    char line[128];
+    int32_t mismatches = 0;
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        GregorianDate g{};
+        HebrewDate h{};
+        char name[16] = {};
+        if (std::sscanf(line, "%d-%d-%d %d%*[a-z] of %15[^,], %d", &g.year, &g.month, &g.day,
+                        &h.day, name, &h.year) != 6) {
+            ADD_FAILURE() << "unexpected hebcal line: " << line;
+            break;
+        }
+        const auto month = months.find(name);
+        ASSERT_NE(month, months.end()) << line;
+        h.month = month->second;
+        ASSERT_EQ(FixedToGregorian(f), g) << line;
+        if (FixedToHebrew(f) != h && ++mismatches <= 10) {
+            const HebrewDate ours = FixedToHebrew(f);
+            ADD_FAILURE() << "hebcal: " << line << "ours: " << ours.day << " " << ours.month << " "
+                          << ours.year;
+        }
+        ++f;
+    }
+    pclose(out);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(f, GregorianToFixed(12, 31, 9999) + 1) << "hebcal stopped early";
 }
 
 TEST(Schedule, LessonIds) {

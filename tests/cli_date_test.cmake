@@ -1,7 +1,9 @@
 # Runs "dayleaf-cli date" on a real date and a bad one: cmake -DCLI=<dayleaf-cli> -P this file.
-execute_process(COMMAND "${CLI}" date 2026-12-18 2026-02-30 2007-11-10
+# The last two lie far from the present, where the Hebrew months drift across civil ones.
+execute_process(COMMAND "${CLI}" date 2026-12-18 2026-02-30 2007-11-10 6774-05-01 0007-08-30
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-set(expected "8 Tevet, 5787\t0x1A08\t739968\n29 Cheshvan, 5768\t0x081F\t732990\n")
+string(CONCAT expected "8 Tevet, 5787\t0x1A08\t739968\n29 Cheshvan, 5768\t0x081F\t732990\n"
+             "29 Adar II, 10534\t0x1D1D\t2473908\n1 Tishrei, 3768\t0x0701\t2433\n")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "unexpected output:\n${out}\nexpected:\n${expected}")
 endif()

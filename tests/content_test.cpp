@@ -255,6 +255,13 @@ TEST(FindLessonRecord, WalkStaysInsideTheArea) {
     zeroLength[6 + 8] = 0;
     Bytes longSkip = c;
     longSkip[6 + 1] = 200;  // first record claims more bytes than the area holds
+    // A longer second record, so that an area ending 1 to 4 bytes before the third record
+    // still leaves more than a record head when the walk reaches the second.
+    const Bytes varied =
+        BuildContainer(1, 11, std::vector<Bytes>{Text("r0"), Text("the second"), Text("r2")});
+    const uint32_t variedArea = Be16(varied, 0);
+    const uint32_t third = 7 + Be16(varied, 6 + 7) + 4;  // where the third record starts
+    ASSERT_GE(third - 4, 7u + 5u);
     struct Case {
         const char* name;
         const Bytes& bytes;
@@ -275,6 +282,19 @@ TEST(FindLessonRecord, WalkStaysInsideTheArea) {
         {"area length shorter than the records", c, area, 14, 2, {}, LoadFailure::NoRecord},
         {"record found in a short area length", c, area, 14, 1, Text("r1"), kUntouched},
         {"skip past the area end", longSkip, area, area, 1, {}, LoadFailure::NoRecord},
+        // The step over the second record passes the area's end by a few bytes: the walk must
+        // stop there, not wrap its count of remaining bytes and read the third record.
+        {"step 1 byte past the area end", varied, variedArea, third - 1, 2, {},
+         LoadFailure::NoRecord},
+        {"step 2 bytes past the area end", varied, variedArea, third - 2, 2, {},
+         LoadFailure::NoRecord},
+        {"step 3 bytes past the area end", varied, variedArea, third - 3, 2, {},
+         LoadFailure::NoRecord},
+        {"step 4 bytes past the area end", varied, variedArea, third - 4, 2, {},
+         LoadFailure::NoRecord},
+        {"step 4 bytes past the bytes present", varied, third - 4, third - 4, 2, {},
+         LoadFailure::NoRecord},
+        {"step to the area end exactly", varied, variedArea, third, 2, {}, LoadFailure::NoRecord},
         {"terminator missing from the bytes present", c, area - 4, area, 2, Text("r2"),
          kUntouched},
         {"record cut by the bytes present", c, area - 5, area, 2, {},

@@ -2,6 +2,7 @@
 // portions, the styling of a lesson and the table of contents, on small fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -262,6 +263,13 @@ TEST(Schedules, EveryDayOfEveryCycleMeetsTheNextSlot) {
     EXPECT_EQ(kinds.size(), 8u) << "both kinds of cycle with both lengths of Kislev and Cheshvan";
 }
 
+// The text of a lesson's first paragraph.
+std::string FirstParagraph(const std::vector<uint8_t>& lesson) {
+    if (lesson.size() < 3) return {};
+    const auto end = std::find(lesson.begin() + 2, lesson.end(), 0);
+    return std::string(lesson.begin() + 2, end);
+}
+
 TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
     // Genesis, Obadiah and Jonah (one lesson for the two small books), Psalms with two inner
     // divisions: Psalms 1 and Psalms 42.
@@ -287,11 +295,22 @@ TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
         }
         return std::vector<uint8_t>{};
     };
-    std::vector<uint8_t> joined = lesson(0x0914);
-    joined.resize(joined.size() - 3);
-    const std::vector<uint8_t> second = lesson(0x0915);
-    joined.insert(joined.end(), second.begin(), second.end());
-    EXPECT_EQ(lesson(0x091F), joined) << "day 31 holds the texts of days 29 and 30";
+    // Day 31 holds the texts of days 29 and 30 under one range line for their whole span.
+    const std::vector<uint8_t> day29 = lesson(0x0914), day30 = lesson(0x0915);
+    ASSERT_EQ(FirstParagraph(day29),
+              "Genesis 2:1\x96"
+              "20");
+    ASSERT_EQ(FirstParagraph(day30), "Obadiah 1:1\x96Jonah 2:4");
+    std::vector<uint8_t> joined = {0xA2, 0};
+    const std::string range = "Genesis 2:1\x96Jonah 2:4";
+    joined.insert(joined.end(), range.begin(), range.end());
+    joined.push_back(0);
+    for (const std::vector<uint8_t>* day : {&day29, &day30}) {
+        const size_t text = FirstParagraph(*day).size() + 3;
+        joined.insert(joined.end(), day->begin() + static_cast<long>(text), day->end() - 3);
+    }
+    joined.insert(joined.end(), {0, 0, 0});
+    EXPECT_EQ(lesson(0x091F), joined);
 
     const IndexParse index = ParseIndex(plan.edition.index);
     ASSERT_TRUE(index.ended);

@@ -187,12 +187,12 @@ TEST_F(Edition, GenesisOpensTheCycleAndDay31JoinsTheLastTwoDays) {
     EXPECT_EQ(p[1].text, "Genesis 1");
 
     for (int month : {8, 9}) {
-        std::vector<uint8_t> joined = Decoded(static_cast<LessonId>(month * 256 + 29));
-        joined.resize(joined.size() - 3);
-        const std::vector<uint8_t> thirtieth = Decoded(static_cast<LessonId>(month * 256 + 30));
-        joined.insert(joined.end(), thirtieth.begin(), thirtieth.end());
-        EXPECT_EQ(Decoded(static_cast<LessonId>(month * 256 + 31)), joined) << month;
+        const auto id = [&](int day) { return static_cast<LessonId>(month * 256 + day); };
+        EXPECT_TRUE(JoinsTheTwoDays(Decoded(id(31)), Decoded(id(29)), Decoded(id(30)))) << month;
     }
+    EXPECT_EQ(SplitRangeLine(Decoded(0x081F)).first,
+              "1 Chronicles 19:1\x96"
+              "24:31");
 }
 
 // Where a lesson starts: (book, chapter, verse) from its first line, "Genesis 1:1–3:24".

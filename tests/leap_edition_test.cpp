@@ -127,12 +127,7 @@ TEST_F(LeapSet, EverySlotLoadsInStudyOrderAndDay31JoinsTheLastTwoDays) {
         << "18 Kislev holds the last book";
     for (int month : {8, 9}) {
         const auto id = [&](int day) { return static_cast<LessonId>(0x1000 | month << 8 | day); };
-        std::vector<uint8_t> joined = Decoded(id(29));
-        ASSERT_GE(joined.size(), 3u);
-        joined.resize(joined.size() - 3);
-        const std::vector<uint8_t> thirtieth = Decoded(id(30));
-        joined.insert(joined.end(), thirtieth.begin(), thirtieth.end());
-        EXPECT_EQ(Decoded(id(31)), joined) << month;
+        EXPECT_TRUE(JoinsTheTwoDays(Decoded(id(31)), Decoded(id(29)), Decoded(id(30)))) << month;
     }
     LoadFailure failure{};
     EXPECT_FALSE(LoadLesson(0x1D1E, &failure)) << "Adar II has 29 days";

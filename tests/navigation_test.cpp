@@ -144,12 +144,14 @@ TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
         {"a month already past stays in the current year", {8, 20, 5768}, 0x0805, {8, 5, 5768}},
         {"day 30 of a 29-day Kislev counts on into Tevet", {8, 1, 5773}, 0x091E, {10, 1, 5773}},
         {"leap-cycle id finds the leap cycle", {8, 20, 5768}, 0x1915, {9, 21, 5768}},
-        {"late in a leap cycle, a leap section of its first year stays in this cycle",
-         {7, 5, 5769}, 0x1603, {6, 3, 5768}},
+        // Late in a cycle a section of the cycle's first year lies in the next cycle of its
+        // kind, never back in this one, for both kinds alike.
+        {"late in a leap cycle, a leap section of its first year is in the next leap cycle",
+         {7, 5, 5769}, 0x1603, {6, 3, 5771}},
+        {"late in a common cycle, a section of its first year is in the next cycle", {7, 5, 5770},
+         0x0603, {6, 3, 5770}},
         {"late in a leap cycle, a leap section of its second year is ahead in it", {7, 5, 5769},
          0x1805, {8, 5, 5769}},
-        {"late in a common cycle, a section of its first year still goes forward", {7, 5, 5770},
-         0x0603, {6, 3, 5770}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

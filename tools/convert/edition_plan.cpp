@@ -270,10 +270,10 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, size_t count,
     return SplitPortions(verses, limits);
 }
 
-std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion) {
-    LessonBuilder b;
-    if (portion.first >= portion.end || portion.end > verses.size()) return b.Finish();
-    b.Add(kStyleSmallRight, 0, PortionRange(verses[portion.first], verses[portion.end - 1]));
+namespace {
+
+// A portion's chapter headings and verses: its lesson without the range line.
+void RenderPortionText(std::span<const Verse> verses, const Portion& portion, LessonBuilder& b) {
     for (size_t i = portion.first; i < portion.end; ++i) {
         const Verse& v = verses[i];
         if (i == portion.first || StartsChapter(verses, i)) {
@@ -286,6 +286,30 @@ std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion&
         }
         RenderVerse(v, b);
     }
+}
+
+bool IsPortionOf(std::span<const Verse> verses, const Portion& portion) {
+    return portion.first < portion.end && portion.end <= verses.size();
+}
+
+}  // namespace
+
+std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion) {
+    LessonBuilder b;
+    if (!IsPortionOf(verses, portion)) return b.Finish();
+    b.Add(kStyleSmallRight, 0, PortionRange(verses[portion.first], verses[portion.end - 1]));
+    RenderPortionText(verses, portion, b);
+    return b.Finish();
+}
+
+std::vector<uint8_t> RenderJoinedPortions(std::span<const Verse> verses, const Portion& first,
+                                          const Portion& second) {
+    LessonBuilder b;
+    if (!IsPortionOf(verses, first) || !IsPortionOf(verses, second)) return b.Finish();
+    // One range line for the whole lesson, as for any other.
+    b.Add(kStyleSmallRight, 0, PortionRange(verses[first.first], verses[second.end - 1]));
+    RenderPortionText(verses, first, b);
+    RenderPortionText(verses, second, b);
     return b.Finish();
 }
 
@@ -309,16 +333,13 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
         return false;
     }
     std::map<LessonId, std::vector<uint8_t>> lessons;
+    std::map<LessonId, Portion> portionOf;
     for (size_t k = 0; k < count; ++k) {
         lessons[schedule.slots[k]] = RenderPortion(verses, plan->portions[k]);
+        portionOf[schedule.slots[k]] = plan->portions[k];
     }
     for (const Schedule::Joined& j : schedule.joined) {
-        const std::vector<uint8_t>& a = lessons[j.first];
-        const std::vector<uint8_t>& b = lessons[j.second];
-        LessonBuilder joined;
-        joined.Append(std::span(a).first(a.size() - 3));
-        joined.Append(std::span(b).first(b.size() - 3));
-        lessons[j.id] = joined.Finish();
+        lessons[j.id] = RenderJoinedPortions(verses, portionOf[j.first], portionOf[j.second]);
     }
     for (auto& [id, bytes] : lessons) {
         if (bytes.size() > options.maxLessonBytes) {

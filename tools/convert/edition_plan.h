@@ -53,6 +53,11 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<cons
 // The decoded lesson bytes (paragraphs, end byte and tail) of one portion.
 std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion);
 
+// A joined lesson: one range line from the start of `first` to the end of `second` (the portion
+// that follows it), then the chapter headings and verses of both as their own lessons show them.
+std::vector<uint8_t> RenderJoinedPortions(std::span<const Verse> verses, const Portion& first,
+                                          const Portion& second);
+
 struct EditionPlan {
     EditionSource edition;          // lessons and index
     std::vector<Portion> portions;  // parallel to the schedule's slots
