@@ -571,15 +571,14 @@ int StartDayleaf(const std::u16string& commandLine) {
     std::unique_ptr<InstanceStartLock> lock;
     if (path) {
         lock = std::make_unique<InstanceStartLock>(*path);
-        if (HandOverToRunningInstance(*path, kInstanceTimeoutMs) != HandOver::NoInstance) return 0;
-        gInstancePath = *path;
         gInstanceServer = std::make_unique<InstanceServer>([] {
             if (gMainWindow.window) gMainWindow.window->HandleInstanceRequest();
         });
-        if (!gInstanceServer->Listen(*path)) {
-            std::fprintf(stderr, "dayleaf: cannot listen at %s; a second start will open a "
-                                 "second window\n", path->c_str());
+        if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
+            gInstanceServer.reset();
+            return 0;
         }
+        gInstancePath = *path;
     } else {
         std::fprintf(stderr, "dayleaf: no private folder for the instance socket (%s); a second "
                              "start will open a second window\n", why.c_str());

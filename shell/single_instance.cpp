@@ -133,6 +133,16 @@ void InstanceServer::OnReadable(QLocalSocket* socket) {
     }
 }
 
+bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
+                      std::FILE* messages) {
+    if (HandOverToRunningInstance(path, timeoutMs) != HandOver::NoInstance) return true;
+    if (!server.Listen(path) && messages) {
+        std::fprintf(messages, "dayleaf: cannot listen at %s; a second start will open a second "
+                               "window\n", path.c_str());
+    }
+    return false;
+}
+
 InstanceStartLock::InstanceStartLock(const std::string& socketPath) {
     const std::string lockPath = socketPath + ".lock";
     fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,12 @@ private:
     std::function<void()> onRequest_;
     QLocalServer* server_;
 };
+
+// A start's single-instance step. True when an instance holds the socket at path: it took the
+// request, or it did not answer within timeoutMs; this start then ends. False when this start
+// goes on; server then listens at path (a failure to listen is said on messages).
+bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
+                      std::FILE* messages);
 
 // Serialises "is anybody there? then listen" between starts of this user: an advisory lock on
 // <path>.lock, held for the life of the object.
