@@ -135,7 +135,19 @@ void InstanceServer::OnReadable(QLocalSocket* socket) {
 
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
                       std::FILE* messages) {
-    if (HandOverToRunningInstance(path, timeoutMs) != HandOver::NoInstance) return true;
+    switch (HandOverToRunningInstance(path, timeoutMs)) {
+        case HandOver::NoInstance: break;
+        case HandOver::Done: return true;
+        case HandOver::NoAnswer:
+            // Stopped or hung: a second window beside it would fight over the same settings.
+            if (messages) {
+                std::fprintf(messages, "dayleaf: the running Dayleaf did not answer within %g s "
+                                       "(it may be stopped or busy); this start opens no "
+                                       "window\n",
+                             timeoutMs / 1000.0);
+            }
+            return true;
+    }
     if (!server.Listen(path) && messages) {
         std::fprintf(messages, "dayleaf: cannot listen at %s; a second start will open a second "
                                "window\n", path.c_str());

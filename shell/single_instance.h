@@ -59,8 +59,9 @@ private:
 };
 
 // A start's single-instance step. True when an instance holds the socket at path: it took the
-// request, or it did not answer within timeoutMs; this start then ends. False when this start
-// goes on; server then listens at path (a failure to listen is said on messages).
+// request, or it did not answer within timeoutMs (said on messages, may be null); this start
+// then ends. False when this start goes on; server then listens at path (a failure to listen is
+// said on messages).
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
                       std::FILE* messages);
 

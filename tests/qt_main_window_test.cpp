@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QMenu>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -19,8 +23,12 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -408,6 +416,64 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     EXPECT_EQ(gCurrentDay.fixedDay, Today());
     // The second start wrote nothing.
     EXPECT_EQ(HiveText(), hiveBefore);
+}
+
+// A start's single-instance step against what it may find at the socket's place.
+TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSilent) {
+    enum class There { Nothing, LeftSocketFile, SilentListener };
+    struct Case {
+        const char* name;
+        There there;
+        bool ends;
+        const char* says;  // in the messages; empty: nothing is said
+    };
+    const Case cases[] = {
+        {"nobody", There::Nothing, false, ""},
+        {"socket of an instance that is gone", There::LeftSocketFile, false, ""},
+        {"instance that never answers", There::SilentListener, true,
+         "the running Dayleaf did not answer within 0.3 s"},
+    };
+    constexpr int kTimeoutMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.filePath("Dayleaf-English").toStdString();
+        QLocalServer silent;
+        if (c.there == There::SilentListener) {
+            ASSERT_TRUE(silent.listen(QString::fromStdString(path)));
+        } else if (c.there == There::LeftSocketFile) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        InstanceServer server([] {});
+        std::FILE* messages = std::tmpfile();
+        ASSERT_NE(messages, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(HandOverOrListen(path, kTimeoutMs, server, messages), c.ends);
+        const qint64 took = clock.elapsed();
+        std::string said(512, '\0');
+        std::rewind(messages);
+        said.resize(std::fread(said.data(), 1, said.size(), messages));
+        std::fclose(messages);
+        if (*c.says) {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_GE(took, kTimeoutMs);
+            EXPECT_LT(took, 4 * kTimeoutMs + 1000);
+        } else {
+            EXPECT_EQ(said, "");
+            // This start goes on: it is the one that answers from now on.
+            QLocalSocket probe;
+            probe.connectToServer(QString::fromStdString(path));
+            EXPECT_TRUE(probe.waitForConnected(1000));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
