@@ -547,7 +547,6 @@ void PrepareDialog(QDialog* dialog) {
 }
 
 int StartDayleaf(const std::u16string& commandLine) {
-    // 1. Fresh records.
     gMainWindow = MainWindow{};
     gSettings = Settings{};
     gCurrentDay = CurrentDay{};
@@ -555,16 +554,10 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
-    OpenUserRegistry();
-
-    // 2-5. The device options.
-    gDeviceOptions = DeviceOptions{};
-    LoadDeviceOptions();
-
-    // 6. The command line.
     gMainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
 
-    // 7. A running instance takes over.
+    // A running instance takes over. Decided before the hive is opened: a start that ends here
+    // must leave the settings file as it found it, even one that could not be read.
     std::string why;
     const auto path = InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
                                          getuid(), &why);
@@ -584,11 +577,15 @@ int StartDayleaf(const std::u16string& commandLine) {
                              "start will open a second window\n", why.c_str());
     }
 
-    // 10-11. Settings and the current day.
+    OpenUserRegistry();
+    gDeviceOptions = DeviceOptions{};
+    LoadDeviceOptions();
+
+    // The settings and the current day.
     LoadSettings();
     SetCurrentDay(0, gMainWindow.startWithToday ? 1 : 0);
 
-    // 13. The main window; its creation builds the bar, the view and the bookmark mark.
+    // The main window; its creation builds the bar, the view and the bookmark mark.
     gTextWindow.hooks.showCalendar = &CalendarHook;
     gTextWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
     InstallQuitHandler(&QuitHandler);
@@ -612,7 +609,7 @@ int StartDayleaf(const std::u16string& commandLine) {
                      [window](QSessionManager&) { window->Destroy(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
 
-    // 14-16. Shown and painted at once.
+    // Shown and painted at once.
     if (gDeviceOptions.fullScreen) {
         window->showFullScreen();
     } else {

@@ -418,6 +418,32 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     EXPECT_EQ(HiveText(), hiveBefore);
 }
 
+TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    // What a start that goes on would move aside and replace with the defaults.
+    static const char kBroken[] = "\x01\x02 this is not a registry file\n";
+    const QByteArray broken(kBroken, sizeof kBroken - 1);
+    {
+        QFile f(home_.hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(broken);
+    }
+    const QDir folder = QFileInfo(home_.hive).dir();
+    const QStringList filesBefore = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QProcess second;
+    second.setProcessEnvironment(ChildEnvironment());
+    second.start(QStringLiteral(DAYLEAF_EXE), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError(), QByteArray());
+    QFile f(home_.hive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), broken);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), filesBefore);
+}
+
 // A start's single-instance step against what it may find at the socket's place.
 TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSilent) {
     enum class There { Nothing, LeftSocketFile, SilentListener };
