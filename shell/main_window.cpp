@@ -96,6 +96,8 @@ ViewRows RowsOf(const LessonView* view) {
 
 std::unique_ptr<InstanceServer> gInstanceServer;
 std::string gInstancePath;
+bool gWindowUp = false;                // shown: another start's request is carried out at once
+bool gInstanceRequestWaiting = false;  // one came before that
 
 }  // namespace
 
@@ -561,11 +563,13 @@ int StartDayleaf(const std::u16string& commandLine) {
     std::string why;
     const auto path = InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
                                          getuid(), &why);
-    std::unique_ptr<InstanceStartLock> lock;
     if (path) {
-        lock = std::make_unique<InstanceStartLock>(*path);
         gInstanceServer = std::make_unique<InstanceServer>([] {
-            if (gMainWindow.window) gMainWindow.window->HandleInstanceRequest();
+            if (gWindowUp && gMainWindow.window) {
+                gMainWindow.window->HandleInstanceRequest();
+            } else {
+                gInstanceRequestWaiting = true;
+            }
         });
         if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
             gInstanceServer.reset();
@@ -619,7 +623,12 @@ int StartDayleaf(const std::u16string& commandLine) {
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
-    lock.reset();
+    gWindowUp = true;
+    if (gInstanceRequestWaiting) {
+        // A start that came while this one was still on its way.
+        gInstanceRequestWaiting = false;
+        window->HandleInstanceRequest();
+    }
     return -1;
 }
 
@@ -637,6 +646,8 @@ void FinishDayleaf() {
         gInstanceServer.reset();
     }
     gInstancePath.clear();
+    gWindowUp = false;
+    gInstanceRequestWaiting = false;
     gTextWindow.hooks = TextWindowHooks{};
 }
 

@@ -125,16 +125,22 @@ void InstanceServer::OnReadable(QLocalSocket* socket) {
     }
     // Only one request per connection: anything further is ignored.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    if (onRequest_) onRequest_();
+    // Taken is answered at once; the handler runs at the loop's next turn, so that the other
+    // start never waits on what the request brings up (a message box, a dialog).
     if (socket->state() == QLocalSocket::ConnectedState) {
         socket->write(kInstanceAnswer, static_cast<qint64>(std::strlen(kInstanceAnswer)));
         socket->flush();
         socket->disconnectFromServer();
     }
+    QMetaObject::invokeMethod(
+        this, [this] { if (onRequest_) onRequest_(); }, Qt::QueuedConnection);
 }
 
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
                       std::FILE* messages) {
+    // Only the look and the listen are serialised: the start that listens answers from its
+    // loop, also while its start-up shows a message.
+    const InstanceStartLock lock(path);
     switch (HandOverToRunningInstance(path, timeoutMs)) {
         case HandOver::NoInstance: break;
         case HandOver::Done: return true;

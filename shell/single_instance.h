@@ -39,7 +39,7 @@ enum class HandOver {
 HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs);
 
 // The first instance's end of the socket. Accepts only connections from this user and only the
-// one request; runs the handler for it, then answers.
+// one request; answers it at once and runs the handler at the loop's next turn.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:

@@ -418,6 +418,103 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     EXPECT_EQ(HiveText(), hiveBefore);
 }
 
+// Runs dayleaf a second time beside this process's instance while a message box of the first is
+// up: the box stays until the second start has ended (at most 5 s), so that a start that waits
+// on it shows; that box and every later one are then answered with OK.
+class SecondStartBesideABox {
+public:
+    explicit SecondStartBesideABox(const QProcessEnvironment& env) {
+        second.setProcessEnvironment(env);
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start();
+    }
+    void Start() {
+        second.start(QStringLiteral(DAYLEAF_EXE), {});
+        clock_.start();
+    }
+    // Waits for the second start to end (and ends it after 15 s); true when it ended by itself
+    // with 0 and said nothing.
+    bool EndedQuietly() {
+        for (int waited = 0; second.state() != QProcess::NotRunning && waited < 15000; waited += 20) {
+            QTest::qWait(20);
+        }
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+            return false;
+        }
+        return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0 &&
+               second.readAllStandardError().isEmpty();
+    }
+
+    QProcess second;
+    std::function<void()> onFirstBox;  // run when a box is up before the second start is
+    qint64 secondTook = -1;            // ms from its start to its end, seen while a box was up
+    std::vector<QString> boxes;        // the boxes answered, in order
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (!clock_.isValid()) {
+            if (onFirstBox) onFirstBox();
+            return;
+        }
+        if (secondTook < 0) {
+            if (second.state() != QProcess::NotRunning && clock_.elapsed() < 5000) return;
+            if (second.state() == QProcess::NotRunning) secondTook = clock_.elapsed();
+        }
+        boxes.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QElapsedTimer clock_;
+    QTimer poll_;
+};
+
+TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileTheFirstShowsItsStartUpBox) {
+    SetFixedLocalDate(kLeapDay);  // the first's window creation says "Resource not found"
+    SecondStartBesideABox run(ChildEnvironment());
+    run.onFirstBox = [&run] {
+        // The window is to come up minimised, so that the request, once carried out, shows by
+        // bringing it forward.
+        gMainWindow.window->setWindowState(Qt::WindowMinimized);
+        run.Start();
+    };
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = gMainWindow.window;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(run.EndedQuietly());
+    EXPECT_GE(run.secondTook, 0) << "the second start waited for the first's box";
+    EXPECT_LT(run.secondTook, 3000);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0], "Resource not found");
+    // Handed over: the first carries the request out once its window is up.
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+}
+
+TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileItsRequestShowsABox) {
+    SetFixedLocalDate(kLeapDay);
+    DayleafWindow* w = nullptr;
+    {
+        BoxAnswerer startUp(QMessageBox::Ok);
+        w = Start();
+    }
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The active first goes to today, which is in a leap cycle: a box says it has no lesson.
+    SecondStartBesideABox run(ChildEnvironment());
+    run.Start();
+    EXPECT_TRUE(run.EndedQuietly());
+    QTRY_COMPARE_WITH_TIMEOUT(run.boxes.size(), size_t{1}, 10000);
+    EXPECT_TRUE(run.boxes[0].startsWith("Could not access the")) << run.boxes[0].toStdString();
+    EXPECT_GE(run.secondTook, 0) << "the second start waited for the box its request brought up";
+    EXPECT_LT(run.secondTook, 3000);
+}
+
 TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
