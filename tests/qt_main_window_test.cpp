@@ -436,7 +436,8 @@ public:
     // Waits for the second start to end (and ends it after 15 s); true when it ended by itself
     // with 0 and said nothing.
     bool EndedQuietly() {
-        for (int waited = 0; second.state() != QProcess::NotRunning && waited < 15000; waited += 20) {
+        for (int waited = 0; second.state() != QProcess::NotRunning && waited < 15000;
+             waited += 20) {
             QTest::qWait(20);
         }
         if (second.state() != QProcess::NotRunning) {
@@ -527,7 +528,8 @@ TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
         f.write(broken);
     }
     const QDir folder = QFileInfo(home_.hive).dir();
-    const QStringList filesBefore = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    constexpr QDir::Filters kEveryFile = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    const QStringList filesBefore = folder.entryList(kEveryFile);
     QProcess second;
     second.setProcessEnvironment(ChildEnvironment());
     second.start(QStringLiteral(DAYLEAF_EXE), {});
@@ -538,7 +540,7 @@ TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
     QFile f(home_.hive);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), broken);
-    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), filesBefore);
+    EXPECT_EQ(folder.entryList(kEveryFile), filesBefore);
 }
 
 // A start's single-instance step against what it may find at the socket's place.

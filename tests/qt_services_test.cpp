@@ -73,11 +73,11 @@ TEST(QtShellOpen, WhatIsNotAnAbsoluteAddressNeverReachesTheLauncher) {
     InstallQtServices();
     const std::u16string refused[] = {
         u"",
-        u"https://example.org/a b",        // a blank is not part of an address
-        u"https://example.org/\u05D0",     // neither is a character beyond ASCII
-        u"https://example.org/%zz",        // a broken escape
-        u"--help",                         // no scheme: would read as the launcher's option
-        u"example.org/cgi-bin/upgrade",    // no scheme
+        u"https://example.org/a b",      // a blank is not part of an address
+        u"https://example.org/\u05D0",   // neither is a character beyond ASCII
+        u"https://example.org/%zz",      // a broken escape
+        u"--help",                       // no scheme: would read as the launcher's option
+        u"example.org/cgi-bin/upgrade",  // no scheme
     };
     for (const std::u16string& address : refused) {
         EXPECT_FALSE(OpenInBrowser(address)) << QString::fromStdU16String(address).toStdString();
