@@ -96,6 +96,8 @@ ViewRows RowsOf(const LessonView* view) {
 
 std::unique_ptr<InstanceServer> gInstanceServer;
 std::string gInstancePath;
+bool gWindowUp = false;                // shown: another start's request is carried out at once
+bool gInstanceRequestWaiting = false;  // one came before that
 
 }  // namespace
 
@@ -547,7 +549,6 @@ void PrepareDialog(QDialog* dialog) {
 }
 
 int StartDayleaf(const std::u16string& commandLine) {
-    // 1. Fresh records.
     gMainWindow = MainWindow{};
     gSettings = Settings{};
     gCurrentDay = CurrentDay{};
@@ -555,41 +556,40 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
-    OpenUserRegistry();
-
-    // 2-5. The device options.
-    gDeviceOptions = DeviceOptions{};
-    LoadDeviceOptions();
-
-    // 6. The command line.
     gMainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
 
-    // 7. A running instance takes over.
+    // A running instance takes over. Decided before the hive is opened: a start that ends here
+    // must leave the settings file as it found it, even one that could not be read.
     std::string why;
     const auto path = InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
                                          getuid(), &why);
-    std::unique_ptr<InstanceStartLock> lock;
     if (path) {
-        lock = std::make_unique<InstanceStartLock>(*path);
-        if (HandOverToRunningInstance(*path, kInstanceTimeoutMs) != HandOver::NoInstance) return 0;
-        gInstancePath = *path;
         gInstanceServer = std::make_unique<InstanceServer>([] {
-            if (gMainWindow.window) gMainWindow.window->HandleInstanceRequest();
+            if (gWindowUp && gMainWindow.window) {
+                gMainWindow.window->HandleInstanceRequest();
+            } else {
+                gInstanceRequestWaiting = true;
+            }
         });
-        if (!gInstanceServer->Listen(*path)) {
-            std::fprintf(stderr, "dayleaf: cannot listen at %s; a second start will open a "
-                                 "second window\n", path->c_str());
+        if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
+            gInstanceServer.reset();
+            return 0;
         }
+        gInstancePath = *path;
     } else {
         std::fprintf(stderr, "dayleaf: no private folder for the instance socket (%s); a second "
                              "start will open a second window\n", why.c_str());
     }
 
-    // 10-11. Settings and the current day.
+    OpenUserRegistry();
+    gDeviceOptions = DeviceOptions{};
+    LoadDeviceOptions();
+
+    // The settings and the current day.
     LoadSettings();
     SetCurrentDay(0, gMainWindow.startWithToday ? 1 : 0);
 
-    // 13. The main window; its creation builds the bar, the view and the bookmark mark.
+    // The main window; its creation builds the bar, the view and the bookmark mark.
     gTextWindow.hooks.showCalendar = &CalendarHook;
     gTextWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
     InstallQuitHandler(&QuitHandler);
@@ -613,7 +613,7 @@ int StartDayleaf(const std::u16string& commandLine) {
                      [window](QSessionManager&) { window->Destroy(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
 
-    // 14-16. Shown and painted at once.
+    // Shown and painted at once.
     if (gDeviceOptions.fullScreen) {
         window->showFullScreen();
     } else {
@@ -623,7 +623,12 @@ int StartDayleaf(const std::u16string& commandLine) {
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
-    lock.reset();
+    gWindowUp = true;
+    if (gInstanceRequestWaiting) {
+        // A start that came while this one was still on its way.
+        gInstanceRequestWaiting = false;
+        window->HandleInstanceRequest();
+    }
     return -1;
 }
 
@@ -641,6 +646,8 @@ void FinishDayleaf() {
         gInstanceServer.reset();
     }
     gInstancePath.clear();
+    gWindowUp = false;
+    gInstanceRequestWaiting = false;
     gTextWindow.hooks = TextWindowHooks{};
 }
 

@@ -125,12 +125,40 @@ void InstanceServer::OnReadable(QLocalSocket* socket) {
     }
     // Only one request per connection: anything further is ignored.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    if (onRequest_) onRequest_();
+    // Taken is answered at once; the handler runs at the loop's next turn, so that the other
+    // start never waits on what the request brings up (a message box, a dialog).
     if (socket->state() == QLocalSocket::ConnectedState) {
         socket->write(kInstanceAnswer, static_cast<qint64>(std::strlen(kInstanceAnswer)));
         socket->flush();
         socket->disconnectFromServer();
     }
+    QMetaObject::invokeMethod(
+        this, [this] { if (onRequest_) onRequest_(); }, Qt::QueuedConnection);
+}
+
+bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
+                      std::FILE* messages) {
+    // Only the look and the listen are serialised: the start that listens answers from its
+    // loop, also while its start-up shows a message.
+    const InstanceStartLock lock(path);
+    switch (HandOverToRunningInstance(path, timeoutMs)) {
+        case HandOver::NoInstance: break;
+        case HandOver::Done: return true;
+        case HandOver::NoAnswer:
+            // Stopped or hung: a second window beside it would fight over the same settings.
+            if (messages) {
+                std::fprintf(messages, "dayleaf: the running Dayleaf did not answer within %g s "
+                                       "(it may be stopped or busy); this start opens no "
+                                       "window\n",
+                             timeoutMs / 1000.0);
+            }
+            return true;
+    }
+    if (!server.Listen(path) && messages) {
+        std::fprintf(messages, "dayleaf: cannot listen at %s; a second start will open a second "
+                               "window\n", path.c_str());
+    }
+    return false;
 }
 
 InstanceStartLock::InstanceStartLock(const std::string& socketPath) {

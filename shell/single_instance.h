@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ enum class HandOver {
 HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs);
 
 // The first instance's end of the socket. Accepts only connections from this user and only the
-// one request; runs the handler for it, then answers.
+// one request; answers it at once and runs the handler at the loop's next turn.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,13 @@ private:
     std::function<void()> onRequest_;
     QLocalServer* server_;
 };
+
+// A start's single-instance step. True when an instance holds the socket at path: it took the
+// request, or it did not answer within timeoutMs (said on messages, may be null); this start
+// then ends. False when this start goes on; server then listens at path (a failure to listen is
+// said on messages).
+bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
+                      std::FILE* messages);
 
 // Serialises "is anybody there? then listen" between starts of this user: an advisory lock on
 // <path>.lock, held for the life of the object.

@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QMenu>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -19,8 +23,12 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -441,6 +449,189 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     EXPECT_EQ(gCurrentDay.fixedDay, Today());
     // The second start wrote nothing.
     EXPECT_EQ(HiveText(), hiveBefore);
+}
+
+// Runs dayleaf a second time beside this process's instance while a message box of the first is
+// up: the box stays until the second start has ended (at most 5 s), so that a start that waits
+// on it shows; that box and every later one are then answered with OK.
+class SecondStartBesideABox {
+public:
+    explicit SecondStartBesideABox(const QProcessEnvironment& env) {
+        second.setProcessEnvironment(env);
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start();
+    }
+    void Start() {
+        second.start(QStringLiteral(DAYLEAF_EXE), {});
+        clock_.start();
+    }
+    // Waits for the second start to end (and ends it after 15 s); true when it ended by itself
+    // with 0 and said nothing.
+    bool EndedQuietly() {
+        for (int waited = 0; second.state() != QProcess::NotRunning && waited < 15000;
+             waited += 20) {
+            QTest::qWait(20);
+        }
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+            return false;
+        }
+        return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0 &&
+               second.readAllStandardError().isEmpty();
+    }
+
+    QProcess second;
+    std::function<void()> onFirstBox;  // run when a box is up before the second start is
+    qint64 secondTook = -1;            // ms from its start to its end, seen while a box was up
+    std::vector<QString> boxes;        // the boxes answered, in order
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (!clock_.isValid()) {
+            if (onFirstBox) onFirstBox();
+            return;
+        }
+        if (secondTook < 0) {
+            if (second.state() != QProcess::NotRunning && clock_.elapsed() < 5000) return;
+            if (second.state() == QProcess::NotRunning) secondTook = clock_.elapsed();
+        }
+        boxes.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QElapsedTimer clock_;
+    QTimer poll_;
+};
+
+TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileTheFirstShowsItsStartUpBox) {
+    SetFixedLocalDate(kLeapDay);  // the first's window creation says "Resource not found"
+    SecondStartBesideABox run(ChildEnvironment());
+    run.onFirstBox = [&run] {
+        // The window is to come up minimised, so that the request, once carried out, shows by
+        // bringing it forward.
+        gMainWindow.window->setWindowState(Qt::WindowMinimized);
+        run.Start();
+    };
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = gMainWindow.window;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(run.EndedQuietly());
+    EXPECT_GE(run.secondTook, 0) << "the second start waited for the first's box";
+    EXPECT_LT(run.secondTook, 3000);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0], "Resource not found");
+    // Handed over: the first carries the request out once its window is up.
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+}
+
+TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileItsRequestShowsABox) {
+    SetFixedLocalDate(kLeapDay);
+    DayleafWindow* w = nullptr;
+    {
+        BoxAnswerer startUp(QMessageBox::Ok);
+        w = Start();
+    }
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The active first goes to today, which is in a leap cycle: a box says it has no lesson.
+    SecondStartBesideABox run(ChildEnvironment());
+    run.Start();
+    EXPECT_TRUE(run.EndedQuietly());
+    QTRY_COMPARE_WITH_TIMEOUT(run.boxes.size(), size_t{1}, 10000);
+    EXPECT_TRUE(run.boxes[0].startsWith("Could not access the")) << run.boxes[0].toStdString();
+    EXPECT_GE(run.secondTook, 0) << "the second start waited for the box its request brought up";
+    EXPECT_LT(run.secondTook, 3000);
+}
+
+TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    // What a start that goes on would move aside and replace with the defaults.
+    static const char kBroken[] = "\x01\x02 this is not a registry file\n";
+    const QByteArray broken(kBroken, sizeof kBroken - 1);
+    {
+        QFile f(home_.hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(broken);
+    }
+    const QDir folder = QFileInfo(home_.hive).dir();
+    constexpr QDir::Filters kEveryFile = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    const QStringList filesBefore = folder.entryList(kEveryFile);
+    QProcess second;
+    second.setProcessEnvironment(ChildEnvironment());
+    second.start(QStringLiteral(DAYLEAF_EXE), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError(), QByteArray());
+    QFile f(home_.hive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), broken);
+    EXPECT_EQ(folder.entryList(kEveryFile), filesBefore);
+}
+
+// A start's single-instance step against what it may find at the socket's place.
+TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSilent) {
+    enum class There { Nothing, LeftSocketFile, SilentListener };
+    struct Case {
+        const char* name;
+        There there;
+        bool ends;
+        const char* says;  // in the messages; empty: nothing is said
+    };
+    const Case cases[] = {
+        {"nobody", There::Nothing, false, ""},
+        {"socket of an instance that is gone", There::LeftSocketFile, false, ""},
+        {"instance that never answers", There::SilentListener, true,
+         "the running Dayleaf did not answer within 0.3 s"},
+    };
+    constexpr int kTimeoutMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.filePath("Dayleaf-English").toStdString();
+        QLocalServer silent;
+        if (c.there == There::SilentListener) {
+            ASSERT_TRUE(silent.listen(QString::fromStdString(path)));
+        } else if (c.there == There::LeftSocketFile) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        InstanceServer server([] {});
+        std::FILE* messages = std::tmpfile();
+        ASSERT_NE(messages, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(HandOverOrListen(path, kTimeoutMs, server, messages), c.ends);
+        const qint64 took = clock.elapsed();
+        std::string said(512, '\0');
+        std::rewind(messages);
+        said.resize(std::fread(said.data(), 1, said.size(), messages));
+        std::fclose(messages);
+        if (*c.says) {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_GE(took, kTimeoutMs);
+            EXPECT_LT(took, 4 * kTimeoutMs + 1000);
+        } else {
+            EXPECT_EQ(said, "");
+            // This start goes on: it is the one that answers from now on.
+            QLocalSocket probe;
+            probe.connectToServer(QString::fromStdString(path));
+            EXPECT_TRUE(probe.waitForConnected(1000));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {

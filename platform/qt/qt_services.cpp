@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -109,8 +111,27 @@ void QtClipboard::SetUnicodeText(std::u16string_view text) {
 }
 
 bool QtShellOpen::OpenAddress(std::u16string_view address) {
-    const QUrl url(ToQString(address), QUrl::StrictMode);
-    if (!url.isValid()) return false;
+    // Only a whole address in plain ASCII is handed on; the scheme also keeps it from reading as
+    // an option of the launcher.
+    QByteArray encoded;
+    for (const char16_t unit : address) {
+        if (unit <= 0x20 || unit >= 0x7F) return false;
+        encoded.append(static_cast<char>(unit));
+    }
+    const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) return false;
+    // QUrl spells escapes of unreserved characters in plain ("%2D" becomes "-"), and the
+    // server is to receive the address as it was built: the desktop's launcher gets the text.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!launcher.isEmpty()) {
+        QProcess process;
+        process.setProgram(launcher);
+        process.setArguments({QString::fromLatin1(encoded)});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        return process.startDetached();
+    }
+    // Without it, the toolkit's own way (which opens the same page) is better than nothing.
     return QDesktopServices::openUrl(url);
 }
 

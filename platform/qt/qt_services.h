@@ -1,5 +1,5 @@
 // The Qt implementations of the small platform services: message boxes (QMessageBox), the
-// clipboard (QClipboard) and the browser launch (QDesktopServices).
+// clipboard (QClipboard) and the browser launch (the desktop's xdg-open, else QDesktopServices).
 #pragma once
 
 #include <string>
@@ -35,6 +35,8 @@ private:
 
 class QtShellOpen final : public ShellOpenService {
 public:
+    // Hands an absolute ASCII address to the launcher exactly as given; false (and nothing
+    // launched) for anything else or when no launcher could be started.
     bool OpenAddress(std::u16string_view address) override;
 };
 
