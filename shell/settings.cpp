@@ -167,7 +167,7 @@ std::u16string SaveFailureText() {
         text += u" to\n" + Widen(file->path());
         if (!file->lastFailure().empty()) text += u"\n(" + Widen(file->lastFailure()) + u")";
     }
-    text += u".\n\nTry again?\n\nNo - Quit without saving them";
+    text += u".\n\nTry again?\n\nNo - Quit without saving";
     return text;
 }
 
