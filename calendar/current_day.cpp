@@ -57,7 +57,7 @@ void SetCurrentDay(FixedDay target, int forceToday) {
             IsCalendarDay(gCurrentDay.fixedDay)) {
             // Without a stored lesson (0 names none) the day's own is the one to show.
             if (gCurrentDay.lessonId == 0) {
-                gCurrentDay.lessonId = ScheduleLessonId(gCurrentDay.hebrew);
+                gCurrentDay.lessonId = ScheduleLessonId(FixedToHebrew(gCurrentDay.fixedDay));
             }
             return;
         }

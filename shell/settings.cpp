@@ -160,15 +160,25 @@ std::u16string Widen(std::string_view utf8) {
     return units;
 }
 
-// Which file could not be written and why, and the question that follows.
-std::u16string SaveFailureText() {
+// Tells which file could not be written and why; asks whether to try again unless trying
+// again cannot help (a file that could not be read at start-up is never written). True: again.
+bool AskAfterFailedSave() {
     std::u16string text = u"The settings could not be saved";
+    bool retry = true;
     if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
         text += u" to\n" + Widen(file->path());
         if (!file->lastFailure().empty()) text += u"\n(" + Widen(file->lastFailure()) + u")";
+        retry = file->state() != HiveFileState::Unreadable &&
+                file->state() != HiveFileState::Unparsable;
     }
-    text += u".\n\nTry again?\n\nNo - Quit without saving";
-    return text;
+    text += u".";
+    if (!retry) {
+        ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::Ok);
+        return false;
+    }
+    text += u"\n\nTry again?\n\nNo - Quit without saving";
+    return ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo) ==
+           MbResult::Yes;
 }
 
 void OutOfMemoryStop() {
@@ -363,11 +373,7 @@ void SaveSettings() {
     if (write) {
         // The previous file stays as it was until a save succeeds; the user decides whether to
         // try again or to quit without this run's changes.
-        while (!FlushRegistry()) {
-            if (ShowMessageBox(true, SaveFailureText(), kProgramCaption, MbIcon::Exclamation,
-                               MbButtons::YesNo) != MbResult::Yes) {
-                break;
-            }
+        while (!FlushRegistry() && AskAfterFailedSave()) {
         }
     }
     PostQuitRequest(0);

@@ -363,10 +363,10 @@ TEST_F(MainWindowTest, QuitWritesTheHive) {
     EXPECT_TRUE(hive.contains("\"LastPosition\"=dword:00000001")) << hive.toStdString();
 }
 
-// A hive whose folder cannot be written: the quit shows the box over the window, and No quits
+// A hive whose folder cannot be made: the quit shows the box over the window, and No quits
 // without the save.
 TEST_F(MainWindowTest, QuitThatCannotSaveAsksAndQuitsAnyway) {
-    const QString hive = home_.hive + QStringLiteral("/registry.reg");  // under a regular file
+    const QString hive = QStringLiteral("/proc/dayleaf/registry.reg");
     qputenv("DAYLEAF_REGISTRY", hive.toLocal8Bit());
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
@@ -381,7 +381,6 @@ TEST_F(MainWindowTest, QuitThatCannotSaveAsksAndQuitsAnyway) {
     EXPECT_TRUE(boxes.seen[0].text.contains("Try again?")) << boxes.seen[0].text.toStdString();
     EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(HiveText(), "");  // the file in the way is left alone
 }
 
 TEST_F(MainWindowTest, TodaySwitchOverridesTheStoredDayOnlyWhenExact) {

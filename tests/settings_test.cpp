@@ -661,13 +661,23 @@ TEST_F(SettingsTest, StoredExtremesStillGiveAPage) {
 // A save the store cannot keep is told in a box that names the file and the reason and asks
 // whether to try again; No ends the run without it.
 TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
-    // A folder that is a regular file, and one that cannot be made.
-    for (const std::string path : {"/dev/null/registry.reg", "/proc/dayleaf/registry.reg"}) {
-        SCOPED_TRACE(path);
+    struct Case {
+        const char* path;
+        MbButtons buttons;
+        size_t boxes;
+    } cases[] = {
+        // A folder that cannot be made: asked, tried again, asked again.
+        {"/proc/dayleaf/registry.reg", MbButtons::YesNo, 2},
+        // A folder that is a regular file, so that the file could not be read either: trying
+        // again cannot help, and the box only tells.
+        {"/dev/null/registry.reg", MbButtons::Ok, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         ResetSettingsState();
         ResetQuitRequest();
         boxes_.boxes.shown.clear();
-        HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
+        HiveFileRegistry file(c.path, HiveFileMode::ReadWrite, nullptr);
         InstallRegistry(&file);
         LoadSettings();
         EXPECT_TRUE(boxes_.boxes.shown.empty());  // the start is not held up by it
@@ -676,18 +686,19 @@ TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
         SaveSettings();
         InstallRegistry(&Reg());
         ASSERT_FALSE(file.lastFailure().empty());
-        std::u16string path16, reason;
-        ASSERT_TRUE(Utf8ToUtf16(path, &path16));
+        std::u16string path, reason;
+        ASSERT_TRUE(Utf8ToUtf16(c.path, &path));
         ASSERT_TRUE(Utf8ToUtf16(file.lastFailure(), &reason));
-        ASSERT_EQ(boxes_.boxes.shown.size(), 2u);  // asked, tried again, asked again
+        ASSERT_EQ(boxes_.boxes.shown.size(), c.boxes);
         for (const RecordedMessageBox& box : boxes_.boxes.shown) {
             EXPECT_EQ(box.caption, u"Dayleaf");
-            EXPECT_EQ(box.buttons, MbButtons::YesNo);
+            EXPECT_EQ(box.buttons, c.buttons);
             EXPECT_EQ(box.icon, MbIcon::Exclamation);
             EXPECT_TRUE(box.owned);
-            EXPECT_NE(box.text.find(path16), std::u16string::npos);
+            EXPECT_NE(box.text.find(path), std::u16string::npos);
             EXPECT_NE(box.text.find(reason), std::u16string::npos);
-            EXPECT_NE(box.text.find(u"Try again?"), std::u16string::npos);
+            EXPECT_EQ(box.text.find(u"Try again?") != std::u16string::npos,
+                      c.buttons == MbButtons::YesNo);
         }
         EXPECT_TRUE(QuitRequested());
         EXPECT_EQ(QuitExitCode(), 0);
