@@ -373,8 +373,8 @@ void SaveSettings() {
     if (write) {
         // The previous file stays as it was until a save succeeds; the user decides whether to
         // try again or to quit without this run's changes.
-        while (!FlushRegistry() && AskAfterFailedSave()) {
-        }
+        bool tryAgain = true;
+        while (tryAgain && !FlushRegistry()) tryAgain = AskAfterFailedSave();
     }
     PostQuitRequest(0);
 }

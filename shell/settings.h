@@ -34,9 +34,10 @@ struct Settings {
     uint32_t flags = kDefaultFlags;
 };
 
-// The ranges stored numbers are brought into where they are read: a font of a few hundred
-// pixels either way (negative: the height of the letters rather than of the line), 26 sample
-// letters that stay 16-bit units, a margin that leaves a text area in a small window.
+// The ranges stored numbers are brought into where they are read: a font height of up to 200
+// pixels either way (negative: the height of the letters rather than of the line; its large
+// style, 5/4 of it, still fits an ordinary window's page), 26 sample letters that stay 16-bit
+// units, a margin in pixels that leaves a text area in a 240 by 268 window.
 inline constexpr int32_t kMaxFontSize = 200;
 inline constexpr int32_t kMaxFontAsciiBase = 0xFFFF - 25;
 inline constexpr int32_t kMaxSurroundingGutter = 48;
