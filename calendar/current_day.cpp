@@ -51,7 +51,16 @@ void SetCurrentDay(FixedDay target, int forceToday) {
     if (target != 0) {
         gSettings.flags |= FlagChosenDay;
     } else {
-        if ((gSettings.flags & FlagChosenDay) != 0 && forceToday == 0) return;
+        // A chosen day that is no day (none stored, or beyond the calendar) leaves nothing to
+        // reopen.
+        if ((gSettings.flags & FlagChosenDay) != 0 && forceToday == 0 &&
+            IsCalendarDay(gCurrentDay.fixedDay)) {
+            // Without a stored lesson (0 names none) the day's own is the one to show.
+            if (gCurrentDay.lessonId == 0) {
+                gCurrentDay.lessonId = ScheduleLessonId(FixedToHebrew(gCurrentDay.fixedDay));
+            }
+            return;
+        }
         const GregorianDate today = ReadDeviceDate();
         target = GregorianToFixed(today.month, today.day, today.year);
         gSettings.flags &= ~FlagChosenDay;

@@ -29,5 +29,14 @@ bool IsLeapCycle();
 // the buffer untouched for a month outside 1-12 (1-13 in a leap year).
 int32_t FormatDateTitle(const HebrewDate& date, uint8_t* buffer);
 
-// Makes `target` (0: today) current; forceToday is 0 or 1. Loads nothing.
+// The days the calendar converts: 1 January of civil year 1 to 31 December 9999.
+inline constexpr FixedDay kFirstCalendarDay = 1;
+inline constexpr FixedDay kLastCalendarDay = 3652059;
+inline constexpr bool IsCalendarDay(FixedDay day) {
+    return day >= kFirstCalendarDay && day <= kLastCalendarDay;
+}
+
+// Makes `target` (0: today) current; forceToday is 0 or 1. Loads nothing. A chosen day stays at
+// start-up (target 0, forceToday 0) only when it is a day of the calendar; otherwise today
+// becomes current.
 void SetCurrentDay(FixedDay target, int forceToday);

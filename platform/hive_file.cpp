@@ -912,9 +912,13 @@ std::unique_ptr<RegistryKey> HiveFileRegistry::CreateKey(std::string_view path) 
 }
 
 bool HiveFileRegistry::Flush() {
-    if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) return true;
+    if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) {
+        lastFailure_.clear();
+        return true;
+    }
     if (saveBlocked_) {
         Tell("the settings were not saved: %s could not be read", path_.c_str());
+        lastFailure_ = "the file could not be read";
         return false;
     }
     // Apply this run's writes to the file as it is now, so that what others changed stays.
@@ -925,10 +929,14 @@ bool HiveFileRegistry::Flush() {
         case FileReadResult::Error:
             Tell("the settings were not saved: cannot read %s (%s)", path_.c_str(),
                  error.c_str());
+            lastFailure_ = "cannot read it: " + error;
             return false;
         case FileReadResult::TooLarge: {
             HiveParseError tooLarge{0, "larger than a registry file can be"};
-            if (!MoveAside(tooLarge)) return false;
+            if (!MoveAside(tooLarge)) {
+                lastFailure_ = "it is no registry file and cannot be moved aside";
+                return false;
+            }
             break;
         }
         case FileReadResult::Ok: {
@@ -944,6 +952,7 @@ bool HiveFileRegistry::Flush() {
                 }
                 base = std::move(current);
             } else if (!MoveAside(parseError)) {
+                lastFailure_ = "it is no registry file and cannot be moved aside";
                 return false;
             }
             break;
@@ -951,10 +960,12 @@ bool HiveFileRegistry::Flush() {
     }
     if (!WriteFileAtomically(path_, base.Serialise(), &error)) {
         Tell("the settings were not saved to %s: %s", path_.c_str(), error.c_str());
+        lastFailure_ = error;
         return false;
     }
     document_ = std::move(base);
     pending_.clear();
+    lastFailure_.clear();
     return true;
 }
 

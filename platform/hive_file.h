@@ -130,6 +130,8 @@ public:
     const std::string& path() const { return path_; }
     HiveFileState state() const { return state_; }
     const std::string& movedTo() const { return movedTo_; }  // after MovedAside
+    // Why the last Flush failed; empty after one that succeeded.
+    const std::string& lastFailure() const { return lastFailure_; }
     const HiveDocument& document() const { return document_; }
 
 private:
@@ -149,6 +151,7 @@ private:
     std::vector<PendingWrite> pending_;
     HiveFileState state_ = HiveFileState::Missing;
     std::string movedTo_;
+    std::string lastFailure_;
     bool saveBlocked_ = false;  // the file exists but could be neither read nor moved aside
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -32,54 +33,105 @@ int gFailAtCall = 0;  // 0: none
 
 constexpr char16_t kNoMemoryText[] = u"There is not enough memory, aborting";
 constexpr char16_t kErrorCaption[] = u"Error";
-
-// Days the calendar reckons with: 1 January of year 1 to 31 December 9999.
-constexpr FixedDay kLastFixedDay = 3652059;
+constexpr char16_t kProgramCaption[] = u"Dayleaf";
 
 uint32_t Le32(const uint8_t* b) {
     return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
-int32_t ReadNumber(std::string_view keyPath, std::string_view name, int32_t fallback) {
+// Values of the load that were there but could not be taken as stored (unreadable, not a day,
+// out of range). The save leaves each of them as it stands unless the run chose a new value.
+std::vector<std::string> gNotTaken;
+// What the load put in memory, to tell a choice of the run from what the load gave.
+Settings gAsLoaded;
+int16_t gStartLineAsLoaded = 0;
+LessonId gLessonAsLoaded = 0;
+
+void NotTaken(std::string_view name) {
+    if (gLoadState == LoadState::Loading) gNotTaken.emplace_back(name);
+}
+
+bool WasNotTaken(std::string_view name) {
+    for (const std::string& n : gNotTaken) {
+        if (RegistryNamesEqual(n, name)) return true;
+    }
+    return false;
+}
+
+// The stored value stays when the load could not take it and the run left what the load gave.
+bool KeepStored(std::string_view name, bool unchanged) { return unchanged && WasNotTaken(name); }
+
+enum class ReadStatus : uint8_t { Missing, Read, Unreadable };
+
+ReadStatus ReadNumber(std::string_view keyPath, std::string_view name, int32_t* out) {
     Registry* registry = InstalledRegistry();
-    if (!registry) return fallback;
+    if (!registry) return ReadStatus::Missing;
     std::unique_ptr<RegistryKey> key = registry->OpenKey(keyPath);
-    if (!key) return fallback;
+    if (!key) return ReadStatus::Missing;
     uint32_t type = 0, size = 0;
-    if (!key->QueryValue(name, &type, &size)) return fallback;
+    if (!key->QueryValue(name, &type, &size)) return ReadStatus::Missing;
     if (type == kRegDword) {
+        // Anything but 4 bytes is no number a dword read can give.
         uint8_t bytes[4];
         uint32_t got = 0;
-        if (size != 4 || !key->ReadValue(name, bytes, &got) || got != 4) return fallback;
-        return static_cast<int32_t>(Le32(bytes));
+        if (size != 4 || !key->ReadValue(name, bytes, &got) || got != 4) {
+            return ReadStatus::Unreadable;
+        }
+        *out = static_cast<int32_t>(Le32(bytes));
+        return ReadStatus::Read;
     }
-    if (type != kRegSz) return fallback;
-    // Digits as text: no sign and no check, as the number has always been read.
+    // Any other type holds digits as UTF-16 text: no sign and no check, as the number has
+    // always been read.
     const size_t capacity = size_t{size} * 2;
     CheckedPtr<uint8_t> buffer = CheckedAllocArray<uint8_t>(capacity);
     uint32_t got = 0;
-    if (!buffer || !key->ReadValue(name, {buffer.get(), capacity}, &got)) return fallback;
+    if (!buffer || !key->ReadValue(name, {buffer.get(), capacity}, &got)) {
+        return ReadStatus::Unreadable;
+    }
     uint32_t value = 0;
     for (uint32_t i = 0; i + 1 < got; i += 2) {
         const uint32_t unit = buffer[i] | buffer[i + 1] << 8;
         if (unit == 0) break;
         value = value * 10 + (unit - 48);
     }
-    return static_cast<int32_t>(value);
+    *out = static_cast<int32_t>(value);
+    return ReadStatus::Read;
 }
 
-// The value's bytes when it has the given type; null otherwise.
-CheckedPtr<uint8_t> ReadTyped(std::string_view name, uint32_t wantedType, uint32_t* length) {
+int32_t ReadNumberOr(std::string_view keyPath, std::string_view name, int32_t fallback) {
+    int32_t value = fallback;
+    if (ReadNumber(keyPath, name, &value) == ReadStatus::Unreadable) {
+        NotTaken(name);
+        return fallback;
+    }
+    return value;
+}
+
+// A stored number brought into the range its use can take; one that had to be moved counts as
+// not taken.
+int32_t LoadNumber(std::string_view keyPath, std::string_view name, int32_t fallback,
+                   int32_t lowest, int32_t highest) {
+    const int32_t value = ReadNumberOr(keyPath, name, fallback);
+    if (value >= lowest && value <= highest) return value;
+    NotTaken(name);
+    return value < lowest ? lowest : highest;
+}
+
+// The value's bytes whatever its type; null when it is missing or cannot be read.
+CheckedPtr<uint8_t> ReadAnyType(std::string_view name, uint32_t* length) {
     Registry* registry = InstalledRegistry();
     if (!registry) return nullptr;
     std::unique_ptr<RegistryKey> key = registry->OpenKey(SettingsKey);
     if (!key) return nullptr;
     uint32_t type = 0, size = 0;
-    if (!key->QueryValue(name, &type, &size) || type != wantedType) return nullptr;
+    if (!key->QueryValue(name, &type, &size)) return nullptr;
     CheckedPtr<uint8_t> buffer = CheckedAllocArray<uint8_t>(size);
     uint32_t got = 0;
-    if (!buffer || !key->ReadValue(name, {buffer.get(), size}, &got)) return nullptr;
+    if (!buffer || !key->ReadValue(name, {buffer.get(), size}, &got)) {
+        NotTaken(name);
+        return nullptr;
+    }
     *length = got;
     return buffer;
 }
@@ -102,6 +154,33 @@ std::u16string ProgramPath() {
     return units;
 }
 
+std::u16string Widen(std::string_view utf8) {
+    std::u16string units;
+    if (!Utf8ToUtf16(utf8, &units)) units.assign(utf8.begin(), utf8.end());
+    return units;
+}
+
+// Tells which file could not be written and why; asks whether to try again unless trying
+// again cannot help (a file that could not be read at start-up is never written). True: again.
+bool AskAfterFailedSave() {
+    std::u16string text = u"The settings could not be saved";
+    bool retry = true;
+    if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
+        text += u" to\n" + Widen(file->path());
+        if (!file->lastFailure().empty()) text += u"\n(" + Widen(file->lastFailure()) + u")";
+        retry = file->state() != HiveFileState::Unreadable &&
+                file->state() != HiveFileState::Unparsable;
+    }
+    text += u".";
+    if (!retry) {
+        ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::Ok);
+        return false;
+    }
+    text += u"\n\nTry again?\n\nNo - Quit without saving";
+    return ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo) ==
+           MbResult::Yes;
+}
+
 void OutOfMemoryStop() {
     if (gLoadState == LoadState::Loading) gLoadState = LoadState::Spoiled;
     ShowMessageBox(false, kNoMemoryText, kErrorCaption, MbIcon::Stop, MbButtons::Ok);
@@ -111,16 +190,16 @@ void OutOfMemoryStop() {
 }  // namespace
 
 int32_t ReadSettingNumber(std::string_view name, int32_t fallback) {
-    return ReadNumber(SettingsKey, name, fallback);
+    return ReadNumberOr(SettingsKey, name, fallback);
 }
 
 int32_t ReadDeviceOption(std::string_view name, int32_t fallback) {
-    return ReadNumber(DeviceKey, name, fallback);
+    return ReadNumberOr(DeviceKey, name, fallback);
 }
 
 CheckedPtr<char16_t> ReadSettingText(std::string_view name) {
     uint32_t size = 0;
-    CheckedPtr<uint8_t> raw = ReadTyped(name, kRegSz, &size);
+    CheckedPtr<uint8_t> raw = ReadAnyType(name, &size);
     if (!raw) return nullptr;
     CheckedPtr<char16_t> text = CheckedAllocArray<char16_t>(size_t{size} / 2 + 1);
     if (!text) return nullptr;
@@ -133,7 +212,7 @@ CheckedPtr<char16_t> ReadSettingText(std::string_view name) {
 
 SettingBytes ReadSettingBytes(std::string_view name) {
     SettingBytes result;
-    result.bytes = ReadTyped(name, kRegBinary, &result.size);
+    result.bytes = ReadAnyType(name, &result.size);
     if (!result.bytes) result.size = 0;
     return result;
 }
@@ -141,7 +220,7 @@ SettingBytes ReadSettingBytes(std::string_view name) {
 CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> fallback,
                                     uint32_t* length) {
     uint32_t size = 0;
-    CheckedPtr<uint8_t> bytes = ReadTyped(name, kRegBinary, &size);
+    CheckedPtr<uint8_t> bytes = ReadAnyType(name, &size);
     if (!bytes) return fallback;
     if (length) *length = size;
     return bytes;
@@ -179,11 +258,13 @@ void LoadDeviceOptions() {
     gDeviceOptions.fullScreen = ReadDeviceOption("FullScreen", 0);
     gDeviceOptions.allowSipInHebrewSearch = ReadDeviceOption("AllowSipInHebrewSearch", 1);
     gDeviceOptions.menuBarOnBottom = ReadDeviceOption("MenuBarOnBottom", 0);
-    gDeviceOptions.surroundingGutter = ReadDeviceOption("SurroundingGutter", 0);
+    gDeviceOptions.surroundingGutter =
+        LoadNumber(DeviceKey, "SurroundingGutter", 0, 0, kMaxSurroundingGutter);
 }
 
 void LoadSettings() {
     gLoadState = LoadState::Loading;
+    gNotTaken.clear();
 
     // 1. Where the program lives, for whoever looks it up.
     const std::u16string path = ProgramPath();
@@ -208,15 +289,19 @@ void LoadSettings() {
         gSettings.searchString[n] = 0;
     }
 
-    // 4. The numbers.
-    gSettings.font.fontSize = ReadSettingNumber("FontSize", 0);
-    gSettings.font.fontAsciiBase = ReadSettingNumber("FontAsciiBase", 97);
+    // 4. The numbers, each within the range its use can take.
+    gSettings.font.fontSize = LoadNumber(SettingsKey, "FontSize", 0, -kMaxFontSize, kMaxFontSize);
+    gSettings.font.fontAsciiBase =
+        LoadNumber(SettingsKey, "FontAsciiBase", 97, 0, kMaxFontAsciiBase);
     gCurrentDay.startLine = static_cast<int16_t>(
         static_cast<uint16_t>(ReadSettingNumber("LastPosition", 0) & 0xFFFF));
     gSettings.flags =
         static_cast<uint32_t>(ReadSettingNumber("Flags", static_cast<int32_t>(kDefaultFlags)));
     FixedDay day = ReadSettingNumber("Day", 0);
-    if (day < 0 || day > kLastFixedDay) day = 0;  // no day the calendar knows
+    if (day != 0 && !IsCalendarDay(day)) {
+        NotTaken("Day");
+        day = 0;
+    }
     gCurrentDay.fixedDay = day;
 
     // 5. Its date and title.
@@ -232,7 +317,11 @@ void LoadSettings() {
     LoadTreeBitmaps();
     LoadBookmarks();
 
+    gAsLoaded = gSettings;
+    gStartLineAsLoaded = gCurrentDay.startLine;
+    gLessonAsLoaded = gCurrentDay.lessonId;
     if (gLoadState == LoadState::Loading) gLoadState = LoadState::Loaded;
+    // A failure here is told at shutdown, where the write is tried again.
     FlushRegistry();
 }
 
@@ -252,22 +341,49 @@ void SaveSettings() {
         size_t n = 0;
         while (n < kUnits - 1 && font.fontName[n] != 0) ++n;
         if (n > 0) WriteSettingText("FontName", std::u16string_view(font.fontName, n));
-        if (font.fontSize != 0) WriteSettingNumber("FontSize", font.fontSize);
-        if (font.fontAsciiBase != 0) WriteSettingNumber("FontAsciiBase", font.fontAsciiBase);
-        if (gLessonView) WriteSettingNumber("LastPosition", gLessonView->topRow);
-        WriteSettingNumber("Flags", static_cast<int32_t>(gSettings.flags));
-        WriteSettingNumber("Day", gCurrentDay.fixedDay);
-        if (gCurrentDay.lessonId != 0) WriteSettingNumber("Lesson", gCurrentDay.lessonId);
+        if (font.fontSize != 0 &&
+            !KeepStored("FontSize", font.fontSize == gAsLoaded.font.fontSize)) {
+            WriteSettingNumber("FontSize", font.fontSize);
+        }
+        if (font.fontAsciiBase != 0 &&
+            !KeepStored("FontAsciiBase", font.fontAsciiBase == gAsLoaded.font.fontAsciiBase)) {
+            WriteSettingNumber("FontAsciiBase", font.fontAsciiBase);
+        }
+        if (gLessonView &&
+            !KeepStored("LastPosition",
+                        gLessonView->topRow == static_cast<uint16_t>(gStartLineAsLoaded))) {
+            WriteSettingNumber("LastPosition", gLessonView->topRow);
+        }
+        if (!KeepStored("Flags", gSettings.flags == gAsLoaded.flags)) {
+            WriteSettingNumber("Flags", static_cast<int32_t>(gSettings.flags));
+        }
+        // A stored day the load could not take gave way to today, which nobody chose; a day
+        // chosen in this run replaces it, with its lesson.
+        if (!KeepStored("Day", (gSettings.flags & FlagChosenDay) == 0)) {
+            WriteSettingNumber("Day", gCurrentDay.fixedDay);
+            if (gCurrentDay.lessonId != 0 &&
+                !KeepStored("Lesson", gCurrentDay.lessonId == gLessonAsLoaded)) {
+                WriteSettingNumber("Lesson", gCurrentDay.lessonId);
+            }
+        }
     }
     if (gLessonView) DestroyView(gLessonView);
-    if (write) SaveBookmarks();
+    if (write && !KeepStored("Bookmarks", gBookmarks.count == 0)) SaveBookmarks();
     FreeBookmarks();
-    if (write) FlushRegistry();
+    if (write) {
+        // The previous file stays as it was until a save succeeds; the user decides whether to
+        // try again or to quit without this run's changes.
+        bool tryAgain = true;
+        while (tryAgain && !FlushRegistry()) tryAgain = AskAfterFailedSave();
+    }
     PostQuitRequest(0);
 }
 
 bool SettingsLoaded() { return gLoadState == LoadState::Loaded; }
-void ResetSettingsState() { gLoadState = LoadState::NotLoaded; }
+void ResetSettingsState() {
+    gLoadState = LoadState::NotLoaded;
+    gNotTaken.clear();
+}
 
 void* CheckedAlloc(size_t size) {
     ++gAllocCalls;

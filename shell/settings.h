@@ -34,6 +34,14 @@ struct Settings {
     uint32_t flags = kDefaultFlags;
 };
 
+// The ranges stored numbers are brought into where they are read: a font height of up to 200
+// pixels either way (negative: the height of the letters rather than of the line; its large
+// style, 5/4 of it, still fits an ordinary window's page), 26 sample letters that stay 16-bit
+// units, a margin in pixels that leaves a text area in a 240 by 268 window.
+inline constexpr int32_t kMaxFontSize = 200;
+inline constexpr int32_t kMaxFontAsciiBase = 0xFFFF - 25;
+inline constexpr int32_t kMaxSurroundingGutter = 48;
+
 // Read once at start-up, never written.
 struct DeviceOptions {
     int32_t ignoreActivate = 0;
@@ -51,10 +59,11 @@ inline constexpr std::string_view SettingsKey = "Quillmark\\Dayleaf-English";
 inline constexpr std::string_view DeviceKey = "software\\Quillmark";
 
 // --- Typed access to the registry. Each call opens and closes its key. A missing key, a missing
-// value, a failed read or a value of the wrong type gives the default; nothing is reported.
+// value or a failed read gives the default; nothing is reported.
 
-// A REG_DWORD of 4 bytes as it is; a REG_SZ as the digits it holds (each unit adds unit - 48 to
-// ten times the value, up to the first 0 unit or the end of the data; nothing is checked).
+// A REG_DWORD of 4 bytes as it is (a REG_DWORD of another size cannot be read); a value of any
+// other type as the digits it holds in UTF-16 units (each unit adds unit - 48 to ten times the
+// value, up to the first 0 unit or the end of the data; nothing is checked).
 int32_t ReadSettingNumber(std::string_view name, int32_t fallback);
 int32_t ReadDeviceOption(std::string_view name, int32_t fallback);
 
@@ -64,7 +73,10 @@ struct FreeBlock {
 template <class T>
 using CheckedPtr = std::unique_ptr<T[], FreeBlock>;  // a block from CheckedAlloc
 
-// A REG_SZ as a terminated copy (it ends at its first 0 unit or where the data ends), or null.
+// Text and bytes are read whatever the stored type: a value's bytes are its UTF-16 units or its
+// bytes as they are (a REG_DWORD's 4 bytes little-endian).
+
+// A terminated copy of the units (it ends at its first 0 unit or where the data ends), or null.
 CheckedPtr<char16_t> ReadSettingText(std::string_view name);
 
 struct SettingBytes {
@@ -72,9 +84,9 @@ struct SettingBytes {
     uint32_t size = 0;
     explicit operator bool() const { return bytes != nullptr; }
 };
-// A REG_BINARY's bytes, or no bytes.
+// The value's bytes, or no bytes.
 SettingBytes ReadSettingBytes(std::string_view name);
-// A REG_BINARY's bytes with their count in *length; else `fallback` and *length untouched.
+// The value's bytes with their count in *length; else `fallback` and *length untouched.
 CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> fallback,
                                     uint32_t* length);
 
@@ -84,15 +96,21 @@ bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_
 bool WriteSettingBytes(std::string_view name, const uint8_t* text);  // REG_BINARY, 0 included
 bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);
 
-// The five device options, read in their order into gDeviceOptions. Never written.
+// The five device options, read in their order into gDeviceOptions (the margin within its
+// range). Never written.
 void LoadDeviceOptions();
 
 // Start-up: writes "Program Path", then fills gSettings, gCurrentDay (day, Hebrew date, title,
-// lesson, start line), the tree bitmaps and the bookmarks.
+// lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
+// ranges; a stored day outside the calendar's days reads as no day.
 void LoadSettings();
 // Shutdown: writes the settings and the bookmarks, releases the view, the tree bitmaps and the
 // bookmarks, and posts the quit request (0). Nothing is written unless LoadSettings ran to its
-// end without running out of memory, so defaults never replace stored values. Safe to run twice.
+// end without running out of memory, so defaults never replace stored values; nor is a value
+// the load found but could not take as stored (unreadable, out of range) while the run keeps
+// what the load gave in its place. When the store cannot keep the writes, a box (caption
+// "Dayleaf") names the file and the reason and asks whether to try again; the file stays as it
+// was. Safe to run twice.
 void SaveSettings();
 
 // Whether LoadSettings has finished without an out-of-memory stop during it.

@@ -158,6 +158,7 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         std::vector<uint8_t> stored;
         std::vector<LessonId> list;
         std::vector<uint8_t> savedBack;
+        uint32_t type = kRegBinary;  // the list is its bytes whatever type it was stored with
     } cases[] = {
         {"list and its 0 entry", Bytes({5, 7, 0x0C, 0x0B, 0, 0}), {0x0705, 0x0B0C},
          Bytes({5, 7, 0x0C, 0x0B, 0, 0})},
@@ -171,10 +172,15 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         {"empty list", Bytes({0, 0}), {}, Bytes({0, 0})},
         {"one byte", Bytes({5}), {}, Bytes({0, 0})},
         {"no bytes", {}, {}, Bytes({0, 0})},
+        {"stored as hex(0)", Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}), {0x0913, 0x0A0A},
+         Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}), kRegNone},
+        {"stored as a string", Bytes({5, 7, 0, 0}), {0x0705}, Bytes({5, 7, 0, 0}), kRegSz},
+        {"stored as a dword", Bytes({5, 7, 0x0C, 0x0B}), {0x0705, 0x0B0C},
+         Bytes({5, 7, 0x0C, 0x0B, 0, 0}), kRegDword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry_.registry.Set(SettingsKey, "Bookmarks", kRegBinary, c.stored);
+        registry_.registry.Set(SettingsKey, "Bookmarks", c.type, c.stored);
         LoadBookmarks();
         EXPECT_EQ(ListOf(gBookmarks), c.list);
         gCurrentDay.lessonId = 0x0B0C;

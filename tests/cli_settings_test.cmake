@@ -25,6 +25,25 @@ if(NOT after STREQUAL hive)
   message(FATAL_ERROR "the hive was changed:\n${after}")
 endif()
 
+# Values of other types are read as their bytes, numbers are brought into their ranges, and a
+# chosen day that is no day opens on today.
+set(odd "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\Quillmark]\n\"SurroundingGutter\"=dword:7fffffff\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"FontSize\"=dword:80000000\n\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n\"Day\"=hex:37,00,34,00,30,00,33,00,33,00,36,00,00,00\n")
+file(WRITE "${DIR}/registry.reg" "${odd}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg DAYLEAF_TODAY=2026-12-20 "${CLI}" settings
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+foreach(line "FontSize +-200\n" "Day +740336 \\(21 Kislev, 5788\\)" "Bookmarks +2\n"
+             "SurroundingGutter +48\n")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "other types (exit ${rc}) lack \"${line}\":\n${out}${err}")
+  endif()
+endforeach()
+file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Flags\"=dword:d1140044\n\"Day\"=dword:ffffffff\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg DAYLEAF_TODAY=2026-12-20 "${CLI}" settings
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT out MATCHES "Opens on +739970 \\(10 Tevet, 5787\\), lesson 0x1A0A \\(today\\)")
+  message(FATAL_ERROR "a chosen day that is no day (exit ${rc}):\n${out}${err}")
+endif()
+
 # A broken file is told about and left where it is.
 file(WRITE "${DIR}/registry.reg" "not a hive\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg "${CLI}" settings

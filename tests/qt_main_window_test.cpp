@@ -404,6 +404,26 @@ TEST_F(MainWindowTest, QuitWritesTheHive) {
     EXPECT_TRUE(hive.contains("\"LastPosition\"=dword:00000001")) << hive.toStdString();
 }
 
+// A hive whose folder cannot be made: the quit shows the box over the window, and No quits
+// without the save.
+TEST_F(MainWindowTest, QuitThatCannotSaveAsksAndQuitsAnyway) {
+    const QString hive = QStringLiteral("/proc/dayleaf/registry.reg");
+    qputenv("DAYLEAF_REGISTRY", hive.toLocal8Bit());
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    BoxAnswerer boxes(QMessageBox::No);
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(w->Destroyed());
+    EXPECT_TRUE(QuitRequested());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Dayleaf");
+    EXPECT_TRUE(boxes.seen[0].text.contains(hive)) << boxes.seen[0].text.toStdString();
+    EXPECT_TRUE(boxes.seen[0].text.contains("Try again?")) << boxes.seen[0].text.toStdString();
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+}
+
 TEST_F(MainWindowTest, TodaySwitchOverridesTheStoredDayOnlyWhenExact) {
     const FixedDay stored = Today() - 20;
     const std::string hive = "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"

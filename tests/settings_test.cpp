@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,14 +19,17 @@
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "edition_fixture.h"
 #include "platform/app_loop.h"
 #include "platform/clock.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
+#include "platform/headless/recording_window_host.h"
 #include "platform/hive_file.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
+#include "textview/text_window.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +51,12 @@ std::vector<uint8_t> Utf16(std::u16string_view s, bool terminated = true) {
     }
     if (terminated) out.insert(out.end(), {0, 0});
     return out;
+}
+
+std::vector<LessonId> ListOf(const BookmarkList& list) {
+    std::vector<LessonId> ids;
+    for (uint16_t i = 0; i < list.count; ++i) ids.push_back(BookmarkAt(list, i));
+    return ids;
 }
 
 uint32_t NumberOf(const MemoryRegistryValue* v) {
@@ -141,17 +155,70 @@ TEST_F(SettingsTest, NumbersInTheirStoredForms) {
         {"empty text", kRegSz, Utf16(u""), 0},
         {"letters accumulate unchecked", kRegSz, Utf16(u"1a"), 1 * 10 + ('a' - 48)},
         {"a sign is just another unit", kRegSz, Utf16(u"-1"), ('-' - 48) * 10 + 1},
-        {"bytes are the wrong form", kRegBinary, Bytes({1, 0, 0, 0}), -7},
-        {"a short dword is the wrong form", kRegDword, Bytes({1, 0}), -7},
-        {"an unknown type is the wrong form", 11, Bytes({1, 0, 0, 0}), -7},
+        {"bytes are read as digits too", kRegBinary, Utf16(u"740336"), 740336},
+        {"so are hex(0) and unknown types", 11, Utf16(u"42"), 42},
+        {"four bytes of binary are no dword", kRegBinary, Bytes({1, 0, 0, 0}), 1 - 48},
+        {"a short dword cannot be read", kRegDword, Bytes({1, 0}), -7},
+        {"nor a long one", kRegDword, Bytes({1, 0, 0, 0, 0, 0, 0, 0}), -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reg().Set(kUserKey, "N", c.type, c.data);
         EXPECT_EQ(ReadSettingNumber("n", -7), c.expected);
     }
+    Reg().Set(kUserKey, "N", kRegNone, {});
+    EXPECT_EQ(ReadSettingNumber("n", -7), 0);  // there, and holding no digit
     EXPECT_EQ(ReadSettingNumber("Missing", 33), 33);
     EXPECT_EQ(ReadDeviceOption("N", 5), 5);  // another key
+}
+
+// Text and bytes are the value's bytes whatever type it was stored with.
+TEST_F(SettingsTest, TheStoredTypeIsNotExamined) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> bytes;  // what a bytes read gives
+        std::u16string text;         // what a text read gives
+    } cases[] = {
+        {"a dword", kRegDword, Bytes({0x41, 0, 0x42, 0}), Bytes({0x41, 0, 0x42, 0}), u"AB"},
+        {"a string", kRegSz, Utf16(u"ab"), Bytes({'a', 0, 'b', 0, 0, 0}), u"ab"},
+        {"hex(0)", kRegNone, Bytes({0x13, 0x09, 0x0A, 0x0A}), Bytes({0x13, 0x09, 0x0A, 0x0A}),
+         u"\u0913\u0A0A"},
+        {"an unknown type", 0x2A, Bytes({'x', 0}), Bytes({'x', 0}), u"x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reg().Set(kUserKey, "V", c.type, c.data);
+        const SettingBytes bytes = ReadSettingBytes("V");
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.bytes.get(), bytes.bytes.get() + bytes.size), c.bytes);
+        uint32_t length = 99;
+        const CheckedPtr<uint8_t> blob = ReadSettingBlob("V", nullptr, &length);
+        ASSERT_NE(blob, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(blob.get(), blob.get() + length), c.bytes);
+        const CheckedPtr<char16_t> text = ReadSettingText("V");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::u16string(text.get()), c.text);
+    }
+}
+
+// The stored lists and texts come back whatever their type, and a name whose 31st unit starts a
+// surrogate pair is cut before the pair.
+TEST_F(SettingsTest, LoadTakesValuesOfAnyType) {
+    Reg().Set(kUserKey, "Bookmarks", kRegNone, Bytes({0x13, 0x09, 0x0A, 0x0A, 0, 0}));
+    Reg().Set(kUserKey, "Day", kRegBinary, Utf16(u"740336"));
+    Reg().SetString(kUserKey, "SearchString", u"text");  // UTF-16: 't', then a 0 byte
+    std::u16string name(30, u'a');
+    name += u"\U0001F600";
+    Reg().SetString(kUserKey, "FontName", name);
+    Reg().Set(kUserKey, "Lesson", kRegBinary, Utf16(u"2323"));  // 0x0913
+    LoadSettings();
+    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
+    EXPECT_EQ(gCurrentDay.fixedDay, 740336);
+    EXPECT_EQ(gCurrentDay.lessonId, 0x0913);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "t");
+    EXPECT_EQ(std::u16string(gSettings.font.fontName), std::u16string(30, u'a'));
 }
 
 TEST_F(SettingsTest, LoadCutsAndMasksAsStored) {
@@ -175,22 +242,6 @@ TEST_F(SettingsTest, LoadCutsAndMasksAsStored) {
     EXPECT_EQ(gCurrentDay.hebrew, FixedToHebrew(739968));
     EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "8 Tevet, 5787");
     EXPECT_EQ(gCurrentDay.dateTitleLength, 13);
-}
-
-TEST_F(SettingsTest, WrongFormsAndOddValuesGiveDefaults) {
-    Reg().SetString(kUserKey, "SearchString", u"text");  // a string, not bytes
-    Reg().SetNumber(kUserKey, "FontName", 5);             // a number, not a string
-    Reg().Set(kUserKey, "Bookmarks", kRegSz, Utf16(u"ab"));
-    Reg().SetNumber(kUserKey, "Day", 0x7FFFFFFF);  // beyond any calendar day
-    // A name whose 31st unit starts a surrogate pair is cut before the pair.
-    std::u16string name(30, u'a');
-    name += u"\U0001F600";
-    Reg().SetString(kUserKey, "FontName", name);
-    LoadSettings();
-    EXPECT_EQ(gSettings.searchString[0], 0);
-    EXPECT_EQ(std::u16string(gSettings.font.fontName), std::u16string(30, u'a'));
-    EXPECT_EQ(gBookmarks.count, 0);
-    EXPECT_EQ(gCurrentDay.fixedDay, 0);
 }
 
 TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
@@ -351,6 +402,406 @@ TEST_F(SettingsTest, SaveWithoutALoadWritesNothing) {
     SaveSettings();
     EXPECT_EQ(Reg().writes, 0);
     EXPECT_TRUE(QuitRequested());
+}
+
+// A store that cannot read one value, as a store may fail to hand over one it holds.
+class UnreadableValue final : public Registry {
+public:
+    UnreadableValue(Registry& inner, std::string name) : inner_(inner), name_(std::move(name)) {}
+    std::unique_ptr<RegistryKey> OpenKey(std::string_view path) override {
+        std::unique_ptr<RegistryKey> key = inner_.OpenKey(path);
+        return key ? std::make_unique<Key>(std::move(key), name_) : nullptr;
+    }
+    std::unique_ptr<RegistryKey> CreateKey(std::string_view path) override {
+        return inner_.CreateKey(path);
+    }
+    bool Flush() override { return inner_.Flush(); }
+
+private:
+    class Key final : public RegistryKey {
+    public:
+        Key(std::unique_ptr<RegistryKey> inner, std::string name)
+            : inner_(std::move(inner)), name_(std::move(name)) {}
+        bool QueryValue(std::string_view name, uint32_t* type, uint32_t* size) const override {
+            return inner_->QueryValue(name, type, size);
+        }
+        bool ReadValue(std::string_view name, std::span<uint8_t> buffer,
+                       uint32_t* size) const override {
+            return !RegistryNamesEqual(name, name_) && inner_->ReadValue(name, buffer, size);
+        }
+        bool SetValue(std::string_view name, uint32_t type,
+                      std::span<const uint8_t> data) override {
+            return inner_->SetValue(name, type, data);
+        }
+
+    private:
+        std::unique_ptr<RegistryKey> inner_;
+        std::string name_;
+    };
+    Registry& inner_;
+    std::string name_;
+};
+
+// A value the load found but could not take as stored stays as it stands through the save,
+// unless the run chose a value of its own for it.
+TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
+    const std::vector<uint8_t> longFlags = Bytes({0x40, 0, 0x14, 0xD1, 0, 0, 0, 0});
+    const std::vector<uint8_t> hugeHeight = Bytes({0xFF, 0xFF, 0xFF, 0x7F});
+    const std::vector<uint8_t> noDay = Bytes({0xFF, 0xFF, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        const char* value;
+        uint32_t type;
+        std::vector<uint8_t> data;
+        void (*choose)();              // the run's own choice; null: none
+        std::vector<uint8_t> written;  // what the choice stores
+    } cases[] = {
+        {"a dword of two bytes", "FontAsciiBase", kRegDword, Bytes({0xE0, 0}), nullptr, {}},
+        {"a dword of eight bytes", "Flags", kRegDword, longFlags, nullptr, {}},
+        {"options changed in the run", "Flags", kRegDword, longFlags,
+         [] { gSettings.flags |= FlagMatchCase; }, Bytes({0x60, 0, 0x14, 0xD1})},
+        {"a position of three bytes", "LastPosition", kRegDword, Bytes({5, 0, 0}), nullptr, {}},
+        {"scrolled in the run", "LastPosition", kRegDword, Bytes({5, 0, 0}),
+         [] { gLessonView->topRow = 9; }, Bytes({9, 0, 0, 0})},
+        {"a font height out of range", "FontSize", kRegDword, hugeHeight, nullptr, {}},
+        {"a height chosen in the run", "FontSize", kRegDword, hugeHeight,
+         [] { gSettings.font.fontSize = 18; }, Bytes({18, 0, 0, 0})},
+        {"a day beyond the calendar", "Day", kRegDword, noDay, nullptr, {}},
+        {"a day of two bytes", "Day", kRegDword, Bytes({0xEE, 0x4B}), nullptr, {}},
+        {"a day chosen in the run", "Day", kRegDword, noDay, [] { SetCurrentDay(739968, 1); },
+         Bytes({0x80, 0x4A, 0x0B, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSettings = Settings{};
+        gCurrentDay = CurrentDay{};
+        gBookmarks = BookmarkList{};
+        ResetSettingsState();
+        ResetQuitRequest();
+        Reg().keys.clear();
+        StoreAFullRun();
+        Reg().Set(kUserKey, c.value, c.type, c.data);
+        LoadSettings();
+        SetCurrentDay(0, 0);
+        gLessonView = std::make_unique<LessonView>();  // the view built at start-up
+        gLessonView->topRow = static_cast<uint16_t>(gCurrentDay.startLine);
+        if (c.choose) c.choose();
+        SaveSettings();
+        const MemoryRegistryValue* after = Stored(c.value);
+        ASSERT_NE(after, nullptr);
+        if (c.choose) {
+            EXPECT_EQ(after->data, c.written);
+            EXPECT_EQ(after->type, kRegDword);
+        } else {
+            EXPECT_EQ(after->data, c.data);
+            EXPECT_EQ(after->type, c.type);
+            // The lesson goes with the day it belongs to.
+            if (std::string_view(c.value) == "Day") {
+                EXPECT_EQ(NumberOf(Stored("Lesson")), 0x1A08u);
+            }
+        }
+    }
+}
+
+TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
+    StoreAFullRun();
+    UnreadableValue store(Reg(), "Bookmarks");
+    InstallRegistry(&store);
+    LoadSettings();
+    EXPECT_EQ(gBookmarks.count, 0);
+    SaveSettings();
+    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
+
+    ResetSettingsState();
+    ResetQuitRequest();
+    LoadSettings();
+    AddBookmark(0x0102);
+    SaveSettings();
+    InstallRegistry(&Reg());
+    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({2, 1, 0, 0}));
+}
+
+// A chosen day that is no day of the calendar leaves nothing to reopen: today opens.
+TEST_F(SettingsTest, AChosenDayThatIsNoDayOpensOnToday) {
+    ASSERT_EQ(kLastCalendarDay, GregorianToFixed(12, 31, 9999));
+    const FixedDay today = GregorianToFixed(12, 18, 2026);
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> day;
+        FixedDay opens;
+    } cases[] = {
+        {"no day stored", std::nullopt, today},
+        {"day 0", 0, today},
+        {"dword ffffffff", 0xFFFFFFFF, today},
+        {"the day after 9999", kLastCalendarDay + 1, today},
+        {"the largest number", 0x7FFFFFFF, today},
+        {"the smallest number", 0x80000000, today},
+        {"1 January of year 1", 1, 1},
+        {"31 December 9999", kLastCalendarDay, kLastCalendarDay},
+        {"a day of 5787", 739900, 739900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSettings = Settings{};
+        gCurrentDay = CurrentDay{};
+        ResetSettingsState();
+        Reg().keys.clear();
+        Reg().SetNumber(kUserKey, "Flags", 0xD1140044);
+        if (c.day) Reg().SetNumber(kUserKey, "Day", *c.day);
+        LoadSettings();
+        SetCurrentDay(0, 0);
+        EXPECT_EQ(gCurrentDay.fixedDay, c.opens);
+        if (c.opens == today) {
+            EXPECT_EQ(gSettings.flags & FlagChosenDay, 0u);
+            EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "8 Tevet, 5787");
+            EXPECT_EQ(gCurrentDay.lessonId, ScheduleLessonId(FixedToHebrew(today)));
+        } else {
+            EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+            // No lesson was stored with it: the day's own.
+            EXPECT_EQ(gCurrentDay.lessonId, ScheduleLessonId(FixedToHebrew(c.opens)));
+        }
+    }
+    // A stored lesson stays with its day, as it was stored.
+    Reg().SetNumber(kUserKey, "Lesson", 0x0101);
+    gCurrentDay = CurrentDay{};
+    LoadSettings();
+    SetCurrentDay(0, 0);
+    EXPECT_EQ(gCurrentDay.fixedDay, 739900);
+    EXPECT_EQ(gCurrentDay.lessonId, 0x0101);
+}
+
+TEST_F(SettingsTest, StoredNumbersAreBroughtIntoTheirRanges) {
+    struct Case {
+        const char* name;
+        std::string_view key;
+        const char* value;
+        uint32_t stored;
+        int32_t* field;
+        int32_t expected;
+    } cases[] = {
+        {"font height 0x7fffffff", SettingsKey, "FontSize", 0x7FFFFFFF, &gSettings.font.fontSize,
+         kMaxFontSize},
+        {"font height 0x80000000", SettingsKey, "FontSize", 0x80000000, &gSettings.font.fontSize,
+         -kMaxFontSize},
+        {"font height just above", SettingsKey, "FontSize", kMaxFontSize + 1,
+         &gSettings.font.fontSize, kMaxFontSize},
+        {"letter height just below", SettingsKey, "FontSize",
+         static_cast<uint32_t>(-kMaxFontSize - 1), &gSettings.font.fontSize, -kMaxFontSize},
+        {"the largest height", SettingsKey, "FontSize", kMaxFontSize, &gSettings.font.fontSize,
+         kMaxFontSize},
+        {"a usual height", SettingsKey, "FontSize", 14, &gSettings.font.fontSize, 14},
+        {"letters past 16 bits", SettingsKey, "FontAsciiBase", 0x7FFFFFFF,
+         &gSettings.font.fontAsciiBase, 0xFFFF - 25},
+        {"the last 26 letters", SettingsKey, "FontAsciiBase", 0xFFFF - 25,
+         &gSettings.font.fontAsciiBase, 0xFFFF - 25},
+        {"a negative letter", SettingsKey, "FontAsciiBase", 0xFFFFFFFF,
+         &gSettings.font.fontAsciiBase, 0},
+        {"Hebrew alef", SettingsKey, "FontAsciiBase", 1488, &gSettings.font.fontAsciiBase, 1488},
+        {"gutter 0x7fffffff", DeviceKey, "SurroundingGutter", 0x7FFFFFFF,
+         &gDeviceOptions.surroundingGutter, kMaxSurroundingGutter},
+        {"gutter 0x80000000", DeviceKey, "SurroundingGutter", 0x80000000,
+         &gDeviceOptions.surroundingGutter, 0},
+        {"gutter just above", DeviceKey, "SurroundingGutter", kMaxSurroundingGutter + 1,
+         &gDeviceOptions.surroundingGutter, kMaxSurroundingGutter},
+        {"a usual gutter", DeviceKey, "SurroundingGutter", 6, &gDeviceOptions.surroundingGutter, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSettings = Settings{};
+        gDeviceOptions = DeviceOptions{};
+        ResetSettingsState();
+        Reg().keys.clear();
+        Reg().SetNumber(c.key, c.value, c.stored);
+        LoadDeviceOptions();
+        LoadSettings();
+        EXPECT_EQ(*c.field, c.expected);
+    }
+    // Digits as text are brought in the same way.
+    Reg().SetString(kUserKey, "FontSize", u"99999999999");  // past 32 bits
+    LoadSettings();
+    EXPECT_GE(gSettings.font.fontSize, -kMaxFontSize);
+    EXPECT_LE(gSettings.font.fontSize, kMaxFontSize);
+}
+
+// The largest numbers a hive can hold still give a page with text inside its margin.
+TEST_F(SettingsTest, StoredExtremesStillGiveAPage) {
+    for (uint32_t extreme : {0x7FFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(extreme);
+        FixtureEdition edition;
+        RecordingWindowHost window{{600, 500}};
+        gSettings = Settings{};
+        gCurrentDay = CurrentDay{};
+        gDeviceOptions = DeviceOptions{};
+        gTextWindow = TextWindow{};
+        gTextWindow.barHeight = 26;
+        ResetSettingsState();
+        Reg().keys.clear();
+        Reg().SetNumber(DeviceKey, "SurroundingGutter", extreme);
+        Reg().SetNumber(kUserKey, "FontSize", extreme);
+        LoadDeviceOptions();
+        LoadSettings();
+        SetCurrentDay(HebrewToFixed(8, 20, 5768), 1);  // a common cycle
+        BuildView(window);
+        ResizeView(window, 600, 500);
+        ASSERT_NE(gLessonView, nullptr);
+        PaintWindow(nullptr, window);
+        const ViewArea& area = gLessonView->area;
+        EXPECT_GE(area.left, 0);
+        EXPECT_GE(area.top, 0);
+        EXPECT_GT(area.width, 0);
+        EXPECT_GT(area.height, 0);
+        EXPECT_LE(int64_t{area.left} + area.width, 600);
+        EXPECT_LE(int64_t{area.top} + area.height, 500);
+        EXPECT_GT(gLessonView->rowCount, 0);
+        EXPECT_GT(gLessonView->drawnRows, 0);
+        DestroyView(gLessonView);
+    }
+}
+
+// A save the store cannot keep is told in a box that names the file and the reason and asks
+// whether to try again; No ends the run without it.
+TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
+    struct Case {
+        const char* path;
+        MbButtons buttons;
+        size_t boxes;
+    } cases[] = {
+        // A folder that cannot be made: asked, tried again, asked again.
+        {"/proc/dayleaf/registry.reg", MbButtons::YesNo, 2},
+        // A folder that is a regular file, so that the file could not be read either: trying
+        // again cannot help, and the box only tells.
+        {"/dev/null/registry.reg", MbButtons::Ok, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ResetSettingsState();
+        ResetQuitRequest();
+        boxes_.boxes.shown.clear();
+        HiveFileRegistry file(c.path, HiveFileMode::ReadWrite, nullptr);
+        InstallRegistry(&file);
+        LoadSettings();
+        EXPECT_TRUE(boxes_.boxes.shown.empty());  // the start is not held up by it
+        gSettings.font.fontSize = 18;
+        boxes_.boxes.answers = {MbResult::Yes, MbResult::No};
+        SaveSettings();
+        InstallRegistry(&Reg());
+        ASSERT_FALSE(file.lastFailure().empty());
+        std::u16string path, reason;
+        ASSERT_TRUE(Utf8ToUtf16(c.path, &path));
+        ASSERT_TRUE(Utf8ToUtf16(file.lastFailure(), &reason));
+        ASSERT_EQ(boxes_.boxes.shown.size(), c.boxes);
+        for (const RecordedMessageBox& box : boxes_.boxes.shown) {
+            EXPECT_EQ(box.caption, u"Dayleaf");
+            EXPECT_EQ(box.buttons, c.buttons);
+            EXPECT_EQ(box.icon, MbIcon::Exclamation);
+            EXPECT_TRUE(box.owned);
+            EXPECT_NE(box.text.find(path), std::u16string::npos);
+            EXPECT_NE(box.text.find(reason), std::u16string::npos);
+            EXPECT_EQ(box.text.find(u"Try again?") != std::u16string::npos,
+                      c.buttons == MbButtons::YesNo);
+        }
+        EXPECT_TRUE(QuitRequested());
+        EXPECT_EQ(QuitExitCode(), 0);
+    }
+}
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Answers the first box after giving the disk room again: the file must still be whole then.
+class RoomAgainOnTheBox final : public MessageBoxService {
+public:
+    RoomAgainOnTheBox(std::string path, rlimit room) : path_(std::move(path)), room_(room) {}
+    MbResult Show(bool, std::u16string_view, std::u16string_view, MbIcon, MbButtons) override {
+        fileAtTheBox.push_back(FileText(path_));
+        setrlimit(RLIMIT_FSIZE, &room_);
+        return fileAtTheBox.size() == 1 ? MbResult::Yes : MbResult::No;
+    }
+    std::vector<std::string> fileAtTheBox;
+
+private:
+    std::string path_;
+    rlimit room_;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
+    char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string path = (dir / "registry.reg").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+               "\"Bookmarks\"=hex:05,07,00,00\n";
+    }
+    HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
+    InstallRegistry(&file);
+    LoadSettings();
+    const std::string before = FileText(path);
+    gSettings.font.fontSize = 18;
+
+    // The disk holds no more than the file as it is: the new one cannot be written.
+    rlimit room;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &room), 0);
+    rlimit full = room;
+    full.rlim_cur = before.size();
+    RoomAgainOnTheBox answers(path, room);
+    InstallMessageBoxService(&answers);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    SaveSettings();
+    setrlimit(RLIMIT_FSIZE, &room);
+    std::signal(SIGXFSZ, previousHandler);
+    InstallMessageBoxService(&boxes_.boxes);
+    InstallRegistry(&Reg());
+
+    ASSERT_EQ(answers.fileAtTheBox.size(), 1u);
+    EXPECT_EQ(answers.fileAtTheBox[0], before);
+    const std::string after = FileText(path);
+    EXPECT_NE(after.find("\"FontSize\"=dword:00000012"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"Bookmarks\"=hex:05,07,00,00"), std::string::npos) << after;
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary file left beside it
+    EXPECT_TRUE(QuitRequested());
+    fs::remove_all(dir);
+}
+
+// The values that once lost a user's bookmarks: a list stored as hex(0) and a day stored as
+// UTF-16 digits in bytes are read, and the save writes the list back, never an empty one.
+TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
+    char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string path = (dir / "registry.reg").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+               "\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n"
+               "\"Day\"=hex:37,00,34,00,30,00,33,00,33,00,36,00,00,00\n";
+    }
+    HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
+    InstallRegistry(&file);
+    LoadSettings();
+    EXPECT_EQ(gCurrentDay.fixedDay, 740336);
+    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
+    SetCurrentDay(0, 0);
+    SaveSettings();
+    InstallRegistry(&Reg());
+    const std::string after = FileText(path);
+    EXPECT_NE(after.find("\"Bookmarks\"=hex:13,09,0a,0a,00,00\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("\"Bookmarks\"=hex:00,00"), std::string::npos) << after;
+    fs::remove_all(dir);
 }
 
 // The hive file through a whole run: a hand-written file keeps its device section, comments and

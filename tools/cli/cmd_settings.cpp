@@ -98,9 +98,10 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
     row("MenuBarOnBottom", std::to_string(gDeviceOptions.menuBarOnBottom));
     row("SurroundingGutter", std::to_string(gDeviceOptions.surroundingGutter));
 
-    // The day the reader settles on right after loading, without "/today".
-    const bool stored = (gSettings.flags & FlagChosenDay) != 0;
+    // The day the reader settles on right after loading, without "/today": the stored one only
+    // when it is still the chosen day then.
     SetCurrentDay(0, 0);
+    const bool stored = (gSettings.flags & FlagChosenDay) != 0;
     std::snprintf(lesson, sizeof lesson, "0x%04X", static_cast<unsigned>(gCurrentDay.lessonId));
     row("Opens on", DayText(gCurrentDay) + ", lesson " + lesson +
                         (stored ? " (the stored day)" : " (today)"));
