@@ -367,7 +367,7 @@ TEST(HiveDocumentWrites, WrittenTextReadsBackTheSame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HiveDocument doc = Parse(c.text);
-        for (const Write& w : c.writes) ASSERT_TRUE(doc.SetValue(w.path, w.name, w.type, w.data));
+        for (const Write& w : c.writes) EXPECT_TRUE(doc.SetValue(w.path, w.name, w.type, w.data));
         const std::string out = doc.Serialise();
         EXPECT_EQ(out, c.expected);
         const HiveDocument back = Parse(out);
@@ -375,8 +375,7 @@ TEST(HiveDocumentWrites, WrittenTextReadsBackTheSame) {
         EXPECT_EQ(back.Serialise(), out);
         for (const Write& w : c.writes) {
             const HiveValue* v = back.FindValue(w.path, w.name);
-            ASSERT_NE(v, nullptr) << w.name;
-            EXPECT_EQ(v->data, w.data);
+            EXPECT_TRUE(v && v->data == w.data) << w.name;
         }
     }
 }
@@ -477,13 +476,14 @@ TEST_F(HiveFileTest, LinesThatDoNotParseAreKeptAndTheRestIsRead) {
         SCOPED_TRACE(c.name);
         std::fclose(messages_);
         messages_ = std::tmpfile();
+        for (const fs::path& f : FilesInDir()) fs::remove(dir_ / f);
         const std::string text = before + c.bad + after;
         WriteFile(path_, text);
         {
             HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
             EXPECT_EQ(registry.state(), HiveFileState::Loaded);
             EXPECT_EQ(registry.document().Serialise(), text);
-            ASSERT_NE(registry.document().FindValue(kUser, "a"), nullptr);
+            EXPECT_NE(registry.document().FindValue(kUser, "a"), nullptr);
             EXPECT_EQ(registry.document().FindValue(kUser, "b") != nullptr, c.bCounts);
             EXPECT_EQ(registry.document().FindValue(kUser, "v"), nullptr);
             const std::string told = Messages();
@@ -492,15 +492,16 @@ TEST_F(HiveFileTest, LinesThatDoNotParseAreKeptAndTheRestIsRead) {
                       std::string::npos)
                 << told;
 
-            ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+            EXPECT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
                             ->SetValue("c", kRegDword, Dword(3)));
-            ASSERT_TRUE(registry.Flush());
+            EXPECT_TRUE(registry.Flush());
             EXPECT_EQ(Messages(), told);  // told once
         }
         const std::string saved = ReadFile(path_);
         EXPECT_NE(saved.find(c.bad), std::string::npos) << saved;
         const HiveDocument back = Parse(saved);
-        EXPECT_EQ(back.FindValue(kUser, "c")->data, Dword(3));
+        const HiveValue* written = back.FindValue(kUser, "c");
+        EXPECT_TRUE(written && written->data == Dword(3));
         EXPECT_EQ(back.FindValue(kUser, "b") != nullptr, c.bCounts);
         EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"registry.reg"});
     }
@@ -573,15 +574,13 @@ TEST_F(HiveFileTest, NoRegularFileIsNeitherWaitedOnNorWritten) {
             const bool flushed = registry.Flush();
             return Outcome{registry.state(), flushed, registry.lastFailure()};
         });
-        // Whatever waits on the pipe is let go, so that a failure does not hang the test.
-        const auto start = std::chrono::steady_clock::now();
+        const bool quick = run.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(quick) << "waited on the path";
+        // What waits on the pipe is let go, so that a failure does not hang the test.
         while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            if (c.type == fs::file_type::fifo) {
-                int fd = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) close(fd);
-            }
+            int fd = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         const Outcome outcome = run.get();
         EXPECT_EQ(outcome.state, c.becomesOneLater ? HiveFileState::Loaded
                                                    : HiveFileState::Unreadable);
