@@ -555,7 +555,7 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
                 section = Section::Readable;
             } else {
                 entry.keyPath.clear();
-                why += "; the values under it are not read either";
+                why += "; neither are the values under it";
                 section = Section::Unreadable;
             }
         } else if (t[0] == '"' || t[0] == '@') {
@@ -923,24 +923,29 @@ bool WriteFileAtomically(const std::string& pathIn, std::string_view bytes, std:
     const std::string base = path.substr(path.find_last_of('/') + 1);
     std::string temp;
     int fd = -1;
-    // A cleaner of another save may take the name away between mkostemp and the lock; then the
-    // file is no longer reachable and another one is made.
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    // Another save's cleaner may hold the new file, or have removed its name, before this one
+    // locks it: then another one is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
         temp = folder + "/." + base + std::string(kTempMark) + "XXXXXX";
         fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
             *error = "cannot create a file in " + folder + ": " + std::strerror(errno);
             return false;
         }
-        // Where locks are not supported nobody can lock a leftover either, so nothing is
-        // removed and the name is safe without one.
-        struct stat mine, named;
-        if (::flock(fd, LOCK_EX) == 0 &&
-            (::fstat(fd, &mine) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
-             mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)) {
-            ::close(fd);
-            fd = -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Where locks are not supported nobody can lock a leftover either, so nothing is
+            // removed and the name is safe without one. Held already: a cleaner has it, and
+            // removes it.
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+        } else {
+            struct stat mine, named;
+            if (::fstat(fd, &mine) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+                break;
+            }
         }
+        ::close(fd);
+        fd = -1;
     }
     if (fd < 0) {
         *error = "cannot keep a temporary file in " + folder;
@@ -1093,8 +1098,8 @@ HiveFileRegistry::HiveFileRegistry(std::string path, HiveFileMode mode, std::FIL
     }
     state_ = HiveFileState::Loaded;
     for (const HiveParseError& line : skipped) {
-        Tell("%s line %d: %s; the line is kept as it stands and not read", path_.c_str(),
-             line.line, line.message.c_str());
+        Tell("%s line %d is kept as it stands and not read: %s", path_.c_str(), line.line,
+             line.message.c_str());
     }
 }
 

@@ -152,7 +152,7 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
     }
     EXPECT_GT(advanced, kKills / 10) << "the writer rarely got to save";
     std::printf("%d kills within %ld us of the start: %d advanced the file (last generation %ld), "
-                "at most %d temporary files were left at once\n",
+                "temporary files left at once: at most %d\n",
                 kKills, static_cast<long>(firstSave.count() * 3 / 2), advanced, last, tornTemporaries);
     fs::remove_all(dir);
 }

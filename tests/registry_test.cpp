@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/memory_registry.h"
@@ -488,7 +490,7 @@ TEST_F(HiveFileTest, LinesThatDoNotParseAreKeptAndTheRestIsRead) {
             EXPECT_EQ(registry.document().FindValue(kUser, "v"), nullptr);
             const std::string told = Messages();
             EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-            EXPECT_NE(told.find(path_ + " line " + std::to_string(c.line) + ": "),
+            EXPECT_NE(told.find(path_ + " line " + std::to_string(c.line) + " "),
                       std::string::npos)
                 << told;
 
@@ -637,6 +639,30 @@ TEST_F(HiveFileTest, SaveRemovesLeftoversOfKilledSaves) {
     for (const Case& c : cases) kept += !c.removed;
     EXPECT_EQ(FilesInDir().size(), kept + 3);  // the hive, the held file, the folder
     EXPECT_NE(ReadFile(path_).find("\"Day\"=dword:00000007"), std::string::npos);
+}
+
+// Saves at the same time each remove the others' leftovers, and never a file one of them is
+// still writing: every save lands, and none leaves a temporary file.
+TEST_F(HiveFileTest, SavesAtTheSameTimeAllLand) {
+    constexpr int kWriters = 4, kSaves = 40;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i) {
+                std::string error;
+                const std::string text = std::string(kHiveHeader) + "\n; writer " +
+                                         std::to_string(w) + " save " + std::to_string(i) + "\n";
+                if (!WriteFileAtomically(path_, text, &error)) {
+                    ADD_FAILURE() << error;
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"registry.reg"});
 }
 
 TEST_F(HiveFileTest, ReadOnlyNeverTouchesTheDisk) {
