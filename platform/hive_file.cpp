@@ -1072,7 +1072,7 @@ HiveFileRegistry::HiveFileRegistry(std::string path, HiveFileMode mode, std::FIL
         case FileReadResult::NotAFile:
             state_ = HiveFileState::Unreadable;
             saveBlocked_ = error;
-            Tell("%s is no settings file (%s); the settings start from their defaults and are "
+            Tell("%s cannot be used (%s); the settings start from their defaults and are "
                  "not saved",
                  path_.c_str(), error.c_str());
             return;
