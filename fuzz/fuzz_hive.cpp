@@ -1,6 +1,6 @@
 // The hive parser over arbitrary bytes: it must stay inside its input, and whatever it accepts
-// must write back into text that parses to the same values, before and after the program's own
-// writes.
+// must write back into text that parses to the same values, with the same lines left unread,
+// before and after the program's own writes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,10 +17,12 @@ void Check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-HiveDocument Reparse(const std::string& text) {
+HiveDocument Reparse(const std::string& text, size_t unread) {
     HiveDocument doc;
     HiveParseError error;
-    Check(ParseHive(text, &doc, &error));
+    std::vector<HiveParseError> skipped;
+    Check(ParseHive(text, &doc, &error, &skipped));
+    Check(skipped.size() == unread);
     return doc;
 }
 
@@ -30,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     HiveDocument doc;
     HiveParseError error;
-    if (!ParseHive(text, &doc, &error)) {
+    std::vector<HiveParseError> skipped;
+    if (!ParseHive(text, &doc, &error, &skipped)) {
         Check(error.line >= 1 && !error.message.empty());
         return 0;
     }
+    for (const HiveParseError& line : skipped) Check(line.line >= 2 && !line.message.empty());
     const std::string written = doc.Serialise();
-    Check(Reparse(written).Values() == doc.Values());
-    Check(Reparse(written).Serialise() == written);
+    Check(Reparse(written, skipped.size()).Values() == doc.Values());
+    Check(Reparse(written, skipped.size()).Serialise() == written);
 
     // The program's writes: a number, bytes and a string made of the input itself (odd lengths,
     // inner zeros and broken UTF-16 included), under a key that may or may not exist.
@@ -50,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(doc.SetValue("HKEY_CURRENT_USER\\software\\Quillmark", "FullScreen", size & 1 ? kRegSz : 7,
                        bytes));
     const std::string edited = doc.Serialise();
-    const HiveDocument back = Reparse(edited);
+    const HiveDocument back = Reparse(edited, skipped.size());
     Check(back.Values() == doc.Values());
     const HiveValue* flags = back.FindValue(kUser, "flags");
     Check(flags && flags->type == kRegDword && flags->data.size() == 4);

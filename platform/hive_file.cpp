@@ -1,9 +1,11 @@
 // The .reg text form: parsing, canonical writing, atomic saving and the file-backed registry.
 #include "platform/hive_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,9 +207,18 @@ bool ParseHexList(std::string_view s, std::vector<uint8_t>* out, std::string* wh
     }
 }
 
+// Where a ; comment begins in the data after '=', with the spaces before it; npos when none.
+size_t CommentStart(std::string_view s, size_t from) {
+    size_t semi = s.find(';', from);
+    if (semi == std::string_view::npos) return semi;
+    while (semi > from && IsSpace(s[semi - 1])) --semi;
+    return semi;
+}
+
 // The data after '=': "text", dword:n, hex:list or hex(type):list (the list with its
-// continuation lines already joined).
-bool ParseValueData(std::string_view s, HiveValue* v, std::string* why) {
+// continuation lines already joined). *commentAt: where a trailing comment starts in s, or npos.
+bool ParseValueData(std::string_view s, HiveValue* v, std::string* why, size_t* commentAt) {
+    *commentAt = std::string_view::npos;
     if (!s.empty() && s[0] == '"') {
         size_t i = 0;
         std::string text;
@@ -225,8 +236,10 @@ bool ParseValueData(std::string_view s, HiveValue* v, std::string* why) {
         v->data.clear();
         for (char16_t u : units) AppendUnitLe(u, &v->data);
         AppendUnitLe(0, &v->data);
+        if (!TrimLeft(s.substr(i)).empty()) *commentAt = i;
         return true;
     }
+    // No form below holds a ';' before its data, so the first one starts the comment.
     auto cutComment = [](std::string_view t) {
         size_t semi = t.find(';');
         return Trim(semi == std::string_view::npos ? t : t.substr(0, semi));
@@ -240,11 +253,14 @@ bool ParseValueData(std::string_view s, HiveValue* v, std::string* why) {
         v->type = kRegDword;
         v->data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                    static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+        *commentAt = CommentStart(s, 6);
         return true;
     }
     if (StartsWithNoCase(s, "hex:")) {
         v->type = kRegBinary;
-        return ParseHexList(cutComment(s.substr(4)), &v->data, why);
+        if (!ParseHexList(cutComment(s.substr(4)), &v->data, why)) return false;
+        *commentAt = CommentStart(s, 4);
+        return true;
     }
     if (StartsWithNoCase(s, "hex(")) {
         size_t close = s.find("):");
@@ -254,7 +270,9 @@ bool ParseValueData(std::string_view s, HiveValue* v, std::string* why) {
             return false;
         }
         v->type = type;
-        return ParseHexList(cutComment(s.substr(close + 2)), &v->data, why);
+        if (!ParseHexList(cutComment(s.substr(close + 2)), &v->data, why)) return false;
+        *commentAt = CommentStart(s, close + 2);
+        return true;
     }
     if (!s.empty() && s[0] == '-') {
         *why = "value deletions (=-) do not belong in a saved hive";
@@ -270,6 +288,13 @@ bool IsBlankOrComment(std::string_view content) {
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == text.npos; }
+
+// Whether the last line of `text` ends with a backslash, which asks a hex list to go on.
+bool AsksForContinuation(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    text = TrimRight(text);
+    return !text.empty() && text.back() == '\\';
+}
 
 // A key path of non-empty components; the brackets are already gone.
 bool ValidKeyPath(std::string_view path) {
@@ -338,6 +363,15 @@ bool Utf16ToUtf8(std::u16string_view in, std::string* out) {
     return true;
 }
 
+namespace {
+// Neither the quoted form nor dword: can hold the data.
+bool WrittenAsHex(const HiveValue& value) {
+    std::u16string units;
+    if (value.type == kRegSz && QuotableString(value.data, &units)) return false;
+    return !(value.type == kRegDword && value.data.size() == 4);
+}
+}  // namespace
+
 std::string FormatHiveValue(const HiveValue& value, std::string_view newline) {
     std::string line;
     if (value.name.empty()) {
@@ -388,7 +422,58 @@ std::string FormatHiveValue(const HiveValue& value, std::string_view newline) {
     return line;
 }
 
-bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error) {
+namespace {
+
+// "[path]" with an optional comment after it; the path comes back trimmed.
+bool ParseKeyLine(std::string_view t, std::string* path, std::string* why) {
+    size_t close = t.find(']');
+    while (close != std::string_view::npos && !OnlyCommentLeft(t.substr(close + 1))) {
+        close = t.find(']', close + 1);
+    }
+    if (close == std::string_view::npos) {
+        *why = "a key line ends with ]";
+        return false;
+    }
+    std::string_view p = Trim(t.substr(1, close - 1));
+    if (!p.empty() && p[0] == '-') {
+        *why = "key deletions ([-...]) do not belong in a saved hive";
+        return false;
+    }
+    if (!ValidKeyPath(p)) {
+        *why = "a key path has empty parts";
+        return false;
+    }
+    *path = std::string(p);
+    return true;
+}
+
+// Whether a line may go on a hex list whose previous line ended with a backslash. A key or a
+// value never does: it is what this program writes after any entry, so an entry that asked for
+// more at the end of the file reads the same once something is written after it.
+bool ContinuesHexList(std::string_view content) {
+    std::string_view t = TrimLeft(content);
+    return t.empty() || (t[0] != '[' && t[0] != '"' && t[0] != '@');
+}
+
+// The first line holding a control character other than tab, CR and LF, or 0: such a file is
+// binary, not a hive that lost a line.
+int FirstBinaryLine(std::string_view text) {
+    int line = 1;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            ++line;
+        } else if (u < 0x20 && c != '\t' && c != '\r') {
+            return line;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
+               std::vector<HiveParseError>* skipped) {
     auto fail = [&](int line, std::string message) {
         if (error) *error = HiveParseError{line, std::move(message)};
         return false;
@@ -404,12 +489,15 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error) 
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         bom = text.substr(0, 3);
     }
+    if (int line = FirstBinaryLine(text)) return fail(line, "binary data, not text");
 
     HiveDocument doc;
+    std::vector<HiveParseError> unparsed;
     bool sawHeader = false;
     bool newlineKnown = false;
+    // Values count only under a [key] line that parses.
+    enum class Section : uint8_t { None, Readable, Unreadable } section = Section::None;
     std::string currentKey;
-    bool inKey = false;
     size_t pos = 0;
     int lineNo = 0;
     // Next physical line: `raw` with its line end, `content` without it (nor a CR before it).
@@ -426,6 +514,12 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error) 
         }
         pos = stop;
         ++lineNo;
+    };
+    auto nextContent = [&] {
+        std::string_view rest = text.substr(pos);
+        std::string_view content = rest.substr(0, rest.find('\n'));
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        return content;
     };
 
     while (pos < text.size()) {
@@ -449,62 +543,84 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error) 
             doc.entries_.push_back(std::move(entry));
             continue;
         }
+        const int firstLine = lineNo;
+        std::string why;  // empty for an Unparsed entry that is not told on its own
+        entry.kind = HiveEntry::Kind::Unparsed;
         if (IsBlankOrComment(content)) {
             entry.kind = HiveEntry::Kind::Other;
         } else if (t[0] == '[') {
-            size_t close = t.find(']');
-            while (close != std::string_view::npos && !OnlyCommentLeft(t.substr(close + 1))) {
-                close = t.find(']', close + 1);
+            if (ParseKeyLine(t, &entry.keyPath, &why)) {
+                entry.kind = HiveEntry::Kind::Key;
+                currentKey = entry.keyPath;
+                section = Section::Readable;
+            } else {
+                entry.keyPath.clear();
+                why += "; neither are the values under it";
+                section = Section::Unreadable;
             }
-            if (close == std::string_view::npos) return fail(lineNo, "a key line ends with ]");
-            std::string_view path = Trim(t.substr(1, close - 1));
-            if (!path.empty() && path[0] == '-') {
-                return fail(lineNo, "key deletions ([-...]) do not belong in a saved hive");
-            }
-            if (!ValidKeyPath(path)) return fail(lineNo, "a key path has empty parts");
-            entry.kind = HiveEntry::Kind::Key;
-            entry.keyPath = std::string(path);
-            currentKey = entry.keyPath;
-            inKey = true;
         } else if (t[0] == '"' || t[0] == '@') {
-            if (!inKey) return fail(lineNo, "a value before the first [key]");
-            int firstLine = lineNo;
-            std::string why;
-            std::string_view head = t;
+            // The whole value is read, continuation lines included, even where it will not
+            // count, so that the entry ends where the same text always makes it end.
+            bool ok = true;
             size_t i = 0;
-            if (head[0] == '@') {
+            if (t[0] == '@') {
                 i = 1;
-            } else if (!ParseQuoted(head, &i, &entry.value.name, &why)) {
-                return fail(firstLine, why);
+            } else {
+                ok = ParseQuoted(t, &i, &entry.value.name, &why);
             }
-            while (i < head.size() && IsSpace(head[i])) ++i;
-            if (i >= head.size() || head[i] != '=') return fail(firstLine, "a value name needs =");
-            ++i;
-            while (i < head.size() && IsSpace(head[i])) ++i;
-            // A hex list may go on over further lines, each but the last ending with a backslash.
-            std::string data(head.substr(i));
-            if (StartsWithNoCase(data, "hex")) {
-                while (!TrimRight(data).empty() && TrimRight(data).back() == '\\') {
-                    data.resize(TrimRight(data).size() - 1);
-                    if (pos >= text.size()) {
-                        return fail(lineNo, "the file ends inside a continued value");
+            if (ok) {
+                while (i < t.size() && IsSpace(t[i])) ++i;
+                ok = i < t.size() && t[i] == '=';
+                if (!ok) why = "a value name needs =";
+            }
+            if (ok) {
+                ++i;
+                while (i < t.size() && IsSpace(t[i])) ++i;
+                // A hex list may go on over further lines, each but the last ending with a
+                // backslash.
+                std::string data(t.substr(i));
+                size_t lastLineStart = 0;  // in data
+                if (StartsWithNoCase(data, "hex")) {
+                    while (ok && !TrimRight(data).empty() && TrimRight(data).back() == '\\') {
+                        data.resize(TrimRight(data).size() - 1);
+                        if (pos >= text.size() || !ContinuesHexList(nextContent())) {
+                            why = "the value ends with \\ but no line goes on with it";
+                            ok = false;
+                            break;
+                        }
+                        std::string_view nextRaw, next;
+                        nextLine(&nextRaw, &next);
+                        lastLineStart = data.size();
+                        data += TrimLeft(next);
                     }
-                    std::string_view nextRaw, nextContent;
-                    nextLine(&nextRaw, &nextContent);
-                    data += TrimLeft(nextContent);
+                }
+                size_t commentAt = std::string::npos;
+                ok = ok && ParseValueData(data, &entry.value, &why, &commentAt);
+                if (ok && commentAt != std::string::npos && commentAt >= lastLineStart) {
+                    entry.comment = data.substr(commentAt);
                 }
             }
-            if (!ParseValueData(data, &entry.value, &why)) return fail(firstLine, why);
-            entry.kind = HiveEntry::Kind::Value;
-            entry.keyPath = currentKey;
+            if (ok && section == Section::Readable) {
+                entry.kind = HiveEntry::Kind::Value;
+                entry.keyPath = currentKey;
+            } else {
+                if (section == Section::None) why = "a value before the first [key]";
+                if (section == Section::Unreadable) why.clear();
+                entry.value = HiveValue{};
+                entry.comment.clear();
+            }
         } else {
-            return fail(lineNo, "expected a [key], a \"name\"=value, or a ; comment");
+            why = "expected a [key], a \"name\"=value, or a ; comment";
         }
         entry.text = std::string(text.substr(entryStart, pos - entryStart));
+        if (entry.kind == HiveEntry::Kind::Unparsed && !why.empty()) {
+            unparsed.push_back({firstLine, std::move(why)});
+        }
         doc.entries_.push_back(std::move(entry));
     }
     if (!sawHeader) doc.entries_.clear();  // only blank lines: an empty hive
     *out = std::move(doc);
+    if (skipped) *skipped = std::move(unparsed);
     return true;
 }
 
@@ -532,8 +648,10 @@ void HiveDocument::EnsureKey(std::string_view path) {
     }
     if (!entries_.empty()) {
         const HiveEntry& last = entries_.back();
-        if (!(last.kind == HiveEntry::Kind::Other && IsBlank(last.text))) {
-            entries_.push_back(HiveEntry{HiveEntry::Kind::Other, newline_, {}, {}});
+        // A blank line would become the continuation of a last entry that asks for one.
+        if (!(last.kind == HiveEntry::Kind::Other && IsBlank(last.text)) &&
+            !(last.kind == HiveEntry::Kind::Unparsed && AsksForContinuation(last.text))) {
+            entries_.push_back(HiveEntry{HiveEntry::Kind::Other, newline_, {}, {}, {}});
         }
     }
     HiveEntry key;
@@ -556,6 +674,8 @@ bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32
             e.value.type = type;
             e.value.data.assign(data.begin(), data.end());
             e.text.clear();
+            // After a hex list a comment that ends with a backslash would continue the list.
+            if (WrittenAsHex(e.value) && AsksForContinuation(e.comment)) e.comment.clear();
             return true;
         }
     }
@@ -596,13 +716,18 @@ std::string HiveDocument::Serialise() const {
         const HiveEntry& e = entries_[i];
         if (!e.text.empty()) {
             out += e.text;
-            if (e.text.back() != '\n' && i + 1 < entries_.size()) out += newline_;
+            // A line that ended the file with a bare CR needs only the LF after it: the parser
+            // takes one CR before the LF as part of the line end, not two.
+            if (e.text.back() != '\n' && i + 1 < entries_.size()) {
+                out += e.text.back() == '\r' ? "\n" : newline_;
+            }
             continue;
         }
         if (e.kind == HiveEntry::Kind::Key) {
             out += "[" + e.keyPath + "]";
         } else if (e.kind == HiveEntry::Kind::Value) {
             out += FormatHiveValue(e.value, newline_);
+            out += e.comment;
         }
         out += newline_;
     }
@@ -630,23 +755,47 @@ std::vector<HiveKeyedValue> HiveDocument::Values() const {
 
 // --- Files -------------------------------------------------------------------------------------
 
+namespace {
+
+// Why a path is no hive file, for the messages.
+const char* NotAFileText(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+    if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
+}  // namespace
+
 FileReadResult ReadWholeFile(const std::string& path, std::string* out, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe waits for a writer, and a device may wait or never end: look first,
+    // and open without waiting in case the path was replaced in between.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileReadResult::Missing;
+        *error = std::strerror(errno);
+        return FileReadResult::Error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = NotAFileText(st.st_mode);
+        return FileReadResult::NotAFile;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return FileReadResult::Missing;
         *error = std::strerror(errno);
         return FileReadResult::Error;
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0) {
         *error = std::strerror(errno);
         ::close(fd);
         return FileReadResult::Error;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+        *error = NotAFileText(st.st_mode);
         ::close(fd);
-        return FileReadResult::Error;
+        return FileReadResult::NotAFile;
     }
     if (static_cast<uint64_t>(st.st_size) > kHiveFileLimit) {
         ::close(fd);
@@ -703,6 +852,56 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+
+// ".NAME.tmp-" and the six letters or digits that mkostemp puts for XXXXXX.
+bool IsTemporaryOf(std::string_view entry, std::string_view base) {
+    const size_t head = 1 + base.size() + kTempMark.size();
+    if (entry.size() != head + 6 || entry[0] != '.' || entry.substr(1, base.size()) != base ||
+        entry.substr(1 + base.size(), kTempMark.size()) != kTempMark) {
+        return false;
+    }
+    for (char c : entry.substr(head)) {
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes the temporary files that killed saves left beside the file. A save holds its own
+// temporary file locked from the moment it is sure of its name until it has renamed it, so one
+// that can be locked belongs to no running save; it is removed only while its name still leads to
+// the file locked. `own` (a name in the folder) is skipped.
+void RemoveLeftoverTemporaries(const std::string& folder, std::string_view base,
+                               std::string_view own) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(listing)) {
+        if (IsTemporaryOf(e->d_name, base) && own != e->d_name) names.emplace_back(e->d_name);
+    }
+    const int dir = ::dirfd(listing);
+    for (const std::string& name : names) {
+        int fd = ::openat(dir, name.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlinkat(dir, name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& pathIn, std::string_view bytes, std::string* error) {
     // Through a symbolic link the file it names is replaced, not the link.
     std::string path = pathIn;
@@ -713,23 +912,54 @@ bool WriteFileAtomically(const std::string& pathIn, std::string_view bytes, std:
             std::free(real);
         }
     }
-    std::string folder = FolderOf(path);
-    if (!MakeFolders(folder, error)) return false;
-    std::string base = path.substr(path.find_last_of('/') + 1);
-    std::string temp = folder + "/." + base + ".tmp-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = "cannot create a file in " + folder + ": " + std::strerror(errno);
+    struct stat old;
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        *error = NotAFileText(old.st_mode);
         return false;
     }
+    std::string folder = FolderOf(path);
+    if (!MakeFolders(folder, error)) return false;
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    std::string temp;
+    int fd = -1;
+    // Another save's cleaner may hold the new file, or have removed its name, before this one
+    // locks it: then another one is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = folder + "/." + base + std::string(kTempMark) + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *error = "cannot create a file in " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Where locks are not supported nobody can lock a leftover either, so nothing is
+            // removed and the name is safe without one. Held already: a cleaner has it, and
+            // removes it.
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+        } else {
+            struct stat mine, named;
+            if (::fstat(fd, &mine) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+                break;
+            }
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        *error = "cannot keep a temporary file in " + folder;
+        return false;
+    }
+    RemoveLeftoverTemporaries(folder, base, std::string_view(temp).substr(folder.size() + 1));
+    // Removed while still locked, so that no cleaner mistakes it for a leftover meanwhile.
     auto failWith = [&](const char* what) {
         *error = std::string(what) + ": " + std::strerror(errno);
-        ::close(fd);
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     };
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -738,16 +968,9 @@ bool WriteFileAtomically(const std::string& pathIn, std::string_view bytes, std:
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) return failWith("fsync");
-    if (::close(fd) != 0) {
-        *error = std::string("close: ") + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = std::string("rename: ") + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
+    // Renamed while still locked; closing releases the lock.
+    if (::rename(temp.c_str(), path.c_str()) != 0) return failWith("rename");
+    ::close(fd);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -834,14 +1057,28 @@ std::string UserPath(std::string_view path) {
 }
 }  // namespace
 
+namespace {
+std::string Where(const HiveParseError& error) {
+    return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message
+                          : error.message;
+}
+}  // namespace
+
 HiveFileRegistry::HiveFileRegistry(std::string path, HiveFileMode mode, std::FILE* messages)
     : path_(std::move(path)), mode_(mode), messages_(messages) {
     std::string text, error;
     switch (ReadWholeFile(path_, &text, &error)) {
         case FileReadResult::Missing: state_ = HiveFileState::Missing; return;
+        case FileReadResult::NotAFile:
+            state_ = HiveFileState::Unreadable;
+            saveBlocked_ = error;
+            Tell("%s cannot be used (%s); the settings start from their defaults and are "
+                 "not saved",
+                 path_.c_str(), error.c_str());
+            return;
         case FileReadResult::Error:
             state_ = HiveFileState::Unreadable;
-            saveBlocked_ = true;
+            saveBlocked_ = "it could not be read (" + error + ")";
             Tell("cannot read %s (%s); the settings start from their defaults and will not be "
                  "saved",
                  path_.c_str(), error.c_str());
@@ -854,10 +1091,15 @@ HiveFileRegistry::HiveFileRegistry(std::string path, HiveFileMode mode, std::FIL
         case FileReadResult::Ok: break;
     }
     HiveParseError parseError;
-    if (ParseHive(text, &document_, &parseError)) {
-        state_ = HiveFileState::Loaded;
-    } else {
+    std::vector<HiveParseError> skipped;
+    if (!ParseHive(text, &document_, &parseError, &skipped)) {
         MoveAside(parseError);
+        return;
+    }
+    state_ = HiveFileState::Loaded;
+    for (const HiveParseError& line : skipped) {
+        Tell("%s line %d is kept as it stands and not read: %s", path_.c_str(), line.line,
+             line.message.c_str());
     }
 }
 
@@ -873,26 +1115,31 @@ void HiveFileRegistry::Tell(const char* format, ...) {
 }
 
 bool HiveFileRegistry::MoveAside(const HiveParseError& error) {
-    std::string where = error.line > 0 ? "line " + std::to_string(error.line) + ": " : "";
+    const std::string why = Where(error);
     if (mode_ == HiveFileMode::ReadOnly) {
         state_ = HiveFileState::Unparsable;
-        Tell("%s is not a registry file (%s%s); using the defaults", path_.c_str(),
-             where.c_str(), error.message.c_str());
+        Tell("%s is not a registry file (%s); using the defaults", path_.c_str(), why.c_str());
         return false;
     }
     std::string moveError;
     if (!MoveFileAside(path_, &movedTo_, &moveError)) {
         state_ = HiveFileState::Unparsable;
-        saveBlocked_ = true;
-        Tell("%s is not a registry file (%s%s) and cannot be moved aside (%s); using the "
+        saveBlocked_ = "it is not a registry file and cannot be moved aside (" + moveError + ")";
+        Tell("%s is not a registry file (%s) and cannot be moved aside (%s); using the "
              "defaults, and the settings will not be saved",
-             path_.c_str(), where.c_str(), error.message.c_str(), moveError.c_str());
+             path_.c_str(), why.c_str(), moveError.c_str());
         return false;
     }
     state_ = HiveFileState::MovedAside;
-    Tell("%s is not a registry file (%s%s); moved it to %s and starting from the defaults",
-         path_.c_str(), where.c_str(), error.message.c_str(), movedTo_.c_str());
+    Tell("%s is not a registry file (%s); moved it to %s and starting from the defaults",
+         path_.c_str(), why.c_str(), movedTo_.c_str());
     return true;
+}
+
+bool HiveFileRegistry::FailFlush(std::string reason) {
+    lastFailure_ = std::move(reason);
+    Tell("the settings were not saved to %s: %s", path_.c_str(), lastFailure_.c_str());
+    return false;
 }
 
 std::unique_ptr<RegistryKey> HiveFileRegistry::OpenKey(std::string_view path) {
@@ -912,37 +1159,23 @@ std::unique_ptr<RegistryKey> HiveFileRegistry::CreateKey(std::string_view path) 
 }
 
 bool HiveFileRegistry::Flush() {
-    if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) {
-        lastFailure_.clear();
-        return true;
-    }
-    if (saveBlocked_) {
-        Tell("the settings were not saved: %s could not be read", path_.c_str());
-        lastFailure_ = "the file could not be read";
-        return false;
-    }
+    lastFailure_.clear();
+    if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) return true;
+    if (!saveBlocked_.empty()) return FailFlush(saveBlocked_);
     // Apply this run's writes to the file as it is now, so that what others changed stays.
     HiveDocument base = document_;
     std::string text, error;
+    HiveParseError notAHive;  // what the file had become, when it was no hive any more
     switch (ReadWholeFile(path_, &text, &error)) {
         case FileReadResult::Missing: break;
-        case FileReadResult::Error:
-            Tell("the settings were not saved: cannot read %s (%s)", path_.c_str(),
-                 error.c_str());
-            lastFailure_ = "cannot read it: " + error;
-            return false;
-        case FileReadResult::TooLarge: {
-            HiveParseError tooLarge{0, "larger than a registry file can be"};
-            if (!MoveAside(tooLarge)) {
-                lastFailure_ = "it is no registry file and cannot be moved aside";
-                return false;
-            }
+        case FileReadResult::NotAFile: return FailFlush(error);
+        case FileReadResult::Error: return FailFlush("cannot read it (" + error + ")");
+        case FileReadResult::TooLarge:
+            notAHive = {0, "larger than a registry file can be"};
             break;
-        }
         case FileReadResult::Ok: {
             HiveDocument current;
-            HiveParseError parseError;
-            if (ParseHive(text, &current, &parseError)) {
+            if (ParseHive(text, &current, &notAHive)) {
                 for (const PendingWrite& w : pending_) {
                     if (w.keyOnly) {
                         current.EnsureKey(w.keyPath);
@@ -951,21 +1184,35 @@ bool HiveFileRegistry::Flush() {
                     }
                 }
                 base = std::move(current);
-            } else if (!MoveAside(parseError)) {
-                lastFailure_ = "it is no registry file and cannot be moved aside";
-                return false;
+                notAHive = {};
             }
             break;
         }
     }
+    // A file that stopped being a hive while this run went on is moved aside, and what this run
+    // holds in memory (what it read at the start with its own writes) goes into a new one.
+    std::string movedTo;
+    if (!notAHive.message.empty()) {
+        std::string moveError;
+        if (!MoveFileAside(path_, &movedTo, &moveError)) {
+            return FailFlush("it is no longer a registry file (" + Where(notAHive) +
+                             ") and cannot be moved aside (" + moveError + ")");
+        }
+    }
     if (!WriteFileAtomically(path_, base.Serialise(), &error)) {
-        Tell("the settings were not saved to %s: %s", path_.c_str(), error.c_str());
-        lastFailure_ = error;
-        return false;
+        if (!movedTo.empty()) {
+            Tell("%s is no longer a registry file (%s); moved it to %s", path_.c_str(),
+                 Where(notAHive).c_str(), movedTo.c_str());
+        }
+        return FailFlush(error);
+    }
+    if (!movedTo.empty()) {
+        Tell("%s is no longer a registry file (%s); moved it to %s and saved the settings of "
+             "this run in a new %s",
+             path_.c_str(), Where(notAHive).c_str(), movedTo.c_str(), path_.c_str());
     }
     document_ = std::move(base);
     pending_.clear();
-    lastFailure_.clear();
     return true;
 }
 

@@ -2,6 +2,10 @@
 // Version 5.00"): parsed from a string, written back keeping every line it does not change, and
 // saved atomically. The file store is a thin wrapper around the document.
 //
+// A line that does not parse is kept as it stands and read as nothing; so are the values under a
+// [key] line that does not parse. Only a text that is not a hive at all (no header line, binary
+// bytes, broken UTF-16) fails to parse as a whole.
+//
 // Encoding: the file is UTF-8 (a UTF-16LE file with its byte order mark is read too, and written
 // back as UTF-8). A REG_SZ value is written "..." with \\ and \" escapes and every other character
 // as UTF-8, when its data is a well-formed string with one terminator and no control character
@@ -36,11 +40,16 @@ struct HiveParseError {
 
 // One entry of the file: one line, or a value with its continuation lines.
 struct HiveEntry {
-    enum class Kind : uint8_t { Header, Other, Key, Value };  // Other: blank line or comment
+    // Other: blank line or comment. Unparsed: a line (or a value with its continuation lines)
+    // that does not parse, or a value under no readable [key]; never read, always kept as written.
+    enum class Kind : uint8_t { Header, Other, Key, Value, Unparsed };
     Kind kind = Kind::Other;
     std::string text;     // as written, line ends included; empty: written in canonical form
     std::string keyPath;  // Key and Value: the key's full path, root included
     HiveValue value;      // Value only
+    // Value: what followed the data on its last line (a ; comment with the spaces before it),
+    // kept when the value is written anew.
+    std::string comment;
 };
 
 // A value as the registry sees it: the last definition in the file wins.
@@ -71,14 +80,18 @@ public:
     const std::vector<HiveEntry>& entries() const { return entries_; }
 
 private:
-    friend bool ParseHive(std::string_view, HiveDocument*, HiveParseError*);
+    friend bool ParseHive(std::string_view, HiveDocument*, HiveParseError*,
+                          std::vector<HiveParseError>*);
     std::vector<HiveEntry> entries_;
     std::string newline_ = "\n";  // the file's own line end
 };
 
-// Parses the whole text. A blank text is an empty hive. On failure *out is left as it was and
-// *error (when given) says where and why.
-bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error);
+// Parses the whole text. A blank text is an empty hive. Each Unparsed entry that is not a value
+// under an unreadable [key] is listed in *skipped (when given), with the line it starts on and
+// why. Fails only for a text that is not a hive at all: *out is then left as it was and *error
+// (when given) says where and why.
+bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
+               std::vector<HiveParseError>* skipped = nullptr);
 
 // The value's line in canonical form (hex lists wrapped with "\" and `newline`), without a final
 // line end.
@@ -89,10 +102,20 @@ bool Utf8ToUtf16(std::string_view in, std::u16string* out);
 bool Utf16ToUtf8(std::u16string_view in, std::string* out);
 
 // Files.
-enum class FileReadResult : uint8_t { Ok, Missing, TooLarge, Error };
+enum class FileReadResult : uint8_t {
+    Ok,
+    Missing,
+    TooLarge,
+    NotAFile,  // a folder, a named pipe, a device or a socket: not opened, *error says which
+    Error,
+};
+// Never waits: anything but a regular file is refused before it is opened.
 FileReadResult ReadWholeFile(const std::string& path, std::string* out, std::string* error);
-// Writes a temporary file in the same folder, flushes it to disk and renames it over `path`, so
-// that the file is at every moment either the old or the new one. Creates missing folders.
+// Writes a temporary file ".NAME.tmp-XXXXXX" in the same folder, flushes it to disk and renames
+// it over `path`, so that the file is at every moment either the old or the new one. Creates
+// missing folders; refuses a `path` that exists but is not a regular file. The temporary file is
+// locked (flock) while it exists; temporary files of that name pattern that nobody holds locked
+// are leftovers of saves that were killed, and are removed.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 // Renames `path` to `path` + ".broken-YYYYMMDD-HHMMSS" (a further "-N" when taken).
 bool MoveFileAside(const std::string& path, std::string* newPath, std::string* error);
@@ -102,23 +125,24 @@ bool MoveFileAside(const std::string& path, std::string* newPath, std::string* e
 std::string DefaultRegistryPath();
 
 enum class HiveFileMode : uint8_t {
-    ReadWrite,  // a file that does not parse is moved aside; Flush writes the file
+    ReadWrite,  // a file that is not a hive is moved aside; Flush writes the file
     ReadOnly,   // nothing on disk is ever changed; writes stay in memory and Flush gives true
 };
 
 enum class HiveFileState : uint8_t {
     Missing,     // no file: an empty hive
-    Loaded,      // parsed
-    MovedAside,  // did not parse; moved aside (read-write)
-    Unparsable,  // did not parse; left where it is (read-only, or the move failed)
-    Unreadable,  // could not be read
+    Loaded,      // parsed; lines that do not parse were told and are kept as they stand
+    MovedAside,  // not a hive; moved aside (read-write)
+    Unparsable,  // not a hive; left where it is (read-only, or the move failed)
+    Unreadable,  // could not be read, or not a regular file: never written
 };
 
 // The registry of the current user (the keys of the Registry interface are under
 // HKEY_CURRENT_USER) in one hive file. Problems with the file are told on `messages` in one line
-// each. Flush reads the file again and applies this run's writes to what it finds, so values,
-// keys and comments that others changed meanwhile are kept too. Writing a value as it already
-// stands is no change, and Flush writes no file without changes.
+// each, a line that does not parse once, when the file is opened. Flush reads the file again and
+// applies this run's writes to what it finds, so values, keys and comments that others changed
+// meanwhile are kept too. Writing a value as it already stands is no change, and Flush writes no
+// file without changes.
 class HiveFileRegistry final : public Registry {
 public:
     HiveFileRegistry(std::string path, HiveFileMode mode, std::FILE* messages = stderr);
@@ -130,9 +154,10 @@ public:
     const std::string& path() const { return path_; }
     HiveFileState state() const { return state_; }
     const std::string& movedTo() const { return movedTo_; }  // after MovedAside
-    // Why the last Flush failed; empty after one that succeeded.
-    const std::string& lastFailure() const { return lastFailure_; }
     const HiveDocument& document() const { return document_; }
+    // Why the last Flush failed, without the path ("write: No space left on device"); empty
+    // after one that succeeded.
+    const std::string& lastFailure() const { return lastFailure_; }
 
 private:
     friend class HiveFileKey;
@@ -142,7 +167,8 @@ private:
         HiveValue value;
     };
     void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    bool MoveAside(const HiveParseError& error);
+    bool MoveAside(const HiveParseError& error);  // at the start, telling so
+    bool FailFlush(std::string reason);
 
     std::string path_;
     HiveFileMode mode_;
@@ -152,7 +178,8 @@ private:
     HiveFileState state_ = HiveFileState::Missing;
     std::string movedTo_;
     std::string lastFailure_;
-    bool saveBlocked_ = false;  // the file exists but could be neither read nor moved aside
+    std::string saveBlocked_;  // why nothing may be written: a file that could be neither read
+                               // nor moved aside, or no regular file; empty: saving is allowed
 };
 
 // Opens the hive at DefaultRegistryPath() and installs it as the registry for the rest of the run

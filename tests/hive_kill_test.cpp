@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -133,22 +134,25 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
             << "kill " << kill << ", line " << error.line << ": " << error.message;
         const long g = GenerationOf(doc);
         ASSERT_GE(g, last) << "kill " << kill << ": a mixed or older generation";
-        advanced += g > last;
-        last = g;
         ASSERT_NE(text.find(foreign), std::string::npos) << "kill " << kill;
 
         // A kill between creating the temporary file and renaming it leaves the temporary
-        // behind; the hive itself is never touched by that.
+        // behind; the hive itself is never touched by that. A writer that got to save removed
+        // those of the writers before it, so at most its own is left.
+        int temporaries = 0;
         for (const auto& e : fs::directory_iterator(dir)) {
-            if (e.path().filename() != "registry.reg") {
-                ++tornTemporaries;
-                fs::remove(e.path());
-            }
+            temporaries += e.path().filename() != "registry.reg";
         }
+        if (g > last) {
+            ASSERT_LE(temporaries, 1) << "kill " << kill << ": leftovers of earlier writers";
+        }
+        tornTemporaries = std::max(tornTemporaries, temporaries);
+        advanced += g > last;
+        last = g;
     }
     EXPECT_GT(advanced, kKills / 10) << "the writer rarely got to save";
     std::printf("%d kills within %ld us of the start: %d advanced the file (last generation %ld), "
-                "%d cut a save after its temporary file was made\n",
+                "temporary files left at once: at most %d\n",
                 kKills, static_cast<long>(firstSave.count() * 3 / 2), advanced, last, tornTemporaries);
     fs::remove_all(dir);
 }

@@ -1,15 +1,21 @@
 // The .reg hive: what parses and what does not, canonical forms, writes that keep the rest of a
 // hand-written file, and the file store (missing, broken, read-only, changed meanwhile).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/memory_registry.h"
@@ -129,7 +135,8 @@ TEST(HiveParse, ValueForms) {
     }
 }
 
-TEST(HiveParse, FilesThatDoNotParse) {
+// Only a text that is no hive at all fails as a whole; everything else is read line by line.
+TEST(HiveParse, TextsThatAreNoHive) {
     const std::string head = std::string(kHiveHeader) + "\n[" + kUser + "]\n";
     struct Case {
         const char* name;
@@ -137,23 +144,10 @@ TEST(HiveParse, FilesThatDoNotParse) {
         int line;
     } cases[] = {
         {"no header", "[HKEY_CURRENT_USER\\x]\n", 1},
-        {"a value before any key", std::string(kHiveHeader) + "\n\"v\"=dword:1\n", 2},
-        {"key deletion", std::string(kHiveHeader) + "\n[-HKEY_CURRENT_USER\\x]\n", 2},
-        {"key without ]", std::string(kHiveHeader) + "\n[HKEY_CURRENT_USER\\x\n", 2},
-        {"empty key part", std::string(kHiveHeader) + "\n[HKEY_CURRENT_USER\\\\x]\n", 2},
-        {"value deletion", head + "\"v\"=-\n", 3},
-        {"unclosed string", head + "\"v\"=\"abc\n", 3},
-        {"unknown escape", head + "\"v\"=\"a\\nb\"\n", 3},
-        {"text after a string", head + "\"v\"=\"a\" b\n", 3},
-        {"nine dword digits", head + "\"v\"=dword:123456789\n", 3},
-        {"dword without digits", head + "\"v\"=dword:\n", 3},
-        {"bad hex byte", head + "\"v\"=hex:0g\n", 3},
-        {"three-digit hex byte", head + "\"v\"=hex:100\n", 3},
-        {"continuation at the end", head + "\"v\"=hex:01,\\\n", 3},
-        {"no =", head + "\"v\" dword:1\n", 3},
-        {"unknown data form", head + "\"v\"=qword:1\n", 3},
-        {"a stray line", head + "Flags=1\n", 3},
-        {"string not UTF-8", head + "\"v\"=\"\xC3\x28\"\n", 3},
+        {"a header with more on its line", std::string(kHiveHeader) + " x\n", 1},
+        {"a zero byte after a good start", head + "\"v\"=dword:1\n" + std::string("\0\n", 2), 4},
+        {"control bytes in a comment", head + "; \x01\x02\n", 3},
+        {"an executable", std::string("\x7F" "ELF\x02\x01\x01\x00", 8), 1},
         {"UTF-16 file cut in half", std::string("\xFF\xFE\x57", 3), 1},
     };
     for (const Case& c : cases) {
@@ -323,6 +317,71 @@ TEST(HiveDocumentWrites, NewKeyAndLastDefinitionWins) {
     EXPECT_FALSE(Parse(out).HasKey("HKEY_CURRENT_USER\\Ne"));
 }
 
+// What the writer writes the parser reads back to the same values, and a rewritten value keeps
+// what a person wrote after it on its line.
+TEST(HiveDocumentWrites, WrittenTextReadsBackTheSame) {
+    struct Write {
+        std::string path;
+        const char* name;
+        uint32_t type;
+        std::vector<uint8_t> data;
+    };
+    auto toUtf16 = [](std::string_view ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    const std::string head = std::string(kHiveHeader) + "\n\n[" + kUser + "]\n";
+    const std::string crHive = std::string(kHiveHeader) + "\r\n\r\n[" + kUser +
+                               "]\r\n\"Lesson\"=dword:00000913\r\n\"Day\"=dword:000b4bee\r";
+    const Write flags{kUser, "Flags", kRegDword, Dword(0xD1140040)};
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Write> writes;
+        std::string expected;
+    } cases[] = {
+        {"last line ends in a bare CR, CRLF file", crHive, {flags},
+         crHive + "\n\"Flags\"=dword:d1140040\r\n"},
+        {"the same file in UTF-16", toUtf16(crHive), {flags},
+         crHive + "\n\"Flags\"=dword:d1140040\r\n"},
+        {"last line ends in a bare CR, LF file", head + "\"Day\"=dword:000b4bee\r", {flags},
+         head + "\"Day\"=dword:000b4bee\r\n\"Flags\"=dword:d1140040\n"},
+        {"comment after a number", head + "\"Day\"=dword:000b4bee ; the day I stopped reading\n",
+         {{kUser, "Day", kRegDword, Dword(0xB4BF0)}},
+         head + "\"Day\"=dword:000b4bf0 ; the day I stopped reading\n"},
+        {"comment after a text holding a semicolon",
+         head + "\"FontName\"=\"a;b\"\t;\tmine\n", {{kUser, "FontName", kRegSz, Sz(u"c")}},
+         head + "\"FontName\"=\"c\"\t;\tmine\n"},
+        {"comment kept when the type changes",
+         head + "\"Bookmarks\"=dword:1;old\n", {{kUser, "Bookmarks", kRegBinary, {2, 3}}},
+         head + "\"Bookmarks\"=hex:02,03;old\n"},
+        {"comment on the last line of a continued list",
+         head + "\"Bookmarks\"=hex:01,\\\n  02 ; two\n", {{kUser, "Bookmarks", kRegBinary, {3}}},
+         head + "\"Bookmarks\"=hex:03 ; two\n"},
+        {"a comment ending in a backslash does not continue a new hex list",
+         head + "\"Day\"=dword:1 ; c:\\\n\"b\"=dword:2\n", {{kUser, "Day", kRegBinary, {1}}},
+         head + "\"Day\"=hex:01\n\"b\"=dword:2\n"},
+        {"a list that asks for more at the end of the file, then a new key",
+         head + "\"v\"=hex:01,\\", {{"HKEY_CURRENT_USER\\New", "x", kRegDword, Dword(4)}},
+         head + "\"v\"=hex:01,\\\n[HKEY_CURRENT_USER\\New]\n\"x\"=dword:00000004\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HiveDocument doc = Parse(c.text);
+        for (const Write& w : c.writes) EXPECT_TRUE(doc.SetValue(w.path, w.name, w.type, w.data));
+        const std::string out = doc.Serialise();
+        EXPECT_EQ(out, c.expected);
+        const HiveDocument back = Parse(out);
+        EXPECT_EQ(back.Values(), doc.Values());
+        EXPECT_EQ(back.Serialise(), out);
+        for (const Write& w : c.writes) {
+            const HiveValue* v = back.FindValue(w.path, w.name);
+            EXPECT_TRUE(v && v->data == w.data) << w.name;
+        }
+    }
+}
+
 TEST(MemoryRegistry, KeysOpenAndCreate) {
     MemoryRegistry registry;
     EXPECT_EQ(registry.OpenKey("Quillmark\\Dayleaf-English"), nullptr);
@@ -360,8 +419,10 @@ TEST_F(HiveFileTest, MissingFileIsEmptyAndFlushCreatesIt) {
 }
 
 TEST_F(HiveFileTest, BrokenFileIsMovedAsideAndTold) {
-    const std::string broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n"
-                               "\"v\"=dword:nothex\n";
+    // A zero byte: binary, not a line to keep.
+    const char kBroken[] = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n"
+                           "\"v\"=hex:00\0\n";
+    const std::string broken(kBroken, sizeof kBroken - 1);
     WriteFile(path_, broken);
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
     EXPECT_EQ(registry.state(), HiveFileState::MovedAside);
@@ -380,6 +441,228 @@ TEST_F(HiveFileTest, BrokenFileIsMovedAsideAndTold) {
     ASSERT_TRUE(registry.Flush());
     EXPECT_TRUE(Parse(ReadFile(path_)).FindValue(kUser, "Day"));
     EXPECT_EQ(ReadFile(registry.movedTo()), broken);
+}
+
+// One line that does not parse costs that line only: it is told once with its number, kept where
+// it stands through a save, and the rest of the file is read.
+TEST_F(HiveFileTest, LinesThatDoNotParseAreKeptAndTheRestIsRead) {
+    const std::string before = std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"a\"=dword:1\n";
+    const std::string after = "\"b\"=dword:2\n";
+    struct Case {
+        const char* name;
+        std::string bad;      // between `before` and `after`, from line 5 on
+        bool bCounts = true;  // false: `after` stands under the bad line's key, unread
+        int line = 5;         // the line told
+    } cases[] = {
+        {"a typo under another key",
+         "[HKEY_CURRENT_USER\\Other]\n\"typo\"=dword:0x10\n[" + std::string(kUser) + "]\n", true,
+         6},
+        {"nine dword digits", "\"v\"=dword:123456789\n"},
+        {"dword without digits", "\"v\"=dword:\n"},
+        {"unclosed string", "\"v\"=\"abc\n"},
+        {"unknown escape", "\"v\"=\"a\\nb\"\n"},
+        {"text after a string", "\"v\"=\"a\" b\n"},
+        {"string not UTF-8", "\"v\"=\"\xC3\x28\"\n"},
+        {"bad byte on a continuation line", "\"v\"=hex:01,\\\n  0g,02\n"},
+        {"three-digit hex byte", "\"v\"=hex:100\n"},
+        {"a list that asks for more, then a value", "\"v\"=hex:01,\\\n"},
+        {"value deletion", "\"v\"=-\n"},
+        {"no =", "\"v\" dword:1\n"},
+        {"unknown data form", "\"v\"=qword:1\n"},
+        {"a stray line", "Flags=1\n"},
+        {"key without ]", "[HKEY_CURRENT_USER\\x\n", false},
+        {"key deletion", "[-HKEY_CURRENT_USER\\x]\n", false},
+        {"empty key part", "[HKEY_CURRENT_USER\\\\x]\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fclose(messages_);
+        messages_ = std::tmpfile();
+        for (const fs::path& f : FilesInDir()) fs::remove(dir_ / f);
+        const std::string text = before + c.bad + after;
+        WriteFile(path_, text);
+        {
+            HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+            EXPECT_EQ(registry.state(), HiveFileState::Loaded);
+            EXPECT_EQ(registry.document().Serialise(), text);
+            EXPECT_NE(registry.document().FindValue(kUser, "a"), nullptr);
+            EXPECT_EQ(registry.document().FindValue(kUser, "b") != nullptr, c.bCounts);
+            EXPECT_EQ(registry.document().FindValue(kUser, "v"), nullptr);
+            const std::string told = Messages();
+            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+            EXPECT_NE(told.find(path_ + " line " + std::to_string(c.line) + " "),
+                      std::string::npos)
+                << told;
+
+            EXPECT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+                            ->SetValue("c", kRegDword, Dword(3)));
+            EXPECT_TRUE(registry.Flush());
+            EXPECT_EQ(Messages(), told);  // told once
+        }
+        const std::string saved = ReadFile(path_);
+        EXPECT_NE(saved.find(c.bad), std::string::npos) << saved;
+        const HiveDocument back = Parse(saved);
+        const HiveValue* written = back.FindValue(kUser, "c");
+        EXPECT_TRUE(written && written->data == Dword(3));
+        EXPECT_EQ(back.FindValue(kUser, "b") != nullptr, c.bCounts);
+        EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"registry.reg"});
+    }
+}
+
+// A file that stopped being a hive while the reader ran: the save moves it aside and says that
+// it wrote this run's settings, which it does.
+TEST_F(HiveFileTest, FileReplacedByGarbageMeanwhile) {
+    WriteFile(path_, std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Day\"=dword:1\n");
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    ASSERT_EQ(registry.state(), HiveFileState::Loaded);
+    const std::string garbage("\x89PNG\r\n\x1A\n\0\0", 10);
+    WriteFile(path_, garbage);
+    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+                    ->SetValue("Lesson", kRegDword, Dword(0x913)));
+    ASSERT_TRUE(registry.Flush());
+    const HiveDocument saved = Parse(ReadFile(path_));
+    EXPECT_EQ(saved.FindValue(kUser, "Day")->data, Dword(1));
+    EXPECT_EQ(saved.FindValue(kUser, "Lesson")->data, Dword(0x913));
+    const std::string told = Messages();
+    EXPECT_EQ(told.find("defaults"), std::string::npos) << told;
+    EXPECT_NE(told.find("saved"), std::string::npos) << told;
+    ASSERT_EQ(FilesInDir().size(), 2u);
+    for (const fs::path& f : FilesInDir()) {
+        if (f != "registry.reg") {
+            EXPECT_NE(told.find((dir_ / f).string()), std::string::npos) << told;
+            EXPECT_EQ(ReadFile(dir_ / f), garbage);
+        }
+    }
+}
+
+// A hive path that names a named pipe, a folder or a device: told at once, the defaults used,
+// and nothing ever written there, also when it became one while the program ran.
+TEST_F(HiveFileTest, NoRegularFileIsNeitherWaitedOnNorWritten) {
+    const fs::path fifo = dir_ / "pipe.reg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir_ / "folder.reg";
+    fs::create_directory(folder);
+    const fs::path device = dir_ / "device.reg";
+    fs::create_symlink("/dev/null", device);
+    const fs::path later = dir_ / "later.reg";
+    struct Case {
+        const char* name;
+        fs::path path;
+        fs::file_type type;
+        bool becomesOneLater;  // a regular hive at the start, a named pipe at the save
+    } cases[] = {
+        {"named pipe", fifo, fs::file_type::fifo, false},
+        {"folder", folder, fs::file_type::directory, false},
+        {"device through a link", device, fs::file_type::character, false},
+        {"named pipe by the time of the save", later, fs::file_type::fifo, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fclose(messages_);
+        messages_ = std::tmpfile();
+        if (c.becomesOneLater) WriteFile(c.path, std::string(kHiveHeader) + "\n");
+        struct Outcome {
+            HiveFileState state;
+            bool flushed;
+            std::string failure;
+        };
+        auto run = std::async(std::launch::async, [&] {
+            HiveFileRegistry registry(c.path.string(), HiveFileMode::ReadWrite, messages_);
+            if (c.becomesOneLater) {
+                fs::remove(c.path);
+                mkfifo(c.path.c_str(), 0600);
+            }
+            registry.CreateKey("Quillmark\\Dayleaf-English")->SetValue("Day", kRegDword, Dword(7));
+            const bool flushed = registry.Flush();
+            return Outcome{registry.state(), flushed, registry.lastFailure()};
+        });
+        const bool quick = run.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(quick) << "waited on the path";
+        // What waits on the pipe is let go, so that a failure does not hang the test.
+        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            int fd = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        const Outcome outcome = run.get();
+        EXPECT_EQ(outcome.state, c.becomesOneLater ? HiveFileState::Loaded
+                                                   : HiveFileState::Unreadable);
+        EXPECT_FALSE(outcome.flushed);
+        EXPECT_NE(outcome.failure.find("not a regular file"), std::string::npos)
+            << outcome.failure;
+        const std::string told = Messages();
+        EXPECT_NE(told.find(c.path.string()), std::string::npos) << told;
+        EXPECT_NE(told.find("not a regular file"), std::string::npos) << told;
+        EXPECT_EQ(fs::status(c.path).type(), c.type);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(fifo.string(), "x", &error));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FilesInDir().size(), 4u);  // no temporary file left
+}
+
+// A save removes the temporary files that killed saves left beside the hive, and only those:
+// not another file's, not one of another name, not one that a running save holds.
+TEST_F(HiveFileTest, SaveRemovesLeftoversOfKilledSaves) {
+    WriteFile(path_, std::string(kHiveHeader) + "\n");
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".registry.reg.tmp-a1B2c3", true},
+        {".registry.reg.tmp-ZZZZZZ", true},
+        {".registry.reg.tmp-a1B2c", false},
+        {".registry.reg.tmp-a1B2c34", false},
+        {".registry.reg.tmp-a1B2c.", false},
+        {"registry.reg.tmp-a1B2c3", false},
+        {".other.reg.tmp-a1B2c3", false},
+        {".registry.reg.broken-20260101-000000", false},
+    };
+    for (const Case& c : cases) WriteFile(dir_ / c.name, "cut short");
+    // One a running save holds, and one of the pattern that is no plain file.
+    const fs::path held = dir_ / ".registry.reg.tmp-Held00";
+    WriteFile(held, "being written");
+    const int holder = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    fs::create_directory(dir_ / ".registry.reg.tmp-Folder");
+
+    HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
+                    ->SetValue("Day", kRegDword, Dword(7)));
+    ASSERT_TRUE(registry.Flush());
+    close(holder);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::is_directory(dir_ / ".registry.reg.tmp-Folder"));
+    size_t kept = 0;
+    for (const Case& c : cases) kept += !c.removed;
+    EXPECT_EQ(FilesInDir().size(), kept + 3);  // the hive, the held file, the folder
+    EXPECT_NE(ReadFile(path_).find("\"Day\"=dword:00000007"), std::string::npos);
+}
+
+// Saves at the same time each remove the others' leftovers, and never a file one of them is
+// still writing: every save lands, and none leaves a temporary file.
+TEST_F(HiveFileTest, SavesAtTheSameTimeAllLand) {
+    constexpr int kWriters = 4, kSaves = 40;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i) {
+                std::string error;
+                const std::string text = std::string(kHiveHeader) + "\n; writer " +
+                                         std::to_string(w) + " save " + std::to_string(i) + "\n";
+                if (!WriteFileAtomically(path_, text, &error)) {
+                    ADD_FAILURE() << error;
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"registry.reg"});
 }
 
 TEST_F(HiveFileTest, ReadOnlyNeverTouchesTheDisk) {
