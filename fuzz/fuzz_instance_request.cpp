@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,7 +92,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (!mkdtemp(dir.data())) std::abort();
     gPath = dir + "/" + kInstanceName;
     gServer = new InstanceServer([] { ++gHandled; });
-    if (!gServer->Listen(gPath)) std::abort();
+    if (gPath.size() >= sizeof(sockaddr_un::sun_path) || !gServer->Listen(gPath)) {
+        std::fprintf(stderr, "fuzz_instance_request: cannot listen at %s\n", gPath.c_str());
+        std::abort();
+    }
     std::atexit(RemoveSocketFolder);
     return 0;
 }
