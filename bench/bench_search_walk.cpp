@@ -29,10 +29,11 @@
 
 namespace {
 
-constexpr int kLessonsInMonth[13] = {0, 30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};
 constexpr char kMissing[] = "Zebra quux";  // in no lesson, in either letter case
 
 #ifndef DAYLEAF_HAVE_EDITION
+constexpr int kLessonsInMonth[13] = {0, 30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};
+
 std::vector<uint8_t> FixtureLesson(uint32_t seed) {
     static const char* kWords[] = {"the",   "and",    "of",    "LORD",  "said",   "unto",
                                    "house", "people", "land",  "which", "them",   "that",
