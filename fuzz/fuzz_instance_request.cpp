@@ -129,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (halfClose && !closed) shutdown(fd, SHUT_WR);
     if (!closed) closed = PumpUntilRead(fd, &answer);
+    // The server answers at once and runs the handler at the loop's next turn.
+    Pump();
 
     const int handled = gHandled - handledBefore;
     Check(handled == 0 || handled == 1);
