@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/text_codec.h"
 
 inline constexpr std::string_view kHiveHeader = "Windows Registry Editor Version 5.00";
 inline constexpr std::string_view kHiveUserRoot = "HKEY_CURRENT_USER";
@@ -96,10 +97,6 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
 // The value's line in canonical form (hex lists wrapped with "\" and `newline`), without a final
 // line end.
 std::string FormatHiveValue(const HiveValue& value, std::string_view newline = "\n");
-
-// UTF-8 <-> UTF-16 for names and strings; false on malformed input (nothing is appended then).
-bool Utf8ToUtf16(std::string_view in, std::u16string* out);
-bool Utf16ToUtf8(std::u16string_view in, std::string* out);
 
 // Files.
 enum class FileReadResult : uint8_t {
