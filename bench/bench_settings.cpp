@@ -106,7 +106,7 @@ void BM_ReadAndAtomicWrite(benchmark::State& state) {
     Scratch& s = TheScratch();
     for (auto _ : state) {
         std::string text, error;
-        ReadWholeFile(s.path, &text, &error);
+        ReadWholeFile(s.path, kHiveFileLimit, &text, &error);
         WriteFileAtomically(s.path, text, &error);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));

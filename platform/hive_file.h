@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
 
@@ -97,25 +98,6 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
 // The value's line in canonical form (hex lists wrapped with "\" and `newline`), without a final
 // line end.
 std::string FormatHiveValue(const HiveValue& value, std::string_view newline = "\n");
-
-// Files.
-enum class FileReadResult : uint8_t {
-    Ok,
-    Missing,
-    TooLarge,
-    NotAFile,  // a folder, a named pipe, a device or a socket: not opened, *error says which
-    Error,
-};
-// Never waits: anything but a regular file is refused before it is opened.
-FileReadResult ReadWholeFile(const std::string& path, std::string* out, std::string* error);
-// Writes a temporary file ".NAME.tmp-XXXXXX" in the same folder, flushes it to disk and renames
-// it over `path`, so that the file is at every moment either the old or the new one. Creates
-// missing folders; refuses a `path` that exists but is not a regular file. The temporary file is
-// locked (flock) while it exists; temporary files of that name pattern that nobody holds locked
-// are leftovers of saves that were killed, and are removed.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
-// Renames `path` to `path` + ".broken-YYYYMMDD-HHMMSS" (a further "-N" when taken).
-bool MoveFileAside(const std::string& path, std::string* newPath, std::string* error);
 
 // DAYLEAF_REGISTRY when set, else $XDG_CONFIG_HOME/dayleaf/registry.reg, else
 // ~/.config/dayleaf/registry.reg.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/headless/memory_registry.h"
+#include "platform/file_io.h"
 #include "platform/hive_file.h"
 
 namespace fs = std::filesystem;
