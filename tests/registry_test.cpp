@@ -20,6 +20,7 @@
 
 #include "platform/headless/memory_registry.h"
 #include "platform/file_io.h"
+#include "platform/hive_document.h"
 #include "platform/hive_file.h"
 
 namespace fs = std::filesystem;
