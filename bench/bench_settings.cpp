@@ -13,6 +13,7 @@
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "platform/app_loop.h"
+#include "platform/file_io.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
 

@@ -12,8 +12,7 @@
 
 #include "platform/hive_document.h"
 #include "platform/registry.h"
-// Not used here: for the includers that had the codec and the file operations from this header.
-#include "platform/file_io.h"
+// Not used here: the settings code took the codec from this header before it had one of its own.
 #include "platform/text_codec.h"
 
 inline constexpr std::string_view kHiveUserRoot = "HKEY_CURRENT_USER";
