@@ -13,6 +13,7 @@
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "platform/app_loop.h"
+#include "platform/file_io.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
 
@@ -106,7 +107,7 @@ void BM_ReadAndAtomicWrite(benchmark::State& state) {
     Scratch& s = TheScratch();
     for (auto _ : state) {
         std::string text, error;
-        ReadWholeFile(s.path, &text, &error);
+        ReadWholeFile(s.path, kHiveFileLimit, &text, &error);
         WriteFileAtomically(s.path, text, &error);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hive_file.h"
+#include "platform/hive_document.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/hive_file.h"
+#include "platform/hive_document.h"
 
 namespace fs = std::filesystem;
 

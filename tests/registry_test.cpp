@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "platform/headless/memory_registry.h"
+#include "platform/file_io.h"
+#include "platform/hive_document.h"
 #include "platform/hive_file.h"
 
 namespace fs = std::filesystem;
@@ -639,6 +644,60 @@ TEST_F(HiveFileTest, SaveRemovesLeftoversOfKilledSaves) {
     for (const Case& c : cases) kept += !c.removed;
     EXPECT_EQ(FilesInDir().size(), kept + 3);  // the hive, the held file, the folder
     EXPECT_NE(ReadFile(path_).find("\"Day\"=dword:00000007"), std::string::npos);
+}
+
+// Every way out of the file operations closes what it opened: a descriptor kept on a temporary
+// file would hold its lock, so that no later save could remove it as a leftover.
+TEST_F(HiveFileTest, FileOperationsLeaveNoDescriptorOpen) {
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const std::string hive = std::string(kHiveHeader) + "\n";
+    const fs::path leftover = dir_ / ".registry.reg.tmp-a1B2c3";
+    struct Case {
+        const char* name;
+        std::function<bool()> run;  // true when the operation went the way the case means
+    } cases[] = {
+        {"a whole read", [&] {
+             std::string text, error;
+             return ReadWholeFile(path_, kHiveFileLimit, &text, &error) == FileReadResult::Ok;
+         }},
+        {"a read over the limit, after the file is open", [&] {
+             std::string text, error;
+             return ReadWholeFile(path_, 4, &text, &error) == FileReadResult::TooLarge;
+         }},
+        {"a save that removes a leftover", [&] {
+             WriteFile(leftover, "cut short");
+             std::string error;
+             return WriteFileAtomically(path_, hive, &error) && !fs::exists(leftover);
+         }},
+        {"a save whose write fails", [&] {
+             rlimit room;
+             if (getrlimit(RLIMIT_FSIZE, &room) != 0) return false;
+             rlimit full = room;
+             full.rlim_cur = 4;
+             void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+             setrlimit(RLIMIT_FSIZE, &full);
+             std::string error;
+             const bool saved = WriteFileAtomically(path_, hive, &error);
+             setrlimit(RLIMIT_FSIZE, &room);
+             std::signal(SIGXFSZ, previousHandler);
+             return !saved && error.rfind("write:", 0) == 0;
+         }},
+        {"a registry opened and flushed", [&] {
+             HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
+             return registry.CreateKey("Quillmark\\Dayleaf-English")
+                        ->SetValue("Day", kRegDword, Dword(7)) &&
+                    registry.Flush();
+         }},
+    };
+    WriteFile(path_, hive);
+    for (const Case& c : cases) {
+        const auto before = openDescriptors();
+        EXPECT_TRUE(c.run()) << c.name;
+        EXPECT_EQ(openDescriptors(), before) << c.name;
+    }
+    EXPECT_EQ(FilesInDir().size(), 1u);  // the hive only
 }
 
 // Saves at the same time each remove the others' leftovers, and never a file one of them is

@@ -26,6 +26,7 @@
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "platform/hive_file.h"
+#include "platform/text_codec.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/settings.h"
 #include "textview/lesson_view.h"

@@ -9,6 +9,7 @@
 #include "textview/windows1252.h"
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -56,13 +57,6 @@ std::string Hex4(unsigned v) {
     char b[8];
     std::snprintf(b, sizeof b, "0x%04X", v & 0xFFFF);
     return b;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool ParseHexByte(std::string_view s, uint8_t* out) {
