@@ -24,7 +24,6 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
-#include "calendar/navigation.h"
 #include "clipboard/clipboard_copy.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
@@ -35,6 +34,7 @@
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
