@@ -6,9 +6,9 @@
 #include <map>
 
 #include "content/lesson_store.h"
-#include "textview/windows1252.h"
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
+#include "platform/windows1252.h"
 
 namespace {
 
