@@ -1,8 +1,8 @@
 // Plain-text conversion of lesson texts, and their UTF-8 form for the terminal.
 #include "clipboard/plain_text.h"
 
+#include "platform/windows1252.h"
 #include "textview/lesson_text.h"
-#include "textview/windows1252.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "textview/windows1252.h"
+#include "platform/windows1252.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
     if (c <= 0xFF) return static_cast<uint8_t>(c);

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -24,7 +23,6 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
-#include "calendar/navigation.h"
 #include "clipboard/clipboard_copy.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
@@ -35,6 +33,7 @@
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
@@ -533,19 +532,6 @@ bool DayleafWindow::event(QEvent* event) {
         }
     }
     return QWidget::event(event);
-}
-
-void PrepareDialog(QDialog* dialog) {
-    if (!dialog) return;
-    if (gDeviceOptions.fullScreen) {
-        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-        if (screen) dialog->setGeometry(screen->availableGeometry());
-        dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);
-        return;
-    }
-    // Full size over the main window, as the dialogs cover the handheld's screen.
-    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    if (owner) dialog->setGeometry(owner->geometry());
 }
 
 int StartDayleaf(const std::u16string& commandLine) {

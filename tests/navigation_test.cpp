@@ -6,13 +6,13 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
-#include "calendar/navigation.h"
 #include "edition_fixture.h"
 #include "platform/clock.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
 #include "textview/text_window.h"
 #include "window_fixture.h"
 

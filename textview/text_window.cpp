@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "calendar/current_day.h"
-#include "calendar/navigation.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "platform/window_host.h"
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
 #include "textview/view_draw.h"
 
 TextWindow gTextWindow;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <map>
 
-#include "textview/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/windows1252.h"
 #include "tools/pack/edition_source.h"
 
 namespace {
@@ -352,7 +353,7 @@ std::string ToCp1252(std::string_view utf8, int* dropped) {
         i += DecodeUtf8(utf8, i, &u);
         if (u == '\t' || u == '\n' || u == '\r') u = ' ';
         if (u < 0x20 || u == 0x7F) continue;
-        const int b = Cp1252FromUnicode(u);
+        const int b = UnicodeToWindows1252(u);
         if (b >= 0 && u != 0xA0 && u != 0xAD) {
             out.push_back(static_cast<char>(b));
             continue;

@@ -6,10 +6,10 @@
 #include <map>
 
 #include "content/lesson_store.h"
-#include "textview/windows1252.h"
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
 #include "platform/text_codec.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ bool ParseLessonName(std::span<const std::string_view> words, unsigned long* val
 
 // Appends the UTF-8 form of one text byte; escapes what would not survive as plain text.
 void AppendTextByte(std::string& out, uint8_t b, bool last) {
-    const uint32_t u = UnicodeFromCp1252(b);
+    const uint32_t u = Windows1252ToUnicode(b);
     if (b == '\\') {
         out += "\\\\";
     } else if (b < 0x20 || b == 0x7F || u == 0 || b == 0xA0 || b == 0xAD || (last && b == ' ')) {
@@ -206,7 +206,7 @@ bool DecodeText(std::string_view s, std::string* out, std::string* reason) {
             *reason = "a control character in the text (write it as \\xNN)";
             return false;
         }
-        const int b = Cp1252FromUnicode(u);
+        const int b = UnicodeToWindows1252(u);
         if (b < 0) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", u);
@@ -605,10 +605,6 @@ std::vector<uint8_t> LessonBuilder::Finish() const {
     out.insert(out.end(), 3, 0);
     return out;
 }
-
-int Cp1252FromUnicode(uint32_t u) { return UnicodeToWindows1252(u); }
-
-uint32_t UnicodeFromCp1252(uint8_t b) { return Windows1252ToUnicode(b); }
 
 int CommonLessonCount(int month) {
     static constexpr int kCounts[12] = {30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};

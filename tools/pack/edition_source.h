@@ -62,11 +62,6 @@ struct LessonBuilder {
     std::vector<uint8_t> Finish() const;
 };
 
-// Windows-1252 byte of a Unicode code point; -1 when the code page has none.
-int Cp1252FromUnicode(uint32_t codePoint);
-// Unicode code point of a byte; 0 for the five bytes Windows-1252 leaves undefined.
-uint32_t UnicodeFromCp1252(uint8_t byte);
-
 inline constexpr uint16_t kIndexResource = 32767;
 inline constexpr uint16_t kLeapIndexResource = 32766;
 // The lesson months of the common cycle: a day count per month 1-12 (Cheshvan and Kislev 31).

@@ -1,5 +1,5 @@
 // Day navigation: the one road from a new day to its lesson on screen.
-#include "calendar/navigation.h"
+#include "textview/navigation.h"
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"

@@ -1,0 +1,21 @@
+// The common set-up of the full-screen dialogs.
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "dialogs/dialogs.h"
+#include "shell/settings.h"
+
+void PrepareDialog(QDialog* dialog) {
+    if (!dialog) return;
+    if (gDeviceOptions.fullScreen) {
+        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        if (screen) dialog->setGeometry(screen->availableGeometry());
+        dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);
+        return;
+    }
+    // Full size over the main window, as the dialogs cover the handheld's screen.
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (owner) dialog->setGeometry(owner->geometry());
+}
