@@ -32,6 +32,7 @@
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_signals.h"
+#include "platform/qt/qt_text.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "textview/lesson_view.h"
@@ -47,10 +48,6 @@ constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
 constexpr int kIconFallbackMs = 500;
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 FixedDay CalendarHook(FixedDay initialDay) {
     return ShowCalendar(gMainWindow.window, initialDay);
