@@ -1,5 +1,5 @@
-// Layout of a 45 KB lesson-like text (and of the edition's longest lesson when it is built) at
-// 240 and 1000 pixels, beside a bare line-breaking loop over the same bytes and width table.
+// Layout of a 45 KB lesson-like text and of the edition's longest lesson at 240 and 1000 pixels,
+// beside a bare line-breaking loop over the same bytes and width table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "platform/headless/recording_surface.h"
-#include "textview/lesson_view.h"
-
-#ifdef DAYLEAF_HAVE_EDITION
 #include "resources/edition.h"
-#endif
+#include "textview/lesson_view.h"
 
 namespace {
 
@@ -84,11 +81,10 @@ std::vector<uint8_t> LessonLikeBytes() {
     return out;
 }
 
-// The longest lesson of the shipped edition when it is built in, else the lesson-like text.
+// The longest lesson of the shipped edition, or the lesson-like text.
 const std::vector<uint8_t>& BenchBytes(bool edition) {
     static const std::vector<uint8_t> built = LessonLikeBytes();
     if (!edition) return built;
-#ifdef DAYLEAF_HAVE_EDITION
     static const std::vector<uint8_t> longest = [] {
         InstallEditionResources();
         std::vector<uint8_t> best;
@@ -101,9 +97,6 @@ const std::vector<uint8_t>& BenchBytes(bool edition) {
         return best.empty() ? LessonLikeBytes() : best;
     }();
     return longest;
-#else
-    return built;
-#endif
 }
 
 LessonText MakeText(const std::vector<uint8_t>& bytes) {
@@ -173,12 +166,7 @@ void BM_BareLineLoop(benchmark::State& state) {
 }  // namespace
 
 // Arguments: the area's width; 0 the lesson-like text, 1 the edition's longest lesson.
-#ifdef DAYLEAF_HAVE_EDITION
-#define DAYLEAF_LAYOUT_ARGS ->ArgsProduct({{240, 1000}, {0, 1}})
-#else
-#define DAYLEAF_LAYOUT_ARGS ->ArgsProduct({{240, 1000}, {0}})
-#endif
-BENCHMARK(BM_LayoutText) DAYLEAF_LAYOUT_ARGS->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareLineLoop) DAYLEAF_LAYOUT_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutText)->ArgsProduct({{240, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLineLoop)->ArgsProduct({{240, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

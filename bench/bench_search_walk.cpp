@@ -1,7 +1,6 @@
 // A search that finds nothing in any lesson (the whole walk: every id decoded once and scanned),
 // beside decoding all lessons alone and a plain substring scan of the decoded lessons, measured
-// in the same run. Runs on the shipped edition when it is built in, else on a corpus of the same
-// shape (357 lessons of about 8.5 KB of English-like text).
+// in the same run, on the shipped edition.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,86 +8,23 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
-#include "content/palmdoc_encoder.h"
 #include "platform/headless/recording_window_host.h"
 #include "platform/resources.h"
+#include "resources/edition.h"
 #include "shell/settings.h"
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
 #include "timed_reporter.h"
-#ifdef DAYLEAF_HAVE_EDITION
-#include "resources/edition.h"
-#endif
 
 namespace {
 
 constexpr char kMissing[] = "Zebra quux";  // in no lesson, in either letter case
-
-#ifndef DAYLEAF_HAVE_EDITION
-constexpr int kLessonsInMonth[13] = {0, 30, 29, 30, 29, 30, 29, 30, 31, 31, 29, 30, 29};
-
-std::vector<uint8_t> FixtureLesson(uint32_t seed) {
-    static const char* kWords[] = {"the",   "and",    "of",    "LORD",  "said",   "unto",
-                                   "house", "people", "land",  "which", "them",   "that",
-                                   "shall", "before", "water", "God's", "Israel", "in",
-                                   "to",    "a",      "his",   "for",   "came",   "went"};
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    std::vector<uint8_t> out = {0xCC, 0};
-    const std::string heading = "Chapter " + std::to_string(seed % 150);
-    out.insert(out.end(), heading.begin(), heading.end());
-    out.push_back(0);
-    const size_t size = 4000 + next() % 9000;
-    while (out.size() < size) {
-        out.push_back(0x81);
-        out.push_back(next() % 4 == 0 ? 64 : 0);
-        std::string text = std::to_string(next() % 40 + 1);
-        for (uint32_t w = 20 + next() % 40; w > 0; --w) {
-            text += ' ';
-            text += kWords[next() % std::size(kWords)];
-        }
-        text += '.';
-        out.insert(out.end(), text.begin(), text.end());
-        out.push_back(0);
-    }
-    out.insert(out.end(), {0, 0, 0});
-    return out;
-}
-
-struct FixtureCorpus {
-    std::vector<std::vector<uint8_t>> containers;
-    std::vector<ResourceEntry> entries;
-    FixtureCorpus() {
-        for (int month = 1; month <= 12; ++month) {
-            for (int part = 0; part < 3; ++part) {
-                const int first = 1 + 11 * part;
-                const int last = part < 2 ? first + 10 : kLessonsInMonth[month];
-                std::vector<std::vector<uint8_t>> records;
-                for (int day = first; day <= last; ++day) {
-                    records.push_back(FixtureLesson(static_cast<uint32_t>(month * 256 + day)));
-                }
-                containers.push_back(BuildContainer(static_cast<uint16_t>(first),
-                                                    static_cast<uint16_t>(last), records));
-                entries.push_back({ResourceType::RcData,
-                                   static_cast<uint16_t>(998 + 3 * month + part), nullptr, 0});
-            }
-        }
-        for (size_t i = 0; i < entries.size(); ++i) {
-            entries[i].bytes = containers[i].data();
-            entries[i].size = static_cast<uint32_t>(containers[i].size());
-        }
-    }
-};
-#endif
 
 // The ids of one walk round the cycle, in walk order, from the shown lesson's successor.
 std::vector<LessonId> WalkIds(LessonId start) {
@@ -112,17 +48,10 @@ struct Setup {
     std::vector<LessonId> ids;
     std::vector<LessonText> decoded;  // every lesson of the walk, for the scan baseline
     size_t decodedBytes = 0;
-#ifndef DAYLEAF_HAVE_EDITION
-    FixtureCorpus corpus;
-#endif
 
     Setup() {
         ClearResources();
-#ifdef DAYLEAF_HAVE_EDITION
         InstallEditionResources();
-#else
-        AddResourceTable(corpus.entries);
-#endif
         gTextWindow.barHeight = 26;
         SetCurrentDay(HebrewToFixed(8, 20, 5768), 1);  // a common cycle
         BuildView(window);
@@ -198,14 +127,8 @@ public:
         const double exact = times_["BM_SearchNextNotFound/1"];
         const double folded = times_["BM_SearchNextNotFound/0"];
         if (decode <= 0 || scan <= 0 || exact <= 0 || folded <= 0) return;
-        std::printf("\n%zu lessons, %zu decoded bytes (%s)\n", TheSetup().decoded.size(),
-                    TheSetup().decodedBytes,
-#ifdef DAYLEAF_HAVE_EDITION
-                    "shipped edition"
-#else
-                    "fixture corpus"
-#endif
-        );
+        std::printf("\n%zu lessons, %zu decoded bytes (shipped edition)\n",
+                    TheSetup().decoded.size(), TheSetup().decodedBytes);
         std::printf("search, exact    / (decode all + scan): %.2f\n", exact / (decode + scan));
         std::printf("search, folded   / (decode all + scan): %.2f\n", folded / (decode + scan));
         std::printf("search, folded   / search, exact:       %.2f\n", folded / exact);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "content/big_endian.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 
@@ -15,8 +16,6 @@ constexpr uint16_t kIndexResource = 32767;
 constexpr uint16_t kLeapIndexResource = 32766;
 constexpr size_t kContainerHead = 6;  // area length, first day, last day
 constexpr size_t kRecordHead = 4;     // compressed length, decoded length
-
-uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 LessonText Fail(LoadFailure code, LoadFailure* failure) {
     if (failure) *failure = code;

@@ -12,6 +12,7 @@
 
 #include "dialogs/about_logic.h"
 #include "dialogs/dialogs.h"
+#include "platform/qt/qt_text.h"
 #include "platform/resources.h"
 #include "platform/shell_open.h"
 #include "resources/ui_bitmaps.h"
@@ -19,10 +20,6 @@
 namespace {
 
 constexpr int kEdge = 2;  // the system's edge width and height
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 // Picture 113 as an image, or a null image when the resource is missing or malformed.
 QImage AboutPicture() {
@@ -59,8 +56,7 @@ public:
         }
         const QString family = (base.resolveMask() & QFont::FamilyResolved) ? base.family()
                                                                             : QString();
-        const std::u16string face(reinterpret_cast<const char16_t*>(family.utf16()),
-                                  static_cast<size_t>(family.size()));
+        const std::u16string face = FromQString(family);
         linkFont_ = MakeLinkFont(face, height, logicalDpiY());
         QFont link(ToQString(linkFont_.face));
         link.setPixelSize(std::max(1, -linkFont_.height));

@@ -13,17 +13,9 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/font_logic.h"
 #include "platform/qt/qt_surface.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string FromQString(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size()));
-}
 
 QRect ToQRect(const Rect& r) {
     return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));

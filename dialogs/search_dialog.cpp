@@ -9,15 +9,12 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/search_logic.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_text.h"
 #include "platform/window_host.h"
 #include "shell/settings.h"
 #include "textview/search.h"
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 class SearchDialog final : public QDialog {
 public:
@@ -48,8 +45,7 @@ public:
 private:
     void Ok() {
         const QString typed = edit_->text();
-        const std::u16string_view text(reinterpret_cast<const char16_t*>(typed.utf16()),
-                                       static_cast<size_t>(typed.size()));
+        const std::u16string_view text = ViewOfQString(typed);
         const SearchTextResult stored = StoreSearchText(text, gSettings.searchString);
         if (!stored.ok) {
             // Nothing is stored: the lessons could never hold this character.

@@ -30,6 +30,7 @@
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_signals.h"
+#include "platform/qt/qt_text.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "textview/lesson_view.h"
@@ -46,10 +47,6 @@ constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
 constexpr int kIconFallbackMs = 500;
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 FixedDay CalendarHook(FixedDay initialDay) {
     return ShowCalendar(gMainWindow.window, initialDay);
@@ -150,7 +147,9 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     resize(DefaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
     surface_.Resize(ClientRect().size(), devicePixelRatioF());
 
-    // The creation message.
+    // Main window and owner of message boxes before anything is built, so that a message shown
+    // while the view is built has its owner. Then the bar, and the view and the bookmark mark of
+    // the current day, which the caller has set.
     gMainWindow.window = this;
     QtMessageBoxService().SetOwner(this);
     CreateBar();
@@ -168,7 +167,7 @@ DayleafWindow::~DayleafWindow() {
 }
 
 void DayleafWindow::CreateBar() {
-    // The desktop counts as a system before 4.21: the stored option alone places the bar.
+    // Only the stored option places the bar; the desktop has no rule of its own for it.
     const bool bottom = gDeviceOptions.menuBarOnBottom != 0;
     bar_ = new QToolBar(this);
     bar_->setObjectName(QStringLiteral("BarWindow"));
@@ -218,7 +217,7 @@ void DayleafWindow::CreateBar() {
         if (QWidget* w = bar_->widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
     }
     if (gDeviceOptions.fullScreen && !bottom) {
-        // The command bar's own close button.
+        // Full screen leaves no title bar, so a bar at the top carries the close button itself.
         QAction* close = bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton),
                                          QString());
         close->setToolTip(QStringLiteral("Close"));
@@ -491,7 +490,7 @@ void DayleafWindow::changeEvent(QEvent* event) {
 
 void DayleafWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        HandleCommand(CmdAbout);  // the help request
+        HandleCommand(CmdAbout);  // the About box is the program's help
         return;
     }
     const Qt::KeyboardModifiers m = event->modifiers();
@@ -571,11 +570,13 @@ int StartDayleaf(const std::u16string& commandLine) {
     gDeviceOptions = DeviceOptions{};
     LoadDeviceOptions();
 
-    // The settings and the current day.
+    // The stored day stays current unless the command line asks for today or it is no day of
+    // the calendar. No lesson is loaded yet.
     LoadSettings();
     SetCurrentDay(0, gMainWindow.startWithToday ? 1 : 0);
 
-    // The main window; its creation builds the bar, the view and the bookmark mark.
+    // What the window's creation may call on is in place before it is made: the calendar and
+    // bookmark hooks and the quit handler.
     gTextWindow.hooks.showCalendar = &CalendarHook;
     gTextWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
     InstallQuitHandler(&QuitHandler);
@@ -599,7 +600,7 @@ int StartDayleaf(const std::u16string& commandLine) {
                      [window](QSessionManager&) { window->Destroy(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
 
-    // Shown and painted at once.
+    // The first frame is painted before the loop runs, not at its first turn.
     if (gDeviceOptions.fullScreen) {
         window->showFullScreen();
     } else {

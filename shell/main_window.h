@@ -56,13 +56,15 @@ public:
     void HandleScroll(ScrollCode code, int32_t thumb);
     // Sets the check mark of "&Bookmark" for the current lesson.
     void UpdateBookmarkCheck();
-    // The other instance's request (see the single-instance rule).
+    // Another start's request: today when the main window is active, nothing while one of its
+    // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
 
     // Decodes the icon's pictures once, at the loop's next turn (called after the first frame).
     void ScheduleIcon();
 
-    // The destruction: gives back the surface, removes the bar and saves the settings; once.
+    // Gives back the surface, removes the bar and saves the settings; later calls do nothing. The
+    // widget itself stays until it is deleted.
     void Destroy();
     bool Destroyed() const { return destroyed_; }
 

@@ -11,11 +11,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-namespace {
+#include "platform/qt/qt_text.h"
 
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
+namespace {
 
 // CR LF from the program's texts becomes one line break on the desktop.
 QString BoxText(std::u16string_view text) {
@@ -99,8 +97,7 @@ std::optional<std::u16string_view> QtClipboard::UnicodeText() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText()) return std::nullopt;
     const QString text = data->text();
-    held_.assign(reinterpret_cast<const char16_t*>(text.utf16()),
-                 static_cast<size_t>(text.size()));
+    held_.assign(ViewOfQString(text));
     return std::u16string_view(held_);
 }
 

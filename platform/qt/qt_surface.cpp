@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/qt/qt_text.h"
 #include "platform/windows1252.h"
 
 namespace {
@@ -26,8 +27,7 @@ bool DrawnByFallback(char16_t unit) {
 QFont BaseFont(std::u16string_view face) {
     QFont font = QGuiApplication::font();
     if (!face.empty()) {
-        font.setFamilies({QString(reinterpret_cast<const QChar*>(face.data()),
-                                  static_cast<qsizetype>(face.size()))});
+        font.setFamilies({ToQString(face)});
     }
     font.setKerning(false);
     font.setItalic(false);

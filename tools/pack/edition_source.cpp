@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "content/big_endian.h"
 #include "content/lesson_store.h"
 #include "content/palmdoc_encoder.h"
 #include "content/section_index.h"
@@ -571,10 +572,6 @@ std::string FileNameOfGroup(int group) {
 
 int GroupOf(LessonId id) {
     return ((id - 1) >> 8) & 0x1F;
-}
-
-uint16_t ReadBigEndian16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
 void PutCLiteralByte(std::string& out, uint8_t b) {

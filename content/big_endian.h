@@ -1,0 +1,7 @@
+// The container's numbers are 16-bit big-endian, read the same way by the reader and the packer.
+#pragma once
+
+#include <cstdint>
+
+// The two bytes at p; the caller has checked that both are there.
+inline uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
