@@ -10,7 +10,7 @@
 #include "dialogs/search_logic.h"
 #include "platform/message_box.h"
 #include "platform/window_host.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 #include "textview/search.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "calendar/current_day.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
+#include "settings/setting_store.h"
 
 namespace {
 

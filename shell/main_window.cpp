@@ -556,6 +556,7 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
+    InstallOutOfMemoryHandler(&OutOfMemoryStop);
     gMainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
 
     // A running instance takes over. Decided before the hive is opened: a start that ends here
