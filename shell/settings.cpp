@@ -1,9 +1,9 @@
-// Typed access to the registry, the start-up load and shutdown save of the settings, and the
-// out-of-memory stop.
+// The settings' rows, their start-up load and shutdown save, and the out-of-memory stop.
 #include "shell/settings.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +24,102 @@ constexpr char16_t kNoMemoryText[] = u"There is not enough memory, aborting";
 constexpr char16_t kErrorCaption[] = u"Error";
 constexpr char16_t kProgramCaption[] = u"Dayleaf";
 
-// What the load put in memory, to tell a choice of the run from what the load gave.
-Settings gAsLoaded;
-int16_t gStartLineAsLoaded = 0;
-LessonId gLessonAsLoaded = 0;
+void SetDay(int32_t value) {
+    const FixedDay day = value;
+    gCurrentDay.fixedDay = day;
+    if (day == 0) return;
+    gCurrentDay.hebrew = FixedToHebrew(day);
+    gCurrentDay.dateTitleLength = FormatDateTitle(gCurrentDay.hebrew, gCurrentDay.dateTitle);
+    if (gCurrentDay.dateTitleLength == 0) gCurrentDay.dateTitle[0] = 0;
+}
+
+const SettingRow kRows[] = {
+    {SettingsKey, "SearchString", SettingKind::SearchText},
+    {SettingsKey, "FontName", SettingKind::FaceName},
+    {SettingsKey, "FontSize", SettingKind::Number, 0, -kMaxFontSize, kMaxFontSize, false,
+     [] { return gSettings.font.fontSize; }, [](int32_t v) { gSettings.font.fontSize = v; }},
+    {SettingsKey, "FontAsciiBase", SettingKind::Number, 97, 0, kMaxFontAsciiBase, false,
+     [] { return gSettings.font.fontAsciiBase; },
+     [](int32_t v) { gSettings.font.fontAsciiBase = v; }},
+    {SettingsKey, "LastPosition", SettingKind::ViewRow, 0, INT32_MIN, INT32_MAX, true,
+     [] { return int32_t{gCurrentDay.startLine}; },
+     [](int32_t v) {
+         gCurrentDay.startLine = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+     }},
+    {SettingsKey, "Flags", SettingKind::Flags, static_cast<int32_t>(kDefaultFlags), INT32_MIN,
+     INT32_MAX, true, [] { return static_cast<int32_t>(gSettings.flags); },
+     [](int32_t v) { gSettings.flags = static_cast<uint32_t>(v); }},
+    {SettingsKey, "Day", SettingKind::Day, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gCurrentDay.fixedDay; }, &SetDay},
+    {SettingsKey, "Lesson", SettingKind::Lesson, 0, INT32_MIN, INT32_MAX, false,
+     [] { return int32_t{gCurrentDay.lessonId}; },
+     [](int32_t v) {
+         gCurrentDay.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
+     }},
+    {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gDeviceOptions.ignoreActivate; },
+     [](int32_t v) { gDeviceOptions.ignoreActivate = v; }},
+    {DeviceKey, "FullScreen", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gDeviceOptions.fullScreen; }, [](int32_t v) { gDeviceOptions.fullScreen = v; }},
+    {DeviceKey, "AllowSipInHebrewSearch", SettingKind::Number, 1, INT32_MIN, INT32_MAX, true,
+     [] { return gDeviceOptions.allowSipInHebrewSearch; },
+     [](int32_t v) { gDeviceOptions.allowSipInHebrewSearch = v; }},
+    {DeviceKey, "MenuBarOnBottom", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gDeviceOptions.menuBarOnBottom; },
+     [](int32_t v) { gDeviceOptions.menuBarOnBottom = v; }},
+    {DeviceKey, "SurroundingGutter", SettingKind::Number, 0, 0, kMaxSurroundingGutter, true,
+     [] { return gDeviceOptions.surroundingGutter; },
+     [](int32_t v) { gDeviceOptions.surroundingGutter = v; }},
+};
+constexpr size_t kRowCount = std::size(kRows);
+
+// What the load put in each number field, to tell a choice of the run from what the load gave.
+std::array<int32_t, kRowCount> gAsLoaded{};
+
+// The face name: at most kFontNameUnits - 1 units, never ending inside a surrogate pair.
+void LoadFaceName(std::string_view name) {
+    CheckedPtr<char16_t> face = ReadSettingText(name);
+    if (!face || face[0] == 0) return;
+    constexpr size_t kMax = kFontNameUnits - 1;
+    size_t n = 0;
+    while (n < kMax && face[n] != 0) ++n;
+    if (n == kMax && face[n] != 0 && face[n - 1] >= 0xD800 && face[n - 1] <= 0xDBFF) --n;
+    std::memcpy(gSettings.font.fontName, face.get(), n * sizeof(char16_t));
+    gSettings.font.fontName[n] = 0;
+}
+
+void LoadSearchText(std::string_view name) {
+    SettingBytes search = ReadSettingBytes(name);
+    if (!search || search.size == 0 || search.bytes[0] == 0) return;
+    size_t n = 0;
+    while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
+    std::memcpy(gSettings.searchString, search.bytes.get(), n);
+    gSettings.searchString[n] = 0;
+}
+
+void LoadRow(const SettingRow& row) {
+    switch (row.kind) {
+        case SettingKind::FaceName: LoadFaceName(row.name); return;
+        case SettingKind::SearchText: LoadSearchText(row.name); return;
+        case SettingKind::Day: {
+            int32_t day =
+                ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest);
+            if (day != 0 && !IsCalendarDay(day)) {
+                NoteNotTaken(row.name);
+                day = 0;
+            }
+            row.set(day);
+            return;
+        }
+        case SettingKind::Number:
+        case SettingKind::Flags:
+        case SettingKind::ViewRow:
+        case SettingKind::Lesson:
+            row.set(ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest));
+            return;
+    }
+}
+
 
 // The stored value stays when the load could not take it and the run left what the load gave.
 bool KeepStored(std::string_view name, bool unchanged) { return unchanged && WasNotTaken(name); }
@@ -70,7 +162,60 @@ bool AskAfterFailedSave() {
            MbResult::Yes;
 }
 
+// Writes one user setting unless the run left a value the load could not take. Gives whether
+// it was written (a day's lesson follows its day).
+bool SaveRow(size_t index, bool dayWritten) {
+    const SettingRow& row = kRows[index];
+    switch (row.kind) {
+        case SettingKind::SearchText: {
+            uint8_t search[kSearchStringBytes];
+            std::memcpy(search, gSettings.searchString, sizeof search);
+            search[kSearchStringBytes - 1] = 0;
+            if (search[0] == 0) return false;
+            WriteSettingBytes(row.name, search);
+            return true;
+        }
+        case SettingKind::FaceName: {
+            const char16_t* face = gSettings.font.fontName;
+            size_t n = 0;
+            while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
+            if (n == 0) return false;
+            WriteSettingText(row.name, std::u16string_view(face, n));
+            return true;
+        }
+        case SettingKind::ViewRow:
+            if (!gLessonView || KeepStored(row.name, gLessonView->topRow ==
+                                                         static_cast<uint16_t>(gAsLoaded[index]))) {
+                return false;
+            }
+            WriteSettingNumber(row.name, gLessonView->topRow);
+            return true;
+        case SettingKind::Day:
+            // A stored day the load could not take gave way to today, which nobody chose; a
+            // day chosen in this run replaces it, with its lesson.
+            if (KeepStored(row.name, (gSettings.flags & FlagChosenDay) == 0)) return false;
+            WriteSettingNumber(row.name, row.get());
+            return true;
+        case SettingKind::Lesson:
+            if (!dayWritten) return false;
+            [[fallthrough]];
+        case SettingKind::Number:
+        case SettingKind::Flags: {
+            const int32_t value = row.get();
+            if ((value == 0 && !row.savesZero) ||
+                KeepStored(row.name, value == gAsLoaded[index])) {
+                return false;
+            }
+            WriteSettingNumber(row.name, value);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+std::span<const SettingRow> SettingRows() { return kRows; }
 
 void OutOfMemoryStop() {
     if (gSettingsLoad.state == SettingsLoadState::Loading) {
@@ -81,12 +226,9 @@ void OutOfMemoryStop() {
 }
 
 void LoadDeviceOptions() {
-    gDeviceOptions.ignoreActivate = ReadDeviceOption("IgnoreActivate", 0);
-    gDeviceOptions.fullScreen = ReadDeviceOption("FullScreen", 0);
-    gDeviceOptions.allowSipInHebrewSearch = ReadDeviceOption("AllowSipInHebrewSearch", 1);
-    gDeviceOptions.menuBarOnBottom = ReadDeviceOption("MenuBarOnBottom", 0);
-    gDeviceOptions.surroundingGutter =
-        ReadNumberInRange(DeviceKey, "SurroundingGutter", 0, 0, kMaxSurroundingGutter);
+    for (const SettingRow& row : kRows) {
+        if (row.key == DeviceKey) LoadRow(row);
+    }
 }
 
 void LoadSettings() {
@@ -94,61 +236,22 @@ void LoadSettings() {
     gSettingsLoad.state = SettingsLoadState::Loading;
     gSettingsLoad.notTaken.clear();
 
-    // 1. Where the program lives, for whoever looks it up.
+    // Where the program lives, for whoever looks it up.
     const std::u16string path = ProgramPath();
     if (!path.empty()) WriteSettingText("Program Path", path);
 
-    // 2. The font face, at most 31 units, never ending inside a surrogate pair.
-    if (CheckedPtr<char16_t> name = ReadSettingText("FontName"); name && name[0] != 0) {
-        constexpr size_t kMax = kFontNameUnits - 1;
-        size_t n = 0;
-        while (n < kMax && name[n] != 0) ++n;
-        if (n == kMax && name[n] != 0 && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) --n;
-        std::memcpy(gSettings.font.fontName, name.get(), n * sizeof(char16_t));
-        gSettings.font.fontName[n] = 0;
+    for (const SettingRow& row : kRows) {
+        if (row.key == SettingsKey) LoadRow(row);
     }
-
-    // 3. The last search text, at most 33 bytes.
-    if (SettingBytes search = ReadSettingBytes("SearchString"); search && search.size > 0 &&
-                                                               search.bytes[0] != 0) {
-        size_t n = 0;
-        while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
-        std::memcpy(gSettings.searchString, search.bytes.get(), n);
-        gSettings.searchString[n] = 0;
-    }
-
-    // 4. The numbers, each within the range its use can take.
-    gSettings.font.fontSize = ReadNumberInRange(SettingsKey, "FontSize", 0, -kMaxFontSize, kMaxFontSize);
-    gSettings.font.fontAsciiBase =
-        ReadNumberInRange(SettingsKey, "FontAsciiBase", 97, 0, kMaxFontAsciiBase);
-    gCurrentDay.startLine = static_cast<int16_t>(
-        static_cast<uint16_t>(ReadSettingNumber("LastPosition", 0) & 0xFFFF));
-    gSettings.flags =
-        static_cast<uint32_t>(ReadSettingNumber("Flags", static_cast<int32_t>(kDefaultFlags)));
-    FixedDay day = ReadSettingNumber("Day", 0);
-    if (day != 0 && !IsCalendarDay(day)) {
-        NoteNotTaken("Day");
-        day = 0;
-    }
-    gCurrentDay.fixedDay = day;
-
-    // 5. Its date and title.
-    if (day != 0) {
-        gCurrentDay.hebrew = FixedToHebrew(day);
-        gCurrentDay.dateTitleLength = FormatDateTitle(gCurrentDay.hebrew, gCurrentDay.dateTitle);
-        if (gCurrentDay.dateTitleLength == 0) gCurrentDay.dateTitle[0] = 0;
-    }
-
-    // 6-8.
-    gCurrentDay.lessonId =
-        static_cast<LessonId>(static_cast<uint32_t>(ReadSettingNumber("Lesson", 0)) & 0xFFFF);
     LoadTreeBitmaps();
     LoadBookmarks();
 
-    gAsLoaded = gSettings;
-    gStartLineAsLoaded = gCurrentDay.startLine;
-    gLessonAsLoaded = gCurrentDay.lessonId;
-    if (gSettingsLoad.state == SettingsLoadState::Loading) gSettingsLoad.state = SettingsLoadState::Loaded;
+    for (size_t i = 0; i < kRowCount; ++i) {
+        if (kRows[i].get) gAsLoaded[i] = kRows[i].get();
+    }
+    if (gSettingsLoad.state == SettingsLoadState::Loading) {
+        gSettingsLoad.state = SettingsLoadState::Loaded;
+    }
     // A failure here is told at shutdown, where the write is tried again.
     FlushRegistry();
 }
@@ -159,40 +262,11 @@ void SaveSettings() {
     // stored values.
     const bool write = gSettingsLoad.state == SettingsLoadState::Loaded;
     if (write) {
-        uint8_t search[kSearchStringBytes];
-        std::memcpy(search, gSettings.searchString, sizeof search);
-        search[kSearchStringBytes - 1] = 0;
-        if (search[0] != 0) WriteSettingBytes("SearchString", search);
-
-        const FontChoice& font = gSettings.font;
-        constexpr size_t kUnits = kFontNameUnits;
-        size_t n = 0;
-        while (n < kUnits - 1 && font.fontName[n] != 0) ++n;
-        if (n > 0) WriteSettingText("FontName", std::u16string_view(font.fontName, n));
-        if (font.fontSize != 0 &&
-            !KeepStored("FontSize", font.fontSize == gAsLoaded.font.fontSize)) {
-            WriteSettingNumber("FontSize", font.fontSize);
-        }
-        if (font.fontAsciiBase != 0 &&
-            !KeepStored("FontAsciiBase", font.fontAsciiBase == gAsLoaded.font.fontAsciiBase)) {
-            WriteSettingNumber("FontAsciiBase", font.fontAsciiBase);
-        }
-        if (gLessonView &&
-            !KeepStored("LastPosition",
-                        gLessonView->topRow == static_cast<uint16_t>(gStartLineAsLoaded))) {
-            WriteSettingNumber("LastPosition", gLessonView->topRow);
-        }
-        if (!KeepStored("Flags", gSettings.flags == gAsLoaded.flags)) {
-            WriteSettingNumber("Flags", static_cast<int32_t>(gSettings.flags));
-        }
-        // A stored day the load could not take gave way to today, which nobody chose; a day
-        // chosen in this run replaces it, with its lesson.
-        if (!KeepStored("Day", (gSettings.flags & FlagChosenDay) == 0)) {
-            WriteSettingNumber("Day", gCurrentDay.fixedDay);
-            if (gCurrentDay.lessonId != 0 &&
-                !KeepStored("Lesson", gCurrentDay.lessonId == gLessonAsLoaded)) {
-                WriteSettingNumber("Lesson", gCurrentDay.lessonId);
-            }
+        bool dayWritten = false;
+        for (size_t i = 0; i < kRowCount; ++i) {
+            if (kRows[i].key != SettingsKey) continue;
+            const bool written = SaveRow(i, dayWritten);
+            if (kRows[i].kind == SettingKind::Day) dayWritten = written;
         }
     }
     if (gLessonView) DestroyView(gLessonView);

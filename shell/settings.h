@@ -1,9 +1,42 @@
 // The start-up load and shutdown save of the settings, and the out-of-memory stop.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "platform/checked_alloc.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
+
+// How a setting is read, written and shown.
+enum class SettingKind : uint8_t {
+    FaceName,    // UTF-16 text of at most kFontNameUnits - 1 units, never cut inside a pair
+    SearchText,  // bytes up to kSearchStringBytes - 1 and a 0
+    Number,      // a 32-bit number, brought into lowest .. highest
+    Flags,       // the option word, taken as stored
+    ViewRow,     // loaded as the start line (16 bits); saved from the view's first shown row
+    Day,         // a calendar day or 0 (not a calendar day: 0); saved only when chosen
+    Lesson,      // 16 bits; saved with the day, when not 0
+};
+
+// One setting: where it is stored, what it holds, what it falls back to and the field of the
+// records it fills. Rows of DeviceKey are read, never written.
+struct SettingRow {
+    std::string_view key;
+    std::string_view name;
+    SettingKind kind;
+    int32_t fallback = 0;
+    int32_t lowest = INT32_MIN;
+    int32_t highest = INT32_MAX;
+    bool savesZero = true;       // false: a 0 in memory is not written
+    int32_t (*get)() = nullptr;  // the field, for every kind but the two texts
+    void (*set)(int32_t) = nullptr;
+};
+
+// Every setting once: the user settings in the order of the save, then the device options in
+// the order of their read.
+std::span<const SettingRow> SettingRows();
 
 // The five device options, read in their order into gDeviceOptions (the margin within its
 // range). Never written.
