@@ -19,6 +19,7 @@
 #include "platform/headless/recording_window_host.h"
 #include "platform/resources.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
@@ -123,12 +124,12 @@ struct Setup {
 #else
         AddResourceTable(corpus.entries);
 #endif
-        gTextWindow.barHeight = 26;
+        gReader.textWindow.barHeight = 26;
         SetCurrentDay(HebrewToFixed(8, 20, 5768), 1);  // a common cycle
         BuildView(window);
         ResizeView(window, 240, 268);
-        ids = WalkIds(gCurrentDay.lessonId);
-        ids.push_back(gCurrentDay.lessonId);  // the shown lesson is scanned too
+        ids = WalkIds(gReader.day.lessonId);
+        ids.push_back(gReader.day.lessonId);  // the shown lesson is scanned too
         for (LessonId id : ids) {
             if (LessonText t = LoadLesson(id)) {
                 decodedBytes += t.size;
@@ -144,12 +145,12 @@ Setup& TheSetup() {
 }
 
 void SetSearch(const char* text, bool matchCase) {
-    std::memset(gSettings.searchString, 0, sizeof gSettings.searchString);
-    std::memcpy(gSettings.searchString, text, std::strlen(text));
+    std::memset(gReader.settings.searchString, 0, sizeof gReader.settings.searchString);
+    std::memcpy(gReader.settings.searchString, text, std::strlen(text));
     if (matchCase) {
-        gSettings.flags |= FlagMatchCase;
+        gReader.settings.flags |= FlagMatchCase;
     } else {
-        gSettings.flags &= ~FlagMatchCase;
+        gReader.settings.flags &= ~FlagMatchCase;
     }
 }
 
@@ -219,6 +220,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    DestroyView(gLessonView);
+    DestroyView(gReader.view);
     return 0;
 }

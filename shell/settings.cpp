@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "resources/ui_bitmaps.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 
 namespace {
@@ -26,50 +27,50 @@ constexpr char16_t kProgramCaption[] = u"Dayleaf";
 
 void SetDay(int32_t value) {
     const FixedDay day = value;
-    gCurrentDay.fixedDay = day;
+    gReader.day.fixedDay = day;
     if (day == 0) return;
-    gCurrentDay.hebrew = FixedToHebrew(day);
-    gCurrentDay.dateTitleLength = FormatDateTitle(gCurrentDay.hebrew, gCurrentDay.dateTitle);
-    if (gCurrentDay.dateTitleLength == 0) gCurrentDay.dateTitle[0] = 0;
+    gReader.day.hebrew = FixedToHebrew(day);
+    gReader.day.dateTitleLength = FormatDateTitle(gReader.day.hebrew, gReader.day.dateTitle);
+    if (gReader.day.dateTitleLength == 0) gReader.day.dateTitle[0] = 0;
 }
 
 const SettingRow kRows[] = {
     {SettingsKey, "SearchString", SettingKind::SearchText},
     {SettingsKey, "FontName", SettingKind::FaceName},
     {SettingsKey, "FontSize", SettingKind::Number, 0, -kMaxFontSize, kMaxFontSize, false,
-     [] { return gSettings.font.fontSize; }, [](int32_t v) { gSettings.font.fontSize = v; }},
+     [] { return gReader.settings.font.fontSize; }, [](int32_t v) { gReader.settings.font.fontSize = v; }},
     {SettingsKey, "FontAsciiBase", SettingKind::Number, 97, 0, kMaxFontAsciiBase, false,
-     [] { return gSettings.font.fontAsciiBase; },
-     [](int32_t v) { gSettings.font.fontAsciiBase = v; }},
+     [] { return gReader.settings.font.fontAsciiBase; },
+     [](int32_t v) { gReader.settings.font.fontAsciiBase = v; }},
     {SettingsKey, "LastPosition", SettingKind::ViewRow, 0, INT32_MIN, INT32_MAX, true,
-     [] { return int32_t{gCurrentDay.startLine}; },
+     [] { return int32_t{gReader.day.startLine}; },
      [](int32_t v) {
-         gCurrentDay.startLine = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+         gReader.day.startLine = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
      }},
     {SettingsKey, "Flags", SettingKind::Flags, static_cast<int32_t>(kDefaultFlags), INT32_MIN,
-     INT32_MAX, true, [] { return static_cast<int32_t>(gSettings.flags); },
-     [](int32_t v) { gSettings.flags = static_cast<uint32_t>(v); }},
+     INT32_MAX, true, [] { return static_cast<int32_t>(gReader.settings.flags); },
+     [](int32_t v) { gReader.settings.flags = static_cast<uint32_t>(v); }},
     {SettingsKey, "Day", SettingKind::Day, 0, INT32_MIN, INT32_MAX, true,
-     [] { return gCurrentDay.fixedDay; }, &SetDay},
+     [] { return gReader.day.fixedDay; }, &SetDay},
     {SettingsKey, "Lesson", SettingKind::Lesson, 0, INT32_MIN, INT32_MAX, false,
-     [] { return int32_t{gCurrentDay.lessonId}; },
+     [] { return int32_t{gReader.day.lessonId}; },
      [](int32_t v) {
-         gCurrentDay.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
+         gReader.day.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
      }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
-     [] { return gDeviceOptions.ignoreActivate; },
-     [](int32_t v) { gDeviceOptions.ignoreActivate = v; }},
+     [] { return gReader.device.ignoreActivate; },
+     [](int32_t v) { gReader.device.ignoreActivate = v; }},
     {DeviceKey, "FullScreen", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
-     [] { return gDeviceOptions.fullScreen; }, [](int32_t v) { gDeviceOptions.fullScreen = v; }},
+     [] { return gReader.device.fullScreen; }, [](int32_t v) { gReader.device.fullScreen = v; }},
     {DeviceKey, "AllowSipInHebrewSearch", SettingKind::Number, 1, INT32_MIN, INT32_MAX, true,
-     [] { return gDeviceOptions.allowSipInHebrewSearch; },
-     [](int32_t v) { gDeviceOptions.allowSipInHebrewSearch = v; }},
+     [] { return gReader.device.allowSipInHebrewSearch; },
+     [](int32_t v) { gReader.device.allowSipInHebrewSearch = v; }},
     {DeviceKey, "MenuBarOnBottom", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
-     [] { return gDeviceOptions.menuBarOnBottom; },
-     [](int32_t v) { gDeviceOptions.menuBarOnBottom = v; }},
+     [] { return gReader.device.menuBarOnBottom; },
+     [](int32_t v) { gReader.device.menuBarOnBottom = v; }},
     {DeviceKey, "SurroundingGutter", SettingKind::Number, 0, 0, kMaxSurroundingGutter, true,
-     [] { return gDeviceOptions.surroundingGutter; },
-     [](int32_t v) { gDeviceOptions.surroundingGutter = v; }},
+     [] { return gReader.device.surroundingGutter; },
+     [](int32_t v) { gReader.device.surroundingGutter = v; }},
 };
 constexpr size_t kRowCount = std::size(kRows);
 
@@ -84,8 +85,8 @@ void LoadFaceName(std::string_view name) {
     size_t n = 0;
     while (n < kMax && face[n] != 0) ++n;
     if (n == kMax && face[n] != 0 && face[n - 1] >= 0xD800 && face[n - 1] <= 0xDBFF) --n;
-    std::memcpy(gSettings.font.fontName, face.get(), n * sizeof(char16_t));
-    gSettings.font.fontName[n] = 0;
+    std::memcpy(gReader.settings.font.fontName, face.get(), n * sizeof(char16_t));
+    gReader.settings.font.fontName[n] = 0;
 }
 
 void LoadSearchText(std::string_view name) {
@@ -93,8 +94,8 @@ void LoadSearchText(std::string_view name) {
     if (!search || search.size == 0 || search.bytes[0] == 0) return;
     size_t n = 0;
     while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
-    std::memcpy(gSettings.searchString, search.bytes.get(), n);
-    gSettings.searchString[n] = 0;
+    std::memcpy(gReader.settings.searchString, search.bytes.get(), n);
+    gReader.settings.searchString[n] = 0;
 }
 
 void LoadRow(const SettingRow& row) {
@@ -169,14 +170,14 @@ bool SaveRow(size_t index, bool dayWritten) {
     switch (row.kind) {
         case SettingKind::SearchText: {
             uint8_t search[kSearchStringBytes];
-            std::memcpy(search, gSettings.searchString, sizeof search);
+            std::memcpy(search, gReader.settings.searchString, sizeof search);
             search[kSearchStringBytes - 1] = 0;
             if (search[0] == 0) return false;
             WriteSettingBytes(row.name, search);
             return true;
         }
         case SettingKind::FaceName: {
-            const char16_t* face = gSettings.font.fontName;
+            const char16_t* face = gReader.settings.font.fontName;
             size_t n = 0;
             while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
             if (n == 0) return false;
@@ -184,16 +185,16 @@ bool SaveRow(size_t index, bool dayWritten) {
             return true;
         }
         case SettingKind::ViewRow:
-            if (!gLessonView || KeepStored(row.name, gLessonView->topRow ==
+            if (!gReader.view || KeepStored(row.name, gReader.view->topRow ==
                                                          static_cast<uint16_t>(gAsLoaded[index]))) {
                 return false;
             }
-            WriteSettingNumber(row.name, gLessonView->topRow);
+            WriteSettingNumber(row.name, gReader.view->topRow);
             return true;
         case SettingKind::Day:
             // A stored day the load could not take gave way to today, which nobody chose; a
             // day chosen in this run replaces it, with its lesson.
-            if (KeepStored(row.name, (gSettings.flags & FlagChosenDay) == 0)) return false;
+            if (KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) return false;
             WriteSettingNumber(row.name, row.get());
             return true;
         case SettingKind::Lesson:
@@ -269,8 +270,8 @@ void SaveSettings() {
             if (kRows[i].kind == SettingKind::Day) dayWritten = written;
         }
     }
-    if (gLessonView) DestroyView(gLessonView);
-    if (write && !KeepStored("Bookmarks", gBookmarks.count == 0)) SaveBookmarks();
+    if (gReader.view) DestroyView(gReader.view);
+    if (write && !KeepStored("Bookmarks", gReader.bookmarks.count == 0)) SaveBookmarks();
     FreeBookmarks();
     if (write) {
         // The previous file stays as it was until a save succeeds; the user decides whether to

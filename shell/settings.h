@@ -8,6 +8,7 @@
 #include "platform/checked_alloc.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
+#include "state/reader_state.h"
 
 // How a setting is read, written and shown.
 enum class SettingKind : uint8_t {
@@ -38,11 +39,11 @@ struct SettingRow {
 // the order of their read.
 std::span<const SettingRow> SettingRows();
 
-// The five device options, read in their order into gDeviceOptions (the margin within its
+// The five device options, read in their order into gReader.device (the margin within its
 // range). Never written.
 void LoadDeviceOptions();
 
-// Start-up: writes "Program Path", then fills gSettings, gCurrentDay (day, Hebrew date, title,
+// Start-up: writes "Program Path", then fills gReader.settings, gReader.day (day, Hebrew date, title,
 // lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
 // ranges; a stored day outside the calendar's days reads as no day. Installs the out-of-memory
 // stop.

@@ -8,6 +8,7 @@
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -65,20 +66,20 @@ std::string LessonIdText(int32_t id) {
 std::string SettingText(const SettingRow& setting) {
     switch (setting.kind) {
         case SettingKind::FaceName: {
-            const std::u16string_view face(gSettings.font.fontName);
+            const std::u16string_view face(gReader.settings.font.fontName);
             return face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"";
         }
         case SettingKind::SearchText: {
-            const std::string_view search(reinterpret_cast<const char*>(gSettings.searchString));
+            const std::string_view search(reinterpret_cast<const char*>(gReader.settings.searchString));
             if (search.empty()) return "(none)";
-            return "\"" + LessonBytesToTerminal({gSettings.searchString, search.size()}) + "\"";
+            return "\"" + LessonBytesToTerminal({gReader.settings.searchString, search.size()}) + "\"";
         }
         case SettingKind::Flags: {
             char word[16];
-            std::snprintf(word, sizeof word, "0x%08X: ", gSettings.flags);
-            return word + FlagsText(gSettings.flags);
+            std::snprintf(word, sizeof word, "0x%08X: ", gReader.settings.flags);
+            return word + FlagsText(gReader.settings.flags);
         }
-        case SettingKind::Day: return DayText(gCurrentDay);
+        case SettingKind::Day: return DayText(gReader.day);
         case SettingKind::Lesson: return LessonIdText(setting.get());
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
@@ -96,9 +97,9 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
-    gSettings = Settings{};
-    gCurrentDay = CurrentDay{};
-    gDeviceOptions = DeviceOptions{};
+    gReader.settings = Settings{};
+    gReader.day = CurrentDay{};
+    gReader.device = DeviceOptions{};
     LoadDeviceOptions();
     LoadSettings();  // its writes stay in memory: the store is read-only
 
@@ -109,7 +110,7 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
     bool bookmarksShown = false;
     for (const SettingRow& setting : SettingRows()) {
         if (setting.key == DeviceKey && !bookmarksShown) {
-            row("Bookmarks", std::to_string(gBookmarks.count));
+            row("Bookmarks", std::to_string(gReader.bookmarks.count));
             bookmarksShown = true;
         }
         row(setting.name, SettingText(setting));
@@ -118,8 +119,8 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
     // The day the reader settles on right after loading, without "/today": the stored one only
     // when it is still the chosen day then.
     SetCurrentDay(0, 0);
-    const bool stored = (gSettings.flags & FlagChosenDay) != 0;
-    row("Opens on", DayText(gCurrentDay) + ", lesson " + LessonIdText(gCurrentDay.lessonId) +
+    const bool stored = (gReader.settings.flags & FlagChosenDay) != 0;
+    row("Opens on", DayText(gReader.day) + ", lesson " + LessonIdText(gReader.day.lessonId) +
                         (stored ? " (the stored day)" : " (today)"));
     FreeBookmarks();
     return 0;
