@@ -130,6 +130,51 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults) {
     }
 }
 
+// Tests start from this: a run's every record, its load, its quit request and its allocation
+// count all go.
+TEST_F(SettingsTest, ResetReaderStateStartsFromNothing) {
+    StoreAFullRun();
+    LoadSettings();
+    SetCurrentDay(0, 0);
+    gReader.device.fullScreen = 1;
+    gReader.textWindow.barHeight = 9;
+    gReader.view = std::make_unique<LessonView>();
+    gReader.mainWindow.barHeight = 5;
+    SetEditionKind(EditionKind::Leap);
+    PostQuitRequest(3);
+    FailCheckedAllocAt(2);
+    ASSERT_TRUE(SettingsLoaded());
+    ASSERT_GT(gReader.bookmarks.count, 0);
+    const MemoryRegistry stored = Reg();
+
+    ResetReaderState();
+    EXPECT_FALSE(SettingsLoaded());
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_EQ(CheckedAllocCalls(), 0);
+    EXPECT_EQ(gReader.settings.flags, kDefaultFlags);
+    EXPECT_EQ(gReader.settings.font.fontName[0], 0);
+    EXPECT_EQ(gReader.settings.searchString[0], 0);
+    EXPECT_EQ(gReader.device.fullScreen, 0);
+    EXPECT_EQ(gReader.day.fixedDay, 0);
+    EXPECT_EQ(gReader.day.lessonId, 0);
+    EXPECT_EQ(gReader.bookmarks.count, 0);
+    EXPECT_EQ(gReader.bookmarks.entries, nullptr);
+    EXPECT_EQ(gReader.textWindow.barHeight, 0);
+    EXPECT_EQ(gReader.view, nullptr);
+    EXPECT_EQ(gReader.mainWindow.barHeight, 0);
+    EXPECT_EQ(CurrentEditionKind(), EditionKind::Regular);
+    void* block = CheckedAlloc(1);  // the planned failure went too
+    EXPECT_NE(block, nullptr);
+    std::free(block);
+    // Nothing was loaded, so nothing is written over what is stored.
+    SaveSettings();
+    ASSERT_EQ(Reg().keys.size(), stored.keys.size());
+    for (const MemoryRegistryValue& v : stored.keys[0].values) {
+        ASSERT_NE(Stored(v.name), nullptr) << v.name;
+        EXPECT_EQ(Stored(v.name)->data, v.data) << v.name;
+    }
+}
+
 TEST_F(SettingsTest, NumbersInTheirStoredForms) {
     struct Case {
         const char* name;
