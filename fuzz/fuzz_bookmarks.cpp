@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
     Check(gReader.bookmarks.count <= storedLength / 2);
-    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
+        Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    }
 
     // Toggle a few ids taken from the index bytes, answering from them too.
     for (size_t i = 0; i + 1 < indexLength && i < 8; i += 2) {

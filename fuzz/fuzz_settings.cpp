@@ -85,7 +85,9 @@ void CheckLoaded() {
           gReader.day.dateTitleLength < static_cast<int32_t>(sizeof gReader.day.dateTitle));
     Check(gReader.day.dateTitle[gReader.day.dateTitleLength] == 0);
     Check(gReader.day.fixedDay >= 0 && gReader.day.fixedDay <= kLastFixedDay);
-    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
+        Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    }
 }
 
 const std::vector<MemoryRegistryValue>* DeviceValues(const MemoryRegistry& registry) {

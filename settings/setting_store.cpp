@@ -99,7 +99,8 @@ bool WriteValue(std::string_view name, uint32_t type, const uint8_t* bytes, size
 }  // namespace
 
 void NoteNotTaken(std::string_view name) {
-    if (gSettingsLoad.state == SettingsLoadState::Loading) gSettingsLoad.notTaken.emplace_back(name);
+    if (gSettingsLoad.state != SettingsLoadState::Loading) return;
+    gSettingsLoad.notTaken.emplace_back(name);
 }
 
 bool WasNotTaken(std::string_view name) {

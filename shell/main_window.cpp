@@ -243,7 +243,8 @@ void DayleafWindow::PlaceChildren() {
         scroll_->setGeometry(client.width(), 0, width() - client.width(), height());
     }
     if (bar_) {
-        const int top = gReader.device.menuBarOnBottom ? client.height() - gReader.mainWindow.barHeight : 0;
+        const int top =
+            gReader.device.menuBarOnBottom ? client.height() - gReader.mainWindow.barHeight : 0;
         bar_->setGeometry(0, top, client.width(), gReader.mainWindow.barHeight);
     }
 }

@@ -43,8 +43,8 @@ std::span<const SettingRow> SettingRows();
 // range). Never written.
 void LoadDeviceOptions();
 
-// Start-up: writes "Program Path", then fills gReader.settings, gReader.day (day, Hebrew date, title,
-// lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
+// Start-up: writes "Program Path", then fills gReader.settings, gReader.day (day, Hebrew date,
+// title, lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
 // ranges; a stored day outside the calendar's days reads as no day. Installs the out-of-memory
 // stop.
 void LoadSettings();

@@ -320,7 +320,8 @@ TEST_F(CurrentDayTest, StartUpCases) {
         EXPECT_EQ(gReader.day.startLine, c.startLine) << c.name;
         const bool stillChosen = c.chosen && c.forceToday == 0;
         EXPECT_EQ((gReader.settings.flags & FlagChosenDay) != 0, stillChosen) << c.name;
-        EXPECT_EQ(gReader.settings.flags & ~FlagChosenDay, kDefaultFlags & ~FlagChosenDay) << c.name;
+        EXPECT_EQ(gReader.settings.flags & ~FlagChosenDay, kDefaultFlags & ~FlagChosenDay)
+            << c.name;
     }
 }
 

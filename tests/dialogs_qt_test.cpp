@@ -212,7 +212,8 @@ TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
         // The same tree on a probe surface tells where the lines are.
         QtSurface probe(nullptr);
         probe.Resize(canvas->size(), 1.0);
-        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()}, gReader.settings.font, 8);
+        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()},
+                               gReader.settings.font, 8);
         LessonText records = LoadIndexRecords();
         ASSERT_EQ(LayoutTree(tree.get(), &records), kTreeOk);
         // The middle of line i, counting the shown lines above it.

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         LoadSettings();
         const std::string face = "Face " + std::to_string(g);
         for (size_t i = 0; i <= face.size(); ++i) {
-            gReader.settings.font.fontName[i] = static_cast<char16_t>(i < face.size() ? face[i] : 0);
+            gReader.settings.font.fontName[i] =
+                static_cast<char16_t>(i < face.size() ? face[i] : 0);
         }
         std::snprintf(reinterpret_cast<char*>(gReader.settings.searchString), kSearchStringBytes,
                       "find %ld", g);

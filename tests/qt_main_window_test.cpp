@@ -364,7 +364,8 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
     // The seven buttons with their tooltips, the seventh choosing the day by the index.
     QStringList tips;
     for (int i = 1; i <= 7; ++i) {
-        auto* a = gReader.mainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
+        auto* a =
+            gReader.mainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
         ASSERT_NE(a, nullptr) << i;
         tips << a->toolTip();
     }

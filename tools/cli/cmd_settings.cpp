@@ -70,9 +70,10 @@ std::string SettingText(const SettingRow& setting) {
             return face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"";
         }
         case SettingKind::SearchText: {
-            const std::string_view search(reinterpret_cast<const char*>(gReader.settings.searchString));
+            const uint8_t* bytes = gReader.settings.searchString;
+            const std::string_view search(reinterpret_cast<const char*>(bytes));
             if (search.empty()) return "(none)";
-            return "\"" + LessonBytesToTerminal({gReader.settings.searchString, search.size()}) + "\"";
+            return "\"" + LessonBytesToTerminal({bytes, search.size()}) + "\"";
         }
         case SettingKind::Flags: {
             char word[16];
