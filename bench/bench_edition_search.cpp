@@ -17,6 +17,7 @@
 #include "platform/headless/recording_window_host.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
@@ -48,31 +49,31 @@ Scanned CountScanned(LessonId current) {
 }
 
 void Prepare(EditionKind kind, GregorianDate day, RecordingWindowHost& window) {
-    DestroyView(gLessonView);
+    DestroyView(gReader.view);
     ClearResources();
     InstallEditionTables(kind, EditionResources(), LeapEditionResources());
-    gCurrentDay = CurrentDay{};
-    gTextWindow = TextWindow{};
-    gTextWindow.barHeight = 26;
+    gReader.day = CurrentDay{};
+    gReader.textWindow = TextWindow{};
+    gReader.textWindow.barHeight = 26;
     SetCurrentDay(GregorianToFixed(day.month, day.day, day.year), 1);
     BuildView(window);
     ResizeView(window, 240, 268);
-    std::memset(gSettings.searchString, 0, sizeof gSettings.searchString);
-    std::memcpy(gSettings.searchString, kMissing, std::strlen(kMissing));
-    gSettings.flags &= ~FlagMatchCase;
+    std::memset(gReader.settings.searchString, 0, sizeof gReader.settings.searchString);
+    std::memcpy(gReader.settings.searchString, kMissing, std::strlen(kMissing));
+    gReader.settings.flags &= ~FlagMatchCase;
 }
 
 void SearchAll(benchmark::State& state, EditionKind kind, GregorianDate day, const char* name) {
     RecordingWindowHost window;
     Prepare(kind, day, window);
-    const Scanned scanned = CountScanned(gCurrentDay.lessonId);
+    const Scanned scanned = CountScanned(gReader.day.lessonId);
     gScanned[name] = scanned;
     for (auto _ : state) {
         if (SearchNext(&window) != 0) state.SkipWithError("found");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * scanned.bytes));
     state.counters["lessons"] = static_cast<double>(scanned.lessons);
-    DestroyView(gLessonView);
+    DestroyView(gReader.view);
 }
 
 void BM_RegularCommonDay(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "platform/resources.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
@@ -52,12 +53,12 @@ struct Setup {
     Setup() {
         ClearResources();
         InstallEditionResources();
-        gTextWindow.barHeight = 26;
+        gReader.textWindow.barHeight = 26;
         SetCurrentDay(HebrewToFixed(8, 20, 5768), 1);  // a common cycle
         BuildView(window);
         ResizeView(window, 240, 268);
-        ids = WalkIds(gCurrentDay.lessonId);
-        ids.push_back(gCurrentDay.lessonId);  // the shown lesson is scanned too
+        ids = WalkIds(gReader.day.lessonId);
+        ids.push_back(gReader.day.lessonId);  // the shown lesson is scanned too
         for (LessonId id : ids) {
             if (LessonText t = LoadLesson(id)) {
                 decodedBytes += t.size;
@@ -73,12 +74,12 @@ Setup& TheSetup() {
 }
 
 void SetSearch(const char* text, bool matchCase) {
-    std::memset(gSettings.searchString, 0, sizeof gSettings.searchString);
-    std::memcpy(gSettings.searchString, text, std::strlen(text));
+    std::memset(gReader.settings.searchString, 0, sizeof gReader.settings.searchString);
+    std::memcpy(gReader.settings.searchString, text, std::strlen(text));
     if (matchCase) {
-        gSettings.flags |= FlagMatchCase;
+        gReader.settings.flags |= FlagMatchCase;
     } else {
-        gSettings.flags &= ~FlagMatchCase;
+        gReader.settings.flags &= ~FlagMatchCase;
     }
 }
 
@@ -142,6 +143,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    DestroyView(gLessonView);
+    DestroyView(gReader.view);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ void BM_LoadSaveSettings(benchmark::State& state) {
         InstallRegistry(&registry);
         ResetSettingsState();
         ResetQuitRequest();
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
+        gReader.settings = Settings{};
+        gReader.day = CurrentDay{};
         LoadSettings();
-        gSettings.font.fontSize ^= 1;  // a run that changed something
+        gReader.settings.font.fontSize ^= 1;  // a run that changed something
         SaveSettings();
         InstallRegistry(nullptr);
     }

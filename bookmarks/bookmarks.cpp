@@ -9,6 +9,7 @@
 
 #include "calendar/current_day.h"
 #include "platform/message_box.h"
+#include "settings/setting_store.h"
 
 BookmarkList gBookmarks;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "content/lesson_store.h"
+#include "platform/checked_alloc.h"
 #include "platform/types.h"
-#include "shell/settings.h"
 
 struct BookmarkList {
     CheckedPtr<uint8_t> entries;  // count lesson ids (16-bit LE), then a 0 entry; or none

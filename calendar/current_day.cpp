@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "calendar/hebrew_calendar.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 
 CurrentDay gCurrentDay;
 

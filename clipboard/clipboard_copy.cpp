@@ -8,9 +8,9 @@
 #include <span>
 
 #include "clipboard/plain_text.h"
+#include "platform/checked_alloc.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
-#include "shell/settings.h"
 #include "textview/lesson_view.h"
 
 void PutClipboardText(std::u16string_view text, bool append) {

@@ -3,9 +3,7 @@
 
 #include "content/lesson_store.h"
 
-namespace {
 EditionKind gEditionKind = EditionKind::Regular;
-}  // namespace
 
 void SetEditionKind(EditionKind kind) {
     gEditionKind = kind;

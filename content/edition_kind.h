@@ -13,6 +13,8 @@ enum class EditionKind : uint8_t {
     Complete,  // both: "Dayleaf: Complete"
 };
 
+extern EditionKind gEditionKind;
+
 // Regular until something else is set.
 void SetEditionKind(EditionKind kind);
 EditionKind CurrentEditionKind();

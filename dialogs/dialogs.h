@@ -22,8 +22,8 @@ LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* ch
 // unchanged, except a base of 0, which becomes 97 as the dialog opens).
 int ShowFontDialog(QWidget* owner, FontChoice* choice);
 
-// The search dialog: edits the search text and the match-case choice in gSettings and runs the
-// search from there. Returns 1 when closed with OK, 2 with Cancel.
+// The search dialog: edits the search text and the match-case choice in gReader.settings and
+// runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
 int ShowSearchDialog(QWidget* owner);
 
 // The About box.

@@ -86,7 +86,7 @@ int32_t ParseHeight(std::u16string_view text) {
 
 void TakeSelections(FontWork* work, const std::u16string* selectedFace,
                     const std::u16string* selectedHeight) {
-    if (selectedFace) work->face = selectedFace->substr(0, kFaceUnits - 1);
+    if (selectedFace) work->face = selectedFace->substr(0, kFontNameUnits - 1);
     if (selectedHeight) work->height = ParseHeight(*selectedHeight);
 }
 
@@ -94,7 +94,7 @@ void StoreFontChoice(FontChoice* choice, const FontWork& work) {
     if (work.height != 0) choice->fontSize = work.height;
     if (!work.face.empty()) {
         std::fill(std::begin(choice->fontName), std::end(choice->fontName), u'\0');
-        std::copy_n(work.face.begin(), std::min<size_t>(work.face.size(), kFaceUnits - 1),
+        std::copy_n(work.face.begin(), std::min<size_t>(work.face.size(), kFontNameUnits - 1),
                     choice->fontName);
     }
 }

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "platform/surface.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 
 inline constexpr int32_t kFontHeights[14] = {10, 11, 12, 14, 16, 18, 20, 22,
                                              24, 26, 28, 32, 52, 72};
 inline constexpr int32_t kDefaultAsciiBase = 97;
-inline constexpr int kFaceUnits = 32;  // a face name: 31 units and a terminator
 
 // Opening: a base of 0 becomes 97.
 void FixAsciiBase(FontChoice* choice);

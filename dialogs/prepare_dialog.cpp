@@ -5,11 +5,11 @@
 #include <QWidget>
 
 #include "dialogs/dialogs.h"
-#include "shell/settings.h"
+#include "state/reader_state.h"
 
 void PrepareDialog(QDialog* dialog) {
     if (!dialog) return;
-    if (gDeviceOptions.fullScreen) {
+    if (gReader.device.fullScreen) {
         const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
         if (screen) dialog->setGeometry(screen->availableGeometry());
         dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);

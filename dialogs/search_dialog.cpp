@@ -11,7 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_text.h"
 #include "platform/window_host.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
+#include "state/reader_state.h"
 #include "textview/search.h"
 
 namespace {
@@ -37,8 +38,8 @@ public:
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
 
-        edit_->setText(ToQString(SearchTextForEdit(gSettings.searchString)));
-        matchCase_->setChecked((gSettings.flags & FlagMatchCase) != 0);
+        edit_->setText(ToQString(SearchTextForEdit(gReader.settings.searchString)));
+        matchCase_->setChecked((gReader.settings.flags & FlagMatchCase) != 0);
         edit_->setFocus();
     }
 
@@ -46,7 +47,7 @@ private:
     void Ok() {
         const QString typed = edit_->text();
         const std::u16string_view text = ViewOfQString(typed);
-        const SearchTextResult stored = StoreSearchText(text, gSettings.searchString);
+        const SearchTextResult stored = StoreSearchText(text, gReader.settings.searchString);
         if (!stored.ok) {
             // Nothing is stored: the lessons could never hold this character.
             ShowMessageBox(true, UnsearchableMessage(text, stored.badIndex), u"Dayleaf",
@@ -56,11 +57,11 @@ private:
             return;
         }
         if (matchCase_->isChecked()) {
-            gSettings.flags |= FlagMatchCase;
+            gReader.settings.flags |= FlagMatchCase;
         } else {
-            gSettings.flags &= ~FlagMatchCase;
+            gReader.settings.flags &= ~FlagMatchCase;
         }
-        if (gSettings.searchString[0] != 0 && SearchNext(mainWindow_) == 0) {
+        if (gReader.settings.searchString[0] != 0 && SearchNext(mainWindow_) == 0) {
             edit_->setFocus();
             edit_->selectAll();
             return;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 
 inline constexpr int kSearchTextChars = kSearchStringBytes - 1;  // 33
 

@@ -9,7 +9,7 @@
 #include "dialogs/section_tree.h"
 #include "platform/surface.h"
 #include "platform/window_host.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 
 struct IndexDialogState {
     LessonId result = 0;   // the tapped lesson, the initial one after OK, 0 after Cancel

@@ -11,6 +11,8 @@
 #include "calendar/current_day.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
+#include "settings/setting_store.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -46,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScopedRecordingMessageBoxes boxes;
     registry.registry.Set(SettingsKey, "Bookmarks", kRegBinary,
                           std::vector<uint8_t>(stored, stored + storedLength));
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
-    Check(gBookmarks.count <= storedLength / 2);
-    for (uint16_t i = 0; i < gBookmarks.count; ++i) Check(BookmarkAt(gBookmarks, i) != 0);
+    Check(gReader.bookmarks.count <= storedLength / 2);
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
+        Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    }
 
     // Toggle a few ids taken from the index bytes, answering from them too.
     for (size_t i = 0; i + 1 < indexLength && i < 8; i += 2) {
-        gCurrentDay.lessonId = static_cast<LessonId>(index[i] | index[i + 1] << 8);
+        gReader.day.lessonId = static_cast<LessonId>(index[i] | index[i + 1] << 8);
         boxes.boxes.answers = {static_cast<MbResult>(index[i] % 4)};
         ToggleBookmark(IsCurrentLessonBookmarked());
     }
@@ -66,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t* given = records.data();
     const LessonText shown = AddBookmarkBranch(std::move(records));
-    if (gBookmarks.count == 0) {
+    if (gReader.bookmarks.count == 0) {
         Check(shown.data() == given);
     } else if (shown.data() != given) {
         Check(shown.size >= 19 && shown.data()[0] == 0x77 && shown.data()[1] == 0x88);
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SaveBookmarks();
     const MemoryRegistryValue* saved = registry.registry.FindValue(SettingsKey, "Bookmarks");
-    Check(saved && saved->data.size() == (size_t{gBookmarks.count} + 1) * 2);
+    Check(saved && saved->data.size() == (size_t{gReader.bookmarks.count} + 1) * 2);
     Check(saved->data[saved->data.size() - 1] == 0 && saved->data[saved->data.size() - 2] == 0);
     FreeBookmarks();
     return 0;

@@ -17,6 +17,7 @@
 #include "platform/hive_file.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ bool Terminated(const uint8_t (&text)[N]) {
 }
 
 // A start from nothing, as the process begins.
-void FreshState() {
-    gSettings = Settings{};
-    gDeviceOptions = DeviceOptions{};
-    gCurrentDay = CurrentDay{};
-    gBookmarks = BookmarkList{};
-    ResetSettingsState();
-    ResetQuitRequest();
-}
+void FreshState() { ResetReaderState(); }
 
 void Start(int forceToday) {
     LoadDeviceOptions();
@@ -55,9 +49,9 @@ struct Snapshot {
 };
 
 Snapshot Take() {
-    Snapshot s{gSettings, gDeviceOptions, gCurrentDay, {}};
-    for (uint16_t i = 0; i < gBookmarks.count; ++i)
-        s.bookmarks.push_back(BookmarkAt(gBookmarks, i));
+    Snapshot s{gReader.settings, gReader.device, gReader.day, {}};
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i)
+        s.bookmarks.push_back(BookmarkAt(gReader.bookmarks, i));
     return s;
 }
 
@@ -84,14 +78,16 @@ bool SameLoad(const Snapshot& a, const Snapshot& b) {
 }
 
 void CheckLoaded() {
-    const char16_t* name = gSettings.font.fontName;
+    const char16_t* name = gReader.settings.font.fontName;
     Check(std::char_traits<char16_t>::find(name, 32, 0) != nullptr);
-    Check(Terminated(gSettings.searchString));
-    Check(gCurrentDay.dateTitleLength >= 0 &&
-          gCurrentDay.dateTitleLength < static_cast<int32_t>(sizeof gCurrentDay.dateTitle));
-    Check(gCurrentDay.dateTitle[gCurrentDay.dateTitleLength] == 0);
-    Check(gCurrentDay.fixedDay >= 0 && gCurrentDay.fixedDay <= kLastFixedDay);
-    for (uint16_t i = 0; i < gBookmarks.count; ++i) Check(BookmarkAt(gBookmarks, i) != 0);
+    Check(Terminated(gReader.settings.searchString));
+    Check(gReader.day.dateTitleLength >= 0 &&
+          gReader.day.dateTitleLength < static_cast<int32_t>(sizeof gReader.day.dateTitle));
+    Check(gReader.day.dateTitle[gReader.day.dateTitleLength] == 0);
+    Check(gReader.day.fixedDay >= 0 && gReader.day.fixedDay <= kLastFixedDay);
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
+        Check(BookmarkAt(gReader.bookmarks, i) != 0);
+    }
 }
 
 const std::vector<MemoryRegistryValue>* DeviceValues(const MemoryRegistry& registry) {

@@ -33,13 +33,13 @@
 #include "platform/qt/qt_text.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
 
-MainWindow gMainWindow;
 
 namespace {
 
@@ -49,11 +49,11 @@ constexpr int kWheelLines = 3;
 constexpr int kIconFallbackMs = 500;
 
 FixedDay CalendarHook(FixedDay initialDay) {
-    return ShowCalendar(gMainWindow.window, initialDay);
+    return ShowCalendar(gReader.mainWindow.window, initialDay);
 }
 
 void BookmarkCheckHook() {
-    if (gMainWindow.window) gMainWindow.window->UpdateBookmarkCheck();
+    if (gReader.mainWindow.window) gReader.mainWindow.window->UpdateBookmarkCheck();
 }
 
 // Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
@@ -83,7 +83,7 @@ int VirtualKey(const QKeyEvent& event) {
     return 0;
 }
 
-bool HaveSearchText() { return gSettings.searchString[0] != 0; }
+bool HaveSearchText() { return gReader.settings.searchString[0] != 0; }
 
 ViewRows RowsOf(const LessonView* view) {
     if (!view) return {};
@@ -125,7 +125,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setRange(0, 0);
-    scroll_->setVisible((gSettings.flags & FlagScrollBar) != 0);
+    scroll_->setVisible((gReader.settings.flags & FlagScrollBar) != 0);
     connect(scroll_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         ScrollCode code = ScrollCode::EndScroll;
         switch (action) {
@@ -150,7 +150,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     // Main window and owner of message boxes before anything is built, so that a message shown
     // while the view is built has its owner. Then the bar, and the view and the bookmark mark of
     // the current day, which the caller has set.
-    gMainWindow.window = this;
+    gReader.mainWindow.window = this;
     QtMessageBoxService().SetOwner(this);
     CreateBar();
     PlaceChildren();
@@ -163,12 +163,12 @@ DayleafWindow::DayleafWindow() : surface_(this) {
 
 DayleafWindow::~DayleafWindow() {
     Destroy();
-    if (gMainWindow.window == this) gMainWindow.window = nullptr;
+    if (gReader.mainWindow.window == this) gReader.mainWindow.window = nullptr;
 }
 
 void DayleafWindow::CreateBar() {
     // Only the stored option places the bar; the desktop has no rule of its own for it.
-    const bool bottom = gDeviceOptions.menuBarOnBottom != 0;
+    const bool bottom = gReader.device.menuBarOnBottom != 0;
     bar_ = new QToolBar(this);
     bar_->setObjectName(QStringLiteral("BarWindow"));
     bar_->setMovable(false);
@@ -216,7 +216,7 @@ void DayleafWindow::CreateBar() {
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
         if (QWidget* w = bar_->widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
     }
-    if (gDeviceOptions.fullScreen && !bottom) {
+    if (gReader.device.fullScreen && !bottom) {
         // Full screen leaves no title bar, so a bar at the top carries the close button itself.
         QAction* close = bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton),
                                          QString());
@@ -224,9 +224,9 @@ void DayleafWindow::CreateBar() {
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
     }
-    gMainWindow.barWindow = bar_;
-    gMainWindow.barHeight = bar_->sizeHint().height();
-    gTextWindow.barHeight = gMainWindow.barHeight;
+    gReader.mainWindow.barWindow = bar_;
+    gReader.mainWindow.barHeight = bar_->sizeHint().height();
+    gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
     bar_->show();
 }
 
@@ -241,8 +241,9 @@ void DayleafWindow::PlaceChildren() {
         scroll_->setGeometry(client.width(), 0, width() - client.width(), height());
     }
     if (bar_) {
-        const int top = gDeviceOptions.menuBarOnBottom ? client.height() - gMainWindow.barHeight : 0;
-        bar_->setGeometry(0, top, client.width(), gMainWindow.barHeight);
+        const int top =
+            gReader.device.menuBarOnBottom ? client.height() - gReader.mainWindow.barHeight : 0;
+        bar_->setGeometry(0, top, client.width(), gReader.mainWindow.barHeight);
     }
 }
 
@@ -287,7 +288,7 @@ int32_t DayleafWindow::SetScrollInfo(const ScrollBarInfo& info, bool redraw) {
         scroll_->setRange(info.min, std::max(info.min, info.max - std::max(page - 1, 0)));
     }
     // The thumb is as long as a screenful of rows.
-    const int32_t rows = gLessonView ? gLessonView->drawnRows : 0;
+    const int32_t rows = gReader.view ? gReader.view->drawnRows : 0;
     scroll_->setPageStep(std::max(1, (info.mask & kScrollPage) && page > 0 ? page : rows));
     if (info.mask & kScrollPos) scroll_->setSliderPosition(info.pos);
     scroll_->setEnabled(scroll_->maximum() > scroll_->minimum());
@@ -319,25 +320,25 @@ void DayleafWindow::UpdateBookmarkCheck() {
 
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
-    LessonView* view = gLessonView.get();
+    LessonView* view = gReader.view.get();
     switch (id) {
         case CmdCalendar: {
-            const FixedDay day = ShowCalendar(this, gCurrentDay.fixedDay);
+            const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
             Invalidate(true);
-            if (!destroyed_ && day != 0 && day != gCurrentDay.fixedDay) GoToDay(*this, day);
+            if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
             return true;
         }
         case CmdToday: GoToDay(*this, 0); return true;
-        case CmdNextDay: GoToDay(*this, gCurrentDay.fixedDay + 1); return true;
-        case CmdPrevDay: GoToDay(*this, gCurrentDay.fixedDay - 1); return true;
+        case CmdNextDay: GoToDay(*this, gReader.day.fixedDay + 1); return true;
+        case CmdPrevDay: GoToDay(*this, gReader.day.fixedDay - 1); return true;
         case CmdSearch:
             ShowSearchDialog(this);
             Invalidate(true);
             return true;
         case CmdSearchAgain: SearchNext(this); return true;
         case CmdIndex: {
-            const LessonId current = gCurrentDay.lessonId;
-            const LessonId chosen = ShowSectionIndex(this, current, &gSettings.font);
+            const LessonId current = gReader.day.lessonId;
+            const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
             Invalidate(true);
             if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
             return true;
@@ -353,14 +354,14 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             return true;
         case CmdExit: RequestDestroy(); return true;
         case CmdFont: {
-            const int result = ShowFontDialog(this, &gSettings.font);
+            const int result = ShowFontDialog(this, &gReader.settings.font);
             Invalidate(true);
             if (result == 1 && !destroyed_ && !surfaceGone_) {
                 CreateTitleFont(surface_);
                 const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
                 DrawTitle(surface_);
                 surface_.SetBackgroundMode(mode);
-                ApplyFont(gLessonView.get(), &gSettings.font);
+                ApplyFont(gReader.view.get(), &gReader.settings.font);
             }
             return true;
         }
@@ -373,8 +374,8 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
     if (destroyed_) return false;
     if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
-    LessonView* view = gLessonView.get();
-    const KeyAction action = DecideKey(vk, RowsOf(view), gSettings.flags, HaveSearchText());
+    LessonView* view = gReader.view.get();
+    const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
     switch (action.kind) {
         case KeyActionKind::None: return false;
         case KeyActionKind::Handled: return true;
@@ -383,14 +384,14 @@ bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
             ScrollBy(view, action.amount);
             UpdateScrollBar(this);
             return true;
-        case KeyActionKind::DayStep: GoToDay(*this, gCurrentDay.fixedDay + action.amount); return true;
+        case KeyActionKind::DayStep: GoToDay(*this, gReader.day.fixedDay + action.amount); return true;
     }
     return false;
 }
 
 void DayleafWindow::HandleScroll(ScrollCode code, int32_t thumb) {
     if (destroyed_) return;
-    LessonView* view = gLessonView.get();
+    LessonView* view = gReader.view.get();
     const int32_t step = ScrollBarStep(code, thumb, RowsOf(view));
     if (step != 0) ScrollBy(view, step);
     // What the bar did by itself is overruled by the view's position.
@@ -425,9 +426,9 @@ void DayleafWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
     // Give back the view's surface; the fonts go with it.
-    if (gLessonView) gLessonView->surface = nullptr;
-    gTextWindow.titleFont = FontHandle::None;
-    gTextWindow.titleFontSurface = nullptr;
+    if (gReader.view) gReader.view->surface = nullptr;
+    gReader.textWindow.titleFont = FontHandle::None;
+    gReader.textWindow.titleFontSurface = nullptr;
     surfaceGone_ = true;
     if (bar_) {
         bar_->hide();
@@ -435,7 +436,7 @@ void DayleafWindow::Destroy() {
         bar_ = nullptr;
         bookmark_ = nullptr;
     }
-    gMainWindow.barWindow = nullptr;
+    gReader.mainWindow.barWindow = nullptr;
     SaveSettings();
 }
 
@@ -482,7 +483,7 @@ void DayleafWindow::changeEvent(QEvent* event) {
         needsPaint_ = true;
         update();
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-               !gDeviceOptions.ignoreActivate && gDeviceOptions.fullScreen && !isFullScreen()) {
+               !gReader.device.ignoreActivate && gReader.device.fullScreen && !isFullScreen()) {
         showFullScreen();
     }
     QWidget::changeEvent(event);
@@ -512,7 +513,7 @@ void DayleafWindow::mousePressEvent(QMouseEvent* event) {
 void DayleafWindow::wheelEvent(QWheelEvent* event) {
     const int notches = event->angleDelta().y() / 120;
     if (notches == 0 || destroyed_) return;
-    ScrollBy(gLessonView.get(), -notches * kWheelLines);
+    ScrollBy(gReader.view.get(), -notches * kWheelLines);
     UpdateScrollBar(this);
 }
 
@@ -534,14 +535,15 @@ bool DayleafWindow::event(QEvent* event) {
 }
 
 int StartDayleaf(const std::u16string& commandLine) {
-    gMainWindow = MainWindow{};
-    gSettings = Settings{};
-    gCurrentDay = CurrentDay{};
-    gTextWindow = TextWindow{};
+    gReader.mainWindow = MainWindow{};
+    gReader.settings = Settings{};
+    gReader.day = CurrentDay{};
+    gReader.textWindow = TextWindow{};
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
-    gMainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
+    InstallOutOfMemoryHandler(&OutOfMemoryStop);
+    gReader.mainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
 
     // A running instance takes over. Decided before the hive is opened: a start that ends here
     // must leave the settings file as it found it, even one that could not be read.
@@ -550,8 +552,8 @@ int StartDayleaf(const std::u16string& commandLine) {
                                          getuid(), &why);
     if (path) {
         gInstanceServer = std::make_unique<InstanceServer>([] {
-            if (gWindowUp && gMainWindow.window) {
-                gMainWindow.window->HandleInstanceRequest();
+            if (gWindowUp && gReader.mainWindow.window) {
+                gReader.mainWindow.window->HandleInstanceRequest();
             } else {
                 gInstanceRequestWaiting = true;
             }
@@ -567,24 +569,24 @@ int StartDayleaf(const std::u16string& commandLine) {
     }
 
     OpenUserRegistry();
-    gDeviceOptions = DeviceOptions{};
+    gReader.device = DeviceOptions{};
     LoadDeviceOptions();
 
     // The stored day stays current unless the command line asks for today or it is no day of
     // the calendar. No lesson is loaded yet.
     LoadSettings();
-    SetCurrentDay(0, gMainWindow.startWithToday ? 1 : 0);
+    SetCurrentDay(0, gReader.mainWindow.startWithToday ? 1 : 0);
 
     // What the window's creation may call on is in place before it is made: the calendar and
     // bookmark hooks and the quit handler.
-    gTextWindow.hooks.showCalendar = &CalendarHook;
-    gTextWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
+    gReader.textWindow.hooks.showCalendar = &CalendarHook;
+    gReader.textWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
     InstallQuitHandler(&QuitHandler);
     // A termination signal from here on ends the program as the close request does (also while
     // the window's creation shows a message).
     InstallTerminationHandler([] {
-        if (gMainWindow.window) {
-            gMainWindow.window->RequestDestroy();
+        if (gReader.mainWindow.window) {
+            gReader.mainWindow.window->RequestDestroy();
         } else {
             QCoreApplication::exit(0);
         }
@@ -601,7 +603,7 @@ int StartDayleaf(const std::u16string& commandLine) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
 
     // The first frame is painted before the loop runs, not at its first turn.
-    if (gDeviceOptions.fullScreen) {
+    if (gReader.device.fullScreen) {
         window->showFullScreen();
     } else {
         window->show();
@@ -621,12 +623,12 @@ int StartDayleaf(const std::u16string& commandLine) {
 
 void FinishDayleaf() {
     RemoveTerminationHandler();
-    if (DayleafWindow* window = gMainWindow.window) {
+    if (DayleafWindow* window = gReader.mainWindow.window) {
         window->Destroy();
         QtMessageBoxService().SetOwner(nullptr);
         delete window;
     }
-    gMainWindow = MainWindow{};
+    gReader.mainWindow = MainWindow{};
     InstallQuitHandler(nullptr);
     if (gInstanceServer) {
         gInstanceServer->Close();
@@ -635,7 +637,7 @@ void FinishDayleaf() {
     gInstancePath.clear();
     gWindowUp = false;
     gInstanceRequestWaiting = false;
-    gTextWindow.hooks = TextWindowHooks{};
+    gReader.textWindow.hooks = TextWindowHooks{};
 }
 
 int RunDayleaf(const std::u16string& commandLine) {

@@ -11,6 +11,7 @@
 #include "platform/qt/qt_surface.h"
 #include "platform/window_host.h"
 #include "shell/commands.h"
+#include "state/reader_state.h"
 
 class QAction;
 class QMenu;
@@ -18,16 +19,6 @@ class QScrollBar;
 class QToolBar;
 class InstanceServer;
 class DayleafWindow;
-
-// The process-wide window record (the parts with a desktop meaning).
-struct MainWindow {
-    DayleafWindow* window = nullptr;  // the main window, from its creation on
-    QWidget* barWindow = nullptr;     // carries the menu and the buttons
-    int32_t barHeight = 0;            // pixels; the text area and title bar sit beside it
-    bool startWithToday = false;      // the command line asked for today
-};
-
-extern MainWindow gMainWindow;
 
 class DayleafWindow final : public QWidget, public WindowHost {
     Q_OBJECT

@@ -1,9 +1,9 @@
-// Typed access to the registry, the start-up load and shutdown save of the settings, and the
-// out-of-memory stop.
+// The settings' rows, their start-up load and shutdown save, and the out-of-memory stop.
 #include "shell/settings.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,132 +16,115 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "resources/ui_bitmaps.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 
 namespace {
-
-enum class LoadState : uint8_t {
-    NotLoaded,
-    Loading,
-    Loaded,
-    Spoiled,  // memory ran out while loading: what is in memory is partly defaults
-};
-LoadState gLoadState = LoadState::NotLoaded;
-
-int gAllocCalls = 0;
-int gFailAtCall = 0;  // 0: none
 
 constexpr char16_t kNoMemoryText[] = u"There is not enough memory, aborting";
 constexpr char16_t kErrorCaption[] = u"Error";
 constexpr char16_t kProgramCaption[] = u"Dayleaf";
 
-uint32_t Le32(const uint8_t* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+void SetDay(int32_t value) {
+    const FixedDay day = value;
+    gReader.day.fixedDay = day;
+    if (day == 0) return;
+    gReader.day.hebrew = FixedToHebrew(day);
+    gReader.day.dateTitleLength = FormatDateTitle(gReader.day.hebrew, gReader.day.dateTitle);
+    if (gReader.day.dateTitleLength == 0) gReader.day.dateTitle[0] = 0;
 }
 
-// Values of the load that were there but could not be taken as stored (unreadable, not a day,
-// out of range). The save leaves each of them as it stands unless the run chose a new value.
-std::vector<std::string> gNotTaken;
-// What the load put in memory, to tell a choice of the run from what the load gave.
-Settings gAsLoaded;
-int16_t gStartLineAsLoaded = 0;
-LessonId gLessonAsLoaded = 0;
+const SettingRow kRows[] = {
+    {SettingsKey, "SearchString", SettingKind::SearchText},
+    {SettingsKey, "FontName", SettingKind::FaceName},
+    {SettingsKey, "FontSize", SettingKind::Number, 0, -kMaxFontSize, kMaxFontSize, false,
+     [] { return gReader.settings.font.fontSize; },
+     [](int32_t v) { gReader.settings.font.fontSize = v; }},
+    {SettingsKey, "FontAsciiBase", SettingKind::Number, 97, 0, kMaxFontAsciiBase, false,
+     [] { return gReader.settings.font.fontAsciiBase; },
+     [](int32_t v) { gReader.settings.font.fontAsciiBase = v; }},
+    {SettingsKey, "LastPosition", SettingKind::ViewRow, 0, INT32_MIN, INT32_MAX, true,
+     [] { return int32_t{gReader.day.startLine}; },
+     [](int32_t v) {
+         gReader.day.startLine = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+     }},
+    {SettingsKey, "Flags", SettingKind::Flags, static_cast<int32_t>(kDefaultFlags), INT32_MIN,
+     INT32_MAX, true, [] { return static_cast<int32_t>(gReader.settings.flags); },
+     [](int32_t v) { gReader.settings.flags = static_cast<uint32_t>(v); }},
+    {SettingsKey, "Day", SettingKind::Day, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gReader.day.fixedDay; }, &SetDay},
+    {SettingsKey, "Lesson", SettingKind::Lesson, 0, INT32_MIN, INT32_MAX, false,
+     [] { return int32_t{gReader.day.lessonId}; },
+     [](int32_t v) {
+         gReader.day.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
+     }},
+    {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gReader.device.ignoreActivate; },
+     [](int32_t v) { gReader.device.ignoreActivate = v; }},
+    {DeviceKey, "FullScreen", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gReader.device.fullScreen; }, [](int32_t v) { gReader.device.fullScreen = v; }},
+    {DeviceKey, "AllowSipInHebrewSearch", SettingKind::Number, 1, INT32_MIN, INT32_MAX, true,
+     [] { return gReader.device.allowSipInHebrewSearch; },
+     [](int32_t v) { gReader.device.allowSipInHebrewSearch = v; }},
+    {DeviceKey, "MenuBarOnBottom", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
+     [] { return gReader.device.menuBarOnBottom; },
+     [](int32_t v) { gReader.device.menuBarOnBottom = v; }},
+    {DeviceKey, "SurroundingGutter", SettingKind::Number, 0, 0, kMaxSurroundingGutter, true,
+     [] { return gReader.device.surroundingGutter; },
+     [](int32_t v) { gReader.device.surroundingGutter = v; }},
+};
+constexpr size_t kRowCount = std::size(kRows);
 
-void NotTaken(std::string_view name) {
-    if (gLoadState == LoadState::Loading) gNotTaken.emplace_back(name);
+// What the load put in each number field, to tell a choice of the run from what the load gave.
+std::array<int32_t, kRowCount> gAsLoaded{};
+
+// The face name: at most kFontNameUnits - 1 units, never ending inside a surrogate pair.
+void LoadFaceName(std::string_view name) {
+    CheckedPtr<char16_t> face = ReadSettingText(name);
+    if (!face || face[0] == 0) return;
+    constexpr size_t kMax = kFontNameUnits - 1;
+    size_t n = 0;
+    while (n < kMax && face[n] != 0) ++n;
+    if (n == kMax && face[n] != 0 && face[n - 1] >= 0xD800 && face[n - 1] <= 0xDBFF) --n;
+    std::memcpy(gReader.settings.font.fontName, face.get(), n * sizeof(char16_t));
+    gReader.settings.font.fontName[n] = 0;
 }
 
-bool WasNotTaken(std::string_view name) {
-    for (const std::string& n : gNotTaken) {
-        if (RegistryNamesEqual(n, name)) return true;
+void LoadSearchText(std::string_view name) {
+    SettingBytes search = ReadSettingBytes(name);
+    if (!search || search.size == 0 || search.bytes[0] == 0) return;
+    size_t n = 0;
+    while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
+    std::memcpy(gReader.settings.searchString, search.bytes.get(), n);
+    gReader.settings.searchString[n] = 0;
+}
+
+void LoadRow(const SettingRow& row) {
+    switch (row.kind) {
+        case SettingKind::FaceName: LoadFaceName(row.name); return;
+        case SettingKind::SearchText: LoadSearchText(row.name); return;
+        case SettingKind::Day: {
+            int32_t day =
+                ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest);
+            if (day != 0 && !IsCalendarDay(day)) {
+                NoteNotTaken(row.name);
+                day = 0;
+            }
+            row.set(day);
+            return;
+        }
+        case SettingKind::Number:
+        case SettingKind::Flags:
+        case SettingKind::ViewRow:
+        case SettingKind::Lesson:
+            row.set(ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest));
+            return;
     }
-    return false;
 }
+
 
 // The stored value stays when the load could not take it and the run left what the load gave.
 bool KeepStored(std::string_view name, bool unchanged) { return unchanged && WasNotTaken(name); }
-
-enum class ReadStatus : uint8_t { Missing, Read, Unreadable };
-
-ReadStatus ReadNumber(std::string_view keyPath, std::string_view name, int32_t* out) {
-    Registry* registry = InstalledRegistry();
-    if (!registry) return ReadStatus::Missing;
-    std::unique_ptr<RegistryKey> key = registry->OpenKey(keyPath);
-    if (!key) return ReadStatus::Missing;
-    uint32_t type = 0, size = 0;
-    if (!key->QueryValue(name, &type, &size)) return ReadStatus::Missing;
-    if (type == kRegDword) {
-        // Anything but 4 bytes is no number a dword read can give.
-        uint8_t bytes[4];
-        uint32_t got = 0;
-        if (size != 4 || !key->ReadValue(name, bytes, &got) || got != 4) {
-            return ReadStatus::Unreadable;
-        }
-        *out = static_cast<int32_t>(Le32(bytes));
-        return ReadStatus::Read;
-    }
-    // Any other type holds digits as UTF-16 text: no sign and no check, as the number has
-    // always been read.
-    const size_t capacity = size_t{size} * 2;
-    CheckedPtr<uint8_t> buffer = CheckedAllocArray<uint8_t>(capacity);
-    uint32_t got = 0;
-    if (!buffer || !key->ReadValue(name, {buffer.get(), capacity}, &got)) {
-        return ReadStatus::Unreadable;
-    }
-    uint32_t value = 0;
-    for (uint32_t i = 0; i + 1 < got; i += 2) {
-        const uint32_t unit = buffer[i] | buffer[i + 1] << 8;
-        if (unit == 0) break;
-        value = value * 10 + (unit - 48);
-    }
-    *out = static_cast<int32_t>(value);
-    return ReadStatus::Read;
-}
-
-int32_t ReadNumberOr(std::string_view keyPath, std::string_view name, int32_t fallback) {
-    int32_t value = fallback;
-    if (ReadNumber(keyPath, name, &value) == ReadStatus::Unreadable) {
-        NotTaken(name);
-        return fallback;
-    }
-    return value;
-}
-
-// A stored number brought into the range its use can take; one that had to be moved counts as
-// not taken.
-int32_t LoadNumber(std::string_view keyPath, std::string_view name, int32_t fallback,
-                   int32_t lowest, int32_t highest) {
-    const int32_t value = ReadNumberOr(keyPath, name, fallback);
-    if (value >= lowest && value <= highest) return value;
-    NotTaken(name);
-    return value < lowest ? lowest : highest;
-}
-
-// The value's bytes whatever its type; null when it is missing or cannot be read.
-CheckedPtr<uint8_t> ReadAnyType(std::string_view name, uint32_t* length) {
-    Registry* registry = InstalledRegistry();
-    if (!registry) return nullptr;
-    std::unique_ptr<RegistryKey> key = registry->OpenKey(SettingsKey);
-    if (!key) return nullptr;
-    uint32_t type = 0, size = 0;
-    if (!key->QueryValue(name, &type, &size)) return nullptr;
-    CheckedPtr<uint8_t> buffer = CheckedAllocArray<uint8_t>(size);
-    uint32_t got = 0;
-    if (!buffer || !key->ReadValue(name, {buffer.get(), size}, &got)) {
-        NotTaken(name);
-        return nullptr;
-    }
-    *length = got;
-    return buffer;
-}
-
-bool WriteValue(std::string_view name, uint32_t type, const uint8_t* bytes, size_t length) {
-    Registry* registry = InstalledRegistry();
-    if (!registry || length > UINT32_MAX) return false;
-    std::unique_ptr<RegistryKey> key = registry->CreateKey(SettingsKey);
-    return key && key->SetValue(name, type, {bytes, length});
-}
 
 // The running program's file, as UTF-16; empty when it cannot be had.
 std::u16string ProgramPath() {
@@ -181,146 +164,96 @@ bool AskAfterFailedSave() {
            MbResult::Yes;
 }
 
-void OutOfMemoryStop() {
-    if (gLoadState == LoadState::Loading) gLoadState = LoadState::Spoiled;
-    ShowMessageBox(false, kNoMemoryText, kErrorCaption, MbIcon::Stop, MbButtons::Ok);
-    SaveSettings();
+// Writes one user setting unless the run left a value the load could not take. Gives whether
+// it was written (a day's lesson follows its day).
+bool SaveRow(size_t index, bool dayWritten) {
+    const SettingRow& row = kRows[index];
+    switch (row.kind) {
+        case SettingKind::SearchText: {
+            uint8_t search[kSearchStringBytes];
+            std::memcpy(search, gReader.settings.searchString, sizeof search);
+            search[kSearchStringBytes - 1] = 0;
+            if (search[0] == 0) return false;
+            WriteSettingBytes(row.name, search);
+            return true;
+        }
+        case SettingKind::FaceName: {
+            const char16_t* face = gReader.settings.font.fontName;
+            size_t n = 0;
+            while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
+            if (n == 0) return false;
+            WriteSettingText(row.name, std::u16string_view(face, n));
+            return true;
+        }
+        case SettingKind::ViewRow:
+            if (!gReader.view || KeepStored(row.name, gReader.view->topRow ==
+                                                         static_cast<uint16_t>(gAsLoaded[index]))) {
+                return false;
+            }
+            WriteSettingNumber(row.name, gReader.view->topRow);
+            return true;
+        case SettingKind::Day:
+            // A stored day the load could not take gave way to today, which nobody chose; a
+            // day chosen in this run replaces it, with its lesson.
+            if (KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) return false;
+            WriteSettingNumber(row.name, row.get());
+            return true;
+        case SettingKind::Lesson:
+            if (!dayWritten) return false;
+            [[fallthrough]];
+        case SettingKind::Number:
+        case SettingKind::Flags: {
+            const int32_t value = row.get();
+            if ((value == 0 && !row.savesZero) ||
+                KeepStored(row.name, value == gAsLoaded[index])) {
+                return false;
+            }
+            WriteSettingNumber(row.name, value);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-int32_t ReadSettingNumber(std::string_view name, int32_t fallback) {
-    return ReadNumberOr(SettingsKey, name, fallback);
-}
+std::span<const SettingRow> SettingRows() { return kRows; }
 
-int32_t ReadDeviceOption(std::string_view name, int32_t fallback) {
-    return ReadNumberOr(DeviceKey, name, fallback);
-}
-
-CheckedPtr<char16_t> ReadSettingText(std::string_view name) {
-    uint32_t size = 0;
-    CheckedPtr<uint8_t> raw = ReadAnyType(name, &size);
-    if (!raw) return nullptr;
-    CheckedPtr<char16_t> text = CheckedAllocArray<char16_t>(size_t{size} / 2 + 1);
-    if (!text) return nullptr;
-    for (uint32_t i = 0; i < size / 2; ++i) {
-        text[i] = static_cast<char16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+void OutOfMemoryStop() {
+    if (gSettingsLoad.state == SettingsLoadState::Loading) {
+        gSettingsLoad.state = SettingsLoadState::Spoiled;
     }
-    text[size / 2] = 0;
-    return text;
-}
-
-SettingBytes ReadSettingBytes(std::string_view name) {
-    SettingBytes result;
-    result.bytes = ReadAnyType(name, &result.size);
-    if (!result.bytes) result.size = 0;
-    return result;
-}
-
-CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> fallback,
-                                    uint32_t* length) {
-    uint32_t size = 0;
-    CheckedPtr<uint8_t> bytes = ReadAnyType(name, &size);
-    if (!bytes) return fallback;
-    if (length) *length = size;
-    return bytes;
-}
-
-bool WriteSettingNumber(std::string_view name, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    return WriteValue(name, kRegDword, bytes, 4);
-}
-
-bool WriteSettingText(std::string_view name, std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t u : text) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    bytes.append(2, '\0');
-    return WriteValue(name, kRegSz, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-bool WriteSettingBytes(std::string_view name, const uint8_t* text) {
-    const size_t length = std::strlen(reinterpret_cast<const char*>(text)) + 1;
-    return WriteValue(name, kRegBinary, text, length);
-}
-
-bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length) {
-    return WriteValue(name, kRegBinary, bytes, length);
+    ShowMessageBox(false, kNoMemoryText, kErrorCaption, MbIcon::Stop, MbButtons::Ok);
+    SaveSettings();
 }
 
 void LoadDeviceOptions() {
-    gDeviceOptions.ignoreActivate = ReadDeviceOption("IgnoreActivate", 0);
-    gDeviceOptions.fullScreen = ReadDeviceOption("FullScreen", 0);
-    gDeviceOptions.allowSipInHebrewSearch = ReadDeviceOption("AllowSipInHebrewSearch", 1);
-    gDeviceOptions.menuBarOnBottom = ReadDeviceOption("MenuBarOnBottom", 0);
-    gDeviceOptions.surroundingGutter =
-        LoadNumber(DeviceKey, "SurroundingGutter", 0, 0, kMaxSurroundingGutter);
+    for (const SettingRow& row : kRows) {
+        if (row.key == DeviceKey) LoadRow(row);
+    }
 }
 
 void LoadSettings() {
-    gLoadState = LoadState::Loading;
-    gNotTaken.clear();
+    InstallOutOfMemoryHandler(&OutOfMemoryStop);
+    gSettingsLoad.state = SettingsLoadState::Loading;
+    gSettingsLoad.notTaken.clear();
 
-    // 1. Where the program lives, for whoever looks it up.
+    // Where the program lives, for whoever looks it up.
     const std::u16string path = ProgramPath();
     if (!path.empty()) WriteSettingText("Program Path", path);
 
-    // 2. The font face, at most 31 units, never ending inside a surrogate pair.
-    if (CheckedPtr<char16_t> name = ReadSettingText("FontName"); name && name[0] != 0) {
-        constexpr size_t kMax = sizeof(FontChoice::fontName) / sizeof(char16_t) - 1;
-        size_t n = 0;
-        while (n < kMax && name[n] != 0) ++n;
-        if (n == kMax && name[n] != 0 && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) --n;
-        std::memcpy(gSettings.font.fontName, name.get(), n * sizeof(char16_t));
-        gSettings.font.fontName[n] = 0;
+    for (const SettingRow& row : kRows) {
+        if (row.key == SettingsKey) LoadRow(row);
     }
-
-    // 3. The last search text, at most 33 bytes.
-    if (SettingBytes search = ReadSettingBytes("SearchString"); search && search.size > 0 &&
-                                                               search.bytes[0] != 0) {
-        size_t n = 0;
-        while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
-        std::memcpy(gSettings.searchString, search.bytes.get(), n);
-        gSettings.searchString[n] = 0;
-    }
-
-    // 4. The numbers, each within the range its use can take.
-    gSettings.font.fontSize = LoadNumber(SettingsKey, "FontSize", 0, -kMaxFontSize, kMaxFontSize);
-    gSettings.font.fontAsciiBase =
-        LoadNumber(SettingsKey, "FontAsciiBase", 97, 0, kMaxFontAsciiBase);
-    gCurrentDay.startLine = static_cast<int16_t>(
-        static_cast<uint16_t>(ReadSettingNumber("LastPosition", 0) & 0xFFFF));
-    gSettings.flags =
-        static_cast<uint32_t>(ReadSettingNumber("Flags", static_cast<int32_t>(kDefaultFlags)));
-    FixedDay day = ReadSettingNumber("Day", 0);
-    if (day != 0 && !IsCalendarDay(day)) {
-        NotTaken("Day");
-        day = 0;
-    }
-    gCurrentDay.fixedDay = day;
-
-    // 5. Its date and title.
-    if (day != 0) {
-        gCurrentDay.hebrew = FixedToHebrew(day);
-        gCurrentDay.dateTitleLength = FormatDateTitle(gCurrentDay.hebrew, gCurrentDay.dateTitle);
-        if (gCurrentDay.dateTitleLength == 0) gCurrentDay.dateTitle[0] = 0;
-    }
-
-    // 6-8.
-    gCurrentDay.lessonId =
-        static_cast<LessonId>(static_cast<uint32_t>(ReadSettingNumber("Lesson", 0)) & 0xFFFF);
     LoadTreeBitmaps();
     LoadBookmarks();
 
-    gAsLoaded = gSettings;
-    gStartLineAsLoaded = gCurrentDay.startLine;
-    gLessonAsLoaded = gCurrentDay.lessonId;
-    if (gLoadState == LoadState::Loading) gLoadState = LoadState::Loaded;
+    for (size_t i = 0; i < kRowCount; ++i) {
+        if (kRows[i].get) gAsLoaded[i] = kRows[i].get();
+    }
+    if (gSettingsLoad.state == SettingsLoadState::Loading) {
+        gSettingsLoad.state = SettingsLoadState::Loaded;
+    }
     // A failure here is told at shutdown, where the write is tried again.
     FlushRegistry();
 }
@@ -329,46 +262,17 @@ void SaveSettings() {
     ReleaseTreeBitmaps();
     // Only what was fully loaded may be written back: otherwise defaults would replace the
     // stored values.
-    const bool write = gLoadState == LoadState::Loaded;
+    const bool write = gSettingsLoad.state == SettingsLoadState::Loaded;
     if (write) {
-        uint8_t search[kSearchStringBytes];
-        std::memcpy(search, gSettings.searchString, sizeof search);
-        search[kSearchStringBytes - 1] = 0;
-        if (search[0] != 0) WriteSettingBytes("SearchString", search);
-
-        const FontChoice& font = gSettings.font;
-        constexpr size_t kUnits = sizeof(FontChoice::fontName) / sizeof(char16_t);
-        size_t n = 0;
-        while (n < kUnits - 1 && font.fontName[n] != 0) ++n;
-        if (n > 0) WriteSettingText("FontName", std::u16string_view(font.fontName, n));
-        if (font.fontSize != 0 &&
-            !KeepStored("FontSize", font.fontSize == gAsLoaded.font.fontSize)) {
-            WriteSettingNumber("FontSize", font.fontSize);
-        }
-        if (font.fontAsciiBase != 0 &&
-            !KeepStored("FontAsciiBase", font.fontAsciiBase == gAsLoaded.font.fontAsciiBase)) {
-            WriteSettingNumber("FontAsciiBase", font.fontAsciiBase);
-        }
-        if (gLessonView &&
-            !KeepStored("LastPosition",
-                        gLessonView->topRow == static_cast<uint16_t>(gStartLineAsLoaded))) {
-            WriteSettingNumber("LastPosition", gLessonView->topRow);
-        }
-        if (!KeepStored("Flags", gSettings.flags == gAsLoaded.flags)) {
-            WriteSettingNumber("Flags", static_cast<int32_t>(gSettings.flags));
-        }
-        // A stored day the load could not take gave way to today, which nobody chose; a day
-        // chosen in this run replaces it, with its lesson.
-        if (!KeepStored("Day", (gSettings.flags & FlagChosenDay) == 0)) {
-            WriteSettingNumber("Day", gCurrentDay.fixedDay);
-            if (gCurrentDay.lessonId != 0 &&
-                !KeepStored("Lesson", gCurrentDay.lessonId == gLessonAsLoaded)) {
-                WriteSettingNumber("Lesson", gCurrentDay.lessonId);
-            }
+        bool dayWritten = false;
+        for (size_t i = 0; i < kRowCount; ++i) {
+            if (kRows[i].key != SettingsKey) continue;
+            const bool written = SaveRow(i, dayWritten);
+            if (kRows[i].kind == SettingKind::Day) dayWritten = written;
         }
     }
-    if (gLessonView) DestroyView(gLessonView);
-    if (write && !KeepStored("Bookmarks", gBookmarks.count == 0)) SaveBookmarks();
+    if (gReader.view) DestroyView(gReader.view);
+    if (write && !KeepStored("Bookmarks", gReader.bookmarks.count == 0)) SaveBookmarks();
     FreeBookmarks();
     if (write) {
         // The previous file stays as it was until a save succeeds; the user decides whether to
@@ -379,19 +283,8 @@ void SaveSettings() {
     PostQuitRequest(0);
 }
 
-bool SettingsLoaded() { return gLoadState == LoadState::Loaded; }
+bool SettingsLoaded() { return gSettingsLoad.state == SettingsLoadState::Loaded; }
 void ResetSettingsState() {
-    gLoadState = LoadState::NotLoaded;
-    gNotTaken.clear();
+    gSettingsLoad.state = SettingsLoadState::NotLoaded;
+    gSettingsLoad.notTaken.clear();
 }
-
-void* CheckedAlloc(size_t size) {
-    ++gAllocCalls;
-    void* block = nullptr;
-    if (gFailAtCall == 0 || gAllocCalls != gFailAtCall) block = std::malloc(size ? size : 1);
-    if (!block) OutOfMemoryStop();
-    return block;
-}
-
-void FailCheckedAllocAt(int n) { gFailAtCall = n > 0 ? gAllocCalls + n : 0; }
-int CheckedAllocCalls() { return gAllocCalls; }

@@ -1,108 +1,52 @@
-// The settings kept between runs: the font choice, the last search text, the option word and
-// the read-only device options.
+// The start-up load and shutdown save of the settings, and the out-of-memory stop.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <span>
 #include <string_view>
 
-struct FontChoice {
-    char16_t fontName[32] = {};  // at most 31 characters, terminated; empty: default face
-    int32_t fontSize = 0;        // font height; 0: the layout's default
-    int32_t fontAsciiBase = 97;  // first sample character of the font dialog
+#include "platform/checked_alloc.h"
+#include "settings/setting_store.h"
+#include "settings/settings_model.h"
+#include "state/reader_state.h"
+
+// How a setting is read, written and shown.
+enum class SettingKind : uint8_t {
+    FaceName,    // UTF-16 text of at most kFontNameUnits - 1 units, never cut inside a pair
+    SearchText,  // bytes up to kSearchStringBytes - 1 and a 0
+    Number,      // a 32-bit number, brought into lowest .. highest
+    Flags,       // the option word, taken as stored
+    ViewRow,     // loaded as the start line (16 bits); saved from the view's first shown row
+    Day,         // a calendar day or 0 (not a calendar day: 0); saved only when chosen
+    Lesson,      // 16 bits; saved with the day, when not 0
 };
 
-// Bits and fields of the option word "Flags"; bits not named here are kept as they are.
-inline constexpr uint32_t FlagChosenDay = 0x00000004;
-inline constexpr uint32_t FlagMatchCase = 0x00000020;
-inline constexpr uint32_t FlagScrollBar = 0x000000C0;   // either bit
-inline constexpr uint32_t PageStepModeMask = 0x00700000;
-inline constexpr int PageStepModeShift = 20;
-inline constexpr uint32_t TapStepModeMask = 0x07000000;
-inline constexpr int TapStepModeShift = 24;
-inline constexpr uint32_t FlagTapVertical = 0x10000000;
-inline constexpr uint32_t FlagTapScroll = 0x80000000;
-inline constexpr uint32_t kDefaultFlags = 0xD1140040;
-
-inline constexpr int kSearchStringBytes = 34;  // up to 33 bytes and a terminating 0
-
-struct Settings {
-    FontChoice font;
-    uint8_t searchString[kSearchStringBytes] = {};
-    uint32_t flags = kDefaultFlags;
+// One setting: where it is stored, what it holds, what it falls back to and the field of the
+// records it fills. Rows of DeviceKey are read, never written.
+struct SettingRow {
+    std::string_view key;
+    std::string_view name;
+    SettingKind kind;
+    int32_t fallback = 0;
+    int32_t lowest = INT32_MIN;
+    int32_t highest = INT32_MAX;
+    bool savesZero = true;       // false: a 0 in memory is not written
+    int32_t (*get)() = nullptr;  // the field, for every kind but the two texts
+    void (*set)(int32_t) = nullptr;
 };
 
-// The ranges stored numbers are brought into where they are read: a font height of up to 200
-// pixels either way (negative: the height of the letters rather than of the line; its large
-// style, 5/4 of it, still fits an ordinary window's page), 26 sample letters that stay 16-bit
-// units, a margin in pixels that leaves a text area in a 240 by 268 window.
-inline constexpr int32_t kMaxFontSize = 200;
-inline constexpr int32_t kMaxFontAsciiBase = 0xFFFF - 25;
-inline constexpr int32_t kMaxSurroundingGutter = 48;
+// Every setting once: the user settings in the order of the save, then the device options in
+// the order of their read.
+std::span<const SettingRow> SettingRows();
 
-// Read once at start-up, never written.
-struct DeviceOptions {
-    int32_t ignoreActivate = 0;
-    int32_t fullScreen = 0;
-    int32_t allowSipInHebrewSearch = 1;
-    int32_t menuBarOnBottom = 0;
-    int32_t surroundingGutter = 0;  // pixels of empty margin around the text area
-};
-
-extern Settings gSettings;
-extern DeviceOptions gDeviceOptions;
-
-// The keys under the current user.
-inline constexpr std::string_view SettingsKey = "Quillmark\\Dayleaf-English";
-inline constexpr std::string_view DeviceKey = "software\\Quillmark";
-
-// --- Typed access to the registry. Each call opens and closes its key. A missing key, a missing
-// value or a failed read gives the default; nothing is reported.
-
-// A REG_DWORD of 4 bytes as it is (a REG_DWORD of another size cannot be read); a value of any
-// other type as the digits it holds in UTF-16 units (each unit adds unit - 48 to ten times the
-// value, up to the first 0 unit or the end of the data; nothing is checked).
-int32_t ReadSettingNumber(std::string_view name, int32_t fallback);
-int32_t ReadDeviceOption(std::string_view name, int32_t fallback);
-
-struct FreeBlock {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using CheckedPtr = std::unique_ptr<T[], FreeBlock>;  // a block from CheckedAlloc
-
-// Text and bytes are read whatever the stored type: a value's bytes are its UTF-16 units or its
-// bytes as they are (a REG_DWORD's 4 bytes little-endian).
-
-// A terminated copy of the units (it ends at its first 0 unit or where the data ends), or null.
-CheckedPtr<char16_t> ReadSettingText(std::string_view name);
-
-struct SettingBytes {
-    CheckedPtr<uint8_t> bytes;
-    uint32_t size = 0;
-    explicit operator bool() const { return bytes != nullptr; }
-};
-// The value's bytes, or no bytes.
-SettingBytes ReadSettingBytes(std::string_view name);
-// The value's bytes with their count in *length; else `fallback` and *length untouched.
-CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> fallback,
-                                    uint32_t* length);
-
-// Each creates SettingsKey when missing and gives true when the value was set.
-bool WriteSettingNumber(std::string_view name, int32_t value);           // REG_DWORD
-bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_SZ, terminated
-bool WriteSettingBytes(std::string_view name, const uint8_t* text);  // REG_BINARY, 0 included
-bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);
-
-// The five device options, read in their order into gDeviceOptions (the margin within its
+// The five device options, read in their order into gReader.device (the margin within its
 // range). Never written.
 void LoadDeviceOptions();
 
-// Start-up: writes "Program Path", then fills gSettings, gCurrentDay (day, Hebrew date, title,
-// lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
-// ranges; a stored day outside the calendar's days reads as no day.
+// Start-up: writes "Program Path", then fills gReader.settings, gReader.day (day, Hebrew date,
+// title, lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
+// ranges; a stored day outside the calendar's days reads as no day. Installs the out-of-memory
+// stop.
 void LoadSettings();
 // Shutdown: writes the settings and the bookmarks, releases the view, the tree bitmaps and the
 // bookmarks, and posts the quit request (0). Nothing is written unless LoadSettings ran to its
@@ -118,17 +62,7 @@ bool SettingsLoaded();
 // Forgets the load (tests and the terminal companion start again from nothing).
 void ResetSettingsState();
 
-// Allocates with malloc (release with std::free or FreeBlock). When that fails: the box "There
-// is not enough memory, aborting" (caption "Error", stop icon, no owner), then SaveSettings;
-// gives null, and the posted quit request ends the program.
-void* CheckedAlloc(size_t size);
-template <class T>
-CheckedPtr<T> CheckedAllocArray(size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) count = SIZE_MAX / sizeof(T);
-    return CheckedPtr<T>(static_cast<T*>(CheckedAlloc(count * sizeof(T))));
-}
-
-// Tests: the n-th CheckedAlloc from now fails (1: the next one); 0 fails none.
-void FailCheckedAllocAt(int n);
-// Calls of CheckedAlloc since the start (tests count the calls of an operation).
-int CheckedAllocCalls();
+// What a failed CheckedAlloc does in the program: the box "There is not enough memory, aborting"
+// (caption "Error", stop icon, no owner), then SaveSettings, whose posted quit request ends the
+// program.
+void OutOfMemoryStop();

@@ -11,6 +11,8 @@
 #include "calendar/current_day.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
+#include "settings/setting_store.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -70,13 +72,10 @@ const std::vector<Record> kIndex = {
 
 class BookmarksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gBookmarks = BookmarkList{};
-        gCurrentDay = CurrentDay{};
-    }
-    void TearDown() override { gBookmarks = BookmarkList{}; }
+    void SetUp() override { ResetReaderState(); }
+    void TearDown() override { ResetReaderState(); }
     void Toggle(LessonId id) {
-        gCurrentDay.lessonId = id;
+        gReader.day.lessonId = id;
         ToggleBookmark(IsCurrentLessonBookmarked());
     }
     std::vector<uint8_t> Saved() {
@@ -95,7 +94,7 @@ protected:
 TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
     Toggle(0x0705);
     Toggle(0x0B0C);
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
     EXPECT_TRUE(boxes_.boxes.shown.empty());
     EXPECT_EQ(Saved(), Bytes({0x05, 0x07, 0x0C, 0x0B, 0x00, 0x00}));
 
@@ -108,17 +107,17 @@ TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
     EXPECT_EQ(box.buttons, MbButtons::YesNoCancel);
     EXPECT_EQ(box.icon, MbIcon::None);
     EXPECT_TRUE(box.owned);
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
 
     boxes_.boxes.answers = {MbResult::Yes};
     Toggle(0x0705);
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0B0C}));
-    EXPECT_FALSE(gBookmarks.dontAskAgain);
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0B0C}));
+    EXPECT_FALSE(gReader.bookmarks.dontAskAgain);
 
     // Removing the last one leaves an empty list, stored as 00 00.
     boxes_.boxes.answers = {MbResult::Yes};
     Toggle(0x0B0C);
-    EXPECT_EQ(gBookmarks.count, 0);
+    EXPECT_EQ(gReader.bookmarks.count, 0);
     EXPECT_FALSE(IsCurrentLessonBookmarked());
     EXPECT_EQ(Saved(), Bytes({0, 0}));
 }
@@ -127,16 +126,16 @@ TEST_F(BookmarksTest, CancelRemovesAndStopsAskingForTheRun) {
     for (LessonId id : {0x0701, 0x0702, 0x0703}) Toggle(id);
     boxes_.boxes.answers = {MbResult::Cancel};
     Toggle(0x0702);
-    EXPECT_TRUE(gBookmarks.dontAskAgain);
+    EXPECT_TRUE(gReader.bookmarks.dontAskAgain);
     Toggle(0x0703);
     EXPECT_EQ(boxes_.boxes.shown.size(), 1u);  // the second removal was not asked
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0701}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0701}));
 
     // A new run asks again: the flag is never stored.
     const std::vector<uint8_t> stored = Saved();
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
-    EXPECT_FALSE(gBookmarks.dontAskAgain);
+    EXPECT_FALSE(gReader.bookmarks.dontAskAgain);
     boxes_.boxes.answers = {MbResult::No};
     Toggle(0x0701);
     EXPECT_EQ(boxes_.boxes.shown.size(), 2u);
@@ -147,7 +146,7 @@ TEST_F(BookmarksTest, AddingTwiceOrZeroChangesNothing) {
     AddBookmark(0x1705);  // a leap-cycle lesson is stored like any other
     AddBookmark(0x1705);
     AddBookmark(0);
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x1705}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x1705}));
     EXPECT_EQ(Saved(), Bytes({0x05, 0x17, 0, 0}));
 }
 
@@ -182,19 +181,19 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         SCOPED_TRACE(c.name);
         registry_.registry.Set(SettingsKey, "Bookmarks", c.type, c.stored);
         LoadBookmarks();
-        EXPECT_EQ(ListOf(gBookmarks), c.list);
-        gCurrentDay.lessonId = 0x0B0C;
+        EXPECT_EQ(ListOf(gReader.bookmarks), c.list);
+        gReader.day.lessonId = 0x0B0C;
         EXPECT_EQ(IsCurrentLessonBookmarked(),
                   std::find(c.list.begin(), c.list.end(), 0x0B0C) != c.list.end());
         // Adding after a list without its own 0 entry keeps every entry.
         AddBookmark(0x0101);
-        EXPECT_EQ(ListOf(gBookmarks).back(), 0x0101);
+        EXPECT_EQ(ListOf(gReader.bookmarks).back(), 0x0101);
         RemoveBookmark(0x0101);
         EXPECT_EQ(Saved(), c.savedBack);
     }
     registry_.registry.keys.clear();
     LoadBookmarks();
-    EXPECT_EQ(gBookmarks.entries, nullptr);
+    EXPECT_EQ(gReader.bookmarks.entries, nullptr);
     EXPECT_EQ(Saved(), Bytes({0, 0}));
 }
 
@@ -202,10 +201,10 @@ TEST_F(BookmarksTest, FreedListIsNotSavedAgain) {
     AddBookmark(0x0705);
     SaveBookmarks();
     FreeBookmarks();
-    EXPECT_EQ(gBookmarks.entries, nullptr);
+    EXPECT_EQ(gReader.bookmarks.entries, nullptr);
     EXPECT_EQ(Saved(), Bytes({5, 7, 0, 0}));  // a second save keeps the list
     LoadBookmarks();
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0705}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705}));
 }
 
 TEST_F(BookmarksTest, BranchTakesLabelsFromTheIndex) {
@@ -219,7 +218,7 @@ TEST_F(BookmarksTest, BranchTakesLabelsFromTheIndex) {
     };
     expected.insert(expected.end(), kIndex.begin(), kIndex.end());
     EXPECT_EQ(BytesOf(shown), RecordBytes(expected));
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0B0C, 0x0703, 0x0705}));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0B0C, 0x0703, 0x0705}));
 
     // The branch bytes as laid down for one bookmark.
     const std::vector<uint8_t> head = {0x77, 0x88, 0xC1, 0x01, 'B', 'o', 'o', 'k',
@@ -241,7 +240,7 @@ TEST_F(BookmarksTest, BranchEdgeCases) {
     EXPECT_EQ(BytesOf(alone), RecordBytes({{0x8877, 0xC1, 1, "Bookmarks"}}));
 
     // Only bookmarks without records: still the head, then the index.
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     AddBookmark(0x0909);
     EXPECT_EQ(BytesOf(AddBookmarkBranch(TextOf(RecordBytes(kIndex)))),
               RecordBytes([] {
@@ -251,7 +250,7 @@ TEST_F(BookmarksTest, BranchEdgeCases) {
               }()));
 
     // An index cut inside a label: only its whole records are read, and the rest is dropped.
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     AddBookmark(0x0B0C);
     std::vector<uint8_t> cut = RecordBytes(kIndex, false);
     cut.erase(cut.end() - 3, cut.end());  // inside "Exo 12:1"
@@ -261,7 +260,7 @@ TEST_F(BookmarksTest, BranchEdgeCases) {
     EXPECT_EQ(BytesOf(fromCut), RecordBytes(kept));
 
     // The first record of a lesson gives the label, and leap-cycle ids never match.
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     AddBookmark(0x1705);
     AddBookmark(0x0701);
     std::vector<Record> twice = kIndex;

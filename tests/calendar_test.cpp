@@ -11,6 +11,7 @@
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -276,8 +277,7 @@ TEST(Schedule, DateTitles) {
 class CurrentDayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        gCurrentDay = CurrentDay{};
-        gSettings = Settings{};
+        ResetReaderState();
         SetFixedLocalDate(GregorianDate{12, 18, 2026});
     }
     void TearDown() override { SetFixedLocalDate(std::nullopt); }
@@ -285,9 +285,9 @@ class CurrentDayTest : public ::testing::Test {
     // As the settings load leaves it: a stored day with its lesson and position.
     static void Restore(FixedDay day, LessonId storedLesson, int16_t startLine, bool chosen) {
         SetCurrentDay(day, 1);
-        gCurrentDay.lessonId = storedLesson;
-        gCurrentDay.startLine = startLine;
-        gSettings.flags =
+        gReader.day.lessonId = storedLesson;
+        gReader.day.startLine = startLine;
+        gReader.settings.flags =
             chosen ? (kDefaultFlags | FlagChosenDay) : (kDefaultFlags & ~FlagChosenDay);
     }
 };
@@ -312,37 +312,38 @@ TEST_F(CurrentDayTest, StartUpCases) {
         {"no chosen day, saved day is today: untouched", false, 0, today, today, false, 7},
     };
     for (const Case& c : cases) {
-        gCurrentDay = CurrentDay{};
+        gReader.day = CurrentDay{};
         Restore(c.savedDay, 0x0123, 7, c.chosen);
         SetCurrentDay(0, c.forceToday);
-        EXPECT_EQ(gCurrentDay.fixedDay, c.expectDay) << c.name;
-        EXPECT_EQ(gCurrentDay.lessonId, c.recomputed ? 0x1A08 : 0x0123) << c.name;
-        EXPECT_EQ(gCurrentDay.startLine, c.startLine) << c.name;
+        EXPECT_EQ(gReader.day.fixedDay, c.expectDay) << c.name;
+        EXPECT_EQ(gReader.day.lessonId, c.recomputed ? 0x1A08 : 0x0123) << c.name;
+        EXPECT_EQ(gReader.day.startLine, c.startLine) << c.name;
         const bool stillChosen = c.chosen && c.forceToday == 0;
-        EXPECT_EQ((gSettings.flags & FlagChosenDay) != 0, stillChosen) << c.name;
-        EXPECT_EQ(gSettings.flags & ~FlagChosenDay, kDefaultFlags & ~FlagChosenDay) << c.name;
+        EXPECT_EQ((gReader.settings.flags & FlagChosenDay) != 0, stillChosen) << c.name;
+        EXPECT_EQ(gReader.settings.flags & ~FlagChosenDay, kDefaultFlags & ~FlagChosenDay)
+            << c.name;
     }
 }
 
 TEST_F(CurrentDayTest, ChosenDaySetsEverything) {
-    gCurrentDay.startLine = 12;
+    gReader.day.startLine = 12;
     SetCurrentDay(GregorianToFixed(11, 10, 2007), 0);
-    EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
-    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{8, 29, 5768}));
-    EXPECT_EQ(gCurrentDay.lessonId, 0x081F);
-    EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "29 Cheshvan, 5768");
-    EXPECT_EQ(gCurrentDay.dateTitleLength, 17);
-    EXPECT_EQ(gCurrentDay.startLine, 0);
+    EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{8, 29, 5768}));
+    EXPECT_EQ(gReader.day.lessonId, 0x081F);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.day.dateTitle), "29 Cheshvan, 5768");
+    EXPECT_EQ(gReader.day.dateTitleLength, 17);
+    EXPECT_EQ(gReader.day.startLine, 0);
     EXPECT_FALSE(IsLeapCycle());
 
     // A day move keeps the start line; the same day again recomputes nothing.
-    gCurrentDay.startLine = 5;
+    gReader.day.startLine = 5;
     SetCurrentDay(GregorianToFixed(11, 29, 2007), 1);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x1913);
-    EXPECT_EQ(gCurrentDay.startLine, 5);
+    EXPECT_EQ(gReader.day.lessonId, 0x1913);
+    EXPECT_EQ(gReader.day.startLine, 5);
     EXPECT_TRUE(IsLeapCycle());
-    gCurrentDay.lessonId = 0x0777;
+    gReader.day.lessonId = 0x0777;
     SetCurrentDay(GregorianToFixed(11, 29, 2007), 0);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0777);
-    EXPECT_EQ(gCurrentDay.startLine, 5);
+    EXPECT_EQ(gReader.day.lessonId, 0x0777);
+    EXPECT_EQ(gReader.day.startLine, 5);
 }

@@ -12,6 +12,7 @@
 #include "dialogs/section_index_logic.h"
 #include "platform/headless/recording_window_host.h"
 #include "platform/resources.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -40,13 +41,11 @@ protected:
                      static_cast<uint32_t>(container_.size())};
         ClearResources();
         AddResourceTable(entry_);
-        FreeBookmarks();
-        gBookmarks = BookmarkList{};
+        ResetReaderState();
     }
     void TearDown() override {
         CloseIndex(&state_);
-        FreeBookmarks();
-        gBookmarks = BookmarkList{};
+        ResetReaderState();
         ClearResources();
     }
 
@@ -133,7 +132,7 @@ TEST_F(IndexDialog, WithoutTheIndexOnlyTheBookmarkHeadShows) {
     // Nothing at all: an empty tree that takes no taps.
     CloseIndex(&state_);
     FreeBookmarks();
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     OpenIndex(&state_, kNoah, &choice_);
     BuildTree(&state_, &host_, 0, LoadIndexRecords());
     EXPECT_FALSE(IndexStylusDown(&state_, 20, 5));

@@ -40,6 +40,7 @@
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "resources/ui_bitmaps.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 
 namespace {
@@ -124,7 +125,7 @@ protected:
         AddUiResources();
 
         ASSERT_EQ(StartDayleaf(u""), -1);
-        window_ = gMainWindow.window;
+        window_ = gReader.mainWindow.window;
         ASSERT_NE(window_, nullptr);
         window_->resize(360, 420);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
@@ -160,8 +161,8 @@ QPoint CalendarDay(QWidget* canvas, FixedDay shown, int32_t d) {
 }  // namespace
 
 TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
-    const FixedDay today = gCurrentDay.fixedDay;
-    ASSERT_EQ(gCurrentDay.hebrew, (HebrewDate{12, 10, 5785}));
+    const FixedDay today = gReader.day.fixedDay;
+    ASSERT_EQ(gReader.day.hebrew, (HebrewDate{12, 10, 5785}));
     WhenDialogShows([&](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Hebrew Calendar");
         auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
@@ -178,8 +179,8 @@ TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, CalendarDay(canvas, today, 17));
     });
     window_->HandleCommand(CmdCalendar);
-    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{12, 17, 5785}));
-    EXPECT_EQ(gCurrentDay.fixedDay, today + 7);
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{12, 17, 5785}));
+    EXPECT_EQ(gReader.day.fixedDay, today + 7);
 
     // A key moves the month; OK then selects nothing.
     WhenDialogShows([&](QDialog* dialog) {
@@ -188,7 +189,7 @@ TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
         QTest::keyClick(canvas, Qt::Key_Return);
     });
     window_->HandleCommand(CmdCalendar);
-    EXPECT_EQ(gCurrentDay.fixedDay, today + 7);
+    EXPECT_EQ(gReader.day.fixedDay, today + 7);
 
     // A key moves to Nisan, and a tap there goes to that day.
     const FixedDay nisan1 = HebrewToFixed(1, 1, 5785);
@@ -198,7 +199,7 @@ TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, CalendarDay(canvas, nisan1, 1));
     });
     window_->HandleCommand(CmdCalendar);
-    EXPECT_EQ(gCurrentDay.fixedDay, nisan1);
+    EXPECT_EQ(gReader.day.fixedDay, nisan1);
 }
 
 TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
@@ -211,7 +212,8 @@ TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
         // The same tree on a probe surface tells where the lines are.
         QtSurface probe(nullptr);
         probe.Resize(canvas->size(), 1.0);
-        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()}, gSettings.font, 8);
+        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()},
+                               gReader.settings.font, 8);
         LessonText records = LoadIndexRecords();
         ASSERT_EQ(LayoutTree(tree.get(), &records), kTreeOk);
         // The middle of line i, counting the shown lines above it.
@@ -232,15 +234,15 @@ TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
         DestroyTree(tree);
     });
     window_->HandleCommand(CmdIndex);
-    EXPECT_EQ(gCurrentDay.lessonId, kAdar17);
-    EXPECT_EQ(gCurrentDay.hebrew.day, 17);
+    EXPECT_EQ(gReader.day.lessonId, kAdar17);
+    EXPECT_EQ(gReader.day.hebrew.day, 17);
 
     // Escape is Cancel: nothing moves.
     WhenDialogShows([&](QDialog* dialog) {
         QTest::keyClick(dialog->findChild<DrawnCanvas*>("canvas"), Qt::Key_Escape);
     });
     window_->HandleCommand(CmdIndex);
-    EXPECT_EQ(gCurrentDay.lessonId, kAdar17);
+    EXPECT_EQ(gReader.day.lessonId, kAdar17);
 }
 
 TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
@@ -267,9 +269,9 @@ TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     window_->HandleCommand(CmdFont);
-    EXPECT_EQ(QString::fromUtf16(gSettings.font.fontName), picked);
-    EXPECT_EQ(gSettings.font.fontSize, 20);
-    EXPECT_EQ(gLessonView->font.fontSize, 20);  // the view took the new font
+    EXPECT_EQ(QString::fromUtf16(gReader.settings.font.fontName), picked);
+    EXPECT_EQ(gReader.settings.font.fontSize, 20);
+    EXPECT_EQ(gReader.view->font.fontSize, 20);  // the view took the new font
 
     // Escape keeps everything.
     WhenDialogShows([&](QDialog* dialog) {
@@ -279,7 +281,7 @@ TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     window_->HandleCommand(CmdFont);
-    EXPECT_EQ(gSettings.font.fontSize, 20);
+    EXPECT_EQ(gReader.settings.font.fontSize, 20);
 }
 
 TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
@@ -297,13 +299,13 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
         window_->HandleCommand(CmdSearch);
     };
     search("words", nullptr);
-    const uint16_t first = gLessonView->markStart;
+    const uint16_t first = gReader.view->markStart;
     EXPECT_GT(first, 0);
-    EXPECT_EQ(gLessonView->markEnd, first + 5);
-    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "words");
+    EXPECT_EQ(gReader.view->markEnd, first + 5);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "words");
     search("words", nullptr);
-    EXPECT_GT(gLessonView->markStart, first);
-    const FixedDay day = gCurrentDay.fixedDay;
+    EXPECT_GT(gReader.view->markStart, first);
+    const FixedDay day = gReader.day.fixedDay;
 
     // Nothing anywhere: "Not Found!", and the dialog stays open with the text selected.
     BoxAnswerer boxes;
@@ -314,7 +316,7 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
         dialog->reject();
     });
     EXPECT_EQ(boxes.texts.value(0), "Not Found!");
-    EXPECT_EQ(gCurrentDay.fixedDay, day);
+    EXPECT_EQ(gReader.day.fixedDay, day);
 
     // A Hebrew letter has no byte in the lessons: refused, nothing stored.
     boxes.texts.clear();
@@ -326,7 +328,7 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
         dialog->reject();
     });
     EXPECT_TRUE(boxes.texts.value(0).contains(QString::fromUtf16(u"\u05E9")));
-    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "absent");
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "absent");
 }
 
 TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {

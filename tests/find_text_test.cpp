@@ -10,6 +10,7 @@
 
 #include "content/lesson_store.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -135,16 +136,16 @@ TEST(FindInText, UsesTheSearchSettings) {
     text.bytes.reset(new uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), text.bytes.get());
 
-    gSettings = Settings{};
-    std::memcpy(gSettings.searchString, "light", 6);
-    gSettings.flags &= ~FlagMatchCase;
+    gReader.settings = Settings{};
+    std::memcpy(gReader.settings.searchString, "light", 6);
+    gReader.settings.flags &= ~FlagMatchCase;
     EXPECT_EQ(FindInText(text, 0), 2u);
-    gSettings.flags |= FlagMatchCase;
+    gReader.settings.flags |= FlagMatchCase;
     EXPECT_EQ(FindInText(text, 0), 12u);
     // A full 34-byte field without a terminator is read as 34 bytes, never beyond.
-    std::memset(gSettings.searchString, 'z', kSearchStringBytes);
+    std::memset(gReader.settings.searchString, 'z', kSearchStringBytes);
     EXPECT_EQ(FindInText(text, 0), 0u);
-    gSettings.searchString[0] = 0;
+    gReader.settings.searchString[0] = 0;
     EXPECT_EQ(FindInText(text, 0), 0u);
     EXPECT_EQ(FindInText(LessonText{}, 0), 0u);
 }

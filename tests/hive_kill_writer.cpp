@@ -9,6 +9,7 @@
 #include "platform/app_loop.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -23,15 +24,16 @@ int main(int argc, char** argv) {
         LoadSettings();
         const std::string face = "Face " + std::to_string(g);
         for (size_t i = 0; i <= face.size(); ++i) {
-            gSettings.font.fontName[i] = static_cast<char16_t>(i < face.size() ? face[i] : 0);
+            gReader.settings.font.fontName[i] =
+                static_cast<char16_t>(i < face.size() ? face[i] : 0);
         }
-        std::snprintf(reinterpret_cast<char*>(gSettings.searchString), kSearchStringBytes,
+        std::snprintf(reinterpret_cast<char*>(gReader.settings.searchString), kSearchStringBytes,
                       "find %ld", g);
-        gSettings.font.fontSize = static_cast<int32_t>(g);
-        gCurrentDay.fixedDay = static_cast<FixedDay>(g);
-        gCurrentDay.lessonId = 0x0701;
-        gBookmarks.entries.reset();
-        gBookmarks.count = 0;
+        gReader.settings.font.fontSize = static_cast<int32_t>(g);
+        gReader.day.fixedDay = static_cast<FixedDay>(g);
+        gReader.day.lessonId = 0x0701;
+        gReader.bookmarks.entries.reset();
+        gReader.bookmarks.count = 0;
         AddBookmark(static_cast<LessonId>(g % 1000 + 1));
         AddBookmark(static_cast<LessonId>(g % 1000 + 1001));
         SaveSettings();

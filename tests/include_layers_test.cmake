@@ -2,9 +2,9 @@
 # this file. docs/architecture.md explains the layers. PROBES ("FILE HEADER;...") adds include
 # lines to the files as read, so a test can show that an upward include is caught.
 
-# The layers, bottom up; a folder may include its own and those of lower rank only. bookmarks/
-# and clipboard/ share a rank and so may not include each other. platform/headless/ is part of
-# platform/. The Qt layer, on top, is platform/qt/ and every file of shell/ or dialogs/ that
+# The layers, bottom up; a folder may include its own and those of lower rank only. Folders of
+# one rank (bookmarks/ and clipboard/, resources/ and settings/) may not include each other.
+# platform/headless/ is part of platform/. The Qt layer, on top, is platform/qt/ and every file of shell/ or dialogs/ that
 # includes a Qt header, or a header of theirs that includes one of platform/qt/ (a source file
 # of the core cannot include a Qt header: the core is compiled without Qt). tools/, tests/,
 # bench/ and fuzz/ are not checked: they may include anything.
@@ -12,31 +12,21 @@ cmake_minimum_required(VERSION 3.22)
 set(rank_platform 0)
 set(rank_content 1)
 set(rank_resources 2)
+set(rank_settings 2)
 set(rank_calendar 3)
 set(rank_textview 4)
 set(rank_bookmarks 5)
 set(rank_clipboard 5)
-set(rank_dialogs 6)
-set(rank_shell 7)
-set(rank_qt 8)
-set(folders platform content resources calendar textview bookmarks clipboard dialogs shell)
+set(rank_state 6)
+set(rank_dialogs 7)
+set(rank_shell 8)
+set(rank_qt 9)
+set(folders platform content resources settings calendar textview bookmarks clipboard state dialogs
+    shell)
 
-# Upward includes still allowed, each an exact "FILE HEADER" pair: the settings records and
-# CheckedPtr still live in shell/settings.h. Empty this list when they move below calendar/; an
-# entry whose include is gone fails the check too, so the list cannot outlive its reason.
-set(pending
-  "bookmarks/bookmarks.h shell/settings.h"
-  "calendar/current_day.cpp shell/settings.h"
-  "clipboard/clipboard_copy.cpp shell/settings.h"
-  "dialogs/font_logic.h shell/settings.h"
-  "dialogs/search_logic.h shell/settings.h"
-  "dialogs/section_index_logic.h shell/settings.h"
-  "dialogs/section_tree.h shell/settings.h"
-  "textview/find_text.cpp shell/settings.h"
-  "textview/lesson_view.h shell/settings.h"
-  "textview/search.cpp shell/settings.h"
-  "textview/text_window.cpp shell/settings.h"
-)
+# Upward includes allowed as exceptions, each an exact "FILE HEADER" pair; an entry whose include
+# is gone fails the check too, so the list cannot outlive its reason. None are needed today.
+set(pending)
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "ROOT must name the source folder")

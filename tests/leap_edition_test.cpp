@@ -29,6 +29,7 @@
 #include "platform/headless/recording_window_host.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
@@ -70,10 +71,13 @@ std::tuple<int, int, int> LessonStart(LessonId id) {
 
 class LeapSet : public ::testing::Test {
   protected:
-    void SetUp() override { Install(EditionKind::Leap); }
+    void SetUp() override {
+        ResetReaderState();
+        Install(EditionKind::Leap);
+    }
     void TearDown() override {
         ClearResources();
-        SetEditionKind(EditionKind::Regular);
+        ResetReaderState();
     }
 };
 
@@ -295,28 +299,24 @@ class EditionReader : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetReaderRecords();
-        FreeBookmarks();
-        gBookmarks = BookmarkList{};
         Install(EditionKind::Complete);
     }
     void TearDown() override {
-        DestroyView(gLessonView);
-        FreeBookmarks();
-        gBookmarks = BookmarkList{};
+        DestroyView(gReader.view);
         ClearResources();
-        SetEditionKind(EditionKind::Regular);
+        ResetReaderState();
         SetFixedLocalDate(std::nullopt);
     }
     void StartOn(FixedDay day) {
-        DestroyView(gLessonView);
-        gCurrentDay = CurrentDay{};
+        DestroyView(gReader.view);
+        gReader.day = CurrentDay{};
         ShowDay(window, day);
-        ASSERT_NE(gLessonView, nullptr);
+        ASSERT_NE(gReader.view, nullptr);
     }
     bool Shows(LessonId id) const {
         const std::vector<uint8_t> bytes = Decoded(id);
-        return gLessonView && gLessonView->text && !bytes.empty() &&
-               std::memcmp(gLessonView->text.data(), bytes.data(), bytes.size()) == 0;
+        return gReader.view && gReader.view->text && !bytes.empty() &&
+               std::memcmp(gReader.view->text.data(), bytes.data(), bytes.size()) == 0;
     }
 
     RecordingWindowHost window;
@@ -357,12 +357,12 @@ TEST_F(EditionReader, EachEditionRefusesTheDaysOfTheCycleItDoesNotCarry) {
         // Start-up on the day itself: BuildView's refusal.
         StartOn(day);
         if (c.refused) {
-            EXPECT_FALSE(gLessonView->text);
+            EXPECT_FALSE(gReader.view->text);
             ASSERT_EQ(boxes.boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
             EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
         } else {
-            EXPECT_TRUE(Shows(gCurrentDay.lessonId));
+            EXPECT_TRUE(Shows(gReader.day.lessonId));
             EXPECT_TRUE(boxes.boxes.shown.empty());
         }
 
@@ -370,19 +370,19 @@ TEST_F(EditionReader, EachEditionRefusesTheDaysOfTheCycleItDoesNotCarry) {
         boxes.boxes.shown.clear();
         StartOn(home);
         ASSERT_TRUE(boxes.boxes.shown.empty());
-        const LessonId before = gCurrentDay.lessonId;
+        const LessonId before = gReader.day.lessonId;
         GoToDay(window, day);
         if (c.refused) {
-            EXPECT_EQ(gCurrentDay.fixedDay, home);
-            EXPECT_EQ(gCurrentDay.lessonId, before);
+            EXPECT_EQ(gReader.day.fixedDay, home);
+            EXPECT_EQ(gReader.day.lessonId, before);
             EXPECT_TRUE(Shows(before));
             ASSERT_EQ(boxes.boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.boxes.shown[0].text,
                       u"Could not access the\r\nThe lesson for the selected day");
             EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
         } else {
-            EXPECT_EQ(gCurrentDay.fixedDay, day);
-            EXPECT_TRUE(Shows(gCurrentDay.lessonId));
+            EXPECT_EQ(gReader.day.fixedDay, day);
+            EXPECT_TRUE(Shows(gReader.day.lessonId));
             EXPECT_TRUE(boxes.boxes.shown.empty());
         }
     }
@@ -393,7 +393,7 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     const FixedDay cycleStart = GregorianToFixed(11, 29, 2026);
     const FixedDay cycleEnd = GregorianToFixed(12, 18, 2027);
     StartOn(today);
-    ASSERT_EQ(gCurrentDay.lessonId, 0x1A08);
+    ASSERT_EQ(gReader.day.lessonId, 0x1A08);
     AddBookmark(0x0913);  // made in a common cycle: Genesis there
 
     const LessonText records = LoadIndexRecords();
@@ -417,9 +417,9 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     for (size_t i = 1; i < nodes.size(); ++i) {
         StartOn(today);
         GoToLesson(window, nodes[i]);
-        EXPECT_GE(gCurrentDay.fixedDay, cycleStart) << std::hex << nodes[i];
-        EXPECT_LE(gCurrentDay.fixedDay, cycleEnd) << std::hex << nodes[i];
-        EXPECT_EQ(gCurrentDay.lessonId, nodes[i]);
+        EXPECT_GE(gReader.day.fixedDay, cycleStart) << std::hex << nodes[i];
+        EXPECT_LE(gReader.day.fixedDay, cycleEnd) << std::hex << nodes[i];
+        EXPECT_EQ(gReader.day.lessonId, nodes[i]);
         EXPECT_TRUE(Shows(nodes[i])) << std::hex << nodes[i];
     }
     EXPECT_TRUE(boxes.boxes.shown.empty());
@@ -442,12 +442,12 @@ TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {
 TEST_F(EditionReader, TheSearchWalksTheSetOfTheShownLessonsCycle) {
     StartOn(GregorianToFixed(12, 18, 2026));  // 8 Tevet 5787, a leap cycle
     const char word[] = "Zerubbabel";
-    std::memcpy(gSettings.searchString, word, sizeof word);
+    std::memcpy(gReader.settings.searchString, word, sizeof word);
     std::set<LessonId> hits;
     for (int i = 0; i < 60; ++i) {
         ASSERT_EQ(SearchNext(&window), 1);
-        hits.insert(gCurrentDay.lessonId);
-        ASSERT_NE(gCurrentDay.lessonId & kLeapCycleBit, 0) << std::hex << gCurrentDay.lessonId;
+        hits.insert(gReader.day.lessonId);
+        ASSERT_NE(gReader.day.lessonId & kLeapCycleBit, 0) << std::hex << gReader.day.lessonId;
     }
     EXPECT_GE(hits.size(), 3u);
 }

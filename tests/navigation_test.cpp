@@ -11,6 +11,7 @@
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/text_window.h"
@@ -22,8 +23,8 @@ int gBookmarkChecks = 0;
 void CountBookmarkCheck() { ++gBookmarkChecks; }
 
 std::string ShownText() {
-    if (!gLessonView || !gLessonView->text) return "";
-    return reinterpret_cast<const char*>(gLessonView->text.data() + 2);
+    if (!gReader.view || !gReader.view->text) return "";
+    return reinterpret_cast<const char*>(gReader.view->text.data() + 2);
 }
 
 std::string LessonName(LessonId id) {
@@ -34,18 +35,18 @@ class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
-        gTextWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
+        gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
         SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
     }
     void TearDown() override {
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
         SetFixedLocalDate(std::nullopt);
     }
     // Starts on `day` with the view built.
     void StartOn(FixedDay day) {
         ShowDay(window, day);
-        ASSERT_NE(gLessonView, nullptr);
+        ASSERT_NE(gReader.view, nullptr);
     }
 
     FixtureEdition edition;
@@ -59,15 +60,15 @@ TEST_F(Navigation, NextAndPreviousDayAcrossShortCheshvanSkipNothing) {
     StartOn(first);
     const LessonId expected[] = {0x081A, 0x081B, 0x081C, 0x081F, 0x0901, 0x0902};
     for (size_t i = 1; i < std::size(expected); ++i) {
-        GoToDay(window, gCurrentDay.fixedDay + 1);
-        EXPECT_EQ(gCurrentDay.fixedDay, first + static_cast<FixedDay>(i));
-        EXPECT_EQ(gCurrentDay.lessonId, expected[i]) << i;
+        GoToDay(window, gReader.day.fixedDay + 1);
+        EXPECT_EQ(gReader.day.fixedDay, first + static_cast<FixedDay>(i));
+        EXPECT_EQ(gReader.day.lessonId, expected[i]) << i;
         EXPECT_EQ(ShownText(), LessonName(expected[i])) << i;
     }
-    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{9, 2, 5768}));
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{9, 2, 5768}));
     for (size_t i = std::size(expected) - 1; i-- > 0;) {
-        GoToDay(window, gCurrentDay.fixedDay - 1);
-        EXPECT_EQ(gCurrentDay.lessonId, expected[i]) << i;
+        GoToDay(window, gReader.day.fixedDay - 1);
+        EXPECT_EQ(gReader.day.lessonId, expected[i]) << i;
         EXPECT_EQ(ShownText(), LessonName(expected[i])) << i;
     }
     EXPECT_TRUE(boxes.boxes.shown.empty());
@@ -76,13 +77,13 @@ TEST_F(Navigation, NextAndPreviousDayAcrossShortCheshvanSkipNothing) {
 
 TEST_F(Navigation, SuccessfulMoveShowsTheLessonFromItsTop) {
     StartOn(HebrewToFixed(8, 26, 5768));
-    gLessonView->topRow = 3;
+    gReader.view->topRow = 3;
     const int paintsBefore = static_cast<int>(window.OwnSurface()->ops.size());
-    GoToDay(window, gCurrentDay.fixedDay + 1);
-    EXPECT_EQ(gLessonView->topRow, 0);
+    GoToDay(window, gReader.day.fixedDay + 1);
+    EXPECT_EQ(gReader.view->topRow, 0);
     EXPECT_GT(static_cast<int>(window.OwnSurface()->ops.size()), paintsBefore);  // repainted
     EXPECT_NE(window.scrollCalls.size(), 0u);
-    EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+    EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
 }
 
 TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
@@ -97,29 +98,29 @@ TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyView(gLessonView);
-        gCurrentDay = CurrentDay{};
+        DestroyView(gReader.view);
+        gReader.day = CurrentDay{};
         boxes.boxes.shown.clear();
         gBookmarkChecks = 0;
         FixtureEdition local;
         StartOn(HebrewToFixed(c.start.month, c.start.day, c.start.year));
-        gLessonView->topRow = 2;
-        gCurrentDay.startLine = 5;
+        gReader.view->topRow = 2;
+        gReader.day.startLine = 5;
         if (c.removeLessons) ClearResources();
-        const CurrentDay before = gCurrentDay;
-        const uint8_t* shownBytes = gLessonView->text.data();
+        const CurrentDay before = gReader.day;
+        const uint8_t* shownBytes = gReader.view->text.data();
 
-        GoToDay(window, gCurrentDay.fixedDay + 1);
+        GoToDay(window, gReader.day.fixedDay + 1);
 
-        EXPECT_EQ(gCurrentDay.fixedDay, before.fixedDay);
-        EXPECT_EQ(gCurrentDay.hebrew, before.hebrew);
-        EXPECT_EQ(gCurrentDay.lessonId, before.lessonId);
-        EXPECT_EQ(gCurrentDay.dateTitleLength, before.dateTitleLength);
-        EXPECT_EQ(0, std::memcmp(gCurrentDay.dateTitle, before.dateTitle, sizeof before.dateTitle));
-        EXPECT_EQ(gCurrentDay.startLine, 0);
-        EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
-        EXPECT_EQ(gLessonView->text.data(), shownBytes);
-        EXPECT_EQ(gLessonView->topRow, 2);
+        EXPECT_EQ(gReader.day.fixedDay, before.fixedDay);
+        EXPECT_EQ(gReader.day.hebrew, before.hebrew);
+        EXPECT_EQ(gReader.day.lessonId, before.lessonId);
+        EXPECT_EQ(gReader.day.dateTitleLength, before.dateTitleLength);
+        EXPECT_EQ(0, std::memcmp(gReader.day.dateTitle, before.dateTitle, sizeof before.dateTitle));
+        EXPECT_EQ(gReader.day.startLine, 0);
+        EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
+        EXPECT_EQ(gReader.view->text.data(), shownBytes);
+        EXPECT_EQ(gReader.view->topRow, 2);
         EXPECT_EQ(gBookmarkChecks, 0);
         ASSERT_EQ(boxes.boxes.shown.size(), 1u);
         const RecordedMessageBox& box = boxes.boxes.shown[0];
@@ -164,36 +165,36 @@ TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
 TEST_F(Navigation, GoToLessonFrom5768ShowsNineteenKislev5769) {
     StartOn(HebrewToFixed(8, 20, 5768));
     GoToLesson(window, 0x0913);
-    EXPECT_EQ(gCurrentDay.fixedDay, GregorianToFixed(12, 16, 2008));
-    EXPECT_EQ(gCurrentDay.hebrew, (HebrewDate{9, 19, 5769}));
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0913);
+    EXPECT_EQ(gReader.day.fixedDay, GregorianToFixed(12, 16, 2008));
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{9, 19, 5769}));
+    EXPECT_EQ(gReader.day.lessonId, 0x0913);
     EXPECT_EQ(ShownText(), LessonName(0x0913));
     EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
 TEST_F(Navigation, FailedGoToLessonLeavesTheCurrentDateAlone) {
     StartOn(HebrewToFixed(8, 20, 5768));
-    const CurrentDay before = gCurrentDay;
+    const CurrentDay before = gReader.day;
     GoToLesson(window, 0x1913);  // the leap cycle of 5768: no lesson in this edition
-    EXPECT_EQ(gCurrentDay.hebrew, before.hebrew);
-    EXPECT_EQ(gCurrentDay.lessonId, before.lessonId);
+    EXPECT_EQ(gReader.day.hebrew, before.hebrew);
+    EXPECT_EQ(gReader.day.lessonId, before.lessonId);
     EXPECT_EQ(boxes.boxes.shown.size(), 1u);
 }
 
 TEST_F(Navigation, TodayWhileTodayIsShownReloadsFromTheTop) {
     StartOn(0);
     const FixedDay today = GregorianToFixed(11, 1, 2007);
-    ASSERT_EQ(gCurrentDay.fixedDay, today);
-    gLessonView->topRow = 4;
-    gLessonView->markStart = 3;
-    const uint8_t* shownBytes = gLessonView->text.data();
+    ASSERT_EQ(gReader.day.fixedDay, today);
+    gReader.view->topRow = 4;
+    gReader.view->markStart = 3;
+    const uint8_t* shownBytes = gReader.view->text.data();
     GoToDay(window, 0);
-    EXPECT_EQ(gCurrentDay.fixedDay, today);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0814);
-    EXPECT_NE(gLessonView->text.data(), shownBytes);  // decoded again
-    EXPECT_EQ(gLessonView->topRow, 0);
-    EXPECT_EQ(gLessonView->markStart, 0);
-    EXPECT_EQ(gSettings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gReader.day.fixedDay, today);
+    EXPECT_EQ(gReader.day.lessonId, 0x0814);
+    EXPECT_NE(gReader.view->text.data(), shownBytes);  // decoded again
+    EXPECT_EQ(gReader.view->topRow, 0);
+    EXPECT_EQ(gReader.view->markStart, 0);
+    EXPECT_EQ(gReader.settings.flags & FlagChosenDay, 0u);
     EXPECT_EQ(gBookmarkChecks, 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/checked_alloc.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 
@@ -59,4 +60,37 @@ TEST(FindResource, DistinguishesTypeNumberAndUnusableBytes) {
     EXPECT_EQ(b.size, 0u);
     EXPECT_FALSE(FindResource(ResourceType::RcData, 1003, &b));
     ClearResources();
+}
+
+namespace {
+int gOutOfMemoryCalls = 0;
+void CountOutOfMemory() { ++gOutOfMemoryCalls; }
+}  // namespace
+
+// The handler runs for each failed allocation and only then; the reset restarts the count and
+// cancels a planned failure but keeps the handler.
+TEST(CheckedAlloc, RunsTheHandlerOnEachFailure) {
+    ResetCheckedAlloc();
+    gOutOfMemoryCalls = 0;
+    InstallOutOfMemoryHandler(&CountOutOfMemory);
+    FailCheckedAllocAt(2);
+    CheckedPtr<uint8_t> first = CheckedAllocArray<uint8_t>(8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(gOutOfMemoryCalls, 0);
+    EXPECT_EQ(CheckedAllocArray<uint8_t>(8), nullptr);
+    EXPECT_EQ(gOutOfMemoryCalls, 1);
+    EXPECT_EQ(CheckedAllocCalls(), 2);
+    EXPECT_NE(CheckedAllocArray<uint8_t>(8), nullptr);  // one failure, not every one after it
+
+    FailCheckedAllocAt(1);
+    ResetCheckedAlloc();
+    EXPECT_EQ(CheckedAllocCalls(), 0);
+    EXPECT_NE(CheckedAllocArray<uint8_t>(8), nullptr);
+    EXPECT_EQ(gOutOfMemoryCalls, 1);
+
+    InstallOutOfMemoryHandler(nullptr);
+    FailCheckedAllocAt(1);
+    EXPECT_EQ(CheckedAlloc(8), nullptr);
+    EXPECT_EQ(gOutOfMemoryCalls, 1);
+    ResetCheckedAlloc();
 }

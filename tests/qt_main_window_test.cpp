@@ -40,6 +40,7 @@
 #include "program_home.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 
@@ -117,7 +118,7 @@ protected:
 
     DayleafWindow* Start(const std::u16string& commandLine = u"") {
         EXPECT_EQ(StartDayleaf(commandLine), -1);
-        DayleafWindow* w = gMainWindow.window;
+        DayleafWindow* w = gReader.mainWindow.window;
         if (w) {
             // A small page, so that the lesson has many pages.
             w->resize(400, 320);
@@ -154,12 +155,12 @@ int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QC
 }
 
 QRect TitleRect() {
-    const TitleBarRect& t = gTextWindow.titleBar;
+    const TitleBarRect& t = gReader.textWindow.titleBar;
     return QRect(t.left, t.top, t.width, t.height);
 }
 
 QRect AreaRect() {
-    const ViewArea& a = gLessonView->area;
+    const ViewArea& a = gReader.view->area;
     return QRect(a.left, a.top, a.width, a.height);
 }
 
@@ -167,9 +168,9 @@ TEST_F(MainWindowTest, FirstWindowShowsTheDaysTitleAndLesson) {
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Dayleaf");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gCurrentDay.dateTitle)), "10 Adar, 5785");
-    ASSERT_TRUE(gLessonView && gLessonView->text);
-    EXPECT_GT(gLessonView->maxTopRow, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.day.dateTitle)), "10 Adar, 5785");
+    ASSERT_TRUE(gReader.view && gReader.view->text);
+    EXPECT_GT(gReader.view->maxTopRow, 0);
     const QImage picture = w->Picture().Image();
     const QRect title = TitleRect();
     ASSERT_FALSE(title.isEmpty());
@@ -184,19 +185,19 @@ TEST_F(MainWindowTest, FirstWindowShowsTheDaysTitleAndLesson) {
     EXPECT_GT(CountPixels(picture, AreaRect(), [](QColor c) { return c == QColor(0, 0, 255); }), 20)
         << "no blue heading";
     // The bar sits at the top, above the text area.
-    EXPECT_EQ(gMainWindow.barWindow->geometry().top(), 0);
-    EXPECT_GE(gLessonView->area.top, gMainWindow.barHeight);
-    EXPECT_GT(title.top(), gLessonView->area.top);
+    EXPECT_EQ(gReader.mainWindow.barWindow->geometry().top(), 0);
+    EXPECT_GE(gReader.view->area.top, gReader.mainWindow.barHeight);
+    EXPECT_GT(title.top(), gReader.view->area.top);
 }
 
 TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
     WriteHive("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:00000001\n");
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
-    const QRect bar = gMainWindow.barWindow->geometry();
+    const QRect bar = gReader.mainWindow.barWindow->geometry();
     EXPECT_EQ(bar.bottom(), w->GetClientSize().height - 1);
-    EXPECT_EQ(gTextWindow.titleBar.top, 0);
-    EXPECT_EQ(gLessonView->area.top, gTextWindow.titleBar.height);
+    EXPECT_EQ(gReader.textWindow.titleBar.top, 0);
+    EXPECT_EQ(gReader.view->area.top, gReader.textWindow.titleBar.height);
 }
 
 TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
@@ -216,7 +217,7 @@ TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
             const QImage picture = w->Picture().Image();
             const QRect client(QPoint(0, 0), QSize(w->GetClientSize().width,
                                                    w->GetClientSize().height));
-            const QRect bar = gMainWindow.barWindow->geometry();
+            const QRect bar = gReader.mainWindow.barWindow->geometry();
             int strayShown = 0, strayPicture = 0;
             for (int y = client.top(); y <= client.bottom(); ++y) {
                 for (int x = client.left(); x <= client.right(); ++x) {
@@ -242,16 +243,16 @@ TEST_F(MainWindowTest, LeapCycleDayShowsResourceNotFoundAndStillTheTitle) {
     EXPECT_EQ(boxes.seen[0].title, "Error");
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    ASSERT_TRUE(gLessonView);
-    EXPECT_FALSE(gLessonView->text);
+    ASSERT_TRUE(gReader.view);
+    EXPECT_FALSE(gReader.view->text);
     const QImage picture = w->Picture().Image();
     EXPECT_GT(CountPixels(picture, TitleRect(), [](QColor c) { return c.lightness() < 100; }), 20);
 }
 
 TEST_F(MainWindowTest, KeysActAsTheKeyTableSays) {
     DayleafWindow* w = Start();
-    ASSERT_TRUE(w && gLessonView);
-    LessonView& v = *gLessonView;
+    ASSERT_TRUE(w && gReader.view);
+    LessonView& v = *gReader.view;
     const int page = v.drawnRows - 1;
     ASSERT_GT(page, 1);
     QTest::keyClick(w, Qt::Key_Down);
@@ -268,23 +269,23 @@ TEST_F(MainWindowTest, KeysActAsTheKeyTableSays) {
     QTest::keyClick(w, Qt::Key_PageUp);
     EXPECT_EQ(v.topRow, v.maxTopRow - page);
 
-    const FixedDay today = gCurrentDay.fixedDay;
+    const FixedDay today = gReader.day.fixedDay;
     QTest::keyClick(w, Qt::Key_Right);
-    EXPECT_EQ(gCurrentDay.fixedDay, today + 1);
+    EXPECT_EQ(gReader.day.fixedDay, today + 1);
     EXPECT_EQ(v.topRow, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gCurrentDay.dateTitle)), "11 Adar, 5785");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.day.dateTitle)), "11 Adar, 5785");
     QTest::keyClick(w, Qt::Key_Left);
     QTest::keyClick(w, Qt::Key_Left);
-    EXPECT_EQ(gCurrentDay.fixedDay, today - 1);
+    EXPECT_EQ(gReader.day.fixedDay, today - 1);
     // The "Ctrl+Home" label of Today works; plain Home stayed with the table above.
     QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(gCurrentDay.fixedDay, today);
+    EXPECT_EQ(gReader.day.fixedDay, today);
 }
 
 TEST_F(MainWindowTest, ScrollBarRequestsFollowTheStepTable) {
     DayleafWindow* w = Start();
-    ASSERT_TRUE(w && gLessonView);
-    LessonView& v = *gLessonView;
+    ASSERT_TRUE(w && gReader.view);
+    LessonView& v = *gReader.view;
     QScrollBar* bar = w->ScrollBar();
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->maximum(), v.maxTopRow);
@@ -312,8 +313,8 @@ TEST_F(MainWindowTest, ScrollBarRequestsFollowTheStepTable) {
 
 TEST_F(MainWindowTest, TapsInTheLowerAndUpperHalvesPage) {
     DayleafWindow* w = Start();
-    ASSERT_TRUE(w && gLessonView);
-    LessonView& v = *gLessonView;
+    ASSERT_TRUE(w && gReader.view);
+    LessonView& v = *gReader.view;
     const QRect area = AreaRect();
     const int page = v.drawnRows - 1;
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() - 5));
@@ -363,23 +364,24 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
     // The seven buttons with their tooltips, the seventh choosing the day by the index.
     QStringList tips;
     for (int i = 1; i <= 7; ++i) {
-        auto* a = gMainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
+        auto* a =
+            gReader.mainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
         ASSERT_NE(a, nullptr) << i;
         tips << a->toolTip();
     }
     EXPECT_EQ(tips, QStringList({"Previous Day", "Today", "Next Day", "Choose Font", "Search",
                                  "Search Again", "Choose Day"}));
-    auto* next = gMainWindow.barWindow->findChild<QAction*>("Button3");
-    const FixedDay today = gCurrentDay.fixedDay;
+    auto* next = gReader.mainWindow.barWindow->findChild<QAction*>("Button3");
+    const FixedDay today = gReader.day.fixedDay;
     next->trigger();
-    EXPECT_EQ(gCurrentDay.fixedDay, today + 1);
+    EXPECT_EQ(gReader.day.fixedDay, today + 1);
 }
 
 TEST_F(MainWindowTest, CopyAndAppendPutTheLessonOnTheClipboard) {
     DayleafWindow* w = Start();
-    ASSERT_TRUE(w && gLessonView && gLessonView->text);
+    ASSERT_TRUE(w && gReader.view && gReader.view->text);
     const QString lesson = QString::fromStdU16String(
-        LessonToPlainText(gLessonView->text.span(), LineEnd::CrLf));
+        LessonToPlainText(gReader.view->text.span(), LineEnd::CrLf));
     ASSERT_TRUE(lesson.startsWith("Lesson 12/10\r\n\r\nParagraph 0 of the day"));
     QGuiApplication::clipboard()->setText("before");
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
@@ -445,7 +447,7 @@ TEST_F(MainWindowTest, TodaySwitchOverridesTheStoredDayOnlyWhenExact) {
         WriteHive(hive);
         DayleafWindow* w = Start(c.line);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(gCurrentDay.fixedDay, c.day)
+        EXPECT_EQ(gReader.day.fixedDay, c.day)
             << std::string(c.line.begin(), c.line.end());
         FinishDayleaf();
     }
@@ -455,7 +457,7 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
     QTest::keyClick(w, Qt::Key_Right);
-    ASSERT_EQ(gCurrentDay.fixedDay, Today() + 1);
+    ASSERT_EQ(gReader.day.fixedDay, Today() + 1);
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     const QString hiveBefore = HiveText();
@@ -466,7 +468,7 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(gCurrentDay.fixedDay, Today());
+    EXPECT_EQ(gReader.day.fixedDay, Today());
     // The second start wrote nothing.
     EXPECT_EQ(HiveText(), hiveBefore);
 }
@@ -533,11 +535,11 @@ TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileTheFirstShowsItsStartUpBox) {
     run.onFirstBox = [&run] {
         // The window is to come up minimised, so that the request, once carried out, shows by
         // bringing it forward.
-        gMainWindow.window->setWindowState(Qt::WindowMinimized);
+        gReader.mainWindow.window->setWindowState(Qt::WindowMinimized);
         run.Start();
     };
     ASSERT_EQ(StartDayleaf(u""), -1);
-    DayleafWindow* w = gMainWindow.window;
+    DayleafWindow* w = gReader.mainWindow.window;
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(run.EndedQuietly());
     EXPECT_GE(run.secondTook, 0) << "the second start waited for the first's box";
@@ -665,7 +667,7 @@ TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("dayleaf something-else\n");
     QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
-    EXPECT_EQ(gCurrentDay.fixedDay, Today() + 1);
+    EXPECT_EQ(gReader.day.fixedDay, Today() + 1);
 }
 
 TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {

@@ -10,6 +10,7 @@
 
 #include "calendar/hebrew_calendar.h"
 #include "edition_fixture.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
@@ -240,13 +241,13 @@ TEST(QtSurface, AfterAResizeOnlyTheTextAndTitleAreDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetReaderRecords();
-        gDeviceOptions.surroundingGutter = 6;
-        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        gReader.device.surroundingGutter = 6;
+        gReader.device.menuBarOnBottom = c.menuBarOnBottom;
         QtSurface surface(nullptr);
         surface.Resize(QSize(c.from.width, c.from.height), 1.0);
         RecordingWindowHost window(c.from, &surface);
         ShowDay(window, HebrewToFixed(8, 20, 5768));
-        ASSERT_TRUE(gLessonView && gLessonView->text);
+        ASSERT_TRUE(gReader.view && gReader.view->text);
         PaintWindow(&surface, window);
 
         const QImage old = surface.Image().copy(0, 0, c.to.width, c.to.height);
@@ -258,16 +259,16 @@ TEST(QtSurface, AfterAResizeOnlyTheTextAndTitleAreDrawn) {
         ResizeView(window, c.to.width, c.to.height);
         PaintWindow(&surface, window);
 
-        const ViewArea& a = gLessonView->area;
+        const ViewArea& a = gReader.view->area;
         const QRect area(a.left, a.top, a.width, a.height);
-        const TitleBarRect& t = gTextWindow.titleBar;
+        const TitleBarRect& t = gReader.textWindow.titleBar;
         const QRect title(t.left, t.top, t.width, t.height);
         ASSERT_GT(StrayPixels(old, area, title), 0) << "no old text where the margins are now";
         const QImage& picture = surface.Image();
         ASSERT_EQ(picture.size(), QSize(c.to.width, c.to.height));
         EXPECT_EQ(StrayPixels(picture, area, title), 0);
         EXPECT_GE(InkColumns(picture, area).first, 0) << "no text drawn";
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
     }
 }
 

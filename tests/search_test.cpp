@@ -12,6 +12,7 @@
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
@@ -22,12 +23,12 @@ namespace {
 FixedDay Day(int32_t month, int32_t day, int32_t year) { return HebrewToFixed(month, day, year); }
 
 void SetSearch(const char* text, bool matchCase) {
-    std::memset(gSettings.searchString, 0, sizeof gSettings.searchString);
-    std::memcpy(gSettings.searchString, text, std::strlen(text));
+    std::memset(gReader.settings.searchString, 0, sizeof gReader.settings.searchString);
+    std::memcpy(gReader.settings.searchString, text, std::strlen(text));
     if (matchCase) {
-        gSettings.flags |= FlagMatchCase;
+        gReader.settings.flags |= FlagMatchCase;
     } else {
-        gSettings.flags &= ~FlagMatchCase;
+        gReader.settings.flags &= ~FlagMatchCase;
     }
 }
 
@@ -38,11 +39,11 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
-        gTextWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
+        gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
     }
     void TearDown() override {
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
         edition.reset();
     }
     // Installs an edition of plain lessons with `special` ones, and shows `day`.
@@ -53,11 +54,11 @@ protected:
             return it != special_.end() ? it->second : PlainLesson(id);
         });
         ShowDay(window, day);
-        ASSERT_NE(gLessonView, nullptr);
+        ASSERT_NE(gReader.view, nullptr);
     }
     uint32_t OffsetOf(const char* text) const {
-        const auto* bytes = gLessonView->text.data();
-        for (uint32_t i = 0; i + std::strlen(text) <= gLessonView->text.size; ++i) {
+        const auto* bytes = gReader.view->text.data();
+        for (uint32_t i = 0; i + std::strlen(text) <= gReader.view->text.size; ++i) {
             if (std::memcmp(bytes + i, text, std::strlen(text)) == 0) return i;
         }
         return 0;
@@ -82,27 +83,27 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
     SetSearch("needle", true);
 
     ASSERT_EQ(SearchNext(&window), 1);
-    EXPECT_EQ(gLessonView->markStart, 4);
-    EXPECT_EQ(gLessonView->markEnd, 10);
+    EXPECT_EQ(gReader.view->markStart, 4);
+    EXPECT_EQ(gReader.view->markEnd, 10);
     ASSERT_EQ(SearchNext(&window), 1);
-    EXPECT_EQ(gLessonView->markStart, OffsetOf("needle again"));
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0814);
+    EXPECT_EQ(gReader.view->markStart, OffsetOf("needle again"));
+    EXPECT_EQ(gReader.day.lessonId, 0x0814);
 
     // Tevet 5768 lies in the leap cycle, so the common-cycle Tevet lesson is shown in 5769.
     window.OwnSurface()->ops.clear();
     ASSERT_EQ(SearchNext(&window), 1);
-    EXPECT_EQ(gCurrentDay.fixedDay, Day(10, 5, 5769));
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0A05);
-    EXPECT_EQ(gLessonView->markStart, OffsetOf("needle"));
+    EXPECT_EQ(gReader.day.fixedDay, Day(10, 5, 5769));
+    EXPECT_EQ(gReader.day.lessonId, 0x0A05);
+    EXPECT_EQ(gReader.view->markStart, OffsetOf("needle"));
     EXPECT_TRUE(Drew(u"Heading"));  // the banner
     EXPECT_TRUE(Drew(u"Sub"));
     EXPECT_TRUE(Drew(u"needle"));   // the mark
 
     // Back to Cheshvan 20: 5769 would be the leap cycle's day; the lesson's own day is in 5770.
     ASSERT_EQ(SearchNext(&window), 1);
-    EXPECT_EQ(gCurrentDay.fixedDay, Day(8, 20, 5770));
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0814);
-    EXPECT_EQ(gLessonView->markStart, 4);
+    EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5770));
+    EXPECT_EQ(gReader.day.lessonId, 0x0814);
+    EXPECT_EQ(gReader.view->markStart, 4);
     EXPECT_TRUE(boxes.boxes.shown.empty());
     EXPECT_EQ(gBookmarkChecks, 4);
 }
@@ -112,11 +113,11 @@ TEST_F(SearchTest, OnlyTheShownLessonHoldsItComesBackToItsFirstHit) {
     SetSearch("needle", true);
     ASSERT_EQ(SearchNext(&window), 1);
     ASSERT_EQ(SearchNext(&window), 1);
-    const uint16_t second = gLessonView->markStart;
+    const uint16_t second = gReader.view->markStart;
     ASSERT_EQ(SearchNext(&window), 1);
-    EXPECT_EQ(gLessonView->markStart, 5);
-    EXPECT_LT(gLessonView->markStart, second);
-    EXPECT_EQ(gCurrentDay.fixedDay, Day(8, 20, 5768));
+    EXPECT_EQ(gReader.view->markStart, 5);
+    EXPECT_LT(gReader.view->markStart, second);
+    EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5768));
     EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
@@ -125,17 +126,17 @@ TEST_F(SearchTest, NothingAnywhereSaysNotFoundAndChangesNothing) {
     SetSearch("needle", true);
     ASSERT_EQ(SearchNext(&window), 1);
     SetSearch("zebra", false);
-    const CurrentDay before = gCurrentDay;
-    const uint8_t* shown = gLessonView->text.data();
+    const CurrentDay before = gReader.day;
+    const uint8_t* shown = gReader.view->text.data();
     EXPECT_EQ(SearchNext(&window), 0);
     ASSERT_EQ(boxes.boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.boxes.shown[0].text, u"Not Found!");
     EXPECT_EQ(boxes.boxes.shown[0].caption, u"Dayleaf");
     EXPECT_EQ(boxes.boxes.shown[0].buttons, MbButtons::Ok);
-    EXPECT_EQ(gCurrentDay.fixedDay, before.fixedDay);
-    EXPECT_EQ(gCurrentDay.lessonId, before.lessonId);
-    EXPECT_EQ(gLessonView->text.data(), shown);
-    EXPECT_EQ(gLessonView->markStart, 4);
+    EXPECT_EQ(gReader.day.fixedDay, before.fixedDay);
+    EXPECT_EQ(gReader.day.lessonId, before.lessonId);
+    EXPECT_EQ(gReader.view->text.data(), shown);
+    EXPECT_EQ(gReader.view->markStart, 4);
 }
 
 TEST_F(SearchTest, EmptySearchTextDoesNothing) {
@@ -148,13 +149,13 @@ TEST_F(SearchTest, EmptySearchTextDoesNothing) {
 TEST_F(SearchTest, InALeapCycleNoLessonIsFound) {
     // Every id of the walk keeps the leap-cycle bit, and this edition has none of those lessons.
     Open({{0x0A05, LessonBytes({{0x81, 0, "needle"}})}}, Day(10, 5, 5768));
-    ASSERT_FALSE(gLessonView->text);
+    ASSERT_FALSE(gReader.view->text);
     boxes.boxes.shown.clear();
     SetSearch("needle", false);
     EXPECT_EQ(SearchNext(&window), 0);
     ASSERT_EQ(boxes.boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.boxes.shown[0].text, u"Not Found!");
-    EXPECT_EQ(gCurrentDay.fixedDay, Day(10, 5, 5768));
+    EXPECT_EQ(gReader.day.fixedDay, Day(10, 5, 5768));
 }
 
 TEST_F(SearchTest, WalkFromAnIdOutsideTheCycleEnds) {
@@ -163,14 +164,14 @@ TEST_F(SearchTest, WalkFromAnIdOutsideTheCycleEnds) {
     for (LessonId start : {LessonId{0x0000}, LessonId{0x0F40}, LessonId{0x4913}}) {
         SCOPED_TRACE(start);
         boxes.boxes.shown.clear();
-        gCurrentDay.lessonId = start;
+        gReader.day.lessonId = start;
         SetSearch("absent", false);
         EXPECT_EQ(SearchNext(&window), 0);
         EXPECT_EQ(boxes.boxes.shown.size(), 1u);
-        gCurrentDay.lessonId = start;
+        gReader.day.lessonId = start;
         SetSearch("needle", false);
         EXPECT_EQ(SearchNext(&window), 1);
-        EXPECT_EQ(gCurrentDay.lessonId, 0x0A05);
+        EXPECT_EQ(gReader.day.lessonId, 0x0A05);
         SetCurrentDay(Day(8, 20, 5768), 1);
     }
 }
@@ -189,11 +190,11 @@ TEST_F(SearchTest, MatchCaseDecidesWhichWordsMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gLessonView->markStart = gLessonView->markEnd = 0;
+        gReader.view->markStart = gReader.view->markEnd = 0;
         SetSearch(c.needle, c.matchCase);
         for (uint16_t expected : c.hits) {
             ASSERT_EQ(SearchNext(&window), 1);
-            EXPECT_EQ(gLessonView->markStart, expected);
+            EXPECT_EQ(gReader.view->markStart, expected);
         }
     }
 }

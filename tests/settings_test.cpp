@@ -29,6 +29,7 @@
 #include "platform/text_codec.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 
@@ -70,25 +71,14 @@ uint32_t NumberOf(const MemoryRegistryValue* v) {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
-        gDeviceOptions = DeviceOptions{};
-        gBookmarks = BookmarkList{};
-        gLessonView.reset();
-        ResetSettingsState();
-        ResetQuitRequest();
-        FailCheckedAllocAt(0);
+        ResetReaderState();
         ClearResources();
         AddUiResources();
         SetFixedLocalDate(GregorianDate{12, 18, 2026});
     }
     void TearDown() override {
-        FailCheckedAllocAt(0);
         SetFixedLocalDate(std::nullopt);
-        gLessonView.reset();
-        gBookmarks = BookmarkList{};
-        ResetSettingsState();
-        ResetQuitRequest();
+        ResetReaderState();
     }
     MemoryRegistry& Reg() { return registry_.registry; }
     const MemoryRegistryValue* Stored(std::string_view name) {
@@ -116,20 +106,20 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults) {
     LoadSettings();
     SetCurrentDay(0, 0);
     EXPECT_TRUE(SettingsLoaded());
-    EXPECT_NE(gSettings.flags & FlagScrollBar, 0u);
-    EXPECT_NE(gSettings.flags & FlagTapScroll, 0u);
-    EXPECT_NE(gSettings.flags & FlagTapVertical, 0u);
-    EXPECT_EQ(gSettings.flags & FlagChosenDay, 0u);
-    EXPECT_EQ((gSettings.flags & PageStepModeMask) >> PageStepModeShift, 1u);
-    EXPECT_EQ((gSettings.flags & TapStepModeMask) >> TapStepModeShift, 1u);
-    EXPECT_EQ(gSettings.flags, kDefaultFlags);
-    EXPECT_EQ(gSettings.font.fontAsciiBase, 97);
-    EXPECT_EQ(gSettings.font.fontSize, 0);
-    EXPECT_EQ(gSettings.font.fontName[0], 0);
-    EXPECT_EQ(gSettings.searchString[0], 0);
-    EXPECT_EQ(gCurrentDay.fixedDay, GregorianToFixed(12, 18, 2026));
-    EXPECT_EQ(gCurrentDay.startLine, 0);
-    EXPECT_EQ(gBookmarks.count, 0);
+    EXPECT_NE(gReader.settings.flags & FlagScrollBar, 0u);
+    EXPECT_NE(gReader.settings.flags & FlagTapScroll, 0u);
+    EXPECT_NE(gReader.settings.flags & FlagTapVertical, 0u);
+    EXPECT_EQ(gReader.settings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ((gReader.settings.flags & PageStepModeMask) >> PageStepModeShift, 1u);
+    EXPECT_EQ((gReader.settings.flags & TapStepModeMask) >> TapStepModeShift, 1u);
+    EXPECT_EQ(gReader.settings.flags, kDefaultFlags);
+    EXPECT_EQ(gReader.settings.font.fontAsciiBase, 97);
+    EXPECT_EQ(gReader.settings.font.fontSize, 0);
+    EXPECT_EQ(gReader.settings.font.fontName[0], 0);
+    EXPECT_EQ(gReader.settings.searchString[0], 0);
+    EXPECT_EQ(gReader.day.fixedDay, GregorianToFixed(12, 18, 2026));
+    EXPECT_EQ(gReader.day.startLine, 0);
+    EXPECT_EQ(gReader.bookmarks.count, 0);
     EXPECT_TRUE(boxes_.boxes.shown.empty());
     // The tree marks are loaded, 9 by 9.
     for (uint16_t id : {kBitmapTreeClosed, kBitmapTreeOpen, kBitmapTreeLesson}) {
@@ -138,6 +128,51 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults) {
         EXPECT_EQ(mark->width, 9);
         EXPECT_EQ(mark->height, 9);
         EXPECT_EQ(mark->stride, 2);
+    }
+}
+
+// Tests start from this: a run's every record, its load, its quit request and its allocation
+// count all go.
+TEST_F(SettingsTest, ResetReaderStateStartsFromNothing) {
+    StoreAFullRun();
+    LoadSettings();
+    SetCurrentDay(0, 0);
+    gReader.device.fullScreen = 1;
+    gReader.textWindow.barHeight = 9;
+    gReader.view = std::make_unique<LessonView>();
+    gReader.mainWindow.barHeight = 5;
+    SetEditionKind(EditionKind::Leap);
+    PostQuitRequest(3);
+    FailCheckedAllocAt(2);
+    ASSERT_TRUE(SettingsLoaded());
+    ASSERT_GT(gReader.bookmarks.count, 0);
+    const MemoryRegistry stored = Reg();
+
+    ResetReaderState();
+    EXPECT_FALSE(SettingsLoaded());
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_EQ(CheckedAllocCalls(), 0);
+    EXPECT_EQ(gReader.settings.flags, kDefaultFlags);
+    EXPECT_EQ(gReader.settings.font.fontName[0], 0);
+    EXPECT_EQ(gReader.settings.searchString[0], 0);
+    EXPECT_EQ(gReader.device.fullScreen, 0);
+    EXPECT_EQ(gReader.day.fixedDay, 0);
+    EXPECT_EQ(gReader.day.lessonId, 0);
+    EXPECT_EQ(gReader.bookmarks.count, 0);
+    EXPECT_EQ(gReader.bookmarks.entries, nullptr);
+    EXPECT_EQ(gReader.textWindow.barHeight, 0);
+    EXPECT_EQ(gReader.view, nullptr);
+    EXPECT_EQ(gReader.mainWindow.barHeight, 0);
+    EXPECT_EQ(CurrentEditionKind(), EditionKind::Regular);
+    void* block = CheckedAlloc(1);  // the planned failure went too
+    EXPECT_NE(block, nullptr);
+    std::free(block);
+    // Nothing was loaded, so nothing is written over what is stored.
+    SaveSettings();
+    ASSERT_EQ(Reg().keys.size(), stored.keys.size());
+    for (const MemoryRegistryValue& v : stored.keys[0].values) {
+        ASSERT_NE(Stored(v.name), nullptr) << v.name;
+        EXPECT_EQ(Stored(v.name)->data, v.data) << v.name;
     }
 }
 
@@ -215,11 +250,11 @@ TEST_F(SettingsTest, LoadTakesValuesOfAnyType) {
     Reg().SetString(kUserKey, "FontName", name);
     Reg().Set(kUserKey, "Lesson", kRegBinary, Utf16(u"2323"));  // 0x0913
     LoadSettings();
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
-    EXPECT_EQ(gCurrentDay.fixedDay, 740336);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0913);
-    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "t");
-    EXPECT_EQ(std::u16string(gSettings.font.fontName), std::u16string(30, u'a'));
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
+    EXPECT_EQ(gReader.day.fixedDay, 740336);
+    EXPECT_EQ(gReader.day.lessonId, 0x0913);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "t");
+    EXPECT_EQ(std::u16string(gReader.settings.font.fontName), std::u16string(30, u'a'));
 }
 
 TEST_F(SettingsTest, LoadCutsAndMasksAsStored) {
@@ -232,28 +267,28 @@ TEST_F(SettingsTest, LoadCutsAndMasksAsStored) {
     std::vector<uint8_t> search(40, 'x');
     Reg().Set(kUserKey, "SearchString", kRegBinary, search);  // no terminator, 40 bytes
     LoadSettings();
-    EXPECT_EQ(gSettings.flags, 192u);
-    EXPECT_EQ(gCurrentDay.startLine, 0x2345);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0705);
-    EXPECT_EQ(std::u16string(gSettings.font.fontName), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gSettings.searchString)),
+    EXPECT_EQ(gReader.settings.flags, 192u);
+    EXPECT_EQ(gReader.day.startLine, 0x2345);
+    EXPECT_EQ(gReader.day.lessonId, 0x0705);
+    EXPECT_EQ(std::u16string(gReader.settings.font.fontName), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.settings.searchString)),
               std::string(33, 'x'));
     // The stored day comes back with its Hebrew date and title.
-    EXPECT_EQ(gCurrentDay.fixedDay, 739968);
-    EXPECT_EQ(gCurrentDay.hebrew, FixedToHebrew(739968));
-    EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "8 Tevet, 5787");
-    EXPECT_EQ(gCurrentDay.dateTitleLength, 13);
+    EXPECT_EQ(gReader.day.fixedDay, 739968);
+    EXPECT_EQ(gReader.day.hebrew, FixedToHebrew(739968));
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.day.dateTitle), "8 Tevet, 5787");
+    EXPECT_EQ(gReader.day.dateTitleLength, 13);
 }
 
 TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
     LoadSettings();
     SetCurrentDay(0, 0);
     std::u16string face = u"Serif";
-    std::copy(face.begin(), face.end(), gSettings.font.fontName);
-    gSettings.font.fontSize = 16;
-    std::memcpy(gSettings.searchString, "light", 6);
-    gLessonView = std::make_unique<LessonView>();
-    gLessonView->topRow = 7;
+    std::copy(face.begin(), face.end(), gReader.settings.font.fontName);
+    gReader.settings.font.fontSize = 16;
+    std::memcpy(gReader.settings.searchString, "light", 6);
+    gReader.view = std::make_unique<LessonView>();
+    gReader.view->topRow = 7;
     AddBookmark(0x0705);
     AddBookmark(0x0B0C);
     Reg().writes = 0;
@@ -268,13 +303,13 @@ TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
     EXPECT_EQ(NumberOf(Stored("LastPosition")), 7u);
     EXPECT_EQ(NumberOf(Stored("Flags")), kDefaultFlags);
     EXPECT_EQ(NumberOf(Stored("Day")), static_cast<uint32_t>(GregorianToFixed(12, 18, 2026)));
-    EXPECT_EQ(NumberOf(Stored("Lesson")), gCurrentDay.lessonId);
+    EXPECT_EQ(NumberOf(Stored("Lesson")), gReader.day.lessonId);
     EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
     EXPECT_GT(Reg().flushes, flushesBefore);
     // Released and ended.
-    EXPECT_EQ(gLessonView, nullptr);
+    EXPECT_EQ(gReader.view, nullptr);
     EXPECT_EQ(TreeMarkBitmap(kBitmapTreeClosed), nullptr);
-    EXPECT_EQ(gBookmarks.entries, nullptr);
+    EXPECT_EQ(gReader.bookmarks.entries, nullptr);
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(QuitExitCode(), 0);
     // The device options are only ever read.
@@ -284,14 +319,14 @@ TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
 TEST_F(SettingsTest, EmptyOrZeroFieldsLeaveTheStoredValues) {
     StoreAFullRun();
     LoadSettings();
-    ASSERT_EQ(gSettings.font.fontSize, 14);
+    ASSERT_EQ(gReader.settings.font.fontSize, 14);
     // The run clears the search, the font and the size, and goes to today (no view built).
-    gSettings.searchString[0] = 0;
-    gSettings.font.fontName[0] = 0;
-    gSettings.font.fontSize = 0;
-    gSettings.font.fontAsciiBase = 0;
-    gCurrentDay.fixedDay = 0;
-    gCurrentDay.lessonId = 0;
+    gReader.settings.searchString[0] = 0;
+    gReader.settings.font.fontName[0] = 0;
+    gReader.settings.font.fontSize = 0;
+    gReader.settings.font.fontAsciiBase = 0;
+    gReader.day.fixedDay = 0;
+    gReader.day.lessonId = 0;
     SaveSettings();
     EXPECT_EQ(Stored("SearchString")->data, Bytes({'l', 'i', 'g', 'h', 't', 0}));
     EXPECT_EQ(Stored("FontName")->data, Utf16(u"Old Face"));
@@ -302,12 +337,12 @@ TEST_F(SettingsTest, EmptyOrZeroFieldsLeaveTheStoredValues) {
     EXPECT_EQ(NumberOf(Stored("Day")), 0u);              // written even when 0
 
     // Loaded again, the old values come back.
-    gSettings = Settings{};
+    gReader.settings = Settings{};
     ResetQuitRequest();
     LoadSettings();
-    EXPECT_EQ(gSettings.font.fontSize, 14);
-    EXPECT_EQ(std::u16string(gSettings.font.fontName), u"Old Face");
-    EXPECT_STREQ(reinterpret_cast<const char*>(gSettings.searchString), "light");
+    EXPECT_EQ(gReader.settings.font.fontSize, 14);
+    EXPECT_EQ(std::u16string(gReader.settings.font.fontName), u"Old Face");
+    EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "light");
 }
 
 TEST_F(SettingsTest, ProgramPathIsWrittenAtLoad) {
@@ -328,21 +363,21 @@ TEST_F(SettingsTest, DeviceOptionsInTheirOrderWithDefaults) {
     Reg().SetString(device, "SurroundingGutter", u"4");
     Reg().SetNumber(device, "AllowSipInHebrewSearch", 0);
     LoadDeviceOptions();
-    EXPECT_EQ(gDeviceOptions.ignoreActivate, 0);
-    EXPECT_EQ(gDeviceOptions.fullScreen, 1);
-    EXPECT_EQ(gDeviceOptions.allowSipInHebrewSearch, 0);
-    EXPECT_EQ(gDeviceOptions.menuBarOnBottom, 0);
-    EXPECT_EQ(gDeviceOptions.surroundingGutter, 4);
-    gDeviceOptions = DeviceOptions{};
+    EXPECT_EQ(gReader.device.ignoreActivate, 0);
+    EXPECT_EQ(gReader.device.fullScreen, 1);
+    EXPECT_EQ(gReader.device.allowSipInHebrewSearch, 0);
+    EXPECT_EQ(gReader.device.menuBarOnBottom, 0);
+    EXPECT_EQ(gReader.device.surroundingGutter, 4);
+    gReader.device = DeviceOptions{};
     Reg().keys.clear();
     LoadDeviceOptions();
-    EXPECT_EQ(gDeviceOptions.allowSipInHebrewSearch, 1);
+    EXPECT_EQ(gReader.device.allowSipInHebrewSearch, 1);
 }
 
 TEST_F(SettingsTest, CheckedAllocStopsWithTheMessageAndTheSave) {
     StoreAFullRun();
     LoadSettings();
-    gSettings.font.fontSize = 20;
+    gReader.settings.font.fontSize = 20;
     FailCheckedAllocAt(2);
     void* first = CheckedAlloc(16);
     ASSERT_NE(first, nullptr);
@@ -374,9 +409,9 @@ TEST_F(SettingsTest, StopWhileLoadingKeepsTheStoredValues) {
     const MemoryRegistry stored = Reg();  // with "Program Path" as the load writes it
     for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
-        gBookmarks = BookmarkList{};
+        gReader.settings = Settings{};
+        gReader.day = CurrentDay{};
+        gReader.bookmarks = BookmarkList{};
         ResetSettingsState();
         ResetQuitRequest();
         boxes_.boxes.shown.clear();
@@ -460,13 +495,13 @@ TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
         {"a dword of two bytes", "FontAsciiBase", kRegDword, Bytes({0xE0, 0}), nullptr, {}},
         {"a dword of eight bytes", "Flags", kRegDword, longFlags, nullptr, {}},
         {"options changed in the run", "Flags", kRegDword, longFlags,
-         [] { gSettings.flags |= FlagMatchCase; }, Bytes({0x60, 0, 0x14, 0xD1})},
+         [] { gReader.settings.flags |= FlagMatchCase; }, Bytes({0x60, 0, 0x14, 0xD1})},
         {"a position of three bytes", "LastPosition", kRegDword, Bytes({5, 0, 0}), nullptr, {}},
         {"scrolled in the run", "LastPosition", kRegDword, Bytes({5, 0, 0}),
-         [] { gLessonView->topRow = 9; }, Bytes({9, 0, 0, 0})},
+         [] { gReader.view->topRow = 9; }, Bytes({9, 0, 0, 0})},
         {"a font height out of range", "FontSize", kRegDword, hugeHeight, nullptr, {}},
         {"a height chosen in the run", "FontSize", kRegDword, hugeHeight,
-         [] { gSettings.font.fontSize = 18; }, Bytes({18, 0, 0, 0})},
+         [] { gReader.settings.font.fontSize = 18; }, Bytes({18, 0, 0, 0})},
         {"a day beyond the calendar", "Day", kRegDword, noDay, nullptr, {}},
         {"a day of two bytes", "Day", kRegDword, Bytes({0xEE, 0x4B}), nullptr, {}},
         {"a day chosen in the run", "Day", kRegDword, noDay, [] { SetCurrentDay(739968, 1); },
@@ -474,9 +509,9 @@ TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
-        gBookmarks = BookmarkList{};
+        gReader.settings = Settings{};
+        gReader.day = CurrentDay{};
+        gReader.bookmarks = BookmarkList{};
         ResetSettingsState();
         ResetQuitRequest();
         Reg().keys.clear();
@@ -484,8 +519,8 @@ TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
         Reg().Set(kUserKey, c.value, c.type, c.data);
         LoadSettings();
         SetCurrentDay(0, 0);
-        gLessonView = std::make_unique<LessonView>();  // the view built at start-up
-        gLessonView->topRow = static_cast<uint16_t>(gCurrentDay.startLine);
+        gReader.view = std::make_unique<LessonView>();  // the view built at start-up
+        gReader.view->topRow = static_cast<uint16_t>(gReader.day.startLine);
         if (c.choose) c.choose();
         SaveSettings();
         const MemoryRegistryValue* after = Stored(c.value);
@@ -509,7 +544,7 @@ TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
     UnreadableValue store(Reg(), "Bookmarks");
     InstallRegistry(&store);
     LoadSettings();
-    EXPECT_EQ(gBookmarks.count, 0);
+    EXPECT_EQ(gReader.bookmarks.count, 0);
     SaveSettings();
     EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
 
@@ -543,32 +578,32 @@ TEST_F(SettingsTest, AChosenDayThatIsNoDayOpensOnToday) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
+        gReader.settings = Settings{};
+        gReader.day = CurrentDay{};
         ResetSettingsState();
         Reg().keys.clear();
         Reg().SetNumber(kUserKey, "Flags", 0xD1140044);
         if (c.day) Reg().SetNumber(kUserKey, "Day", *c.day);
         LoadSettings();
         SetCurrentDay(0, 0);
-        EXPECT_EQ(gCurrentDay.fixedDay, c.opens);
+        EXPECT_EQ(gReader.day.fixedDay, c.opens);
         if (c.opens == today) {
-            EXPECT_EQ(gSettings.flags & FlagChosenDay, 0u);
-            EXPECT_STREQ(reinterpret_cast<const char*>(gCurrentDay.dateTitle), "8 Tevet, 5787");
-            EXPECT_EQ(gCurrentDay.lessonId, ScheduleLessonId(FixedToHebrew(today)));
+            EXPECT_EQ(gReader.settings.flags & FlagChosenDay, 0u);
+            EXPECT_STREQ(reinterpret_cast<const char*>(gReader.day.dateTitle), "8 Tevet, 5787");
+            EXPECT_EQ(gReader.day.lessonId, ScheduleLessonId(FixedToHebrew(today)));
         } else {
-            EXPECT_NE(gSettings.flags & FlagChosenDay, 0u);
+            EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
             // No lesson was stored with it: the day's own.
-            EXPECT_EQ(gCurrentDay.lessonId, ScheduleLessonId(FixedToHebrew(c.opens)));
+            EXPECT_EQ(gReader.day.lessonId, ScheduleLessonId(FixedToHebrew(c.opens)));
         }
     }
     // A stored lesson stays with its day, as it was stored.
     Reg().SetNumber(kUserKey, "Lesson", 0x0101);
-    gCurrentDay = CurrentDay{};
+    gReader.day = CurrentDay{};
     LoadSettings();
     SetCurrentDay(0, 0);
-    EXPECT_EQ(gCurrentDay.fixedDay, 739900);
-    EXPECT_EQ(gCurrentDay.lessonId, 0x0101);
+    EXPECT_EQ(gReader.day.fixedDay, 739900);
+    EXPECT_EQ(gReader.day.lessonId, 0x0101);
 }
 
 TEST_F(SettingsTest, StoredNumbersAreBroughtIntoTheirRanges) {
@@ -580,36 +615,37 @@ TEST_F(SettingsTest, StoredNumbersAreBroughtIntoTheirRanges) {
         int32_t* field;
         int32_t expected;
     } cases[] = {
-        {"font height 0x7fffffff", SettingsKey, "FontSize", 0x7FFFFFFF, &gSettings.font.fontSize,
-         kMaxFontSize},
-        {"font height 0x80000000", SettingsKey, "FontSize", 0x80000000, &gSettings.font.fontSize,
-         -kMaxFontSize},
+        {"font height 0x7fffffff", SettingsKey, "FontSize", 0x7FFFFFFF,
+         &gReader.settings.font.fontSize, kMaxFontSize},
+        {"font height 0x80000000", SettingsKey, "FontSize", 0x80000000,
+         &gReader.settings.font.fontSize, -kMaxFontSize},
         {"font height just above", SettingsKey, "FontSize", kMaxFontSize + 1,
-         &gSettings.font.fontSize, kMaxFontSize},
+         &gReader.settings.font.fontSize, kMaxFontSize},
         {"letter height just below", SettingsKey, "FontSize",
-         static_cast<uint32_t>(-kMaxFontSize - 1), &gSettings.font.fontSize, -kMaxFontSize},
-        {"the largest height", SettingsKey, "FontSize", kMaxFontSize, &gSettings.font.fontSize,
-         kMaxFontSize},
-        {"a usual height", SettingsKey, "FontSize", 14, &gSettings.font.fontSize, 14},
+         static_cast<uint32_t>(-kMaxFontSize - 1), &gReader.settings.font.fontSize, -kMaxFontSize},
+        {"the largest height", SettingsKey, "FontSize", kMaxFontSize,
+         &gReader.settings.font.fontSize, kMaxFontSize},
+        {"a usual height", SettingsKey, "FontSize", 14, &gReader.settings.font.fontSize, 14},
         {"letters past 16 bits", SettingsKey, "FontAsciiBase", 0x7FFFFFFF,
-         &gSettings.font.fontAsciiBase, 0xFFFF - 25},
+         &gReader.settings.font.fontAsciiBase, 0xFFFF - 25},
         {"the last 26 letters", SettingsKey, "FontAsciiBase", 0xFFFF - 25,
-         &gSettings.font.fontAsciiBase, 0xFFFF - 25},
+         &gReader.settings.font.fontAsciiBase, 0xFFFF - 25},
         {"a negative letter", SettingsKey, "FontAsciiBase", 0xFFFFFFFF,
-         &gSettings.font.fontAsciiBase, 0},
-        {"Hebrew alef", SettingsKey, "FontAsciiBase", 1488, &gSettings.font.fontAsciiBase, 1488},
+         &gReader.settings.font.fontAsciiBase, 0},
+        {"Hebrew alef", SettingsKey, "FontAsciiBase", 1488, &gReader.settings.font.fontAsciiBase,
+         1488},
         {"gutter 0x7fffffff", DeviceKey, "SurroundingGutter", 0x7FFFFFFF,
-         &gDeviceOptions.surroundingGutter, kMaxSurroundingGutter},
+         &gReader.device.surroundingGutter, kMaxSurroundingGutter},
         {"gutter 0x80000000", DeviceKey, "SurroundingGutter", 0x80000000,
-         &gDeviceOptions.surroundingGutter, 0},
+         &gReader.device.surroundingGutter, 0},
         {"gutter just above", DeviceKey, "SurroundingGutter", kMaxSurroundingGutter + 1,
-         &gDeviceOptions.surroundingGutter, kMaxSurroundingGutter},
-        {"a usual gutter", DeviceKey, "SurroundingGutter", 6, &gDeviceOptions.surroundingGutter, 6},
+         &gReader.device.surroundingGutter, kMaxSurroundingGutter},
+        {"a usual gutter", DeviceKey, "SurroundingGutter", 6, &gReader.device.surroundingGutter, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gSettings = Settings{};
-        gDeviceOptions = DeviceOptions{};
+        gReader.settings = Settings{};
+        gReader.device = DeviceOptions{};
         ResetSettingsState();
         Reg().keys.clear();
         Reg().SetNumber(c.key, c.value, c.stored);
@@ -620,8 +656,8 @@ TEST_F(SettingsTest, StoredNumbersAreBroughtIntoTheirRanges) {
     // Digits as text are brought in the same way.
     Reg().SetString(kUserKey, "FontSize", u"99999999999");  // past 32 bits
     LoadSettings();
-    EXPECT_GE(gSettings.font.fontSize, -kMaxFontSize);
-    EXPECT_LE(gSettings.font.fontSize, kMaxFontSize);
+    EXPECT_GE(gReader.settings.font.fontSize, -kMaxFontSize);
+    EXPECT_LE(gReader.settings.font.fontSize, kMaxFontSize);
 }
 
 // The largest numbers a hive can hold still give a page with text inside its margin.
@@ -630,11 +666,11 @@ TEST_F(SettingsTest, StoredExtremesStillGiveAPage) {
         SCOPED_TRACE(extreme);
         FixtureEdition edition;
         RecordingWindowHost window{{600, 500}};
-        gSettings = Settings{};
-        gCurrentDay = CurrentDay{};
-        gDeviceOptions = DeviceOptions{};
-        gTextWindow = TextWindow{};
-        gTextWindow.barHeight = 26;
+        gReader.settings = Settings{};
+        gReader.day = CurrentDay{};
+        gReader.device = DeviceOptions{};
+        gReader.textWindow = TextWindow{};
+        gReader.textWindow.barHeight = 26;
         ResetSettingsState();
         Reg().keys.clear();
         Reg().SetNumber(DeviceKey, "SurroundingGutter", extreme);
@@ -644,18 +680,18 @@ TEST_F(SettingsTest, StoredExtremesStillGiveAPage) {
         SetCurrentDay(HebrewToFixed(8, 20, 5768), 1);  // a common cycle
         BuildView(window);
         ResizeView(window, 600, 500);
-        ASSERT_NE(gLessonView, nullptr);
+        ASSERT_NE(gReader.view, nullptr);
         PaintWindow(nullptr, window);
-        const ViewArea& area = gLessonView->area;
+        const ViewArea& area = gReader.view->area;
         EXPECT_GE(area.left, 0);
         EXPECT_GE(area.top, 0);
         EXPECT_GT(area.width, 0);
         EXPECT_GT(area.height, 0);
         EXPECT_LE(int64_t{area.left} + area.width, 600);
         EXPECT_LE(int64_t{area.top} + area.height, 500);
-        EXPECT_GT(gLessonView->rowCount, 0);
-        EXPECT_GT(gLessonView->drawnRows, 0);
-        DestroyView(gLessonView);
+        EXPECT_GT(gReader.view->rowCount, 0);
+        EXPECT_GT(gReader.view->drawnRows, 0);
+        DestroyView(gReader.view);
     }
 }
 
@@ -682,7 +718,7 @@ TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
         InstallRegistry(&file);
         LoadSettings();
         EXPECT_TRUE(boxes_.boxes.shown.empty());  // the start is not held up by it
-        gSettings.font.fontSize = 18;
+        gReader.settings.font.fontSize = 18;
         boxes_.boxes.answers = {MbResult::Yes, MbResult::No};
         SaveSettings();
         InstallRegistry(&Reg());
@@ -748,7 +784,7 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
     InstallRegistry(&file);
     LoadSettings();
     const std::string before = FileText(path);
-    gSettings.font.fontSize = 18;
+    gReader.settings.font.fontSize = 18;
 
     // The disk holds no more than the file as it is: the new one cannot be written.
     rlimit room;
@@ -794,8 +830,8 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
     InstallRegistry(&file);
     LoadSettings();
-    EXPECT_EQ(gCurrentDay.fixedDay, 740336);
-    EXPECT_EQ(ListOf(gBookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
+    EXPECT_EQ(gReader.day.fixedDay, 740336);
+    EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0913, 0x0A0A}));
     SetCurrentDay(0, 0);
     SaveSettings();
     InstallRegistry(&Reg());
@@ -837,11 +873,11 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
         InstallRegistry(&file);
         LoadDeviceOptions();
         LoadSettings();
-        EXPECT_EQ(gDeviceOptions.fullScreen, 1);
-        EXPECT_EQ(gDeviceOptions.menuBarOnBottom, 1);
-        EXPECT_EQ(gDeviceOptions.surroundingGutter, 6);
-        EXPECT_EQ(gSettings.flags, 192u);
-        EXPECT_EQ(gBookmarks.count, 2);
+        EXPECT_EQ(gReader.device.fullScreen, 1);
+        EXPECT_EQ(gReader.device.menuBarOnBottom, 1);
+        EXPECT_EQ(gReader.device.surroundingGutter, 6);
+        EXPECT_EQ(gReader.settings.flags, 192u);
+        EXPECT_EQ(gReader.bookmarks.count, 2);
         AddBookmark(0x0102);
         SaveSettings();
         InstallRegistry(previous);

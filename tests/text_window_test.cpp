@@ -11,6 +11,7 @@
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 #include "window_fixture.h"
@@ -36,12 +37,12 @@ class TextWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
-        gTextWindow.hooks.showCalendar = AnswerCalendar;
+        gReader.textWindow.hooks.showCalendar = AnswerCalendar;
         gCalendarOpened = 0;
         gCalendarAnswer = 0;
         window.OwnSurface()->SetMetricsRule(TitleIs16);
     }
-    void TearDown() override { DestroyView(gLessonView); }
+    void TearDown() override { DestroyView(gReader.view); }
 
     void Open(FixedDay day) {
         ShowDay(window, day);
@@ -67,34 +68,34 @@ TEST_F(TextWindowTest, PlacesTitleBarAndTextArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyView(gLessonView);
-        gTextWindow.titleBar = {};
-        gDeviceOptions.surroundingGutter = c.gutter;
-        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
-        gCurrentDay = CurrentDay{};
+        DestroyView(gReader.view);
+        gReader.textWindow.titleBar = {};
+        gReader.device.surroundingGutter = c.gutter;
+        gReader.device.menuBarOnBottom = c.menuBarOnBottom;
+        gReader.day = CurrentDay{};
         Open(kCheshvan20);
-        ASSERT_NE(gLessonView, nullptr);
-        EXPECT_EQ(gTextWindow.titleBar, c.bar);
-        EXPECT_EQ(gLessonView->area.left, c.area.left);
-        EXPECT_EQ(gLessonView->area.top, c.area.top);
-        EXPECT_EQ(gLessonView->area.width, c.area.width);
-        EXPECT_EQ(gLessonView->area.height, c.area.height);
+        ASSERT_NE(gReader.view, nullptr);
+        EXPECT_EQ(gReader.textWindow.titleBar, c.bar);
+        EXPECT_EQ(gReader.view->area.left, c.area.left);
+        EXPECT_EQ(gReader.view->area.top, c.area.top);
+        EXPECT_EQ(gReader.view->area.width, c.area.width);
+        EXPECT_EQ(gReader.view->area.height, c.area.height);
     }
 }
 
 TEST_F(TextWindowTest, ResizeToTheSameSizeChangesNothing) {
     Open(kCheshvan20);
-    ASSERT_NE(gLessonView, nullptr);
-    gLessonView->markStart = 4;
-    gLessonView->markEnd = 8;
+    ASSERT_NE(gReader.view, nullptr);
+    gReader.view->markStart = 4;
+    gReader.view->markEnd = 8;
     const size_t scrollCalls = window.scrollCalls.size();
     ResizeView(window, 240, 268);
-    EXPECT_EQ(gLessonView->markStart, 4);
+    EXPECT_EQ(gReader.view->markStart, 4);
     EXPECT_EQ(window.scrollCalls.size(), scrollCalls);
     ResizeView(window, 200, 268);  // a real change lays out again, which clears the mark
-    EXPECT_EQ(gTextWindow.titleBar.width, 200);
-    EXPECT_EQ(gLessonView->area.width, 200);
-    EXPECT_EQ(gLessonView->markStart, 0);
+    EXPECT_EQ(gReader.textWindow.titleBar.width, 200);
+    EXPECT_EQ(gReader.view->area.width, 200);
+    EXPECT_EQ(gReader.view->markStart, 0);
 }
 
 // Forty paragraphs: several screenfuls at any of the sizes below.
@@ -121,44 +122,44 @@ TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
     FixtureEdition longLessons(LongLesson);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gDeviceOptions.surroundingGutter = c.gutter;
-        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        gReader.device.surroundingGutter = c.gutter;
+        gReader.device.menuBarOnBottom = c.menuBarOnBottom;
 
         // What a window of the new size shows from the start.
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
         window.size = c.to;
         Open(kCheshvan20);
-        ASSERT_NE(gLessonView, nullptr);
-        const TitleBarRect freshBar = gTextWindow.titleBar;
-        const ViewArea freshArea = gLessonView->area;
-        const uint16_t freshMaxTopRow = gLessonView->maxTopRow;
+        ASSERT_NE(gReader.view, nullptr);
+        const TitleBarRect freshBar = gReader.textWindow.titleBar;
+        const ViewArea freshArea = gReader.view->area;
+        const uint16_t freshMaxTopRow = gReader.view->maxTopRow;
 
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
         window.size = c.from;
         Open(kCheshvan20);
-        ASSERT_NE(gLessonView, nullptr);
-        ASSERT_NE(gLessonView->maxTopRow, freshMaxTopRow) << "the sizes lay out alike";
+        ASSERT_NE(gReader.view, nullptr);
+        ASSERT_NE(gReader.view->maxTopRow, freshMaxTopRow) << "the sizes lay out alike";
         window.size = c.to;
         ResizeView(window, c.to.width, c.to.height);
-        EXPECT_EQ(gTextWindow.titleBar, freshBar);
-        EXPECT_EQ(gLessonView->area.top, freshArea.top);
-        EXPECT_EQ(gLessonView->area.width, freshArea.width);
-        EXPECT_EQ(gLessonView->area.height, freshArea.height);
-        EXPECT_EQ(gLessonView->maxTopRow, freshMaxTopRow);
+        EXPECT_EQ(gReader.textWindow.titleBar, freshBar);
+        EXPECT_EQ(gReader.view->area.top, freshArea.top);
+        EXPECT_EQ(gReader.view->area.width, freshArea.width);
+        EXPECT_EQ(gReader.view->area.height, freshArea.height);
+        EXPECT_EQ(gReader.view->maxTopRow, freshMaxTopRow);
         EXPECT_EQ(window.scrollBar.max, freshMaxTopRow);
     }
 }
 
 TEST_F(TextWindowTest, StartsAtTheSavedLineWithTheLesson) {
-    gCurrentDay.startLine = 2;
+    gReader.day.startLine = 2;
     SetCurrentDay(kCheshvan20, 1);  // the day comes from the settings: the line stays
-    ASSERT_EQ(gCurrentDay.startLine, 2);
+    ASSERT_EQ(gReader.day.startLine, 2);
     BuildView(window);
-    ASSERT_NE(gLessonView, nullptr);
-    ASSERT_TRUE(gLessonView->text);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gLessonView->text.data() + 2)),
+    ASSERT_NE(gReader.view, nullptr);
+    ASSERT_TRUE(gReader.view->text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.view->text.data() + 2)),
               "Lesson 8/20");
-    EXPECT_EQ(gLessonView->topRow, 2);
+    EXPECT_EQ(gReader.view->topRow, 2);
     EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
@@ -173,14 +174,14 @@ TEST_F(TextWindowTest, NoLessonAtStartUpSaysResourceNotFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
         boxes.boxes.shown.clear();
-        gCurrentDay = CurrentDay{};
+        gReader.day = CurrentDay{};
         FixtureEdition local;
         if (c.clearResources) ClearResources();
         Open(c.day);
-        ASSERT_NE(gLessonView, nullptr);
-        EXPECT_FALSE(gLessonView->text);
+        ASSERT_NE(gReader.view, nullptr);
+        EXPECT_FALSE(gReader.view->text);
         ASSERT_EQ(boxes.boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
         EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
@@ -213,9 +214,9 @@ TEST_F(TextWindowTest, PaintsTheTitleCentredOnCyanAndKeepsTheTextOpaque) {
 TEST_F(TextWindowTest, LongTitleIsCutAtStartUpAndWholeAfterTheNextDay) {
     window.size = {60, 268};  // ten characters of 6 pixels
     Open(kCheshvan20);
-    EXPECT_EQ(gCurrentDay.dateTitleLength, 10);
+    EXPECT_EQ(gReader.day.dateTitleLength, 10);
     SetCurrentDay(kCheshvan20 + 1, 1);
-    EXPECT_EQ(gCurrentDay.dateTitleLength, 17);
+    EXPECT_EQ(gReader.day.dateTitleLength, 17);
     RecordingSurface& surface = *window.OwnSurface();
     surface.ops.clear();
     DrawTitle(surface);
@@ -250,22 +251,22 @@ TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyView(gLessonView);
-        gTextWindow.titleBar = {};
-        gCurrentDay = CurrentDay{};
-        gDeviceOptions.surroundingGutter = c.gutter;
-        gDeviceOptions.menuBarOnBottom = c.menuBarOnBottom;
+        DestroyView(gReader.view);
+        gReader.textWindow.titleBar = {};
+        gReader.day = CurrentDay{};
+        gReader.device.surroundingGutter = c.gutter;
+        gReader.device.menuBarOnBottom = c.menuBarOnBottom;
         Open(kCheshvan20);
-        ASSERT_NE(gLessonView, nullptr);
-        gSettings.flags = c.flags;
+        ASSERT_NE(gReader.view, nullptr);
+        gReader.settings.flags = c.flags;
         gCalendarOpened = 0;
         gCalendarAnswer = kCheshvan20 + c.answerOffset;
-        const uint8_t* shown = gLessonView->text.data();
+        const uint8_t* shown = gReader.view->text.data();
         HandleTap(window, c.x, c.y);
         EXPECT_EQ(gCalendarOpened, c.opened);
-        EXPECT_EQ(gCurrentDay.fixedDay, kCheshvan20 + c.dayOffset);
+        EXPECT_EQ(gReader.day.fixedDay, kCheshvan20 + c.dayOffset);
         if (c.dayOffset == 0) {
-            EXPECT_EQ(gLessonView->text.data(), shown);
+            EXPECT_EQ(gReader.view->text.data(), shown);
         }
     }
 }

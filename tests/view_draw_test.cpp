@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/headless/recording_window_host.h"
+#include "state/reader_state.h"
 #include "tests/view_fixture.h"
 #include "textview/view_draw.h"
 
@@ -22,22 +23,12 @@ std::vector<DrawOp> TextOps(const RecordingSurface& surface) {
 // Keeps the process-wide settings and view of one test apart from the next.
 class ViewDrawTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFlags_ = gSettings.flags;
-        savedDevice_ = gDeviceOptions;
-        gSettings.flags = kDefaultFlags;
-    }
+    void SetUp() override { ResetReaderState(); }
     void TearDown() override {
-        gSettings.flags = savedFlags_;
-        gDeviceOptions = savedDevice_;
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
+        ResetReaderState();
     }
-
-private:
-    uint32_t savedFlags_ = 0;
-    DeviceOptions savedDevice_;
 };
-
 TextBuilder Lines(int n, uint8_t style = 0x01) {
     TextBuilder b;
     for (int i = 0; i < n; ++i) b.Add(style, 0, "r" + std::to_string(i));
@@ -283,40 +274,40 @@ TEST_F(ViewDrawTest, TapsPageByHalvesAndGutter) {
         {"tap step mode 2 pages half", halfStep, 200, 60, true, 12},
     };
     for (const Case& c : cases) {
-        gSettings.flags = c.flags;
-        gDeviceOptions.surroundingGutter = 4;
+        gReader.settings.flags = c.flags;
+        gReader.device.surroundingGutter = 4;
         RecordingWindowHost host;
         auto* surface = host.OwnSurface();
         surface->SetMetricsRule(UniformRule(12, 6));
         Rect area{10, 20, 230, 120};
-        gLessonView = CreateView(surface, &area, FontChoice{}, 100);
+        gReader.view = CreateView(surface, &area, FontChoice{}, 100);
         TextBuilder b = Lines(30);
         LessonText text = b.Build();
-        ASSERT_EQ(LayoutText(gLessonView.get(), &text, true), kViewOk);
-        gLessonView->topRow = 8;
-        DrawView(gLessonView.get(), true);
-        ASSERT_EQ(gLessonView->drawnRows, 8);
+        ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), kViewOk);
+        gReader.view->topRow = 8;
+        DrawView(gReader.view.get(), true);
+        ASSERT_EQ(gReader.view->drawnRows, 8);
 
-        EXPECT_EQ(TapPage(&host, gLessonView.get(), c.x, c.y), c.taken) << c.name;
-        EXPECT_EQ(gLessonView->topRow, c.topRow) << c.name;
+        EXPECT_EQ(TapPage(&host, gReader.view.get(), c.x, c.y), c.taken) << c.name;
+        EXPECT_EQ(gReader.view->topRow, c.topRow) << c.name;
         if (c.taken) {
             ASSERT_EQ(host.scrollCalls.size(), 1u) << c.name;
-            EXPECT_EQ(host.scrollBar.max, gLessonView->maxTopRow) << c.name;
+            EXPECT_EQ(host.scrollBar.max, gReader.view->maxTopRow) << c.name;
             EXPECT_EQ(host.scrollBar.pos, c.topRow) << c.name;
         } else {
             EXPECT_TRUE(host.scrollCalls.empty()) << c.name;
         }
-        DestroyView(gLessonView);
+        DestroyView(gReader.view);
     }
 }
 
 TEST_F(ViewDrawTest, ScrollBarFollowsTheViewOnlyWhenShown) {
     RecordingWindowHost host;
     Rect area{0, 0, 240, 100};
-    gLessonView = CreateView(host.OwnSurface(), &area, FontChoice{}, 100);
+    gReader.view = CreateView(host.OwnSurface(), &area, FontChoice{}, 100);
     LessonText text = Lines(30).Build();
-    ASSERT_EQ(LayoutText(gLessonView.get(), &text, true), kViewOk);
-    gLessonView->topRow = 5;
+    ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), kViewOk);
+    gReader.view->topRow = 5;
     UpdateScrollBar(&host);
     ASSERT_EQ(host.scrollCalls.size(), 1u);
     EXPECT_EQ(host.scrollCalls[0].mask, kScrollRange | kScrollPos);
@@ -325,9 +316,9 @@ TEST_F(ViewDrawTest, ScrollBarFollowsTheViewOnlyWhenShown) {
     EXPECT_EQ(host.scrollBar.pos, 5);
     EXPECT_EQ(host.scrollRedraws, 1);
 
-    gSettings.flags &= ~FlagScrollBar;
+    gReader.settings.flags &= ~FlagScrollBar;
     UpdateScrollBar(&host);
     EXPECT_EQ(host.scrollCalls.size(), 1u);
     UpdateScrollBar(nullptr);
-    DestroyView(gLessonView);  // before the host and its surface go
+    DestroyView(gReader.view);  // before the host and its surface go
 }

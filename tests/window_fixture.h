@@ -5,16 +5,14 @@
 #include "calendar/current_day.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "textview/text_window.h"
 
 // Fresh settings, device options, current day and text window with a 26-pixel title bar; the
 // window's hooks are left empty for the test to set.
 inline void ResetReaderRecords() {
-    gSettings = Settings{};
-    gDeviceOptions = DeviceOptions{};
-    gCurrentDay = CurrentDay{};
-    gTextWindow = TextWindow{};
-    gTextWindow.barHeight = 26;
+    ResetReaderState();
+    gReader.textWindow.barHeight = 26;
 }
 
 // Makes `day` current and builds the view at the window's size.

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "content/lesson_store.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 #include "textview/lesson_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "content/lesson_store.h"
 #include "platform/surface.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 #include "textview/lesson_text.h"
 
 // Status values of the view's operations.

@@ -8,7 +8,7 @@
 #include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 #include "textview/find_text.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"

@@ -8,7 +8,7 @@
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "platform/window_host.h"
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/view_draw.h"

@@ -9,6 +9,7 @@
 #include "content/lesson_store.h"
 #include "content/section_index.h"
 #include "platform/hive_file.h"
+#include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -40,9 +41,9 @@ int RunBookmarksCommand(std::span<const std::string_view> args) {
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
-    gBookmarks = BookmarkList{};
+    gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
-    if (gBookmarks.count == 0) {
+    if (gReader.bookmarks.count == 0) {
         std::fprintf(stderr, "dayleaf-cli bookmarks: no bookmarks in %s\n",
                      registry.path().c_str());
         return 0;
@@ -53,8 +54,8 @@ int RunBookmarksCommand(std::span<const std::string_view> args) {
     IndexParse records, leapRecords;
     if (index) records = ParseIndex(index.span());
     if (leapIndex) leapRecords = ParseIndex(leapIndex.span());
-    for (uint16_t i = 0; i < gBookmarks.count; ++i) {
-        const LessonId id = BookmarkAt(gBookmarks, i);
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
+        const LessonId id = BookmarkAt(gReader.bookmarks, i);
         std::string label;
         for (const IndexRecord& r : ((id & kLeapCycleBit) ? leapRecords : records).records) {
             if (r.value == static_cast<uint16_t>(id | kIndexLessonBit)) {

@@ -8,6 +8,7 @@
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
+#include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -55,6 +56,40 @@ const char* StateText(HiveFileState state) {
     return "";
 }
 
+std::string LessonIdText(int32_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(id));
+    return text;
+}
+
+// The value of one setting as the load left it in memory.
+std::string SettingText(const SettingRow& setting) {
+    switch (setting.kind) {
+        case SettingKind::FaceName: {
+            const std::u16string_view face(gReader.settings.font.fontName);
+            return face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"";
+        }
+        case SettingKind::SearchText: {
+            const uint8_t* bytes = gReader.settings.searchString;
+            const std::string_view search(reinterpret_cast<const char*>(bytes));
+            if (search.empty()) return "(none)";
+            return "\"" + LessonBytesToTerminal({bytes, search.size()}) + "\"";
+        }
+        case SettingKind::Flags: {
+            char word[16];
+            std::snprintf(word, sizeof word, "0x%08X: ", gReader.settings.flags);
+            return word + FlagsText(gReader.settings.flags);
+        }
+        case SettingKind::Day: return DayText(gReader.day);
+        case SettingKind::Lesson: return LessonIdText(setting.get());
+        case SettingKind::Number:
+            if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
+            [[fallthrough]];
+        case SettingKind::ViewRow: return std::to_string(setting.get());
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunSettingsCommand(std::span<const std::string_view> args) {
@@ -63,47 +98,30 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
-    gSettings = Settings{};
-    gCurrentDay = CurrentDay{};
-    gDeviceOptions = DeviceOptions{};
+    gReader.settings = Settings{};
+    gReader.day = CurrentDay{};
+    gReader.device = DeviceOptions{};
     LoadDeviceOptions();
     LoadSettings();  // its writes stay in memory: the store is read-only
 
-    auto row = [](const char* name, const std::string& value) {
-        std::printf("%-23s %s\n", name, value.c_str());
+    auto row = [](std::string_view name, const std::string& value) {
+        std::printf("%-23.*s %s\n", static_cast<int>(name.size()), name.data(), value.c_str());
     };
-    const FontChoice& font = gSettings.font;
-    const std::u16string_view face(font.fontName);
-    const std::string search(reinterpret_cast<const char*>(gSettings.searchString));
-    char flags[16];
-    std::snprintf(flags, sizeof flags, "0x%08X: ", gSettings.flags);
-    char lesson[8];
-    std::snprintf(lesson, sizeof lesson, "0x%04X", static_cast<unsigned>(gCurrentDay.lessonId));
     row("Registry", registry.path() + " (" + StateText(registry.state()) + ")");
-    row("FontName", face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"");
-    row("FontSize", std::to_string(font.fontSize) + (font.fontSize ? "" : " (the default height)"));
-    row("FontAsciiBase", std::to_string(font.fontAsciiBase));
-    row("SearchString",
-        search.empty() ? "(none)"
-                       : "\"" + LessonBytesToTerminal({gSettings.searchString, search.size()}) +
-                             "\"");
-    row("LastPosition", std::to_string(gCurrentDay.startLine));
-    row("Flags", flags + FlagsText(gSettings.flags));
-    row("Day", DayText(gCurrentDay));
-    row("Lesson", lesson);
-    row("Bookmarks", std::to_string(gBookmarks.count));
-    row("IgnoreActivate", std::to_string(gDeviceOptions.ignoreActivate));
-    row("FullScreen", std::to_string(gDeviceOptions.fullScreen));
-    row("AllowSipInHebrewSearch", std::to_string(gDeviceOptions.allowSipInHebrewSearch));
-    row("MenuBarOnBottom", std::to_string(gDeviceOptions.menuBarOnBottom));
-    row("SurroundingGutter", std::to_string(gDeviceOptions.surroundingGutter));
+    bool bookmarksShown = false;
+    for (const SettingRow& setting : SettingRows()) {
+        if (setting.key == DeviceKey && !bookmarksShown) {
+            row("Bookmarks", std::to_string(gReader.bookmarks.count));
+            bookmarksShown = true;
+        }
+        row(setting.name, SettingText(setting));
+    }
 
     // The day the reader settles on right after loading, without "/today": the stored one only
     // when it is still the chosen day then.
     SetCurrentDay(0, 0);
-    const bool stored = (gSettings.flags & FlagChosenDay) != 0;
-    std::snprintf(lesson, sizeof lesson, "0x%04X", static_cast<unsigned>(gCurrentDay.lessonId));
-    row("Opens on", DayText(gCurrentDay) + ", lesson " + lesson +
+    const bool stored = (gReader.settings.flags & FlagChosenDay) != 0;
+    row("Opens on", DayText(gReader.day) + ", lesson " + LessonIdText(gReader.day.lessonId) +
                         (stored ? " (the stored day)" : " (today)"));
     FreeBookmarks();
     return 0;

@@ -6,6 +6,7 @@
 
 #include "dialogs/about_logic.h"
 #include "resources/edition.h"
+#include "shell/settings.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -40,6 +41,7 @@ void PrintHelp(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallOutOfMemoryHandler(&OutOfMemoryStop);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
         // The edition's name, as the reader's About box shows it.

@@ -1,5 +1,5 @@
 // The process-wide settings records.
-#include "shell/settings.h"
+#include "settings/settings_model.h"
 
 Settings gSettings;
 DeviceOptions gDeviceOptions;

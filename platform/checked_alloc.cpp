@@ -1,0 +1,27 @@
+// The counted allocation and its out-of-memory handler.
+#include "platform/checked_alloc.h"
+
+namespace {
+
+int gAllocCalls = 0;
+int gFailAtCall = 0;  // 0: none
+void (*gOutOfMemory)() = nullptr;
+
+}  // namespace
+
+void* CheckedAlloc(size_t size) {
+    ++gAllocCalls;
+    void* block = nullptr;
+    if (gFailAtCall == 0 || gAllocCalls != gFailAtCall) block = std::malloc(size ? size : 1);
+    if (!block && gOutOfMemory) gOutOfMemory();
+    return block;
+}
+
+void InstallOutOfMemoryHandler(void (*handler)()) { gOutOfMemory = handler; }
+
+void FailCheckedAllocAt(int n) { gFailAtCall = n > 0 ? gAllocCalls + n : 0; }
+int CheckedAllocCalls() { return gAllocCalls; }
+void ResetCheckedAlloc() {
+    gAllocCalls = 0;
+    gFailAtCall = 0;
+}

@@ -1,0 +1,54 @@
+// The settings kept between runs (the font choice, the last search text, the option word) and
+// the read-only device options: plain records and the bits and ranges of their fields.
+#pragma once
+
+#include <cstdint>
+
+// A face name's room: at most 31 UTF-16 units and a terminating 0.
+inline constexpr int kFontNameUnits = 32;
+
+struct FontChoice {
+    char16_t fontName[kFontNameUnits] = {};  // terminated; empty: default face
+    int32_t fontSize = 0;                    // font height; 0: the layout's default
+    int32_t fontAsciiBase = 97;              // first sample character of the font dialog
+};
+
+// Bits and fields of the option word "Flags"; bits not named here are kept as they are.
+inline constexpr uint32_t FlagChosenDay = 0x00000004;
+inline constexpr uint32_t FlagMatchCase = 0x00000020;
+inline constexpr uint32_t FlagScrollBar = 0x000000C0;   // either bit
+inline constexpr uint32_t PageStepModeMask = 0x00700000;
+inline constexpr int PageStepModeShift = 20;
+inline constexpr uint32_t TapStepModeMask = 0x07000000;
+inline constexpr int TapStepModeShift = 24;
+inline constexpr uint32_t FlagTapVertical = 0x10000000;
+inline constexpr uint32_t FlagTapScroll = 0x80000000;
+inline constexpr uint32_t kDefaultFlags = 0xD1140040;
+
+inline constexpr int kSearchStringBytes = 34;  // up to 33 bytes and a terminating 0
+
+struct Settings {
+    FontChoice font;
+    uint8_t searchString[kSearchStringBytes] = {};
+    uint32_t flags = kDefaultFlags;
+};
+
+// The ranges stored numbers are brought into where they are read: a font height of up to 200
+// pixels either way (negative: the height of the letters rather than of the line; its large
+// style, 5/4 of it, still fits an ordinary window's page), 26 sample letters that stay 16-bit
+// units, a margin in pixels that leaves a text area in a 240 by 268 window.
+inline constexpr int32_t kMaxFontSize = 200;
+inline constexpr int32_t kMaxFontAsciiBase = 0xFFFF - 25;
+inline constexpr int32_t kMaxSurroundingGutter = 48;
+
+// Read once at start-up, never written.
+struct DeviceOptions {
+    int32_t ignoreActivate = 0;
+    int32_t fullScreen = 0;
+    int32_t allowSipInHebrewSearch = 1;
+    int32_t menuBarOnBottom = 0;
+    int32_t surroundingGutter = 0;  // pixels of empty margin around the text area
+};
+
+extern Settings gSettings;
+extern DeviceOptions gDeviceOptions;

@@ -1,0 +1,50 @@
+// The reader's state: every process-wide record, reached through one record, and the one reset
+// that starts the reader again from nothing.
+//
+// Each record stays in the layer that works on it (the settings in settings/, the current day in
+// calendar/, the view and its window in textview/, the bookmarks in bookmarks/, the edition's
+// kind in content/); those layers reach their own record and take the others as they need them.
+// Everything above them (dialogs, the shell, the terminal companion, tests) reaches every record
+// through gReader. The window record, which only the shell fills, is held here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "content/edition_kind.h"
+#include "settings/setting_store.h"
+#include "settings/settings_model.h"
+#include "textview/lesson_view.h"
+#include "textview/text_window.h"
+
+class DayleafWindow;
+class QWidget;
+
+// The desktop window's record (the parts with a desktop meaning), filled by the shell.
+struct MainWindow {
+    DayleafWindow* window = nullptr;  // the main window, from its creation on
+    QWidget* barWindow = nullptr;     // carries the menu and the buttons
+    int32_t barHeight = 0;            // pixels; the text area and title bar sit beside it
+    bool startWithToday = false;      // the command line asked for today
+};
+
+struct ReaderState {
+    Settings& settings;
+    DeviceOptions& device;
+    SettingsLoad& load;
+    EditionKind& edition;
+    CurrentDay& day;
+    BookmarkList& bookmarks;
+    TextWindow& textWindow;
+    std::unique_ptr<LessonView>& view;
+    MainWindow mainWindow;
+};
+
+extern ReaderState gReader;
+
+// Every record back to its start-up value (the view released), the edition's kind back to
+// Regular, the load forgotten, the quit request withdrawn, and CheckedAlloc counting from 0 and
+// failing none. Installed handlers and the installed registry stay.
+void ResetReaderState();
