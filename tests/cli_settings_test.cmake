@@ -37,6 +37,12 @@ foreach(line "FontSize +-200\n" "Day +740336 \\(21 Kislev, 5788\\)" "Bookmarks +
     message(FATAL_ERROR "other types (exit ${rc}) lack \"${line}\":\n${out}${err}")
   endif()
 endforeach()
+# The listing's order, which scripts may read.
+string(REGEX REPLACE "([^ \n]+) [^\n]*\n" "\\1;" names "${out}")
+set(order "Registry;FontName;FontSize;FontAsciiBase;SearchString;LastPosition;Flags;Day;Lesson;Bookmarks;IgnoreActivate;FullScreen;AllowSipInHebrewSearch;MenuBarOnBottom;SurroundingGutter;Opens;")
+if(NOT names STREQUAL order)
+  message(FATAL_ERROR "the listing's order changed: ${names}")
+endif()
 file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Flags\"=dword:d1140044\n\"Day\"=dword:ffffffff\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg DAYLEAF_TODAY=2026-12-20 "${CLI}" settings
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

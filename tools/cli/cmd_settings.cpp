@@ -108,14 +108,26 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
         std::printf("%-23.*s %s\n", static_cast<int>(name.size()), name.data(), value.c_str());
     };
     row("Registry", registry.path() + " (" + StateText(registry.state()) + ")");
+    // The rows stand in the order of the save; the listing keeps the font's three values
+    // together, with the search text after them.
     bool bookmarksShown = false;
+    const SettingRow* search = nullptr;
     for (const SettingRow& setting : SettingRows()) {
+        if (setting.kind == SettingKind::SearchText) {
+            search = &setting;
+            continue;
+        }
         if (setting.key == DeviceKey && !bookmarksShown) {
             row("Bookmarks", std::to_string(gReader.bookmarks.count));
             bookmarksShown = true;
         }
         row(setting.name, SettingText(setting));
+        if (search && std::string_view(setting.name) == "FontAsciiBase") {
+            row(search->name, SettingText(*search));
+            search = nullptr;
+        }
     }
+    if (search) row(search->name, SettingText(*search));
 
     // The day the reader settles on right after loading, without "/today": the stored one only
     // when it is still the chosen day then.
