@@ -1,5 +1,5 @@
 // The client area of a drawn dialog: a widget whose picture is a drawing surface, handing its
-// erase, paint, size, stylus and key events to the dialog's own handlers.
+// erase, paint, size, pointer and key events to the dialog's own handlers.
 #pragma once
 
 #include <QWidget>

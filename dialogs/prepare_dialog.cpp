@@ -15,7 +15,7 @@ void PrepareDialog(QDialog* dialog) {
         dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);
         return;
     }
-    // Full size over the main window, as the dialogs cover the handheld's screen.
+    // Over the main window at its size: a dialog takes the reader's place while it is open.
     const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     if (owner) dialog->setGeometry(owner->geometry());
 }

@@ -53,7 +53,7 @@ enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbTrack, Thumb
 int32_t TreeScrollDelta(const SectionTree& tree, ScrollRequest request, int32_t thumb);
 void IndexScrollBar(IndexDialogState* state, ScrollRequest request, int32_t thumb);
 
-// A stylus tap; true when a lesson was chosen (result is set and the dialog closes with 1).
+// A click; true when a lesson was chosen (result is set and the dialog closes with 1).
 bool IndexStylusDown(IndexDialogState* state, int32_t x, int32_t y);
 
 void IndexOk(IndexDialogState* state);      // result stays the initial lesson

@@ -1,5 +1,5 @@
 // The text window: title bar and text area placement, the start-up lesson and its message, the
-// painting of the title, and what a stylus tap does.
+// painting of the title, and what a click does.
 #include <gtest/gtest.h>
 
 #include <string>

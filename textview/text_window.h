@@ -1,5 +1,5 @@
 // The main window's text area and date title bar: building the view for the window, placing
-// both on every size change, painting them, and what a stylus tap does.
+// both on every size change, painting them, and what a click does.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +62,7 @@ void PaintWindow(Surface* surface, WindowHost& window);
 // window.
 void RepaintAll(WindowHost* window);
 
-// The stylus went down at client x, y: page the text, or on the title bar open the calendar.
+// The pointer was pressed at client x, y: page the text, or on the title bar open the calendar.
 void HandleTap(WindowHost& window, int32_t x, int32_t y);
 
 // Runs the installed UpdateBookmarkCheck hook, if any.

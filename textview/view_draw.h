@@ -1,5 +1,5 @@
 // Drawing a laid-out view into its text area, the search mark, scrolling by rows, the scroll
-// bar, and stylus taps on the text area.
+// bar, and clicks on the text area.
 #pragma once
 
 #include <cstdint>

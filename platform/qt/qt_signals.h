@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP on the desktop: the counterparts of the handheld's hibernate
-// request. The signal handler only writes a byte to a pipe; the loop reads it and runs the
+// SIGTERM, SIGINT and SIGHUP: each ends the program as the close request does.
+// The signal handler only writes a byte to a pipe; the loop reads it and runs the
 // handler, so the program ends the ordinary way with its settings saved.
 #pragma once
 
