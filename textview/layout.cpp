@@ -36,7 +36,7 @@ size_t FaceLength(const FontChoice& choice) {
     return n;
 }
 
-// The state of one layout run: the font in use and its metrics.
+// The font a layout run has selected and its metrics.
 struct LayoutFont {
     uint32_t style = 1;
     int32_t height = 0;
@@ -49,7 +49,8 @@ void ReadMetrics(Surface& surface, LayoutFont& font) {
     font.maxCharWidth = metrics.maxCharWidth;
 }
 
-bool IsBreakSpace(char16_t c) { return c == u' '; }
+// A line may end at a space or just after a hyphen.
+bool IsBreakPoint(char16_t c) { return c == u' ' || c == u'-'; }
 
 // WidenText for a paragraph's text, which holds no 0 byte: the same shared, grow-only buffer,
 // with a copy loop the compiler can vectorise.
@@ -195,6 +196,203 @@ FontHandle StyleFont(LessonView& view, uint32_t request) {
     return StyleFont(*view.surface, view.fontCache, view.font, request);
 }
 
+namespace {
+
+// What one layout run carries from paragraph to paragraph.
+struct LayoutRun {
+    LessonView& view;
+    Surface& surface;
+    const uint8_t* bytes;  // the text being laid out
+    WideBuffer& wide;
+    const int32_t areaLeft;
+    const int32_t areaWidth;
+    LayoutFont font;
+    uint32_t line = 0;       // next entry of the line table
+    uint32_t blankRows = 0;  // lines with a blank row after them
+    int32_t indent = 0;      // where the paragraph's lines start, left of any label column
+    uint8_t previousMeasure = 0;
+};
+
+// True when the walk finds a first paragraph that is a rule or has text: anything else is not a
+// lesson text.
+bool StartsLessonText(std::span<const uint8_t> span) {
+    ParagraphWalk probe(span);
+    Paragraph first;
+    return probe.Next(&first) && (IsRuleStyle(first.style) || first.textLength != 0);
+}
+
+// Makes room for line run.line; false when the table could not grow.
+bool RoomForLine(LayoutRun& run) {
+    return run.line < run.view.capacity || GrowLines(run.view, run.line) == kViewOk;
+}
+
+// Window x of the text of a line `width` pixels wide that starts `indent` pixels into the area
+// with a label column of `labelWidth` before its text. A centred line is centred in the room
+// the indent and the label column leave, then moved right by the indent alone.
+int32_t LineX(const LayoutRun& run, uint8_t style, int32_t indent, int32_t labelWidth,
+              int32_t width) {
+    const int32_t offset = indent + labelWidth;
+    const uint8_t align = style & kStyleAlignMask;
+    if (align == kStyleAlignRight) return run.areaLeft + run.areaWidth - offset - width;
+    if (align == kStyleAlignCentre) {
+        return run.areaLeft + (run.areaWidth - offset - width) / 2 + indent;
+    }
+    return run.areaLeft + offset;
+}
+
+// Applies a paragraph's measure byte to run.indent and returns its label class (0: no label).
+// A continuation paragraph (labelled measure, text opening with a space, some line already laid
+// out) has no label: it starts where the paragraph before started, moved by the difference of
+// their indent fields. Rules pass through here too, so they count as the paragraph before.
+int32_t TakeMeasure(LayoutRun& run, const Paragraph& para) {
+    const uint8_t measure = para.measure;
+    int32_t labelClass = 0;
+    if (measure >= kMeasureLabelled && para.textLength > 0 && run.bytes[para.textOffset] == ' ' &&
+        run.line > 0) {
+        run.indent += int32_t{measure & kMeasureIndentMask} -
+                      int32_t{run.previousMeasure & kMeasureIndentMask};
+    } else {
+        run.indent = measure;
+        labelClass = measure >> kMeasureLabelShift;
+    }
+    run.previousMeasure = measure;
+    return labelClass;
+}
+
+// A rule paragraph: one line of no characters, as wide as the rule, in the row height of the
+// last font selected. Measure 0 is no rule and yields no line. False when out of memory.
+bool LayOutRule(LayoutRun& run, const Paragraph& para) {
+    const uint8_t measure = para.measure;
+    if (measure == 0) return true;
+    if (!RoomForLine(run)) return false;
+    int32_t length = measure <= kRuleMaxPixels
+                         ? measure
+                         : (measure - kRuleMaxPixels) * run.areaWidth * 2 / 100;
+    length = std::max(std::min(length, run.areaWidth), 0);
+    ViewLine& line = run.view.lines[run.line];
+    line = ViewLine{};
+    line.start = static_cast<uint16_t>(para.textOffset);
+    line.x = ToU16(LineX(run, para.style, 0, 0, length));  // a rule has no indent
+    line.width = ToU16(length);
+    line.height = ToU16(run.font.height);
+    line.style = para.style;
+    ++run.line;
+    if (para.style & kStyleBlankRow) ++run.blankRows;
+    return true;
+}
+
+// The characters one line takes and their width.
+struct LineBreak {
+    uint32_t count;
+    int32_t width;
+};
+
+// Breaks the first line off `rest` in `room` pixels. A fit that ends inside a word moves back to
+// the last break point before it; a word that has none is broken where the room ends. The line takes at least one character, even one wider than the room,
+// unless `mayBeEmpty` (a label already stands on it).
+LineBreak BreakLine(const Surface& surface, std::u16string_view rest, int32_t room,
+                    bool mayBeEmpty) {
+    const TextFit fit = surface.FitText(rest, room);
+    const auto offered = static_cast<uint32_t>(rest.size());
+    LineBreak line{static_cast<uint32_t>(std::clamp<int32_t>(fit.count, 0, offered)), fit.width};
+    if (line.count < offered && rest[line.count] != u' ') {
+        for (uint32_t j = line.count; j-- > 1;) {
+            if (IsBreakPoint(rest[j])) {
+                const uint32_t fitted = line.count;
+                line.count = rest[j] == u'-' ? j + 1 : j;
+                // Advances add up, so taking off the few characters given back is the
+                // measurement of the shorter line.
+                const std::u16string_view givenBack = rest.substr(line.count, fitted - line.count);
+                line.width -= surface.MeasureText(givenBack).width;
+                break;
+            }
+        }
+    }
+    if (line.count == 0 && !mayBeEmpty) {
+        line.count = 1;
+        line.width = surface.MeasureText(rest.substr(0, 1)).width;
+    }
+    return line;
+}
+
+// A text paragraph: selects its font, then breaks its text into lines, dropping the spaces at
+// the start of each. The first line of a labelled paragraph carries the label in a column of
+// its own; every later line starts after that column. The paragraph's blank row goes with its
+// last line. False when out of memory.
+bool LayOutParagraph(LayoutRun& run, const Paragraph& para, int32_t labelClass) {
+    const uint8_t style = para.style;
+    if (((style ^ run.font.style) & kFontKeyMask) != 0) {
+        StyleFont(run.view, style);
+        ReadMetrics(run.surface, run.font);
+    }
+    run.font.style = style;
+    int32_t labelWidth = 0;
+    if (labelClass > 0) {
+        run.indent &= kMeasureIndentMask;
+        labelWidth = run.font.maxCharWidth * (labelClass + 1) / 2;
+    }
+    if (run.indent >= run.areaWidth || run.indent < 0) run.indent = 0;
+    const uint32_t textLength = para.textLength;
+    if (textLength == 0) return true;
+
+    const uint8_t* text = run.bytes + para.textOffset;
+    const char16_t* wide = WidenParagraph(text, textLength, run.wide);
+    if (!wide) return false;
+
+    const uint32_t firstLine = run.line;
+    uint32_t pos = 0;  // next byte of the paragraph's text
+    for (;;) {
+        while (pos < textLength && text[pos] == ' ') ++pos;
+        if (pos >= textLength) break;
+        if (!RoomForLine(run)) return false;
+
+        const uint32_t lineStart = pos;
+        int32_t room = run.areaWidth - run.indent;
+        if (labelWidth > 0) {
+            while (pos < textLength && text[pos] != ' ') ++pos;
+            while (pos < textLength && text[pos] == ' ') ++pos;
+            room = std::max(room - labelWidth, 0);
+        }
+        const std::u16string_view rest(wide + pos, textLength - pos);
+        const LineBreak brk = BreakLine(run.surface, rest, room, labelWidth > 0);
+
+        ViewLine& line = run.view.lines[run.line];
+        line.start = static_cast<uint16_t>(para.textOffset + lineStart);
+        line.length = static_cast<uint16_t>(brk.count);
+        line.x = ToU16(LineX(run, style, run.indent, labelWidth, brk.width));
+        line.labelWidth = ToU16(labelWidth);
+        line.width = ToU16(brk.width);
+        line.height = ToU16(run.font.height);
+        line.style = InnerLineStyle(style);
+        run.indent += labelWidth;  // later lines start after the label column
+        labelWidth = 0;
+        ++run.line;
+        pos += brk.count;
+    }
+    // The blank row belongs to the paragraph's last line, also when only spaces followed it.
+    if (run.line > firstLine && (style & kStyleBlankRow)) {
+        run.view.lines[run.line - 1].style = style;
+        ++run.blankRows;
+    }
+    return true;
+}
+
+// Terminates the table at run.line and counts the rows; the text's last line has no blank row.
+void EndTable(LayoutRun& run) {
+    LessonView& view = run.view;
+    const uint32_t lines = run.line;
+    view.lines[lines] = ViewLine{};
+    view.lineCount = static_cast<uint16_t>(lines);
+    uint32_t rows = lines + run.blankRows;
+    if (lines > 0 && (view.lines[lines - 1].style & kStyleBlankRow)) {
+        --rows;
+        view.lines[lines - 1].style = InnerLineStyle(view.lines[lines - 1].style);
+    }
+    view.rowCount = static_cast<uint16_t>(std::min<uint32_t>(rows, 0xFFFF));
+}
+
+}  // namespace
+
 int LayoutText(LessonView* view, LessonText* text, bool replace) {
     if (!view) return kViewNoView;
     view->markStart = 0;
@@ -208,15 +406,8 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
     }
     if (!view->surface) return kViewNoView;
 
-    const uint8_t* bytes = text->data();
-    const std::span<const uint8_t> span(bytes, std::min(text->size, kMaxTextBytes));
-    {
-        ParagraphWalk probe(span);
-        Paragraph first;
-        if (!probe.Next(&first) || (!IsRuleStyle(first.style) && first.textLength == 0)) {
-            return kViewNotLessonText;
-        }
-    }
+    const std::span<const uint8_t> span(text->data(), std::min(text->size, kMaxTextBytes));
+    if (!StartsLessonText(span)) return kViewNotLessonText;
     if (replace) view->text = LessonText{};
     if (!view->lines || view->capacity == 0) {
         view->lines = MakeTable(kLineTableStep);
@@ -229,159 +420,27 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
 
     Surface& surface = *view->surface;
     const FontHandle kept = StyleFont(*view, 1);
-    LayoutFont font;
-    ReadMetrics(surface, font);
-
-    const int32_t areaLeft = view->area.left;
-    const int32_t areaWidth = view->area.width;
-    int32_t indent = 0;  // r: where the lines of the paragraph start, left of any label column
-    uint8_t previousMeasure = 0;
-    uint32_t i = 0;
-    uint32_t blankRows = 0;
-    WideBuffer& wideBuffer = SharedWideBuffer();
-
-    auto fail = [&](uint32_t at) {
-        at = std::min(at, uint32_t{view->capacity});
-        view->lines[at] = ViewLine{};
-        view->lineCount = static_cast<uint16_t>(at);
-        surface.SelectFont(kept);
-        return kViewNoMemory;
-    };
+    LayoutRun run{*view, surface, text->data(), SharedWideBuffer(), view->area.left,
+                  view->area.width, LayoutFont{}};
+    ReadMetrics(surface, run.font);
 
     ParagraphWalk walk(span);
     Paragraph para;
     while (walk.Next(&para)) {
-        const uint8_t s = para.style;
-        const uint8_t m = para.measure;
-        const uint8_t* t = bytes + para.textOffset;
-        const uint32_t textLength = para.textLength;
-
-        int32_t labelClass = 0;
-        if (m >= 64 && textLength > 0 && t[0] == ' ' && i > 0) {
-            indent += int32_t{m & 0x3F} - int32_t{previousMeasure & 0x3F};
-        } else {
-            indent = m;
-            labelClass = m >> 6;
-        }
-        previousMeasure = m;
-
-        if (IsRuleStyle(s)) {
-            if (m == 0) continue;
-            if (i >= view->capacity && GrowLines(*view, i) != kViewOk) return fail(i);
-            int32_t w = m <= 160 ? m : (m - 160) * areaWidth * 2 / 100;
-            w = std::max(std::min(w, areaWidth), 0);
-            int32_t x = areaLeft;
-            if ((s & kStyleAlignMask) == 0x20) {
-                x = areaLeft + areaWidth - w;
-            } else if ((s & kStyleAlignMask) == 0x40) {
-                x = areaLeft + (areaWidth - w) / 2;
-            }
-            ViewLine& line = view->lines[i];
-            line = ViewLine{};
-            line.start = static_cast<uint16_t>(para.textOffset);
-            line.x = ToU16(x);
-            line.width = ToU16(w);
-            line.height = ToU16(font.height);
-            line.style = s;
-            ++i;
-            if (s & kStyleBlankRow) ++blankRows;
-            continue;
-        }
-
-        if (((s ^ font.style) & kFontKeyMask) != 0) {
-            StyleFont(*view, s);
-            ReadMetrics(surface, font);
-        }
-        font.style = s;
-        int32_t labelWidth = 0;
-        if (labelClass > 0) {
-            indent &= 0x3F;
-            labelWidth = font.maxCharWidth * (labelClass + 1) / 2;
-        }
-        if (indent >= areaWidth || indent < 0) indent = 0;
-        if (textLength == 0) continue;
-
-        const char16_t* wide = WidenParagraph(t, textLength, wideBuffer);
-        if (!wide) return fail(i);
-
-        uint32_t pos = 0;  // next byte of the paragraph's text
-        uint32_t firstLine = i;
-        for (;;) {
-            while (pos < textLength && t[pos] == ' ') ++pos;
-            if (pos >= textLength) break;
-            if (i >= view->capacity && GrowLines(*view, i) != kViewOk) return fail(i);
-
-            const uint32_t lineStart = pos;
-            int32_t room = areaWidth - indent;
-            uint32_t runStart = pos;
-            uint32_t labelBytes = 0;  // label and the spaces after it
-            if (labelWidth > 0) {
-                while (runStart < textLength && t[runStart] != ' ') ++runStart;
-                while (runStart < textLength && t[runStart] == ' ') ++runStart;
-                labelBytes = runStart - pos;
-                room = std::max(room - labelWidth, 0);
-            }
-            const uint32_t offered = textLength - runStart;
-            const std::u16string_view run(wide + runStart, offered);
-            TextFit fit = surface.FitText(run, room);
-            uint32_t k = static_cast<uint32_t>(std::clamp<int32_t>(fit.count, 0, offered));
-            int32_t w = fit.width;
-            if (k < offered && run[k] != u' ') {
-                uint32_t j = k;
-                while (j > 1) {
-                    --j;
-                    if (IsBreakSpace(run[j]) || run[j] == u'-') break;
-                }
-                if (j >= 1 && j < k && (IsBreakSpace(run[j]) || run[j] == u'-')) {
-                    const uint32_t fitted = k;
-                    k = run[j] == u'-' ? j + 1 : j;
-                    // Advances add up, so taking off the few characters given back is the
-                    // measurement of the shorter line.
-                    w -= surface.MeasureText(run.substr(k, fitted - k)).width;
-                }
-            }
-            if (k == 0 && labelBytes == 0) {
-                // Not even one character fits the room: it takes a line of its own.
-                k = 1;
-                w = surface.MeasureText(run.substr(0, 1)).width;
-            }
-
-            const int32_t o = indent + labelWidth;
-            int32_t x = areaLeft + o;
-            if ((s & kStyleAlignMask) == 0x20) {
-                x = areaLeft + areaWidth - o - w;
-            } else if ((s & kStyleAlignMask) == 0x40) {
-                x = areaLeft + (areaWidth - o - w) / 2 + indent;
-            }
-            indent = o;
-
-            ViewLine& line = view->lines[i];
-            line.start = static_cast<uint16_t>(para.textOffset + lineStart);
-            line.length = static_cast<uint16_t>(k);
-            line.x = ToU16(x);
-            line.labelWidth = ToU16(labelWidth);
-            line.width = ToU16(w);
-            line.height = ToU16(font.height);
-            line.style = InnerLineStyle(s);
-            labelWidth = 0;
-            ++i;
-            pos = runStart + k;
-        }
-        // The blank row belongs to the paragraph's last line, also when only spaces followed it.
-        if (i > firstLine && (s & kStyleBlankRow)) {
-            view->lines[i - 1].style = s;
-            ++blankRows;
+        const int32_t labelClass = TakeMeasure(run, para);
+        const bool laid = IsRuleStyle(para.style) ? LayOutRule(run, para)
+                                                  : LayOutParagraph(run, para, labelClass);
+        if (!laid) {
+            // Out of memory: the table ends at the line reached and the text is not adopted.
+            const uint32_t at = std::min(run.line, uint32_t{view->capacity});
+            view->lines[at] = ViewLine{};
+            view->lineCount = static_cast<uint16_t>(at);
+            surface.SelectFont(kept);
+            return kViewNoMemory;
         }
     }
 
-    view->lines[i] = ViewLine{};
-    view->lineCount = static_cast<uint16_t>(i);
-    uint32_t rows = i + blankRows;
-    if (i > 0 && (view->lines[i - 1].style & kStyleBlankRow)) {
-        --rows;
-        view->lines[i - 1].style = InnerLineStyle(view->lines[i - 1].style);
-    }
-    view->rowCount = static_cast<uint16_t>(std::min<uint32_t>(rows, 0xFFFF));
+    EndTable(run);
     if (text != &view->text) view->text = std::move(*text);
     ComputeMaxTopRow(*view);
     surface.SelectFont(kept);

@@ -12,9 +12,20 @@ inline constexpr uint8_t kStyleRuleMask = 0x07;   // all three set: a rule parag
 inline constexpr uint8_t kStyleLarge = 0x04;
 inline constexpr uint8_t kStyleSmall = 0x02;      // only when kStyleLarge is clear
 inline constexpr uint8_t kStyleBold = 0x08;
-inline constexpr uint8_t kStyleAlignMask = 0x60;  // 0x20 right, 0x40 centred, else left
+inline constexpr uint8_t kStyleAlignMask = 0x60;  // kStyleAlignRight, kStyleAlignCentre, else left
+inline constexpr uint8_t kStyleAlignRight = 0x20;
+inline constexpr uint8_t kStyleAlignCentre = 0x40;
 inline constexpr uint8_t kStyleBlankRow = 0x80;   // one blank row follows the paragraph
 inline constexpr uint8_t kFontKeyMask = 0x1F;
+
+// Measure byte of a text paragraph: below kMeasureLabelled an indent in pixels; from it on a
+// label class (measure >> kMeasureLabelShift, 1 to 3) and an indent (measure & kMeasureIndentMask).
+inline constexpr uint8_t kMeasureLabelled = 64;
+inline constexpr int kMeasureLabelShift = 6;
+inline constexpr uint8_t kMeasureIndentMask = 0x3F;
+// Measure byte of a rule: its length in pixels up to this, above it (measure - this) * 2 percent
+// of the area's width.
+inline constexpr uint8_t kRuleMaxPixels = 160;
 
 inline bool IsRuleStyle(uint8_t style) { return (style & kStyleRuleMask) == kStyleRuleMask; }
 
