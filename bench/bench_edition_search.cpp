@@ -91,7 +91,7 @@ BENCHMARK(BM_CompleteLeapDay)->Unit(benchmark::kMillisecond);
 
 // Prints the time per lesson scanned and per decoded byte beside the regular edition's.
 class RatioReporter : public TimedReporter {
-  public:
+public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const char* base = "BM_RegularCommonDay";

@@ -91,7 +91,8 @@ const std::vector<uint8_t>& BenchBytes(bool edition) {
         for (int month = 1; month <= 13; ++month) {
             for (int day = 1; day <= 31; ++day) {
                 LessonText text = LoadLesson(static_cast<LessonId>((month << 8) | day));
-                if (text && text.size > best.size()) best.assign(text.data(), text.data() + text.size);
+                if (text && text.size > best.size())
+                    best.assign(text.data(), text.data() + text.size);
             }
         }
         return best.empty() ? LessonLikeBytes() : best;

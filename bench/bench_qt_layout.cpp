@@ -110,7 +110,7 @@ BENCHMARK(BM_QTextLayout_SameParagraphs)->Unit(benchmark::kMicrosecond);
 
 // Collects the mean time per iteration of each run to print their ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -161,9 +161,7 @@ void Measure(benchmark::State& state, const char* role, Totals& totals) {
     state.counters["peak_MB"] = static_cast<double>(totals.maxRssKb) / 1024.0;
 }
 
-void BM_StartToFirstPaint_Dayleaf(benchmark::State& state) {
-    Measure(state, "dayleaf", gDayleaf);
-}
+void BM_StartToFirstPaint_Dayleaf(benchmark::State& state) { Measure(state, "dayleaf", gDayleaf); }
 void BM_StartToFirstPaint_MinimalQt(benchmark::State& state) {
     Measure(state, "minimal", gMinimal);
 }
@@ -208,9 +206,10 @@ int main(int argc, char** argv) {
                     ours * 1e3, base * 1e3, ours / base);
         if (gText.runs > 0) {
             const double text = gText.seconds / gText.runs;
-            std::printf("first paint: Qt window with one line of text %.1f ms; dayleaf is %.2fx "
-                        "that\n",
-                        text * 1e3, ours / text);
+            std::printf(
+                "first paint: Qt window with one line of text %.1f ms; dayleaf is %.2fx "
+                "that\n",
+                text * 1e3, ours / text);
         }
         std::printf("peak memory: dayleaf %.1f MB, minimal Qt window %.1f MB, %.1f MB more\n",
                     gDayleaf.maxRssKb / 1024.0, gMinimal.maxRssKb / 1024.0,

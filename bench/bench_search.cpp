@@ -91,12 +91,8 @@ void SearchNothing(benchmark::State& state, bool matchCase) {
     }
     SetBytes(state);
 }
-void BM_SearchNothingExact(benchmark::State& state) {
-    SearchNothing(state, true);
-}
-void BM_SearchNothingIgnoringCase(benchmark::State& state) {
-    SearchNothing(state, false);
-}
+void BM_SearchNothingExact(benchmark::State& state) { SearchNothing(state, true); }
+void BM_SearchNothingIgnoringCase(benchmark::State& state) { SearchNothing(state, false); }
 BENCHMARK(BM_SearchNothingExact);
 BENCHMARK(BM_SearchNothingIgnoringCase);
 
@@ -124,12 +120,8 @@ void ScanDecoded(benchmark::State& state, bool matchCase) {
     }
     SetBytes(state);
 }
-void BM_FindExactDecoded(benchmark::State& state) {
-    ScanDecoded(state, true);
-}
-void BM_FindIgnoringCaseDecoded(benchmark::State& state) {
-    ScanDecoded(state, false);
-}
+void BM_FindExactDecoded(benchmark::State& state) { ScanDecoded(state, true); }
+void BM_FindIgnoringCaseDecoded(benchmark::State& state) { ScanDecoded(state, false); }
 BENCHMARK(BM_FindExactDecoded);
 BENCHMARK(BM_FindIgnoringCaseDecoded);
 
@@ -145,7 +137,7 @@ BENCHMARK(BM_PlainScanDecoded);
 
 // Prints each figure's ratio to its baseline once all have run.
 class RatioReporter : public TimedReporter {
-  public:
+public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const struct {

@@ -9,7 +9,7 @@
 #include <vector>
 
 class TimedReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
@@ -20,6 +20,6 @@ class TimedReporter : public benchmark::ConsoleReporter {
         }
     }
 
-  protected:
+protected:
     std::map<std::string, double> times_;  // adjusted real time, in the benchmark's unit
 };

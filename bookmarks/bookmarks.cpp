@@ -16,8 +16,8 @@ BookmarkList gBookmarks;
 namespace {
 
 constexpr char kBookmarksValue[] = "Bookmarks";
-constexpr uint8_t kBranchHead[] = {0x77, 0x88, 0xC1, 0x01, 'B', 'o', 'o', 'k',
-                                   'm', 'a', 'r', 'k', 's', 0};
+constexpr uint8_t kBranchHead[] = {0x77, 0x88, 0xC1, 0x01, 'B', 'o', 'o',
+                                   'k',  'm',  'a',  'r',  'k', 's', 0};
 constexpr uint8_t kBookmarkStyle = 0x81;
 constexpr uint8_t kBookmarkLevel = 2;
 constexpr size_t kEndRecord = 5;

@@ -28,9 +28,7 @@ bool IsLeapCycleDate(const HebrewDate& date) {
     return IsHebrewLeapYear(cycleBeganLastYear ? date.year - 1 : date.year);
 }
 
-bool IsLeapCycle() {
-    return IsLeapCycleDate(gCurrentDay.hebrew);
-}
+bool IsLeapCycle() { return IsLeapCycleDate(gCurrentDay.hebrew); }
 
 int32_t FormatDateTitle(const HebrewDate& date, uint8_t* buffer) {
     const bool leap = IsHebrewLeapYear(date.year);

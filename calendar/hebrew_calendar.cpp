@@ -13,9 +13,7 @@ const char* const kHebrewMonthNamesLeap[14] = {
     "Tishrei", "Cheshvan", "Kislev", "Tevet", "Shevat", "Adar I", "Adar II",
 };
 
-bool IsHebrewLeapYear(int32_t year) {
-    return (7 * int64_t{year} + 1) % 19 < 7;
-}
+bool IsHebrewLeapYear(int32_t year) { return (7 * int64_t{year} + 1) % 19 < 7; }
 
 int32_t HebrewElapsedDays(int32_t year) {
     // 64-bit so that a day count read from outside cannot overflow; in range the values fit.
@@ -44,13 +42,9 @@ int32_t HebrewYearLength(int32_t year) {
     return HebrewElapsedDays(year + 1) - HebrewElapsedDays(year);
 }
 
-bool IsLongCheshvan(int32_t year) {
-    return HebrewYearLength(year) % 10 == 5;
-}
+bool IsLongCheshvan(int32_t year) { return HebrewYearLength(year) % 10 == 5; }
 
-bool IsShortKislev(int32_t year) {
-    return HebrewYearLength(year) % 10 == 3;
-}
+bool IsShortKislev(int32_t year) { return HebrewYearLength(year) % 10 == 3; }
 
 int32_t HebrewMonthLength(int32_t month, int32_t year) {
     if (month == 2 || month == 4 || month == 6 || month == 10 || month == 13) return 29;
@@ -91,9 +85,7 @@ HebrewDate FixedToHebrew(FixedDay f) {
                       year};
 }
 
-bool IsCivilLeapYear(int32_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsCivilLeapYear(int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int32_t GregorianDayOfYear(int32_t month, int32_t day, int32_t year) {
     if (month <= 2) return 31 * (month - 1) + day;
@@ -127,6 +119,4 @@ GregorianDate FixedToGregorian(FixedDay f) {
     return GregorianDate{month, dayOfYear, year};
 }
 
-GregorianDate ReadDeviceDate() {
-    return ReadLocalDate();
-}
+GregorianDate ReadDeviceDate() { return ReadLocalDate(); }

@@ -4,4 +4,6 @@
 #include <cstdint>
 
 // The two bytes at p; the caller has checked that both are there.
-inline uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint16_t ReadBigEndian16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}

@@ -5,46 +5,33 @@
 
 EditionKind gEditionKind = EditionKind::Regular;
 
-void SetEditionKind(EditionKind kind) {
-    gEditionKind = kind;
-}
+void SetEditionKind(EditionKind kind) { gEditionKind = kind; }
 
-EditionKind CurrentEditionKind() {
-    return gEditionKind;
-}
+EditionKind CurrentEditionKind() { return gEditionKind; }
 
 bool EditionCarriesCycle(bool leapCycle) {
     switch (gEditionKind) {
-        case EditionKind::Regular:
-            return !leapCycle;
-        case EditionKind::Leap:
-            return leapCycle;
-        case EditionKind::Complete:
-            return true;
+        case EditionKind::Regular: return !leapCycle;
+        case EditionKind::Leap: return leapCycle;
+        case EditionKind::Complete: return true;
     }
     return !leapCycle;
 }
 
 std::u16string_view EditionName(EditionKind kind) {
     switch (kind) {
-        case EditionKind::Leap:
-            return u"Dayleaf: Leap Year";
-        case EditionKind::Complete:
-            return u"Dayleaf: Complete";
-        case EditionKind::Regular:
-            break;
+        case EditionKind::Leap: return u"Dayleaf: Leap Year";
+        case EditionKind::Complete: return u"Dayleaf: Complete";
+        case EditionKind::Regular: break;
     }
     return u"Dayleaf: Regular Year";
 }
 
 std::string_view EditionNameAscii(EditionKind kind) {
     switch (kind) {
-        case EditionKind::Leap:
-            return "Dayleaf: Leap Year";
-        case EditionKind::Complete:
-            return "Dayleaf: Complete";
-        case EditionKind::Regular:
-            break;
+        case EditionKind::Leap: return "Dayleaf: Leap Year";
+        case EditionKind::Complete: return "Dayleaf: Complete";
+        case EditionKind::Regular: break;
     }
     return "Dayleaf: Regular Year";
 }

@@ -173,10 +173,8 @@ LessonText Decompress(const LessonRecord& record, LoadFailure* failure) {
             begin[n] = 0;
             begin[n + 1] = 0;
             return text;
-        case DecodeResult::BadReference:
-            return Fail(LoadFailure::BadRecord, failure);
-        case DecodeResult::InputShort:
-            break;
+        case DecodeResult::BadReference: return Fail(LoadFailure::BadRecord, failure);
+        case DecodeResult::InputShort: break;
     }
     text.bytes.reset();
     ShowMessageBox(false, u"UnCompress() buffer error!", u"", MbIcon::None, MbButtons::Ok);

@@ -23,9 +23,7 @@ struct IndexRecord {
     friend bool operator==(const IndexRecord&, const IndexRecord&) = default;
 };
 
-inline bool IsIndexBranch(uint16_t value) {
-    return (value & kIndexBranchBit) != 0;
-}
+inline bool IsIndexBranch(uint16_t value) { return (value & kIndexBranchBit) != 0; }
 inline bool IsIndexLesson(uint16_t value) {
     return (value & (kIndexBranchBit | kIndexLessonBit)) == kIndexLessonBit;
 }

@@ -54,8 +54,8 @@ public:
                          ? -base.pixelSize()
                          : -static_cast<int32_t>(base.pointSizeF() * logicalDpiY() / 72.0);
         }
-        const QString family = (base.resolveMask() & QFont::FamilyResolved) ? base.family()
-                                                                            : QString();
+        const QString family =
+            (base.resolveMask() & QFont::FamilyResolved) ? base.family() : QString();
         const std::u16string face = FromQString(family);
         linkFont_ = MakeLinkFont(face, height, logicalDpiY());
         QFont link(ToQString(linkFont_.face));

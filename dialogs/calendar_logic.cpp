@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kPickerNames[12] = {"",      "Nissan",  "Iyyar",    "Sivan",
-                                          "Tammuz", "Av",     "Elul",     "Tishrei",
+constexpr const char* kPickerNames[12] = {"",         "Nissan", "Iyyar", "Sivan",
+                                          "Tammuz",   "Av",     "Elul",  "Tishrei",
                                           "Cheshvan", "Kislev", "Teves", "Shevat"};
 
 int32_t Mod7(int32_t value) { return ((value % 7) + 7) % 7; }
@@ -189,35 +189,23 @@ void MoveCalendar(CalendarState* state, CalendarMove move) {
     ShowMonth(state, month, year);
 }
 
-void PickMonth(CalendarState* state, int32_t month) {
-    ShowMonth(state, month, state->shownYear);
-}
+void PickMonth(CalendarState* state, int32_t month) { ShowMonth(state, month, state->shownYear); }
 
 bool CalendarKeyDown(CalendarState* state, CalendarKey key) {
     switch (key) {
         case CalendarKey::PageUp:
-        case CalendarKey::Up:
-            MoveCalendar(state, CalendarMove::PrevMonth);
-            return true;
+        case CalendarKey::Up: MoveCalendar(state, CalendarMove::PrevMonth); return true;
         case CalendarKey::PageDown:
-        case CalendarKey::Down:
-            MoveCalendar(state, CalendarMove::NextMonth);
-            return true;
-        case CalendarKey::Left:
-            MoveCalendar(state, CalendarMove::PrevYear);
-            return true;
-        case CalendarKey::Right:
-            MoveCalendar(state, CalendarMove::NextYear);
-            return true;
-        case CalendarKey::Other:
-            break;
+        case CalendarKey::Down: MoveCalendar(state, CalendarMove::NextMonth); return true;
+        case CalendarKey::Left: MoveCalendar(state, CalendarMove::PrevYear); return true;
+        case CalendarKey::Right: MoveCalendar(state, CalendarMove::NextYear); return true;
+        case CalendarKey::Other: break;
     }
     return false;
 }
 
 int32_t MonthCellAt(const CalendarState& state, int32_t x, int32_t y) {
-    for (int32_t k = 1; k < kMonthCellSlots && state.cells[k].name && state.cells[k].name[0];
-         ++k) {
+    for (int32_t k = 1; k < kMonthCellSlots && state.cells[k].name && state.cells[k].name[0]; ++k) {
         const MonthCell& c = state.cells[k];
         if (c.left <= x && x <= c.right && c.top <= y && y <= c.bottom) return k;
     }
@@ -371,9 +359,9 @@ void DrawCalendar(CalendarState* state, Surface& surface) {
 
     if (s.redrawPicker) {
         if (s.clearAdarGap && s.cells[13].name && s.cells[13].name[0]) {
-            surface.FillRect({s.adarSplit - 1, s.cells[13].top + 1, s.adarSplit + 1,
-                              s.cells[13].bottom - 1},
-                             background);
+            surface.FillRect(
+                {s.adarSplit - 1, s.cells[13].top + 1, s.adarSplit + 1, s.cells[13].bottom - 1},
+                background);
         }
         for (int32_t k = 1; k < kMonthCellSlots && s.cells[k].name && s.cells[k].name[0]; ++k) {
             DrawPickerCell(s, surface, s.cells[k], false);
@@ -418,11 +406,9 @@ void DrawCalendar(CalendarState* state, Surface& surface) {
             MeasureFit(surface, Bytes(kPrevYearText), arrowWidth, arrowCount);
         }
         const int32_t yearX = PlaceHeader(state, yearWidth, arrowWidth);
-        DrawHeaderBox(s, surface, s.prevYearX, kPrevYearText, Length(kPrevYearText),
-                      s.arrowWidth);
+        DrawHeaderBox(s, surface, s.prevYearX, kPrevYearText, Length(kPrevYearText), s.arrowWidth);
         DrawHeaderBox(s, surface, yearX, s.text, count, yearWidth);
-        DrawHeaderBox(s, surface, s.nextYearX, kNextYearText, Length(kNextYearText),
-                      s.arrowWidth);
+        DrawHeaderBox(s, surface, s.nextYearX, kNextYearText, Length(kNextYearText), s.arrowWidth);
         surface.SelectFont(before);
     }
 

@@ -11,8 +11,8 @@
 #include "platform/surface.h"
 #include "settings/settings_model.h"
 
-inline constexpr int32_t kFontHeights[14] = {10, 11, 12, 14, 16, 18, 20, 22,
-                                             24, 26, 28, 32, 52, 72};
+inline constexpr int32_t kFontHeights[14] = {10, 11, 12, 14, 16, 18, 20,
+                                             22, 24, 26, 28, 32, 52, 72};
 inline constexpr int32_t kDefaultAsciiBase = 97;
 
 // Opening: a base of 0 becomes 97.

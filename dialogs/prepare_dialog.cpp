@@ -10,7 +10,8 @@
 void PrepareDialog(QDialog* dialog) {
     if (!dialog) return;
     if (gReader.device.fullScreen) {
-        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        const QScreen* screen =
+            dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
         if (screen) dialog->setGeometry(screen->availableGeometry());
         dialog->setWindowState(dialog->windowState() | Qt::WindowFullScreen);
         return;

@@ -107,38 +107,25 @@ void IndexKeyDown(IndexDialogState* state, TreeKey key) {
     if (!state->tree) return;
     switch (key) {
         case TreeKey::Up:
-        case TreeKey::PageUp:
-            ScrollTree(state->tree.get(), -1);
-            break;
+        case TreeKey::PageUp: ScrollTree(state->tree.get(), -1); break;
         case TreeKey::Down:
-        case TreeKey::PageDown:
-            ScrollTree(state->tree.get(), +1);
-            break;
-        case TreeKey::Other:
-            return;
+        case TreeKey::PageDown: ScrollTree(state->tree.get(), +1); break;
+        case TreeKey::Other: return;
     }
     UpdateTreeScrollBar(state);
 }
 
 int32_t TreeScrollDelta(const SectionTree& tree, ScrollRequest request, int32_t thumb) {
     switch (request) {
-        case ScrollRequest::LineUp:
-            return -1;
-        case ScrollRequest::LineDown:
-            return 1;
-        case ScrollRequest::PageUp:
-            return -tree.drawnLines;
-        case ScrollRequest::PageDown:
-            return tree.drawnLines;
+        case ScrollRequest::LineUp: return -1;
+        case ScrollRequest::LineDown: return 1;
+        case ScrollRequest::PageUp: return -tree.drawnLines;
+        case ScrollRequest::PageDown: return tree.drawnLines;
         case ScrollRequest::ThumbTrack:
-        case ScrollRequest::ThumbPosition:
-            return static_cast<int16_t>(thumb) - tree.topLine;
-        case ScrollRequest::Top:
-            return -tree.topLine;
-        case ScrollRequest::Bottom:
-            return 1;
-        case ScrollRequest::Other:
-            break;
+        case ScrollRequest::ThumbPosition: return static_cast<int16_t>(thumb) - tree.topLine;
+        case ScrollRequest::Top: return -tree.topLine;
+        case ScrollRequest::Bottom: return 1;
+        case ScrollRequest::Other: break;
     }
     return 0;
 }

@@ -12,8 +12,8 @@
 #include "settings/settings_model.h"
 
 struct IndexDialogState {
-    LessonId result = 0;   // the tapped lesson, the initial one after OK, 0 after Cancel
-    LessonId initial = 0;  // the current lesson when the dialog opened
+    LessonId result = 0;           // the tapped lesson, the initial one after OK, 0 after Cancel
+    LessonId initial = 0;          // the current lesson when the dialog opened
     WindowHost* window = nullptr;  // not owned; its scroll bar is the tree's
     Surface* surface = nullptr;    // not owned
     Rect client;                   // the tree's area: the client less the scroll bar
@@ -47,8 +47,17 @@ void PaintIndex(IndexDialogState* state);
 enum class TreeKey { Up, PageUp, Down, PageDown, Other };
 void IndexKeyDown(IndexDialogState* state, TreeKey key);
 
-enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbPosition, Top,
-                           Bottom, Other };
+enum class ScrollRequest {
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    ThumbTrack,
+    ThumbPosition,
+    Top,
+    Bottom,
+    Other
+};
 // The lines a scroll bar request moves; thumb: the bar's position for the thumb requests.
 int32_t TreeScrollDelta(const SectionTree& tree, ScrollRequest request, int32_t thumb);
 void IndexScrollBar(IndexDialogState* state, ScrollRequest request, int32_t thumb);

@@ -59,7 +59,7 @@ struct SectionTree {
     FontChoice font;
     FontCache fontCache;
     ViewArea area;
-    uint16_t topLine = 0;     // shown lines above the first line drawn
+    uint16_t topLine = 0;  // shown lines above the first line drawn
     uint16_t shownLines = 0;
     uint16_t lineCount = 0;
     uint16_t capacity = 0;

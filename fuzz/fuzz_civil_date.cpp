@@ -19,9 +19,7 @@ void Check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The date the text spells, when it has the shape YYYY-MM-DD; judged by the standard library's
 // calendar.

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(doc.SetValue(kUser, "Flags", kRegDword, number));
     Check(doc.SetValue(kUser, "Bookmarks", kRegBinary, bytes));
     Check(doc.SetValue(kUser, "FontName", kRegSz, bytes));
-    Check(doc.SetValue("HKEY_CURRENT_USER\\software\\Quillmark", "FullScreen", size & 1 ? kRegSz : 7,
-                       bytes));
+    Check(doc.SetValue("HKEY_CURRENT_USER\\software\\Quillmark", "FullScreen",
+                       size & 1 ? kRegSz : 7, bytes));
     const std::string edited = doc.Serialise();
     const HiveDocument back = Reparse(edited, skipped.size());
     Check(back.Values() == doc.Values());

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t newWidth = in.Byte();
 
     RecordingSurface surface([&](const FakeFontRequest& request) {
-        FakeFontMetrics m = FakeFontMetrics::Uniform(charHeight + request.pixelHeight % 7, charWidth);
+        FakeFontMetrics m =
+            FakeFontMetrics::Uniform(charHeight + request.pixelHeight % 7, charWidth);
         m.otherWidth = charWidth;
         return m;
     });

@@ -24,9 +24,8 @@ uint32_t NaiveFind(std::span<const uint8_t> text, uint32_t from, std::span<const
         for (size_t at = p.textOffset; at + needle.size() <= p.textOffset + p.textLength; ++at) {
             if (at < from) continue;
             size_t k = 0;
-            while (k < needle.size() &&
-                   (matchCase ? text[at + k] == needle[k]
-                              : Fold(text[at + k]) == Fold(needle[k]))) {
+            while (k < needle.size() && (matchCase ? text[at + k] == needle[k]
+                                                   : Fold(text[at + k]) == Fold(needle[k]))) {
                 ++k;
             }
             if (k == needle.size()) return static_cast<uint32_t>(at);

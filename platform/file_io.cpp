@@ -143,12 +143,12 @@ void RemoveLeftoverTemporaries(const std::string& folder, std::string_view base,
     }
     const int dir = ::dirfd(listing.get());
     for (const std::string& name : names) {
-        UniqueFd fd(::openat(dir, name.c_str(),
-                             O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        UniqueFd fd(
+            ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (!fd.valid()) continue;
         struct stat held, named;
-        if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) &&
-            held.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+        if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             ::unlinkat(dir, name.c_str(), 0);

@@ -121,9 +121,8 @@ bool ParseHexList(std::string_view s, std::vector<uint8_t>* out, std::string* wh
     size_t start = 0;
     while (true) {
         size_t comma = s.find(',', start);
-        std::string_view token = Trim(s.substr(start, comma == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : comma - start));
+        std::string_view token = Trim(s.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         bool last = comma == std::string_view::npos;
         uint32_t byte;
         if (token.empty() && last && !out->empty()) return true;  // a trailing comma
@@ -428,8 +427,9 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
                 entry.kind = HiveEntry::Kind::Header;
                 sawHeader = true;
             } else {
-                return fail(lineNo, "the first line must be \"Windows Registry Editor Version "
-                                    "5.00\"");
+                return fail(lineNo,
+                            "the first line must be \"Windows Registry Editor Version "
+                            "5.00\"");
             }
             entry.text = std::string(text.substr(entryStart, pos - entryStart));
             doc.entries_.push_back(std::move(entry));

@@ -42,8 +42,7 @@ public:
         return ReadStoredValue(owner_->document_.FindValue(path_, name), buffer, size);
     }
 
-    bool SetValue(std::string_view name, uint32_t type,
-                  std::span<const uint8_t> data) override {
+    bool SetValue(std::string_view name, uint32_t type, std::span<const uint8_t> data) override {
         if (!writable_) return false;
         // The value as it already stands is nothing to save: a start-up or a run that changed
         // nothing leaves the file alone.
@@ -85,16 +84,18 @@ HiveFileRegistry::HiveFileRegistry(std::string path, HiveFileMode mode, std::FIL
         case FileReadResult::NotAFile:
             state_ = HiveFileState::Unreadable;
             saveBlocked_ = error;
-            Tell("%s cannot be used (%s); the settings start from their defaults and are "
-                 "not saved",
-                 path_.c_str(), error.c_str());
+            Tell(
+                "%s cannot be used (%s); the settings start from their defaults and are "
+                "not saved",
+                path_.c_str(), error.c_str());
             return;
         case FileReadResult::Error:
             state_ = HiveFileState::Unreadable;
             saveBlocked_ = "it could not be read (" + error + ")";
-            Tell("cannot read %s (%s); the settings start from their defaults and will not be "
-                 "saved",
-                 path_.c_str(), error.c_str());
+            Tell(
+                "cannot read %s (%s); the settings start from their defaults and will not be "
+                "saved",
+                path_.c_str(), error.c_str());
             return;
         case FileReadResult::TooLarge: {
             HiveParseError tooLarge{0, "larger than a registry file can be"};
@@ -138,9 +139,10 @@ bool HiveFileRegistry::MoveAside(const HiveParseError& error) {
     if (!MoveFileAside(path_, &movedTo_, &moveError)) {
         state_ = HiveFileState::Unparsable;
         saveBlocked_ = "it is not a registry file and cannot be moved aside (" + moveError + ")";
-        Tell("%s is not a registry file (%s) and cannot be moved aside (%s); using the "
-             "defaults, and the settings will not be saved",
-             path_.c_str(), why.c_str(), moveError.c_str());
+        Tell(
+            "%s is not a registry file (%s) and cannot be moved aside (%s); using the "
+            "defaults, and the settings will not be saved",
+            path_.c_str(), why.c_str(), moveError.c_str());
         return false;
     }
     state_ = HiveFileState::MovedAside;
@@ -183,9 +185,7 @@ bool HiveFileRegistry::Flush() {
         case FileReadResult::Missing: break;
         case FileReadResult::NotAFile: return FailFlush(error);
         case FileReadResult::Error: return FailFlush("cannot read it (" + error + ")");
-        case FileReadResult::TooLarge:
-            notAHive = {0, "larger than a registry file can be"};
-            break;
+        case FileReadResult::TooLarge: notAHive = {0, "larger than a registry file can be"}; break;
         case FileReadResult::Ok: {
             HiveDocument current;
             if (ParseHive(text, &current, &notAHive)) {
@@ -220,9 +220,10 @@ bool HiveFileRegistry::Flush() {
         return FailFlush(error);
     }
     if (!movedTo.empty()) {
-        Tell("%s is no longer a registry file (%s); moved it to %s and saved the settings of "
-             "this run in a new %s",
-             path_.c_str(), Where(notAHive).c_str(), movedTo.c_str(), path_.c_str());
+        Tell(
+            "%s is no longer a registry file (%s); moved it to %s and saved the settings of "
+            "this run in a new %s",
+            path_.c_str(), Where(notAHive).c_str(), movedTo.c_str(), path_.c_str());
     }
     document_ = std::move(base);
     pending_.clear();

@@ -28,8 +28,7 @@ public:
     virtual bool ReadValue(std::string_view name, std::span<uint8_t> buffer,
                            uint32_t* size) const = 0;
     // False on a key opened for reading or when the store refuses the value.
-    virtual bool SetValue(std::string_view name, uint32_t type,
-                          std::span<const uint8_t> data) = 0;
+    virtual bool SetValue(std::string_view name, uint32_t type, std::span<const uint8_t> data) = 0;
 };
 
 // QueryValue and ReadValue over a stored value with fields `type` and `data` (a byte vector);

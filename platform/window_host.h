@@ -20,8 +20,8 @@ inline constexpr uint32_t kScrollPos = 0x4;
 inline constexpr uint32_t kScrollAll = kScrollRange | kScrollPage | kScrollPos;
 
 struct ScrollBarInfo {
-    uint32_t mask = 0;     // on SetScrollInfo: the fields to set
-    int32_t min = 0;       // range, both ends included
+    uint32_t mask = 0;  // on SetScrollInfo: the fields to set
+    int32_t min = 0;    // range, both ends included
     int32_t max = 0;
     uint32_t page = 0;     // 0: no page size
     int32_t pos = 0;       // clamped by the bar to min .. max - max(page - 1, 0)

@@ -8,9 +8,9 @@
 #include "platform/resources.h"
 #include "platform/surface.h"
 
-inline constexpr uint16_t kBitmapTreeClosed = 201;  // a box with a plus
-inline constexpr uint16_t kBitmapTreeOpen = 202;    // a box with a minus
-inline constexpr uint16_t kBitmapTreeLesson = 203;  // a page
+inline constexpr uint16_t kBitmapTreeClosed = 201;    // a box with a plus
+inline constexpr uint16_t kBitmapTreeOpen = 202;      // a box with a minus
+inline constexpr uint16_t kBitmapTreeLesson = 203;    // a page
 inline constexpr uint16_t kBitmapAboutPicture = 113;  // the About box's picture, 59 x 74
 
 // A Bitmap resource: width and height as 16-bit little-endian numbers, then `height` rows of

@@ -174,7 +174,6 @@ bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t leng
     return WriteValue(name, kRegBinary, bytes, length);
 }
 
-
 int32_t ReadNumberInRange(std::string_view keyPath, std::string_view name, int32_t fallback,
                           int32_t lowest, int32_t highest) {
     return LoadNumber(keyPath, name, fallback, lowest, highest);

@@ -63,5 +63,5 @@ CheckedPtr<uint8_t> ReadSettingBlob(std::string_view name, CheckedPtr<uint8_t> f
 // Each creates SettingsKey when missing and gives true when the value was set.
 bool WriteSettingNumber(std::string_view name, int32_t value);           // REG_DWORD
 bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_SZ, terminated
-bool WriteSettingBytes(std::string_view name, const uint8_t* text);  // REG_BINARY, 0 included
+bool WriteSettingBytes(std::string_view name, const uint8_t* text);      // REG_BINARY, 0 included
 bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);

@@ -16,7 +16,7 @@ struct FontChoice {
 // Bits and fields of the option word "Flags"; bits not named here are kept as they are.
 inline constexpr uint32_t FlagChosenDay = 0x00000004;
 inline constexpr uint32_t FlagMatchCase = 0x00000020;
-inline constexpr uint32_t FlagScrollBar = 0x000000C0;   // either bit
+inline constexpr uint32_t FlagScrollBar = 0x000000C0;  // either bit
 inline constexpr uint32_t PageStepModeMask = 0x00700000;
 inline constexpr int PageStepModeShift = 20;
 inline constexpr uint32_t TapStepModeMask = 0x07000000;

@@ -63,10 +63,10 @@ struct Shortcut {
     uint16_t command;
 };
 constexpr Shortcut kShortcuts[] = {
-    {'F', true, false, CmdFont},         {'I', true, false, CmdIndex},
-    {'D', true, false, CmdCalendar},     {VkHome, true, false, CmdToday},
-    {VkF3, false, true, CmdSearch},      {VkF3, false, false, CmdSearchAgain},
-    {'C', true, false, CmdCopy},         {'E', true, false, CmdAppendClipboard},
+    {'F', true, false, CmdFont},     {'I', true, false, CmdIndex},
+    {'D', true, false, CmdCalendar}, {VkHome, true, false, CmdToday},
+    {VkF3, false, true, CmdSearch},  {VkF3, false, false, CmdSearchAgain},
+    {'C', true, false, CmdCopy},     {'E', true, false, CmdAppendClipboard},
     {'Q', true, false, CmdExit},
 };
 

@@ -33,7 +33,7 @@ struct MenuItem {
     std::u16string_view text;
     std::u16string_view shortcut;
 };
-inline constexpr std::u16string_view kMenuTitle = u"&Go";  // the pop-up in menu 102
+inline constexpr std::u16string_view kMenuTitle = u"&Go";      // the pop-up in menu 102
 inline constexpr std::u16string_view kMenuButtonText = u"Go";  // string 302, the bar's button
 std::span<const MenuItem> GoMenuItems();
 

@@ -1,6 +1,8 @@
 // The main window and the program's start-up, event handling and shutdown on Qt.
 #include "shell/main_window.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -39,7 +40,6 @@
 #include "textview/search.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
-
 
 namespace {
 
@@ -218,8 +218,8 @@ void DayleafWindow::CreateBar() {
     }
     if (gReader.device.fullScreen && !bottom) {
         // Full screen leaves no title bar, so a bar at the top carries the close button itself.
-        QAction* close = bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton),
-                                         QString());
+        QAction* close =
+            bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
         close->setToolTip(QStringLiteral("Close"));
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
@@ -384,7 +384,9 @@ bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
             ScrollBy(view, action.amount);
             UpdateScrollBar(this);
             return true;
-        case KeyActionKind::DayStep: GoToDay(*this, gReader.day.fixedDay + action.amount); return true;
+        case KeyActionKind::DayStep:
+            GoToDay(*this, gReader.day.fixedDay + action.amount);
+            return true;
     }
     return false;
 }
@@ -548,8 +550,8 @@ int StartDayleaf(const std::u16string& commandLine) {
     // A running instance takes over. Decided before the hive is opened: a start that ends here
     // must leave the settings file as it found it, even one that could not be read.
     std::string why;
-    const auto path = InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
-                                         getuid(), &why);
+    const auto path =
+        InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid(), &why);
     if (path) {
         gInstanceServer = std::make_unique<InstanceServer>([] {
             if (gWindowUp && gReader.mainWindow.window) {
@@ -564,8 +566,10 @@ int StartDayleaf(const std::u16string& commandLine) {
         }
         gInstancePath = *path;
     } else {
-        std::fprintf(stderr, "dayleaf: no private folder for the instance socket (%s); a second "
-                             "start will open a second window\n", why.c_str());
+        std::fprintf(stderr,
+                     "dayleaf: no private folder for the instance socket (%s); a second "
+                     "start will open a second window\n",
+                     why.c_str());
     }
 
     OpenUserRegistry();

@@ -122,7 +122,6 @@ void LoadRow(const SettingRow& row) {
     }
 }
 
-
 // The stored value stays when the load could not take it and the run left what the load gave.
 bool KeepStored(std::string_view name, bool unchanged) { return unchanged && WasNotTaken(name); }
 
@@ -186,8 +185,9 @@ bool SaveRow(size_t index, bool dayWritten) {
             return true;
         }
         case SettingKind::ViewRow:
-            if (!gReader.view || KeepStored(row.name, gReader.view->topRow ==
-                                                         static_cast<uint16_t>(gAsLoaded[index]))) {
+            if (!gReader.view ||
+                KeepStored(row.name,
+                           gReader.view->topRow == static_cast<uint16_t>(gAsLoaded[index]))) {
                 return false;
             }
             WriteSettingNumber(row.name, gReader.view->topRow);
@@ -204,8 +204,7 @@ bool SaveRow(size_t index, bool dayWritten) {
         case SettingKind::Number:
         case SettingKind::Flags: {
             const int32_t value = row.get();
-            if ((value == 0 && !row.savesZero) ||
-                KeepStored(row.name, value == gAsLoaded[index])) {
+            if ((value == 0 && !row.savesZero) || KeepStored(row.name, value == gAsLoaded[index])) {
                 return false;
             }
             WriteSettingNumber(row.name, value);

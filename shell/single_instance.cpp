@@ -1,16 +1,17 @@
 // Single instance over a local socket with a peer-credential check.
 #include "shell/single_instance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QVariant>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QVariant>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -133,7 +134,11 @@ void InstanceServer::OnReadable(QLocalSocket* socket) {
         socket->disconnectFromServer();
     }
     QMetaObject::invokeMethod(
-        this, [this] { if (onRequest_) onRequest_(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (onRequest_) onRequest_();
+        },
+        Qt::QueuedConnection);
 }
 
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
@@ -147,16 +152,19 @@ bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& se
         case HandOver::NoAnswer:
             // Stopped or hung: a second window beside it would fight over the same settings.
             if (messages) {
-                std::fprintf(messages, "dayleaf: the running Dayleaf did not answer within %g s "
-                                       "(it may be stopped or busy); this start opens no "
-                                       "window\n",
+                std::fprintf(messages,
+                             "dayleaf: the running Dayleaf did not answer within %g s "
+                             "(it may be stopped or busy); this start opens no "
+                             "window\n",
                              timeoutMs / 1000.0);
             }
             return true;
     }
     if (!server.Listen(path) && messages) {
-        std::fprintf(messages, "dayleaf: cannot listen at %s; a second start will open a second "
-                               "window\n", path.c_str());
+        std::fprintf(messages,
+                     "dayleaf: cannot listen at %s; a second start will open a second "
+                     "window\n",
+                     path.c_str());
     }
     return false;
 }

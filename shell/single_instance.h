@@ -3,12 +3,13 @@
 // first, over that socket, to come forward (or to show today), and ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;

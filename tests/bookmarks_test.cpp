@@ -1,5 +1,7 @@
 // The bookmark list: toggling with its question, the stored value read within its length and
 // written back, and the "Bookmarks" branch in front of the section index.
+#include "bookmarks/bookmarks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
@@ -63,11 +64,8 @@ std::vector<uint8_t> BytesOf(const LessonText& t) {
 
 // A small index: two top branches, lessons 1 Tishrei and 5 Tishrei, 12 Shevat under the second.
 const std::vector<Record> kIndex = {
-    {0xBFFE, 0x8C, 1, "Genesis"},
-    {0x4701, 0x01, 2, "Gen 1"},
-    {0x4705, 0x01, 2, "Gen 4"},
-    {0xBFFD, 0x8C, 1, "Exodus"},
-    {0x4B0C, 0x01, 2, "Exo 12:1"},
+    {0xBFFE, 0x8C, 1, "Genesis"}, {0x4701, 0x01, 2, "Gen 1"},    {0x4705, 0x01, 2, "Gen 4"},
+    {0xBFFD, 0x8C, 1, "Exodus"},  {0x4B0C, 0x01, 2, "Exo 12:1"},
 };
 
 class BookmarksTest : public ::testing::Test {
@@ -159,23 +157,37 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         std::vector<uint8_t> savedBack;
         uint32_t type = kRegBinary;  // the list is its bytes whatever type it was stored with
     } cases[] = {
-        {"list and its 0 entry", Bytes({5, 7, 0x0C, 0x0B, 0, 0}), {0x0705, 0x0B0C},
+        {"list and its 0 entry",
+         Bytes({5, 7, 0x0C, 0x0B, 0, 0}),
+         {0x0705, 0x0B0C},
          Bytes({5, 7, 0x0C, 0x0B, 0, 0})},
-        {"no 0 entry", Bytes({5, 7, 0x0C, 0x0B}), {0x0705, 0x0B0C},
+        {"no 0 entry",
+         Bytes({5, 7, 0x0C, 0x0B}),
+         {0x0705, 0x0B0C},
          Bytes({5, 7, 0x0C, 0x0B, 0, 0})},
-        {"odd length loses the odd byte", Bytes({5, 7, 0x0C, 0x0B, 0}), {0x0705, 0x0B0C},
+        {"odd length loses the odd byte",
+         Bytes({5, 7, 0x0C, 0x0B, 0}),
+         {0x0705, 0x0B0C},
          Bytes({5, 7, 0x0C, 0x0B, 0, 0})},
         {"odd byte after the 0 entry", Bytes({5, 7, 0, 0, 0x0C}), {0x0705}, Bytes({5, 7, 0, 0})},
-        {"entries after the 0 entry are not the list", Bytes({5, 7, 0, 0, 0x0C, 0x0B}), {0x0705},
+        {"entries after the 0 entry are not the list",
+         Bytes({5, 7, 0, 0, 0x0C, 0x0B}),
+         {0x0705},
          Bytes({5, 7, 0, 0})},
         {"empty list", Bytes({0, 0}), {}, Bytes({0, 0})},
         {"one byte", Bytes({5}), {}, Bytes({0, 0})},
         {"no bytes", {}, {}, Bytes({0, 0})},
-        {"stored as hex(0)", Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}), {0x0913, 0x0A0A},
-         Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}), kRegNone},
+        {"stored as hex(0)",
+         Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}),
+         {0x0913, 0x0A0A},
+         Bytes({0x13, 9, 0x0A, 0x0A, 0, 0}),
+         kRegNone},
         {"stored as a string", Bytes({5, 7, 0, 0}), {0x0705}, Bytes({5, 7, 0, 0}), kRegSz},
-        {"stored as a dword", Bytes({5, 7, 0x0C, 0x0B}), {0x0705, 0x0B0C},
-         Bytes({5, 7, 0x0C, 0x0B, 0, 0}), kRegDword},
+        {"stored as a dword",
+         Bytes({5, 7, 0x0C, 0x0B}),
+         {0x0705, 0x0B0C},
+         Bytes({5, 7, 0x0C, 0x0B, 0, 0}),
+         kRegDword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +233,9 @@ TEST_F(BookmarksTest, BranchTakesLabelsFromTheIndex) {
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0B0C, 0x0703, 0x0705}));
 
     // The branch bytes as laid down for one bookmark.
-    const std::vector<uint8_t> head = {0x77, 0x88, 0xC1, 0x01, 'B', 'o', 'o', 'k',
-                                       'm',  'a',  'r',  'k',  's', 0,
-                                       0x0C, 0x4B, 0x81, 0x02, 'E', 'x', 'o', ' ', '1', '2', ':', '1', 0};
+    const std::vector<uint8_t> head = {0x77, 0x88, 0xC1, 0x01, 'B', 'o',  'o',  'k',  'm',
+                                       'a',  'r',  'k',  's',  0,   0x0C, 0x4B, 0x81, 0x02,
+                                       'E',  'x',  'o',  ' ',  '1', '2',  ':',  '1',  0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), shown.data()));
 }
 
@@ -242,8 +254,7 @@ TEST_F(BookmarksTest, BranchEdgeCases) {
     // Only bookmarks without records: still the head, then the index.
     gReader.bookmarks = BookmarkList{};
     AddBookmark(0x0909);
-    EXPECT_EQ(BytesOf(AddBookmarkBranch(TextOf(RecordBytes(kIndex)))),
-              RecordBytes([] {
+    EXPECT_EQ(BytesOf(AddBookmarkBranch(TextOf(RecordBytes(kIndex)))), RecordBytes([] {
                   std::vector<Record> r = {{0x8877, 0xC1, 1, "Bookmarks"}};
                   r.insert(r.end(), kIndex.begin(), kIndex.end());
                   return r;

@@ -16,9 +16,7 @@
 #include "platform/resources.h"
 #include "tools/convert/sword_text.h"
 
-inline uint16_t Be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
+inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // The decoded bytes of a lesson, without the byte LoadLesson adds; empty when it does not load.
 inline std::vector<uint8_t> Decoded(LessonId id) {

@@ -168,9 +168,9 @@ TEST(Calendars, AgreeWithHebcalOverTheWholeRange) {
     FILE* out = popen("hebcal --years 9999 -d -h -x -g 1", "r");
     ASSERT_NE(out, nullptr);
     const std::map<std::string, int32_t> months = {
-        {"Nisan", 1},   {"Iyyar", 2},    {"Sivan", 3},    {"Tamuz", 4},  {"Av", 5},
-        {"Elul", 6},    {"Tishrei", 7},  {"Cheshvan", 8}, {"Kislev", 9}, {"Tevet", 10},
-        {"Sh'vat", 11}, {"Adar", 12},    {"Adar I", 12},  {"Adar II", 13},
+        {"Nisan", 1},   {"Iyyar", 2},   {"Sivan", 3},    {"Tamuz", 4},    {"Av", 5},
+        {"Elul", 6},    {"Tishrei", 7}, {"Cheshvan", 8}, {"Kislev", 9},   {"Tevet", 10},
+        {"Sh'vat", 11}, {"Adar", 12},   {"Adar I", 12},  {"Adar II", 13},
     };
     FixedDay f = GregorianToFixed(1, 1, 1);
     char line[128];
@@ -275,7 +275,7 @@ TEST(Schedule, DateTitles) {
 }
 
 class CurrentDayTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetReaderState();
         SetFixedLocalDate(GregorianDate{12, 18, 2026});

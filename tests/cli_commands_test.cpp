@@ -15,25 +15,21 @@ namespace {
 
 std::vector<uint8_t> TextFor(LessonId id) {
     switch (id) {
-        case 0x0101:
-            return LessonBytes({{0xCC, 0, "Nisan"}, {0x81, 0, "a light to the nations"}});
-        case 0x081F:
-            return LessonBytes({{0x81, 0, "Light and LIGHT"}});
-        case 0x0905:
-            return LessonBytes({{0x81, 64, "\x95 the lamp gives light"}});
+        case 0x0101: return LessonBytes({{0xCC, 0, "Nisan"}, {0x81, 0, "a light to the nations"}});
+        case 0x081F: return LessonBytes({{0x81, 0, "Light and LIGHT"}});
+        case 0x0905: return LessonBytes({{0x81, 64, "\x95 the lamp gives light"}});
         case 0x0913:
             return LessonBytes({{0x81, 0,
                                  "In the beginning there was light, and it was good to "
                                  "see, as the story goes on for a long while after"},
                                 {0xC7, 197, ""},
                                 {0x41, 0, "\x93quoted\x94"}});
-        default:
-            return PlainLesson(id);
+        default: return PlainLesson(id);
     }
 }
 
 class CliCommands : public ::testing::Test {
-  protected:
+protected:
     CliCommands() : edition_(TextFor) {
         const std::vector<IndexRecord> records = {
             {0xBFFE, 0x8C, 1, "Genesis"},

@@ -42,12 +42,14 @@ TEST_F(ClipboardCopy, ParagraphsBecomeLinesAndRulesHyphens) {
          {{0xCC, 0, "A"}, {0x81, 0, "B"}, {0xC7, 197, ""}},
          u"A\r\n\r\nB\r\n\r\n" + std::u16string(74, u'-') + u"\r\n\r\n"},
         {"no blank-row bit: one line end", {{0x41, 0, "C"}}, u"C\r\n"},
-        {"label and continuation kept as written", {{0x81, 64, "1 Text"}, {0x81, 64, "  more"}},
+        {"label and continuation kept as written",
+         {{0x81, 64, "1 Text"}, {0x81, 64, "  more"}},
          u"1 Text\r\n\r\n  more\r\n\r\n"},
         {"bullet, quotes and dash as the screen shows them",
          {{0x81, 64, "\x95 caf\xE9 \x93it\x92s\x94 \x96"}},
          u"\u2022 caf\u00E9 \u201Cit\u2019s\u201D \u2013\r\n\r\n"},
-        {"short rule and a rule of length 0", {{0xC7, 172, ""}, {0x47, 0, ""}},
+        {"short rule and a rule of length 0",
+         {{0xC7, 172, ""}, {0x47, 0, ""}},
          std::u16string(24, u'-') + u"\r\n\r\n\r\n"},
     };
     for (const Case& c : cases) {

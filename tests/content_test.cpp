@@ -33,9 +33,7 @@ Bytes Ref(unsigned dist, unsigned len) {
     return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 
-Bytes Decoded(const LessonText& t) {
-    return t ? Bytes(t.data(), t.data() + t.size - 2) : Bytes{};
-}
+Bytes Decoded(const LessonText& t) { return t ? Bytes(t.data(), t.data() + t.size - 2) : Bytes{}; }
 
 void ExpectTerminated(const LessonText& t, size_t n) {
     ASSERT_TRUE(t);
@@ -58,9 +56,15 @@ TEST(Decompress, TokensCutsAndMalformedRecords) {
         LoadFailure code;  // kUntouched on success
     } cases[] = {
         {"plain bytes, 0x00 and the 0x09-0x7F range stand for themselves",
-         {'a', 0x00, 0x09, 0x7F}, 4, {'a', 0x00, 0x09, 0x7F}, kUntouched},
+         {'a', 0x00, 0x09, 0x7F},
+         4,
+         {'a', 0x00, 0x09, 0x7F},
+         kUntouched},
         {"literal run carries 0x01-0x08 and high bytes",
-         {0x03, 0x01, 0x80, 0xFF, 'z'}, 4, {0x01, 0x80, 0xFF, 'z'}, kUntouched},
+         {0x03, 0x01, 0x80, 0xFF, 'z'},
+         4,
+         {0x01, 0x80, 0xFF, 'z'},
+         kUntouched},
         {"space pair writes a space and t xor 0x80", {0xC1, 0xFF}, 4, B(" A \x7F"), kUntouched},
         {"non-overlapping copy", Cat({B("abcd"), Ref(4, 4)}), 8, B("abcdabcd"), kUntouched},
         {"overlapping copy repeats the bytes it produces", Cat({B("ab"), Ref(2, 10)}), 12,
@@ -68,25 +72,37 @@ TEST(Decompress, TokensCutsAndMalformedRecords) {
         {"distance 1 copy fills", Cat({B("x"), Ref(1, 10)}), 11, B("xxxxxxxxxxx"), kUntouched},
         {"literal run past n is cut", {0x05, 'a', 'b', 'c', 'd', 'e'}, 2, B("ab"), kUntouched},
         {"copy past n is cut", Cat({B("ab"), Ref(2, 8)}), 5, B("ababa"), kUntouched},
-        {"space pair with room for one writes only the space", {'x', 0xC1}, 2, B("x "),
-         kUntouched},
+        {"space pair with room for one writes only the space", {'x', 0xC1}, 2, B("x "), kUntouched},
         {"leftover compressed bytes are ignored", B("abcdef"), 3, B("abc"), kUntouched},
-        {"literal run cut by the input end but output full", {'a', 0x05, 'b'}, 2, B("ab"),
+        {"literal run cut by the input end but output full",
+         {'a', 0x05, 'b'},
+         2,
+         B("ab"),
          kUntouched},
         {"one byte short", B("ab"), 3, {}, LoadFailure::SizeMismatch},
-        {"literal run operand runs past the input", {'a', 0x05, 'b', 'c'}, 6, {},
+        {"literal run operand runs past the input",
+         {'a', 0x05, 'b', 'c'},
+         6,
+         {},
          LoadFailure::SizeMismatch},
-        {"copy token without its second byte", {'a', 'b', 0x80}, 6, {},
-         LoadFailure::SizeMismatch},
+        {"copy token without its second byte", {'a', 'b', 0x80}, 6, {}, LoadFailure::SizeMismatch},
         {"distance 0", Cat({B("abc"), Ref(0, 3)}), 6, {}, LoadFailure::BadRecord},
-        {"copy reaching before the output start", Cat({B("ab"), Ref(3, 3)}), 5, {},
+        {"copy reaching before the output start",
+         Cat({B("ab"), Ref(3, 3)}),
+         5,
+         {},
          LoadFailure::BadRecord},
-        {"copy from before the start deep in a long record", Cat({plain40, Ref(41, 5), plain40}),
-         85, {}, LoadFailure::BadRecord},
-        {"distance 0 deep in a long record", Cat({plain40, Ref(0, 5), plain40}), 85, {},
+        {"copy from before the start deep in a long record",
+         Cat({plain40, Ref(41, 5), plain40}),
+         85,
+         {},
          LoadFailure::BadRecord},
-        {"copy from the first byte deep in a long record",
-         Cat({plain40, Ref(40, 10), plain40}), 90,
+        {"distance 0 deep in a long record",
+         Cat({plain40, Ref(0, 5), plain40}),
+         85,
+         {},
+         LoadFailure::BadRecord},
+        {"copy from the first byte deep in a long record", Cat({plain40, Ref(40, 10), plain40}), 90,
          Cat({plain40, B("In the beg"), plain40}), kUntouched},
         {"decoded length 0", B("abc"), 0, {}, LoadFailure::BadRecord},
     };
@@ -132,15 +148,16 @@ namespace {
 
 // Random inputs of the kinds that exercise different tokens.
 Bytes MakeInput(std::mt19937& rng, int kind, size_t n) {
-    static const char* const kWords[] = {"the", "LORD", "said", "and", "to", "Moses,", "of",
-                                         "Israel", "in", "land", "God", "his", "them.", "was"};
+    static const char* const kWords[] = {"the",    "LORD", "said", "and", "to",  "Moses,", "of",
+                                         "Israel", "in",   "land", "God", "his", "them.",  "was"};
     Bytes out;
     out.reserve(n);
     std::uniform_int_distribution<int> byte(0, 255);
     while (out.size() < n) {
         switch (kind) {
             case 0: out.push_back(static_cast<uint8_t>(byte(rng))); break;
-            case 1: out.insert(out.end(), 1 + byte(rng) % 40, static_cast<uint8_t>(byte(rng)));
+            case 1:
+                out.insert(out.end(), 1 + byte(rng) % 40, static_cast<uint8_t>(byte(rng)));
                 break;
             case 2: {
                 const char* w = kWords[byte(rng) % std::size(kWords)];
@@ -180,10 +197,10 @@ TEST(CompressPalmDoc, DecodeGivesBackEveryInput) {
             // A lone high byte between three plain ones is the worst: 5 bytes for 4.
             ASSERT_LE(packed.size(), n + n / 4 + 2);
             LoadFailure code = kUntouched;
-            LessonText text = Decompress(
-                LessonRecord{packed.data(), static_cast<uint16_t>(packed.size()),
-                             static_cast<uint16_t>(n)},
-                &code);
+            LessonText text =
+                Decompress(LessonRecord{packed.data(), static_cast<uint16_t>(packed.size()),
+                                        static_cast<uint16_t>(n)},
+                           &code);
             EXPECT_EQ(code, kUntouched);
             ExpectTerminated(text, n);
             EXPECT_TRUE(Decoded(text) == input);
@@ -202,8 +219,8 @@ TEST(CompressPalmDoc, RepetitiveTextShrinks) {
 
 TEST(BuildContainer, LayoutIsBigEndianWithTerminatorAndEvenSize) {
     const std::vector<Bytes> odd = {B("ab")};
-    const Bytes expectOdd = {0x00, 0x0A, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x02, 0x00, 0x02,
-                             'a',  'b',  0x00, 0x00, 0x00, 0x00};
+    const Bytes expectOdd = {0x00, 0x0A, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x02,
+                             0x00, 0x02, 'a',  'b',  0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(BuildContainer(1, 11, odd), expectOdd);
     const std::vector<Bytes> even = {B("abc")};
     const Bytes expectFill = {0x00, 0x0B, 0x00, 0x17, 0x01, 0x1E, 0x00, 0x03, 0x00,
@@ -277,28 +294,56 @@ TEST(FindLessonRecord, WalkStaysInsideTheArea) {
         {"index far past the records", c, area, area, 1000, {}, LoadFailure::NoRecord},
         {"negative index", c, area, area, -1, {}, LoadFailure::NoRecord},
         {"area length below 5", c, area, 4, 0, {}, LoadFailure::NoRecord},
-        {"zero compressed length ends the walk", zeroLength, area, area, 2, {},
+        {"zero compressed length ends the walk",
+         zeroLength,
+         area,
+         area,
+         2,
+         {},
          LoadFailure::NoRecord},
         {"area length shorter than the records", c, area, 14, 2, {}, LoadFailure::NoRecord},
         {"record found in a short area length", c, area, 14, 1, Text("r1"), kUntouched},
         {"skip past the area end", longSkip, area, area, 1, {}, LoadFailure::NoRecord},
         // The step over the second record passes the area's end by a few bytes: the walk must
         // stop there, not wrap its count of remaining bytes and read the third record.
-        {"step 1 byte past the area end", varied, variedArea, third - 1, 2, {},
+        {"step 1 byte past the area end",
+         varied,
+         variedArea,
+         third - 1,
+         2,
+         {},
          LoadFailure::NoRecord},
-        {"step 2 bytes past the area end", varied, variedArea, third - 2, 2, {},
+        {"step 2 bytes past the area end",
+         varied,
+         variedArea,
+         third - 2,
+         2,
+         {},
          LoadFailure::NoRecord},
-        {"step 3 bytes past the area end", varied, variedArea, third - 3, 2, {},
+        {"step 3 bytes past the area end",
+         varied,
+         variedArea,
+         third - 3,
+         2,
+         {},
          LoadFailure::NoRecord},
-        {"step 4 bytes past the area end", varied, variedArea, third - 4, 2, {},
+        {"step 4 bytes past the area end",
+         varied,
+         variedArea,
+         third - 4,
+         2,
+         {},
          LoadFailure::NoRecord},
-        {"step 4 bytes past the bytes present", varied, third - 4, third - 4, 2, {},
+        {"step 4 bytes past the bytes present",
+         varied,
+         third - 4,
+         third - 4,
+         2,
+         {},
          LoadFailure::NoRecord},
         {"step to the area end exactly", varied, variedArea, third, 2, {}, LoadFailure::NoRecord},
-        {"terminator missing from the bytes present", c, area - 4, area, 2, Text("r2"),
-         kUntouched},
-        {"record cut by the bytes present", c, area - 5, area, 2, {},
-         LoadFailure::SizeMismatch},
+        {"terminator missing from the bytes present", c, area - 4, area, 2, Text("r2"), kUntouched},
+        {"record cut by the bytes present", c, area - 5, area, 2, {}, LoadFailure::SizeMismatch},
         {"only a record head present", c, 14 + 5, area, 2, {}, LoadFailure::SizeMismatch},
         {"no bytes present", c, 0, area, 0, {}, LoadFailure::NoRecord},
     };
@@ -319,16 +364,19 @@ class LoadLessonTest : public testing::Test {
 protected:
     void SetUp() override {
         // Record i of resource r decodes to "<r>/<i>" and a 0 byte.
-        for (auto [number, count] : {std::pair<uint16_t, int>{1003, 8}, {1024, 9}, {1006, 7},
-                                     {1036, 7}, {1019, 11}, {32767, 1}}) {
+        for (auto [number, count] : {std::pair<uint16_t, int>{1003, 8},
+                                     {1024, 9},
+                                     {1006, 7},
+                                     {1036, 7},
+                                     {1019, 11},
+                                     {32767, 1}}) {
             std::vector<Bytes> records;
             for (int i = 0; i < count; ++i) {
                 records.push_back(Text(std::to_string(number) + "/" + std::to_string(i)));
             }
             containers_.push_back(BuildContainer(1, 11, records));
-            entries_.push_back(
-                {ResourceType::RcData, number, containers_.back().data(),
-                 static_cast<uint32_t>(containers_.back().size())});
+            entries_.push_back({ResourceType::RcData, number, containers_.back().data(),
+                                static_cast<uint32_t>(containers_.back().size())});
         }
         entries_.push_back({ResourceType::RcData, 1001, nullptr, 7});  // bytes not to be had
         entries_.push_back({ResourceType::RcData, 1004, containers_[0].data(), 0});

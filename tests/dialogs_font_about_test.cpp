@@ -66,9 +66,9 @@ TEST(FontDialog, FamilySelectionAndOk) {
     std::vector<std::u16string> families = {u"Noto Serif", u"DejaVu Sans", u"dejavu serif",
                                             u"Cantarell", u"DejaVu Sans Mono"};
     SortFamilies(&families);
-    EXPECT_EQ(families, (std::vector<std::u16string>{u"Cantarell", u"DejaVu Sans",
-                                                     u"DejaVu Sans Mono", u"dejavu serif",
-                                                     u"Noto Serif"}));
+    EXPECT_EQ(families,
+              (std::vector<std::u16string>{u"Cantarell", u"DejaVu Sans", u"DejaVu Sans Mono",
+                                           u"dejavu serif", u"Noto Serif"}));
     EXPECT_EQ(FindFamily(families, u"DEJAVU S"), 1u);  // the first that begins with it
     EXPECT_EQ(FindFamily(families, u""), 0u);
     EXPECT_EQ(FindFamily(families, u"Tahoma"), std::nullopt);
@@ -157,7 +157,8 @@ TEST(UpdateCheck, ProductPathEncoding) {
     }
     // An address that would not fit the 200-unit buffer is not built at all.
     EXPECT_TRUE(BuildUpdateAddress(std::u16string(190, u'h'), u"Quillmark", u"1.84a").empty());
-    EXPECT_EQ(BuildUpdateAddress(u"https://h", u"Q", u"1"), u"https://h/cgi-bin/upgrade?p=arm/Q&v=1");
+    EXPECT_EQ(BuildUpdateAddress(u"https://h", u"Q", u"1"),
+              u"https://h/cgi-bin/upgrade?p=arm/Q&v=1");
 }
 
 TEST(AboutBox, LinkFontAndText) {

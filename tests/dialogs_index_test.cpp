@@ -27,12 +27,9 @@ class IndexDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::vector<IndexRecord> records = {
-            {kGenesis, 0x8C, 1, "Genesis"},
-            {kChapters, 0x01, 2, "Chapters"},
-            {Lesson(kCreation), 0x01, 3, "Creation"},
-            {Lesson(kLight), 0x01, 3, "Light"},
-            {Lesson(kNoah), 0x01, 2, "Noah"},
-            {kExodus, 0x8C, 1, "Exodus"},
+            {kGenesis, 0x8C, 1, "Genesis"},           {kChapters, 0x01, 2, "Chapters"},
+            {Lesson(kCreation), 0x01, 3, "Creation"}, {Lesson(kLight), 0x01, 3, "Light"},
+            {Lesson(kNoah), 0x01, 2, "Noah"},         {kExodus, 0x8C, 1, "Exodus"},
             {Lesson(kSinai), 0x01, 2, "Sinai"},
         };
         container_ = BuildContainer(0, 0, std::vector<std::vector<uint8_t>>{WriteIndex(records)});
@@ -218,8 +215,7 @@ TEST_F(IndexDialog, ResizeKeepsShownAndOpenNodes) {
     EXPECT_EQ(state_.tree->area.width, 70);  // clear of the scroll bar
     // "Chapters" (48 pixels) no longer fits beside its 26-pixel indent; the bookmark branch is
     // open again, as its record says.
-    EXPECT_EQ(Shown(),
-              (Labels{"Bookmarks", "Noah", "Genesis", "Chapter", "s", "Noah", "Exodus"}));
+    EXPECT_EQ(Shown(), (Labels{"Bookmarks", "Noah", "Genesis", "Chapter", "s", "Noah", "Exodus"}));
     EXPECT_TRUE(state_.tree->lines[0].flags & kNodeOpen);
     // Everything fits: back to the top.
     EXPECT_EQ(state_.tree->maxTopLine, 0);

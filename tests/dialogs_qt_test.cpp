@@ -37,9 +37,9 @@
 #include "platform/headless/shell_open.h"
 #include "platform/qt/qt_surface.h"
 #include "program_home.h"
+#include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
-#include "resources/ui_bitmaps.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 
@@ -63,10 +63,10 @@ std::vector<IndexRecord> IndexRecords() {
 
 // Lessons with the word "words" twice, so that two searches find two places.
 std::vector<uint8_t> SearchableLesson(LessonId id) {
-    return LessonBytes({{0xCC, 0, "Lesson " + std::to_string(id >> 8) + "/" +
-                                      std::to_string(id & 0x1F)},
-                        {0x81, 0, "Some words to find here."},
-                        {0x81, 0, "And more words after them."}});
+    return LessonBytes(
+        {{0xCC, 0, "Lesson " + std::to_string(id >> 8) + "/" + std::to_string(id & 0x1F)},
+         {0x81, 0, "Some words to find here."},
+         {0x81, 0, "And more words after them."}});
 }
 
 // Runs `act` on the next modal dialog once it is on screen.
@@ -118,7 +118,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(home_.Make());
         SetFixedLocalDate(kCommonDay);
         edition_ = std::make_unique<FixtureEdition>(SearchableLesson);
-        index_ = BuildContainer(0, 0, std::vector<std::vector<uint8_t>>{WriteIndex(IndexRecords())});
+        index_ =
+            BuildContainer(0, 0, std::vector<std::vector<uint8_t>>{WriteIndex(IndexRecords())});
         indexEntry_[0] = {ResourceType::RcData, 32767, index_.data(),
                           static_cast<uint32_t>(index_.size())};
         AddResourceTable(indexEntry_);
@@ -212,8 +213,8 @@ TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
         // The same tree on a probe surface tells where the lines are.
         QtSurface probe(nullptr);
         probe.Resize(canvas->size(), 1.0);
-        auto tree = CreateTree(&probe, {0, 0, canvas->width(), canvas->height()},
-                               gReader.settings.font, 8);
+        auto tree =
+            CreateTree(&probe, {0, 0, canvas->width(), canvas->height()}, gReader.settings.font, 8);
         LessonText records = LoadIndexRecords();
         ASSERT_EQ(LayoutTree(tree.get(), &records), kTreeOk);
         // The middle of line i, counting the shown lines above it.

@@ -16,7 +16,10 @@ TEST(SearchText, TypedCharactersBecomeTheirBytes) {
     } cases[] = {
         {"ASCII", u"Day", true, "Day", 0},
         {"Latin-1 stays itself", u"caf\u00E9", true, "caf\xE9", 0},
-        {"euro sign is 0x80", u"\u20AC5", true, "\x80" "5", 0},
+        {"euro sign is 0x80", u"\u20AC5", true,
+         "\x80"
+         "5",
+         0},
         {"curly quote is 0x92", u"it\u2019s", true, "it\x92s", 0},
         {"a C1 unit read back from the store", u"\u0081", true, "\x81", 0},
         {"Hebrew letter has no byte", u"ab\u05E9c", false, nullptr, 2},

@@ -23,14 +23,10 @@ uint16_t Lesson(LessonId id) { return static_cast<uint16_t>(id | kNodeLesson); }
 
 std::vector<IndexRecord> FixtureRecords() {
     return {
-        {kBookmarks, 0xC1, 1, "Bookmarks"},
-        {Lesson(kTishrei5), 0x81, 2, "Fifth"},
-        {kGenesis, 0x8C, 1, "Genesis"},
-        {kChapters, 0x01, 2, "Chapters"},
-        {Lesson(kCreation), 0x01, 3, "Creation"},
-        {Lesson(kTishrei5), 0x01, 3, "Fifth"},
-        {Lesson(kNoah), 0x01, 2, "Noah"},
-        {kExodus, 0x8C, 1, "Exodus"},
+        {kBookmarks, 0xC1, 1, "Bookmarks"},       {Lesson(kTishrei5), 0x81, 2, "Fifth"},
+        {kGenesis, 0x8C, 1, "Genesis"},           {kChapters, 0x01, 2, "Chapters"},
+        {Lesson(kCreation), 0x01, 3, "Creation"}, {Lesson(kTishrei5), 0x01, 3, "Fifth"},
+        {Lesson(kNoah), 0x01, 2, "Noah"},         {kExodus, 0x8C, 1, "Exodus"},
         {Lesson(kSinai), 0x01, 2, "Sinai"},
     };
 }
@@ -73,7 +69,8 @@ struct Fixture {
         for (uint32_t i = 0; tree->lines[i].flags != 0; ++i) {
             const TreeLine& l = tree->lines[i];
             if (std::string(reinterpret_cast<const char*>(tree->records.data() + l.start),
-                            l.length) == label && nth-- == 0) {
+                            l.length) == label &&
+                nth-- == 0) {
                 return i;
             }
         }
@@ -151,7 +148,8 @@ TEST(SectionTreeLayout, RefusedRecords) {
         int status;
     } cases[] = {
         {"empty list", {}, kTreeRefused},
-        {"empty first label", {{kGenesis, 0x8C, 1, ""}, {kExodus, 0x8C, 1, "Exodus"}},
+        {"empty first label",
+         {{kGenesis, 0x8C, 1, ""}, {kExodus, 0x8C, 1, "Exodus"}},
          kTreeRefused},
     };
     for (const Case& c : cases) {
@@ -176,8 +174,8 @@ TEST(SectionTreeToggle, OpensDirectChildrenAndClosesTheSubtree) {
     EXPECT_TRUE(f.Open("Genesis"));
     EXPECT_EQ(f.Shown(), (Labels{"Bookmarks", "Fifth", "Genesis", "Chapters", "Noah", "Exodus"}));
     EXPECT_EQ(ToggleBranch(f.tree.get(), f.LineOf("Chapters")), -(kChapters & kNodeIdMask));
-    EXPECT_EQ(f.Shown(), (Labels{"Bookmarks", "Fifth", "Genesis", "Chapters", "Creation",
-                                 "Fifth", "Noah", "Exodus"}));
+    EXPECT_EQ(f.Shown(), (Labels{"Bookmarks", "Fifth", "Genesis", "Chapters", "Creation", "Fifth",
+                                 "Noah", "Exodus"}));
     EXPECT_EQ(f.tree->shownLines, 8);
 
     // Closing hides the whole subtree; opening again shows the direct children only, and
@@ -202,8 +200,8 @@ TEST(SectionTreeToggle, ChildlessBranchAndWrappedLabels) {
 
     // A wrapped branch opens and closes from either of its lines, keeps both lines shown,
     // and its mark follows.
-    Fixture w({0, 0, 100, 200}, {{kGenesis, 0x81, 1, "Chapters one to ten"},
-                                 {Lesson(kNoah), 0x01, 2, "Noah"}});
+    Fixture w({0, 0, 100, 200},
+              {{kGenesis, 0x81, 1, "Chapters one to ten"}, {Lesson(kNoah), 0x01, 2, "Noah"}});
     ToggleBranch(w.tree.get(), w.LineOf("to ten"));
     EXPECT_EQ(w.Shown(), (Labels{"Chapters one", "to ten", "Noah"}));
     EXPECT_TRUE(w.Open("Chapters one"));
@@ -257,8 +255,8 @@ TEST(SectionTreeHit, AreasOfLessonsAndBranches) {
 TEST(SectionTreeReveal, SectionLessonAndBookmarkedLesson) {
     Fixture f;
     RevealLesson(f.tree.get(), kCreation);
-    EXPECT_EQ(f.Shown(), (Labels{"Bookmarks", "Fifth", "Genesis", "Chapters", "Creation",
-                                 "Fifth", "Exodus"}));
+    EXPECT_EQ(f.Shown(),
+              (Labels{"Bookmarks", "Fifth", "Genesis", "Chapters", "Creation", "Fifth", "Exodus"}));
     // The branches on the path keep their closed marks.
     EXPECT_FALSE(f.Open("Genesis"));
     EXPECT_FALSE(f.Open("Chapters"));

@@ -37,8 +37,8 @@ inline std::vector<uint8_t> LessonBytes(const std::vector<FixtureParagraph>& par
 
 // One body paragraph naming the lesson ("Lesson 8/31"), with no letter that tests search for.
 inline std::vector<uint8_t> PlainLesson(LessonId id) {
-    return LessonBytes({{0x81, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" +
-                                      std::to_string(id & 0x1F)}});
+    return LessonBytes(
+        {{0x81, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" + std::to_string(id & 0x1F)}});
 }
 
 class FixtureEdition {

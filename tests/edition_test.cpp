@@ -23,7 +23,7 @@
 namespace {
 
 class Edition : public ::testing::Test {
-  protected:
+protected:
     // The common-cycle set alone, whichever edition the build carries.
     static void SetUpTestSuite() {
         ClearResources();

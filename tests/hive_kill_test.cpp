@@ -32,7 +32,8 @@ std::string ReadFile(const fs::path& p) {
 
 uint32_t Number(const HiveValue* v) {
     if (!v || v->type != kRegDword || v->data.size() != 4) return UINT32_MAX;
-    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | static_cast<uint32_t>(v->data[3]) << 24;
+    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 |
+           static_cast<uint32_t>(v->data[3]) << 24;
 }
 
 std::string Utf16Text(const HiveValue* v) {
@@ -52,9 +53,12 @@ long GenerationOf(const HiveDocument& doc) {
     if (!search || std::string(search->data.begin(), search->data.end()) != find + '\0') return -1;
     const HiveValue* marks = doc.FindValue(kUser, "Bookmarks");
     const uint16_t a = static_cast<uint16_t>(g % 1000 + 1), b = static_cast<uint16_t>(a + 1000);
-    const std::vector<uint8_t> expected = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
-                                           static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
-                                           0, 0};
+    const std::vector<uint8_t> expected = {static_cast<uint8_t>(a),
+                                           static_cast<uint8_t>(a >> 8),
+                                           static_cast<uint8_t>(b),
+                                           static_cast<uint8_t>(b >> 8),
+                                           0,
+                                           0};
     if (!marks || marks->data != expected) return -1;
     return g;
 }
@@ -69,15 +73,17 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
 
     // Generation 0, the device options and a large key of someone else's, so that a save takes
     // long enough to be cut.
-    std::string foreign = "[HKEY_CURRENT_USER\\software\\Quillmark]\n"
-                          "; by hand\n"
-                          "\"FullScreen\"=dword:00000001\n"
-                          "\n[HKEY_CURRENT_USER\\Padding]\n\"Blob\"=hex:";
+    std::string foreign =
+        "[HKEY_CURRENT_USER\\software\\Quillmark]\n"
+        "; by hand\n"
+        "\"FullScreen\"=dword:00000001\n"
+        "\n[HKEY_CURRENT_USER\\Padding]\n\"Blob\"=hex:";
     for (int i = 0; i < 20000; ++i) foreign += (i % 25 == 24) ? "ab,\\\n  " : "ab,";
     foreign += "00\n\n";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "Windows Registry Editor Version 5.00\n\n" << foreign << "[" << kUser << "]\n"
+        out << "Windows Registry Editor Version 5.00\n\n"
+            << foreign << "[" << kUser << "]\n"
             << "\"FontName\"=\"Face 0\"\n\"SearchString\"=hex:66,69,6e,64,20,30,00\n"
             << "\"FontSize\"=dword:0\n\"Day\"=dword:0\n\"Bookmarks\"=hex:01,00,e9,03,00,00\n";
     }
@@ -151,8 +157,9 @@ TEST(HiveKill, EveryKillLeavesOneWholeGeneration) {
         last = g;
     }
     EXPECT_GT(advanced, kKills / 10) << "the writer rarely got to save";
-    std::printf("%d kills within %ld us of the start: %d advanced the file (last generation %ld), "
-                "temporary files left at once: at most %d\n",
-                kKills, static_cast<long>(firstSave.count() * 3 / 2), advanced, last, tornTemporaries);
+    std::printf(
+        "%d kills within %ld us of the start: %d advanced the file (last generation %ld), "
+        "temporary files left at once: at most %d\n",
+        kKills, static_cast<long>(firstSave.count() * 3 / 2), advanced, last, tornTemporaries);
     fs::remove_all(dir);
 }

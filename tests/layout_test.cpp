@@ -47,22 +47,46 @@ TEST(LayoutText, BreaksLines) {
         std::vector<LineWant> lines;
     };
     const Case cases[] = {
-        {"word wider than the room breaks after the last fitting character", 30, 0x01, 0,
-         "abcdefghij", {{0, 5, 0, 0, 30}, {5, 5, 0, 0, 30}}},
-        {"break just after a hyphen, hyphen stays on the first line", 60, 0x01, 0,
-         "ab well-known", {{0, 8, 0, 0, 48}, {8, 5, 0, 0, 30}}},
-        {"break at the last space before the word", 48, 0x01, 0, "one two three",
+        {"word wider than the room breaks after the last fitting character",
+         30,
+         0x01,
+         0,
+         "abcdefghij",
+         {{0, 5, 0, 0, 30}, {5, 5, 0, 0, 30}}},
+        {"break just after a hyphen, hyphen stays on the first line",
+         60,
+         0x01,
+         0,
+         "ab well-known",
+         {{0, 8, 0, 0, 48}, {8, 5, 0, 0, 30}}},
+        {"break at the last space before the word",
+         48,
+         0x01,
+         0,
+         "one two three",
          {{0, 7, 0, 0, 42}, {8, 5, 0, 0, 30}}},
-        {"a fit ending on a space keeps it and the next line drops the rest", 30, 0x01, 0,
-         "aaaa    bbbb", {{0, 5, 0, 0, 30}, {8, 4, 0, 0, 24}}},
+        {"a fit ending on a space keeps it and the next line drops the rest",
+         30,
+         0x01,
+         0,
+         "aaaa    bbbb",
+         {{0, 5, 0, 0, 30}, {8, 4, 0, 0, 24}}},
         {"leading spaces are dropped", 240, 0x01, 0, "   abc", {{3, 3, 0, 0, 18}}},
         {"a paragraph of spaces yields no line", 240, 0x01, 0, "     ", {}},
-        {"indent applies to every line", 42, 0x01, 12, "abcdefg",
+        {"indent applies to every line",
+         42,
+         0x01,
+         12,
+         "abcdefg",
          {{0, 5, 12, 0, 30}, {5, 2, 12, 0, 12}}},
         {"an indent wider than the area is 0", 30, 0x01, 40, "ab", {{0, 2, 0, 0, 12}}},
         {"right aligned", 240, 0x21, 0, "abc", {{0, 3, 222, 0, 18}}},
         {"centred", 240, 0x41, 0, "abcd", {{0, 4, 108, 0, 24}}},
-        {"a character wider than the room takes a line of its own", 4, 0x01, 0, "abc",
+        {"a character wider than the room takes a line of its own",
+         4,
+         0x01,
+         0,
+         "abc",
          {{0, 1, 0, 0, 6}, {1, 1, 0, 0, 6}, {2, 1, 0, 0, 6}}},
     };
     for (const Case& c : cases) {
@@ -79,8 +103,8 @@ TEST(LayoutText, LabelColumnsAndContinuations) {
         const char* name;
         int32_t width;
         std::vector<std::pair<uint8_t, const char*>> paragraphs;  // measure, text (style 0x01)
-        std::vector<LineWant> lines;                                // starts relative to the
-                                                                    // first text
+        std::vector<LineWant> lines;                              // starts relative to the
+                                                                  // first text
     };
     // Widest character 11 pixels; "1 " is the label and its space.
     const Case cases[] = {
@@ -88,11 +112,17 @@ TEST(LayoutText, LabelColumnsAndContinuations) {
         {"class 2: 16 pixels", 240, {{128, "1 text"}}, {{0, 4, 16, 16, 24}}},
         {"class 3: 22 pixels", 240, {{192, "1 text"}}, {{0, 4, 22, 22, 24}}},
         {"label with indent 24", 240, {{88, "1 text"}}, {{0, 4, 35, 11, 24}}},
-        {"following lines start after the label column", 60, {{64, "12 aaaa bbbb"}},
+        {"following lines start after the label column",
+         60,
+         {{64, "12 aaaa bbbb"}},
          {{0, 4, 11, 11, 24}, {8, 4, 11, 0, 24}}},
-        {"a continuation starts 24 pixels right of the previous text", 240,
-         {{64, "1 first"}, {88, " second"}}, {{0, 5, 11, 11, 30}, {11, 6, 35, 0, 36}}},
-        {"a leading space in the first paragraph is an ordinary label", 240, {{64, " 1 text"}},
+        {"a continuation starts 24 pixels right of the previous text",
+         240,
+         {{64, "1 first"}, {88, " second"}},
+         {{0, 5, 11, 11, 30}, {11, 6, 35, 0, 36}}},
+        {"a leading space in the first paragraph is an ordinary label",
+         240,
+         {{64, " 1 text"}},
          {{1, 4, 11, 11, 24}}},
         {"a label alone makes one line", 240, {{64, "label"}}, {{0, 0, 11, 11, 0}}},
     };
@@ -118,7 +148,7 @@ TEST(LayoutText, RulesTakeTheirLengthFromTheAreaWidth) {
         uint16_t x;
     };
     const Case cases[] = {
-        {0x07, 197, 168, 0}, {0x07, 172, 54, 0}, {0x07, 255, 228, 0},
+        {0x07, 197, 168, 0}, {0x07, 172, 54, 0},   {0x07, 255, 228, 0},
         {0x07, 100, 100, 0}, {0xC7, 197, 168, 30}, {0x27, 100, 100, 128},
     };
     for (const Case& c : cases) {
@@ -156,12 +186,21 @@ TEST(LayoutText, CountsRowsWithBlankRows) {
         {"three one-line paragraphs", {{0x81, "a"}, {0x81, "b"}, {0x81, "c"}}, 240, 3, 5},
         {"an empty paragraph adds no row", {{0x81, "a"}, {0x81, ""}, {0x81, "b"}}, 240, 2, 3},
         {"no blank rows", {{0x01, "a"}, {0x01, "b"}}, 240, 2, 2},
-        {"only the last line of a paragraph has a blank row", {{0x81, "aaaa bbbb"}, {0x81, "c"}},
-         30, 3, 4},
+        {"only the last line of a paragraph has a blank row",
+         {{0x81, "aaaa bbbb"}, {0x81, "c"}},
+         30,
+         3,
+         4},
         {"the blank row stays when only spaces follow the last break",
-         {{0x81, "aaaa      "}, {0x81, "b"}}, 30, 2, 3},
-        {"the bare blank-row style never ends the table early", {{0x80, "aaaa bbbb"}, {0x80, "c"}},
-         30, 3, 4},
+         {{0x81, "aaaa      "}, {0x81, "b"}},
+         30,
+         2,
+         3},
+        {"the bare blank-row style never ends the table early",
+         {{0x80, "aaaa bbbb"}, {0x80, "c"}},
+         30,
+         3,
+         4},
     };
     for (const Case& c : cases) {
         ViewFixture f(Rect{0, 0, c.width, 100});

@@ -16,8 +16,8 @@
 #include "bookmarks/bookmarks.h"
 #include "built_edition.h"
 #include "calendar/current_day.h"
-#include "cli_run.h"
 #include "calendar/hebrew_calendar.h"
+#include "cli_run.h"
 #include "clipboard/plain_text.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
@@ -70,7 +70,7 @@ std::tuple<int, int, int> LessonStart(LessonId id) {
 }
 
 class LeapSet : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetReaderState();
         Install(EditionKind::Leap);
@@ -296,7 +296,7 @@ TEST(Editions, NamesAndTheIndexOfTheDay) {
 
 // The reader over both installed sets, so that a refusal cannot come from a missing lesson.
 class EditionReader : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetReaderRecords();
         Install(EditionKind::Complete);

@@ -1,9 +1,9 @@
 // The lesson text format: widening and the bounded paragraph walk.
+#include "textview/lesson_text.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "textview/lesson_text.h"
 
 TEST(WidenText, ZeroExtendsAndStopsAtZero) {
     const uint8_t bytes[] = {0x61, 0x62, 0x00, 0x63, 0x64};

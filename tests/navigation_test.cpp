@@ -1,4 +1,6 @@
 // Day navigation: next and previous day, a failed move, a lesson from the index, today.
+#include "textview/navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
-#include "textview/navigation.h"
 #include "textview/text_window.h"
 #include "window_fixture.h"
 
@@ -139,7 +140,9 @@ TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
         LessonId id;
         HebrewDate expected;
     } cases[] = {
-        {"leap cycle of 5768 skipped to the next common cycle", {8, 20, 5768}, 0x0913,
+        {"leap cycle of 5768 skipped to the next common cycle",
+         {8, 20, 5768},
+         0x0913,
          {9, 19, 5769}},
         {"index node marker bit plays no part", {8, 20, 5768}, 0x4913, {9, 19, 5769}},
         {"a month already past stays in the current year", {8, 20, 5768}, 0x0805, {8, 5, 5768}},
@@ -148,11 +151,17 @@ TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
         // Late in a cycle a section of the cycle's first year lies in the next cycle of its
         // kind, never back in this one, for both kinds alike.
         {"late in a leap cycle, a leap section of its first year is in the next leap cycle",
-         {7, 5, 5769}, 0x1603, {6, 3, 5771}},
-        {"late in a common cycle, a section of its first year is in the next cycle", {7, 5, 5770},
-         0x0603, {6, 3, 5770}},
-        {"late in a leap cycle, a leap section of its second year is ahead in it", {7, 5, 5769},
-         0x1805, {8, 5, 5769}},
+         {7, 5, 5769},
+         0x1603,
+         {6, 3, 5771}},
+        {"late in a common cycle, a section of its first year is in the next cycle",
+         {7, 5, 5770},
+         0x0603,
+         {6, 3, 5770}},
+        {"late in a leap cycle, a leap section of its second year is ahead in it",
+         {7, 5, 5769},
+         0x1805,
+         {8, 5, 5769}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::u16string Hyphens(size_t n) {
-    return std::u16string(n, u'-');
-}
+std::u16string Hyphens(size_t n) { return std::u16string(n, u'-'); }
 
 }  // namespace
 
@@ -31,14 +29,16 @@ TEST(PlainText, Conversions) {
         {"label and continuation spaces kept, measure ignored",
          {{0x81, 64, "1 In the beginning"}, {0x81, 88, "  and then"}},
          u"1 In the beginning\r\n\r\n  and then\r\n\r\n"},
-        {"bytes above 0x9F widen by value", {{0x81, 0, "\xE9t\xE9 \xA0\xFF"}},
+        {"bytes above 0x9F widen by value",
+         {{0x81, 0, "\xE9t\xE9 \xA0\xFF"}},
          u"\u00E9t\u00E9 \u00A0\u00FF\r\n\r\n"},
         // As drawn on screen: never the invisible C1 controls U+0080-U+009F.
         {"bytes 0x80-0x9F become their Windows-1252 punctuation",
          {{0x81, 64, "\x95 \x93Yes,\x94 he said \x96 it\x92s \x85\x80"}},
          u"\u2022 \u201CYes,\u201D he said \u2013 it\u2019s \u2026\u20AC\r\n\r\n"},
         {"the five bytes Windows-1252 leaves undefined become U+FFFD",
-         {{0x81, 0, "\x81\x8D\x8F\x90\x9D"}}, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\r\n\r\n"},
+         {{0x81, 0, "\x81\x8D\x8F\x90\x9D"}},
+         u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\r\n\r\n"},
         {"rule lengths: 172, 160, 0; a rule's text is skipped",
          {{0xC7, 172, "xx"}, {0x47, 160, ""}, {0xC7, 0, ""}},
          u"" + Hyphens(24) + u"\r\n\r\n" + Hyphens(160) + u"\r\n\r\n\r\n"},

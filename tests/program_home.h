@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 class ProgramHome {
-  public:
+public:
     ProgramHome() = default;
     ProgramHome(const ProgramHome&) = delete;
     ProgramHome& operator=(const ProgramHome&) = delete;
@@ -35,6 +35,6 @@ class ProgramHome {
     QString hive;  // the registry file
     QString run;   // the runtime folder, for the single-instance socket
 
-  private:
+private:
     QTemporaryDir dir_;
 };

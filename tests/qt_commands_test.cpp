@@ -1,15 +1,14 @@
 // The main window's tables: keys, shortcut combinations, scroll-bar steps, the "/today" switch,
 // and the single-instance decisions and socket folder.
-#include "shell/commands.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "shell/commands.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 
@@ -28,29 +27,79 @@ struct KeyCase {
 TEST(KeyTable, EveryKeyActsAsTheTableSays) {
     const uint32_t halfPage = (kDefaultFlags & ~PageStepModeMask) | (2u << PageStepModeShift);
     const KeyCase cases[] = {
-        {"page down is a page less one row", VkPageDown, {0, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::Scroll, 7},
-        {"page up goes back the same step", VkPageUp, {10, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::Scroll, -7},
-        {"page step mode 2 gives half a page", VkPageDown, {0, 30, 9}, halfPage, false,
-         KeyActionKind::Scroll, 4},
-        {"home goes to the top", VkHome, {12, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll,
+        {"page down is a page less one row",
+         VkPageDown,
+         {0, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
+         7},
+        {"page up goes back the same step",
+         VkPageUp,
+         {10, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
+         -7},
+        {"page step mode 2 gives half a page",
+         VkPageDown,
+         {0, 30, 9},
+         halfPage,
+         false,
+         KeyActionKind::Scroll,
+         4},
+        {"home goes to the top",
+         VkHome,
+         {12, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
          -12},
-        {"home at the top acts as page up", VkHome, {0, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::Scroll, -7},
-        {"end moves on by maxTopRow", VkEnd, {5, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::Scroll, 30},
-        {"end with everything shown acts as page down", VkEnd, {0, 0, 8}, kDefaultFlags, false,
-         KeyActionKind::Scroll, 7},
-        {"left is the previous day", VkLeft, {3, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::DayStep, -1},
-        {"right is the next day", VkRight, {3, 30, 8}, kDefaultFlags, false,
-         KeyActionKind::DayStep, 1},
+        {"home at the top acts as page up",
+         VkHome,
+         {0, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
+         -7},
+        {"end moves on by maxTopRow",
+         VkEnd,
+         {5, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
+         30},
+        {"end with everything shown acts as page down",
+         VkEnd,
+         {0, 0, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Scroll,
+         7},
+        {"left is the previous day",
+         VkLeft,
+         {3, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::DayStep,
+         -1},
+        {"right is the next day",
+         VkRight,
+         {3, 30, 8},
+         kDefaultFlags,
+         false,
+         KeyActionKind::DayStep,
+         1},
         {"up is one row back", VkUp, {3, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll, -1},
         {"down is one row on", VkDown, {3, 30, 8}, kDefaultFlags, false, KeyActionKind::Scroll, 1},
         {"return searches again", VkReturn, {}, kDefaultFlags, true, KeyActionKind::SearchNext, 0},
-        {"return without search text does nothing but is taken", VkReturn, {}, kDefaultFlags,
-         false, KeyActionKind::Handled, 0},
+        {"return without search text does nothing but is taken",
+         VkReturn,
+         {},
+         kDefaultFlags,
+         false,
+         KeyActionKind::Handled,
+         0},
         {"other keys are not taken", 'X', {}, kDefaultFlags, true, KeyActionKind::None, 0},
     };
     for (const KeyCase& c : cases) {
@@ -105,9 +154,12 @@ TEST(ScrollBarTable, StepsFollowTheTable) {
         int32_t step;
     };
     const Case cases[] = {
-        {ScrollCode::LineUp, 0, -1},       {ScrollCode::LineDown, 0, 1},
-        {ScrollCode::PageUp, 0, -7},       {ScrollCode::PageDown, 0, 7},
-        {ScrollCode::ThumbPosition, 25, 15}, {ScrollCode::ThumbTrack, 3, -7},
+        {ScrollCode::LineUp, 0, -1},
+        {ScrollCode::LineDown, 0, 1},
+        {ScrollCode::PageUp, 0, -7},
+        {ScrollCode::PageDown, 0, 7},
+        {ScrollCode::ThumbPosition, 25, 15},
+        {ScrollCode::ThumbTrack, 3, -7},
         {ScrollCode::Top, 0, -10},
         {ScrollCode::Bottom, 0, 1},  // one line, not to the end
         {ScrollCode::EndScroll, 30, 0},
@@ -123,9 +175,10 @@ TEST(CommandLine, OnlyTheExactSwitchAsksForToday) {
         bool today;
     };
     const Case cases[] = {
-        {u"/today", true},   {u"/TODAY", true},   {u"/ToDaY", true},  {u"/today x", false},
-        {u"/today ", false}, {u" /today", false}, {u"", false},       {u"today", false},
-        {u"-today", false},  {u"/todax", false},  {u"/today/today", false},
+        {u"/today", true},    {u"/TODAY", true},        {u"/ToDaY", true},
+        {u"/today x", false}, {u"/today ", false},      {u" /today", false},
+        {u"", false},         {u"today", false},        {u"-today", false},
+        {u"/todax", false},   {u"/today/today", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsStartWithTodaySwitch(c.line), c.today)

@@ -1,9 +1,10 @@
 // The main window on the offscreen platform: start-up on a fixed date with an empty hive in a
 // temporary folder, the key and scroll-bar tables, taps, the bookmark check, the clipboard, the
 // quit path, the second start and termination signals.
-#include "shell/main_window.h"
-
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,8 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
-#include <QMenu>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
@@ -26,9 +27,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -38,6 +36,7 @@
 #include "platform/app_loop.h"
 #include "platform/clock.h"
 #include "program_home.h"
+#include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "state/reader_state.h"
@@ -53,12 +52,13 @@ constexpr char kCommonDayText[] = "2025-03-10";
 // A heading and forty paragraphs: several screenfuls at any window size.
 std::vector<uint8_t> LongLesson(LessonId id) {
     std::vector<FixtureParagraph> p;
-    p.push_back({0xCC, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" +
-                              std::to_string(id & 0x1F)});
+    p.push_back(
+        {0xCC, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" + std::to_string(id & 0x1F)});
     for (int i = 0; i < 40; ++i) {
-        p.push_back({0x81, 0, "Paragraph " + std::to_string(i) +
-                                  " of the day, with words enough to fill a line or two of the "
-                                  "page in the window."});
+        p.push_back({0x81, 0,
+                     "Paragraph " + std::to_string(i) +
+                         " of the day, with words enough to fill a line or two of the "
+                         "page in the window."});
     }
     return LessonBytes(p);
 }
@@ -203,8 +203,9 @@ TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
 TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
     for (const char* bottom : {"1", "0"}) {
         SCOPED_TRACE(std::string("MenuBarOnBottom ") + bottom);
-        WriteHive(std::string("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:") +
-                  bottom + "\n\"SurroundingGutter\"=dword:00000006\n");
+        WriteHive(
+            std::string("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:") +
+            bottom + "\n\"SurroundingGutter\"=dword:00000006\n");
         DayleafWindow* w = Start();
         ASSERT_NE(w, nullptr);
         const auto notWhite = [](QColor c) { return c != QColor(Qt::white); };
@@ -215,8 +216,8 @@ TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
             ASSERT_EQ(w->size(), size);
             const QImage shown = w->grab().toImage();
             const QImage picture = w->Picture().Image();
-            const QRect client(QPoint(0, 0), QSize(w->GetClientSize().width,
-                                                   w->GetClientSize().height));
+            const QRect client(QPoint(0, 0),
+                               QSize(w->GetClientSize().width, w->GetClientSize().height));
             const QRect bar = gReader.mainWindow.barWindow->geometry();
             int strayShown = 0, strayPicture = 0;
             for (int y = client.top(); y <= client.bottom(); ++y) {
@@ -354,11 +355,25 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
     ASSERT_NE(w, nullptr);
     QStringList texts;
     for (QAction* a : w->GoMenu()->actions()) texts << (a->isSeparator() ? "-" : a->text());
-    const QStringList expected = {
-        "&About", "Check For &Updates", "F&ont\tCtrl+F", "-", "&Index\tCtrl+I", "&Bookmark",
-        "&Calendar\tCtrl+D", "-", "&Today\tCtrl+Home", "&Previous day", "&Next day", "-",
-        "&Search\tAlt+F3", "Search A&gain\tF3", "-", "&Copy\tCtrl+C",
-        "&Append to ClipBoard\tCtrl+E", "-", "E&xit\tCtrl+Q"};
+    const QStringList expected = {"&About",
+                                  "Check For &Updates",
+                                  "F&ont\tCtrl+F",
+                                  "-",
+                                  "&Index\tCtrl+I",
+                                  "&Bookmark",
+                                  "&Calendar\tCtrl+D",
+                                  "-",
+                                  "&Today\tCtrl+Home",
+                                  "&Previous day",
+                                  "&Next day",
+                                  "-",
+                                  "&Search\tAlt+F3",
+                                  "Search A&gain\tF3",
+                                  "-",
+                                  "&Copy\tCtrl+C",
+                                  "&Append to ClipBoard\tCtrl+E",
+                                  "-",
+                                  "E&xit\tCtrl+Q"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(w->GoMenu()->title(), "&Go");
     // The seven buttons with their tooltips, the seventh choosing the day by the index.
@@ -380,8 +395,8 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
 TEST_F(MainWindowTest, CopyAndAppendPutTheLessonOnTheClipboard) {
     DayleafWindow* w = Start();
     ASSERT_TRUE(w && gReader.view && gReader.view->text);
-    const QString lesson = QString::fromStdU16String(
-        LessonToPlainText(gReader.view->text.span(), LineEnd::CrLf));
+    const QString lesson =
+        QString::fromStdU16String(LessonToPlainText(gReader.view->text.span(), LineEnd::CrLf));
     ASSERT_TRUE(lesson.startsWith("Lesson 12/10\r\n\r\nParagraph 0 of the day"));
     QGuiApplication::clipboard()->setText("before");
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
@@ -400,7 +415,8 @@ TEST_F(MainWindowTest, QuitWritesTheHive) {
     EXPECT_TRUE(w->Destroyed());
     EXPECT_TRUE(QuitRequested());
     const QString hive = HiveText();
-    const QString day = QStringLiteral("\"Day\"=dword:%1").arg(Today() + 1, 8, 16, QLatin1Char('0'));
+    const QString day =
+        QStringLiteral("\"Day\"=dword:%1").arg(Today() + 1, 8, 16, QLatin1Char('0'));
     EXPECT_TRUE(hive.contains(day)) << hive.toStdString();
     EXPECT_TRUE(hive.contains("\"Flags\"=dword:d1140044")) << hive.toStdString();
     EXPECT_TRUE(hive.contains("\"LastPosition\"=dword:00000001")) << hive.toStdString();
@@ -428,27 +444,27 @@ TEST_F(MainWindowTest, QuitThatCannotSaveAsksAndQuitsAnyway) {
 
 TEST_F(MainWindowTest, TodaySwitchOverridesTheStoredDayOnlyWhenExact) {
     const FixedDay stored = Today() - 20;
-    const std::string hive = "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
-                             "\"Flags\"=dword:d1140044\n\"Day\"=dword:" +
-                             QStringLiteral("%1").arg(stored, 8, 16, QLatin1Char('0')).toStdString() +
-                             "\n\"Lesson\"=dword:" +
-                             QStringLiteral("%1")
-                                 .arg(ScheduleLessonId(FixedToHebrew(stored)), 8, 16, QLatin1Char('0'))
-                                 .toStdString() +
-                             "\n";
+    const std::string hive =
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+        "\"Flags\"=dword:d1140044\n\"Day\"=dword:" +
+        QStringLiteral("%1").arg(stored, 8, 16, QLatin1Char('0')).toStdString() +
+        "\n\"Lesson\"=dword:" +
+        QStringLiteral("%1")
+            .arg(ScheduleLessonId(FixedToHebrew(stored)), 8, 16, QLatin1Char('0'))
+            .toStdString() +
+        "\n";
     BoxAnswerer boxes(QMessageBox::Ok);
     struct Case {
         std::u16string line;
         FixedDay day;
     };
-    const Case cases[] = {{u"/TODAY", Today()}, {u"/today", Today()}, {u"/today x", stored},
-                          {u"", stored}};
+    const Case cases[] = {
+        {u"/TODAY", Today()}, {u"/today", Today()}, {u"/today x", stored}, {u"", stored}};
     for (const Case& c : cases) {
         WriteHive(hive);
         DayleafWindow* w = Start(c.line);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(gReader.day.fixedDay, c.day)
-            << std::string(c.line.begin(), c.line.end());
+        EXPECT_EQ(gReader.day.fixedDay, c.day) << std::string(c.line.begin(), c.line.end());
         FinishDayleaf();
     }
 }
@@ -688,7 +704,8 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     const QString hive = HiveText();
-    EXPECT_TRUE(hive.contains(QStringLiteral("\"Day\"=dword:%1").arg(Today(), 8, 16, QLatin1Char('0'))))
+    EXPECT_TRUE(
+        hive.contains(QStringLiteral("\"Day\"=dword:%1").arg(Today(), 8, 16, QLatin1Char('0'))))
         << hive.toStdString();
 }
 

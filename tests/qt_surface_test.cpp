@@ -177,9 +177,11 @@ TEST(QtSurface, LaidOutLinesStayInsideTheirWidthWhenDrawn) {
     s.Resize(QSize(400, 900), 1.0);
     std::vector<FixtureParagraph> paragraphs = {{0xCC, 0, "Deuteronomy 16"}};
     for (int i = 1; i <= 12; ++i) {
-        paragraphs.push_back({0x81, 64, std::to_string(i) + " WWW Observe the month of Abib, "
-                                            "and keep the Passover\x92s feast; fjords, "
-                                            "wavy-lined AVAWAY \x93quotes\x94 and \x95 bullets."});
+        paragraphs.push_back({0x81, 64,
+                              std::to_string(i) +
+                                  " WWW Observe the month of Abib, "
+                                  "and keep the Passover\x92s feast; fjords, "
+                                  "wavy-lined AVAWAY \x93quotes\x94 and \x95 bullets."});
     }
     const std::vector<uint8_t> bytes = LessonBytes(paragraphs);
     LessonText text;
@@ -207,9 +209,10 @@ TEST(QtSurface, LaidOutLinesStayInsideTheirWidthWhenDrawn) {
 std::vector<uint8_t> DenseLesson(LessonId) {
     std::vector<FixtureParagraph> p;
     for (int i = 0; i < 60; ++i) {
-        p.push_back({0x81, 0, "WWW MMM the lesson of the day runs on and on across the page, "
-                              "wide letters filling every line to its right edge " +
-                                  std::to_string(i)});
+        p.push_back({0x81, 0,
+                     "WWW MMM the lesson of the day runs on and on across the page, "
+                     "wide letters filling every line to its right edge " +
+                         std::to_string(i)});
     }
     return LessonBytes(p);
 }

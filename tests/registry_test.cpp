@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/memory_registry.h"
 #include "platform/file_io.h"
+#include "platform/headless/memory_registry.h"
 #include "platform/hive_document.h"
 #include "platform/hive_file.h"
 
@@ -117,9 +117,13 @@ TEST(HiveParse, ValueForms) {
         {"empty string", "\"v\"=\"\"", kRegSz, Sz(u"")},
         {"binary", "\"v\"=hex:05,07,0c,0b,00,00", kRegBinary, {5, 7, 0x0C, 0x0B, 0, 0}},
         {"empty binary", "\"v\"=hex:", kRegBinary, {}},
-        {"binary, odd spacing and a trailing comma", "  \"v\" =  hex: 5 , 7,0C ,", kRegBinary,
+        {"binary, odd spacing and a trailing comma",
+         "  \"v\" =  hex: 5 , 7,0C ,",
+         kRegBinary,
          {5, 7, 0x0C}},
-        {"binary over three lines", "\"v\"=hex:01,02,\\\n  03,04,\\\n    05", kRegBinary,
+        {"binary over three lines",
+         "\"v\"=hex:01,02,\\\n  03,04,\\\n    05",
+         kRegBinary,
          {1, 2, 3, 4, 5}},
         {"hex(1) string", "\"v\"=hex(1):41,00,00,00", kRegSz, {0x41, 0, 0, 0}},
         {"hex(7) kept with its type", "\"v\"=hex(7):61,00,00,00,00,00", 7, {0x61, 0, 0, 0, 0, 0}},
@@ -130,9 +134,8 @@ TEST(HiveParse, ValueForms) {
         SCOPED_TRACE(c.name);
         std::string text = std::string(kHiveHeader) + "\n\n[" + kUser + "]\n" + c.line + "\n";
         HiveDocument doc = Parse(text);
-        const std::string name = std::string_view(c.line).find('@') != std::string_view::npos
-                                     ? ""
-                                     : "v";
+        const std::string name =
+            std::string_view(c.line).find('@') != std::string_view::npos ? "" : "v";
         const HiveValue* v = doc.FindValue(kUser, name);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->type, c.type);
@@ -152,7 +155,11 @@ TEST(HiveParse, TextsThatAreNoHive) {
         {"a header with more on its line", std::string(kHiveHeader) + " x\n", 1},
         {"a zero byte after a good start", head + "\"v\"=dword:1\n" + std::string("\0\n", 2), 4},
         {"control bytes in a comment", head + "; \x01\x02\n", 3},
-        {"an executable", std::string("\x7F" "ELF\x02\x01\x01\x00", 8), 1},
+        {"an executable",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00",
+                     8),
+         1},
         {"UTF-16 file cut in half", std::string("\xFF\xFE\x57", 3), 1},
     };
     for (const Case& c : cases) {
@@ -180,9 +187,10 @@ TEST(HiveParse, EncodingsAndLineEnds) {
     EXPECT_EQ(doc.Serialise(), crlf + "\"b\"=hex:01,02\r\n");
 
     // A UTF-16LE file as regedit exports it.
-    std::u16string wide = u"\uFEFF" + std::u16string(u"Windows Registry Editor Version 5.00\r\n\r\n"
-                                                     u"[HKEY_CURRENT_USER\\software\\Quillmark]\r\n"
-                                                     u"\"FullScreen\"=dword:00000001\r\n");
+    std::u16string wide = u"\uFEFF" + std::u16string(
+                                          u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                          u"[HKEY_CURRENT_USER\\software\\Quillmark]\r\n"
+                                          u"\"FullScreen\"=dword:00000001\r\n");
     std::string bytes;
     for (char16_t u : wide) {
         bytes.push_back(static_cast<char>(u & 0xFF));
@@ -201,18 +209,24 @@ TEST(HiveFormat, CanonicalForms) {
         const char* text;
     } cases[] = {
         {"flags", {"Flags", kRegDword, Dword(0xD1140040)}, "\"Flags\"=dword:d1140040"},
-        {"bookmarks", {"Bookmarks", kRegBinary, {5, 7, 0x0C, 0x0B, 0, 0}},
+        {"bookmarks",
+         {"Bookmarks", kRegBinary, {5, 7, 0x0C, 0x0B, 0, 0}},
          "\"Bookmarks\"=hex:05,07,0c,0b,00,00"},
-        {"plain string with escapes", {"FontName", kRegSz, Sz(u"Sans \"Mono\" \\")},
+        {"plain string with escapes",
+         {"FontName", kRegSz, Sz(u"Sans \"Mono\" \\")},
          R"("FontName"="Sans \"Mono\" \\")"},
-        {"non-ASCII string as UTF-8", {"FontName", kRegSz, Sz(u"\u05d0\u05d1")},
+        {"non-ASCII string as UTF-8",
+         {"FontName", kRegSz, Sz(u"\u05d0\u05d1")},
          "\"FontName\"=\"\xD7\x90\xD7\x91\""},
-        {"line break needs hex(1)", {"s", kRegSz, Sz(u"a\nb")},
+        {"line break needs hex(1)",
+         {"s", kRegSz, Sz(u"a\nb")},
          "\"s\"=hex(1):61,00,0a,00,62,00,00,00"},
-        {"inner 0 needs hex(1)", {"s", kRegSz, {0x61, 0, 0, 0, 0x62, 0, 0, 0}},
+        {"inner 0 needs hex(1)",
+         {"s", kRegSz, {0x61, 0, 0, 0, 0x62, 0, 0, 0}},
          "\"s\"=hex(1):61,00,00,00,62,00,00,00"},
         {"no terminator needs hex(1)", {"s", kRegSz, {0x61, 0}}, "\"s\"=hex(1):61,00"},
-        {"lone surrogate needs hex(1)", {"s", kRegSz, {0x00, 0xD8, 0, 0}},
+        {"lone surrogate needs hex(1)",
+         {"s", kRegSz, {0x00, 0xD8, 0, 0}},
          "\"s\"=hex(1):00,d8,00,00"},
         {"short dword as hex(4)", {"n", kRegDword, {1, 2}}, "\"n\"=hex(4):01,02"},
         {"quote in a name", {"a\"b", kRegDword, Dword(0)}, R"("a\"b"=dword:00000000)"},
@@ -346,29 +360,41 @@ TEST(HiveDocumentWrites, WrittenTextReadsBackTheSame) {
         std::vector<Write> writes;
         std::string expected;
     } cases[] = {
-        {"last line ends in a bare CR, CRLF file", crHive, {flags},
+        {"last line ends in a bare CR, CRLF file",
+         crHive,
+         {flags},
          crHive + "\n\"Flags\"=dword:d1140040\r\n"},
-        {"the same file in UTF-16", toUtf16(crHive), {flags},
+        {"the same file in UTF-16",
+         toUtf16(crHive),
+         {flags},
          crHive + "\n\"Flags\"=dword:d1140040\r\n"},
-        {"last line ends in a bare CR, LF file", head + "\"Day\"=dword:000b4bee\r", {flags},
+        {"last line ends in a bare CR, LF file",
+         head + "\"Day\"=dword:000b4bee\r",
+         {flags},
          head + "\"Day\"=dword:000b4bee\r\n\"Flags\"=dword:d1140040\n"},
-        {"comment after a number", head + "\"Day\"=dword:000b4bee ; the day I stopped reading\n",
+        {"comment after a number",
+         head + "\"Day\"=dword:000b4bee ; the day I stopped reading\n",
          {{kUser, "Day", kRegDword, Dword(0xB4BF0)}},
          head + "\"Day\"=dword:000b4bf0 ; the day I stopped reading\n"},
         {"comment after a text holding a semicolon",
-         head + "\"FontName\"=\"a;b\"\t;\tmine\n", {{kUser, "FontName", kRegSz, Sz(u"c")}},
+         head + "\"FontName\"=\"a;b\"\t;\tmine\n",
+         {{kUser, "FontName", kRegSz, Sz(u"c")}},
          head + "\"FontName\"=\"c\"\t;\tmine\n"},
         {"comment kept when the type changes",
-         head + "\"Bookmarks\"=dword:1;old\n", {{kUser, "Bookmarks", kRegBinary, {2, 3}}},
+         head + "\"Bookmarks\"=dword:1;old\n",
+         {{kUser, "Bookmarks", kRegBinary, {2, 3}}},
          head + "\"Bookmarks\"=hex:02,03;old\n"},
         {"comment on the last line of a continued list",
-         head + "\"Bookmarks\"=hex:01,\\\n  02 ; two\n", {{kUser, "Bookmarks", kRegBinary, {3}}},
+         head + "\"Bookmarks\"=hex:01,\\\n  02 ; two\n",
+         {{kUser, "Bookmarks", kRegBinary, {3}}},
          head + "\"Bookmarks\"=hex:03 ; two\n"},
         {"a comment ending in a backslash does not continue a new hex list",
-         head + "\"Day\"=dword:1 ; c:\\\n\"b\"=dword:2\n", {{kUser, "Day", kRegBinary, {1}}},
+         head + "\"Day\"=dword:1 ; c:\\\n\"b\"=dword:2\n",
+         {{kUser, "Day", kRegBinary, {1}}},
          head + "\"Day\"=hex:01\n\"b\"=dword:2\n"},
         {"a list that asks for more at the end of the file, then a new key",
-         head + "\"v\"=hex:01,\\", {{"HKEY_CURRENT_USER\\New", "x", kRegDword, Dword(4)}},
+         head + "\"v\"=hex:01,\\",
+         {{"HKEY_CURRENT_USER\\New", "x", kRegDword, Dword(4)}},
          head + "\"v\"=hex:01,\\\n[HKEY_CURRENT_USER\\New]\n\"x\"=dword:00000004\n"},
     };
     for (const Case& c : cases) {
@@ -416,8 +442,8 @@ TEST_F(HiveFileTest, MissingFileIsEmptyAndFlushCreatesIt) {
     const auto flags = Dword(0xD1140040);
     ASSERT_TRUE(key->SetValue("Flags", kRegDword, flags));
     ASSERT_TRUE(registry.Flush());
-    EXPECT_EQ(ReadFile(nested), std::string(kHiveHeader) + "\n\n[" + kUser +
-                                    "]\n\"Flags\"=dword:d1140040\n");
+    EXPECT_EQ(ReadFile(nested),
+              std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Flags\"=dword:d1140040\n");
     EXPECT_EQ(fs::status(fs::path(nested).parent_path()).permissions() & fs::perms::all,
               fs::perms::owner_all);
     EXPECT_TRUE(Messages().empty());
@@ -425,8 +451,9 @@ TEST_F(HiveFileTest, MissingFileIsEmptyAndFlushCreatesIt) {
 
 TEST_F(HiveFileTest, BrokenFileIsMovedAsideAndTold) {
     // A zero byte: binary, not a line to keep.
-    const char kBroken[] = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n"
-                           "\"v\"=hex:00\0\n";
+    const char kBroken[] =
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n"
+        "\"v\"=hex:00\0\n";
     const std::string broken(kBroken, sizeof kBroken - 1);
     WriteFile(path_, broken);
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
@@ -495,8 +522,7 @@ TEST_F(HiveFileTest, LinesThatDoNotParseAreKeptAndTheRestIsRead) {
             EXPECT_EQ(registry.document().FindValue(kUser, "v"), nullptr);
             const std::string told = Messages();
             EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-            EXPECT_NE(told.find(path_ + " line " + std::to_string(c.line) + " "),
-                      std::string::npos)
+            EXPECT_NE(told.find(path_ + " line " + std::to_string(c.line) + " "), std::string::npos)
                 << told;
 
             EXPECT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
@@ -589,11 +615,10 @@ TEST_F(HiveFileTest, NoRegularFileIsNeitherWaitedOnNorWritten) {
             if (fd >= 0) close(fd);
         }
         const Outcome outcome = run.get();
-        EXPECT_EQ(outcome.state, c.becomesOneLater ? HiveFileState::Loaded
-                                                   : HiveFileState::Unreadable);
+        EXPECT_EQ(outcome.state,
+                  c.becomesOneLater ? HiveFileState::Loaded : HiveFileState::Unreadable);
         EXPECT_FALSE(outcome.flushed);
-        EXPECT_NE(outcome.failure.find("not a regular file"), std::string::npos)
-            << outcome.failure;
+        EXPECT_NE(outcome.failure.find("not a regular file"), std::string::npos) << outcome.failure;
         const std::string told = Messages();
         EXPECT_NE(told.find(c.path.string()), std::string::npos) << told;
         EXPECT_NE(told.find("not a regular file"), std::string::npos) << told;
@@ -614,14 +639,10 @@ TEST_F(HiveFileTest, SaveRemovesLeftoversOfKilledSaves) {
         const char* name;
         bool removed;
     } cases[] = {
-        {".registry.reg.tmp-a1B2c3", true},
-        {".registry.reg.tmp-ZZZZZZ", true},
-        {".registry.reg.tmp-a1B2c", false},
-        {".registry.reg.tmp-a1B2c34", false},
-        {".registry.reg.tmp-a1B2c.", false},
-        {"registry.reg.tmp-a1B2c3", false},
-        {".other.reg.tmp-a1B2c3", false},
-        {".registry.reg.broken-20260101-000000", false},
+        {".registry.reg.tmp-a1B2c3", true},  {".registry.reg.tmp-ZZZZZZ", true},
+        {".registry.reg.tmp-a1B2c", false},  {".registry.reg.tmp-a1B2c34", false},
+        {".registry.reg.tmp-a1B2c.", false}, {"registry.reg.tmp-a1B2c3", false},
+        {".other.reg.tmp-a1B2c3", false},    {".registry.reg.broken-20260101-000000", false},
     };
     for (const Case& c : cases) WriteFile(dir_ / c.name, "cut short");
     // One a running save holds, and one of the pattern that is no plain file.
@@ -633,8 +654,8 @@ TEST_F(HiveFileTest, SaveRemovesLeftoversOfKilledSaves) {
     fs::create_directory(dir_ / ".registry.reg.tmp-Folder");
 
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
-    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
-                    ->SetValue("Day", kRegDword, Dword(7)));
+    ASSERT_TRUE(
+        registry.CreateKey("Quillmark\\Dayleaf-English")->SetValue("Day", kRegDword, Dword(7)));
     ASSERT_TRUE(registry.Flush());
     close(holder);
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
@@ -658,20 +679,24 @@ TEST_F(HiveFileTest, FileOperationsLeaveNoDescriptorOpen) {
         const char* name;
         std::function<bool()> run;  // true when the operation went the way the case means
     } cases[] = {
-        {"a whole read", [&] {
+        {"a whole read",
+         [&] {
              std::string text, error;
              return ReadWholeFile(path_, kHiveFileLimit, &text, &error) == FileReadResult::Ok;
          }},
-        {"a read over the limit, after the file is open", [&] {
+        {"a read over the limit, after the file is open",
+         [&] {
              std::string text, error;
              return ReadWholeFile(path_, 4, &text, &error) == FileReadResult::TooLarge;
          }},
-        {"a save that removes a leftover", [&] {
+        {"a save that removes a leftover",
+         [&] {
              WriteFile(leftover, "cut short");
              std::string error;
              return WriteFileAtomically(path_, hive, &error) && !fs::exists(leftover);
          }},
-        {"a save whose write fails", [&] {
+        {"a save whose write fails",
+         [&] {
              rlimit room;
              if (getrlimit(RLIMIT_FSIZE, &room) != 0) return false;
              rlimit full = room;
@@ -684,7 +709,8 @@ TEST_F(HiveFileTest, FileOperationsLeaveNoDescriptorOpen) {
              std::signal(SIGXFSZ, previousHandler);
              return !saved && error.rfind("write:", 0) == 0;
          }},
-        {"a registry opened and flushed", [&] {
+        {"a registry opened and flushed",
+         [&] {
              HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
              return registry.CreateKey("Quillmark\\Dayleaf-English")
                         ->SetValue("Day", kRegDword, Dword(7)) &&
@@ -746,8 +772,9 @@ TEST_F(HiveFileTest, FlushKeepsWhatOthersChangedMeanwhile) {
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
     ASSERT_EQ(registry.state(), HiveFileState::Loaded);
     // While the program runs, a person adds the device options by hand.
-    const std::string device = "\n[HKEY_CURRENT_USER\\software\\Quillmark]\n"
-                               "\"FullScreen\"=dword:00000001 ; added later\n";
+    const std::string device =
+        "\n[HKEY_CURRENT_USER\\software\\Quillmark]\n"
+        "\"FullScreen\"=dword:00000001 ; added later\n";
     WriteFile(path_, std::string(kHiveHeader) + "\n\n[" + kUser + "]\n\"Day\"=dword:1\n" + device);
     auto key = registry.CreateKey("Quillmark\\Dayleaf-English");
     ASSERT_TRUE(key->SetValue("Day", kRegDword, Dword(2)));
@@ -764,8 +791,8 @@ TEST_F(HiveFileTest, UnchangedValuesWriteNoFile) {
     struct stat before;
     ASSERT_EQ(stat(path_.c_str(), &before), 0);
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
-    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
-                    ->SetValue("day", kRegDword, Dword(2)));
+    ASSERT_TRUE(
+        registry.CreateKey("Quillmark\\Dayleaf-English")->SetValue("day", kRegDword, Dword(2)));
     ASSERT_TRUE(registry.Flush());
     struct stat after;
     ASSERT_EQ(stat(path_.c_str(), &after), 0);
@@ -778,8 +805,8 @@ TEST_F(HiveFileTest, SavesThroughASymbolicLink) {
     WriteFile(real, std::string(kHiveHeader) + "\n");
     fs::create_symlink(real, path_);
     HiveFileRegistry registry(path_, HiveFileMode::ReadWrite, messages_);
-    ASSERT_TRUE(registry.CreateKey("Quillmark\\Dayleaf-English")
-                    ->SetValue("Day", kRegDword, Dword(9)));
+    ASSERT_TRUE(
+        registry.CreateKey("Quillmark\\Dayleaf-English")->SetValue("Day", kRegDword, Dword(9)));
     ASSERT_TRUE(registry.Flush());
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_NE(ReadFile(real).find("\"Day\"=dword:00000009"), std::string::npos);

@@ -1,5 +1,7 @@
 // The search: the walk through the other lessons and back to the shown one, the day a found
 // lesson is shown on, the mark, the heading banner and "Not Found!".
+#include "textview/search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
-#include "textview/search.h"
 #include "textview/text_window.h"
 #include "window_fixture.h"
 
@@ -97,7 +98,7 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
     EXPECT_EQ(gReader.view->markStart, OffsetOf("needle"));
     EXPECT_TRUE(Drew(u"Heading"));  // the banner
     EXPECT_TRUE(Drew(u"Sub"));
-    EXPECT_TRUE(Drew(u"needle"));   // the mark
+    EXPECT_TRUE(Drew(u"needle"));  // the mark
 
     // Back to Cheshvan 20: 5769 would be the leap cycle's day; the lesson's own day is in 5770.
     ASSERT_EQ(SearchNext(&window), 1);
@@ -211,11 +212,14 @@ TEST(DayOfFoundLesson, YearOfTheFoundDay) {
         {"Kislev 20 from 5 Sivan, leap cycle id", {3, 5, 5767}, 0x1914, {9, 20, 5768}},
         {"later in the same half of the year", {8, 20, 5768}, 0x081A, {8, 26, 5768}},
         {"Tevet from Cheshvan skips the leap cycle", {8, 20, 5768}, 0x0A05, {10, 5, 5769}},
-        {"day 31 of Cheshvan lands on a short Cheshvan's 29th", {3, 5, 5766}, 0x081F,
+        {"day 31 of Cheshvan lands on a short Cheshvan's 29th",
+         {3, 5, 5766},
+         0x081F,
          {8, 29, 5768}},
-        {"day 31 of Cheshvan, short month in the first year", {3, 5, 5767}, 0x081F,
-         {8, 29, 5768}},
-        {"day 31 of Kislev waits for a short Kislev in a common cycle", {3, 5, 5766}, 0x091F,
+        {"day 31 of Cheshvan, short month in the first year", {3, 5, 5767}, 0x081F, {8, 29, 5768}},
+        {"day 31 of Kislev waits for a short Kislev in a common cycle",
+         {3, 5, 5766},
+         0x091F,
          {9, 29, 5773}},
         {"day 30 of Kislev needs a 30-day Kislev", {3, 5, 5772}, 0x091E, {9, 30, 5775}},
     };
@@ -243,11 +247,15 @@ TEST(FindHeadings, HeadingFirstAndSubheadingAtTheStart) {
         std::vector<FixtureParagraph> paragraphs;
         std::string heading, subheading;
     } cases[] = {
-        {"heading and subheading", {{0xCC, 0, "Head"}, {0xC1, 0, "Sub"}, {0x81, 0, "b"}},
-         "Head", "Sub"},
+        {"heading and subheading",
+         {{0xCC, 0, "Head"}, {0xC1, 0, "Sub"}, {0x81, 0, "b"}},
+         "Head",
+         "Sub"},
         {"heading alone", {{0xCC, 0, "Head"}, {0x81, 0, "b"}}, "Head", ""},
         {"subheading first", {{0xC1, 0, "Sub"}, {0x81, 0, "b"}}, "", "Sub"},
-        {"centred paragraph after body is no subheading", {{0x81, 0, "b"}, {0xC1, 0, "Sub"}}, "",
+        {"centred paragraph after body is no subheading",
+         {{0x81, 0, "b"}, {0xC1, 0, "Sub"}},
+         "",
          ""},
         {"style must be exactly 0xCC", {{0xCD, 0, "Head"}, {0xC1, 0, "Sub"}}, "", ""},
     };
@@ -256,12 +264,11 @@ TEST(FindHeadings, HeadingFirstAndSubheadingAtTheStart) {
         const std::vector<uint8_t> bytes = LessonBytes(c.paragraphs);
         const Headings h = FindHeadings(bytes);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.heading.first ? h.heading.first
-                                                                               : bytes.data()),
+                                                                            : bytes.data()),
                               h.heading.length),
                   c.heading);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.subheading.first
-                                                                 ? h.subheading.first
-                                                                 : bytes.data()),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.subheading.first ? h.subheading.first
+                                                                               : bytes.data()),
                               h.subheading.length),
                   c.subheading);
     }
@@ -298,9 +305,8 @@ TEST(HeadingBanner, FramedBoxAtTheBottomOfTheArea) {
     }
     // w = 42 + 2 * (14 + 4) = 78, centred; top = 250 - 2 * 14 - 12.
     const std::vector<std::pair<Rect, Colour>> expected = {
-        {{81, 210, 159, 248}, kRed},   {{82, 211, 158, 247}, kRed},
-        {{83, 212, 157, 246}, kWhite}, {{84, 213, 156, 245}, kBlue},
-        {{85, 214, 155, 244}, kBlue},
+        {{81, 210, 159, 248}, kRed},  {{82, 211, 158, 247}, kRed},  {{83, 212, 157, 246}, kWhite},
+        {{84, 213, 156, 245}, kBlue}, {{85, 214, 155, 244}, kBlue},
     };
     EXPECT_EQ(frames, expected);
     ASSERT_NE(yellow, nullptr);

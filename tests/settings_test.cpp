@@ -1,9 +1,10 @@
 // The settings: typed reads and their defaults, what the save writes and what it leaves, the
 // out-of-memory stop (also while loading), and a hand-written hive file kept through a save.
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "shell/settings.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -28,7 +29,6 @@
 #include "platform/hive_file.h"
 #include "platform/text_codec.h"
 #include "resources/ui_bitmaps.h"
-#include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
@@ -64,7 +64,8 @@ std::vector<LessonId> ListOf(const BookmarkList& list) {
 uint32_t NumberOf(const MemoryRegistryValue* v) {
     EXPECT_NE(v, nullptr);
     if (!v || v->data.size() != 4) return 0xDEADBEEF;
-    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | static_cast<uint32_t>(v->data[3]) << 24;
+    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 |
+           static_cast<uint32_t>(v->data[3]) << 24;
 }
 
 // Fresh process-wide records, an in-memory registry, recorded boxes, today fixed.
@@ -333,8 +334,8 @@ TEST_F(SettingsTest, EmptyOrZeroFieldsLeaveTheStoredValues) {
     EXPECT_EQ(NumberOf(Stored("FontSize")), 14u);
     EXPECT_EQ(NumberOf(Stored("FontAsciiBase")), 224u);
     EXPECT_EQ(NumberOf(Stored("LastPosition")), 12u);  // no view: the position stays
-    EXPECT_EQ(NumberOf(Stored("Lesson")), 0x1A08u);     // 0 is not written
-    EXPECT_EQ(NumberOf(Stored("Day")), 0u);              // written even when 0
+    EXPECT_EQ(NumberOf(Stored("Lesson")), 0x1A08u);    // 0 is not written
+    EXPECT_EQ(NumberOf(Stored("Day")), 0u);            // written even when 0
 
     // Loaded again, the old values come back.
     gReader.settings = Settings{};

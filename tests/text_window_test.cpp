@@ -1,5 +1,7 @@
 // The text window: title bar and text area placement, the start-up lesson and its message, the
 // painting of the title, and what a click does.
+#include "textview/text_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,6 @@
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
-#include "textview/text_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 FakeFontMetrics TitleIs16(const FakeFontRequest& request) {
     return FakeFontMetrics::Uniform(request.pixelHeight == kTitleFontHeight ? 16
                                     : request.pixelHeight > 0               ? request.pixelHeight
-                                                                         : 12,
+                                                                            : 12,
                                     6);
 }
 
@@ -44,9 +45,7 @@ protected:
     }
     void TearDown() override { DestroyView(gReader.view); }
 
-    void Open(FixedDay day) {
-        ShowDay(window, day);
-    }
+    void Open(FixedDay day) { ShowDay(window, day); }
 
     FixtureEdition edition;
     RecordingWindowHost window{{240, 268}};
@@ -237,8 +236,8 @@ TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {
     } cases[] = {
         {"title bar with tap scrolling off opens the calendar", kDefaultFlags & ~FlagTapScroll, 0,
          0, 120, 255, 3, 1, 3},
-        {"choosing the shown day changes nothing", kDefaultFlags & ~FlagTapScroll, 0, 0, 5, 250,
-         0, 1, 0},
+        {"choosing the shown day changes nothing", kDefaultFlags & ~FlagTapScroll, 0, 0, 5, 250, 0,
+         1, 0},
         {"bottom edge of the title bar counts", kDefaultFlags & ~FlagTapScroll, 0, 0, 5, 268, 1, 1,
          1},
         {"tap in the text area never opens it", kDefaultFlags, 0, 0, 120, 100, 1, 0, 0},
@@ -246,8 +245,8 @@ TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {
          120, 16, 1, 0, 0},
         {"same point with tap scrolling off opens it", kDefaultFlags & ~FlagTapScroll, 4, 1, 120,
          16, 1, 1, 1},
-        {"text area with tap scrolling off does nothing", kDefaultFlags & ~FlagTapScroll, 0, 0,
-         120, 100, 1, 0, 0},
+        {"text area with tap scrolling off does nothing", kDefaultFlags & ~FlagTapScroll, 0, 0, 120,
+         100, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

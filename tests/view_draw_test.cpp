@@ -1,5 +1,7 @@
 // Drawing the laid-out view, the search mark, row scrolling, the scroll bar and taps, checked
 // on the recording surface.
+#include "textview/view_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "platform/headless/recording_window_host.h"
 #include "state/reader_state.h"
 #include "tests/view_fixture.h"
-#include "textview/view_draw.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The layout engine: breaks a lesson text into lines for the text area, keeps one font per font
 // key, counts rows and finds the last screenful.
-#include "textview/lesson_view.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#include "textview/lesson_view.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,14 +83,15 @@ uint8_t InnerLineStyle(uint8_t style) {
 
 }  // namespace
 
-std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect,
-                                       const FontChoice& choice, int32_t capacity) {
+std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect, const FontChoice& choice,
+                                       int32_t capacity) {
     if (!surface) return nullptr;
     std::unique_ptr<LessonView> view(new (std::nothrow) LessonView());
     if (!view) return nullptr;
     view->surface = surface;
     view->font = choice;
-    if (rect) view->area = {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+    if (rect)
+        view->area = {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
     if (capacity > 0) {
         uint32_t lines = std::min<uint32_t>(static_cast<uint32_t>(capacity), kMaxLines);
         view->lines = MakeTable(lines);
@@ -265,9 +266,8 @@ bool LayOutRule(LayoutRun& run, const Paragraph& para) {
     const uint8_t measure = para.measure;
     if (measure == 0) return true;
     if (!RoomForLine(run)) return false;
-    int32_t length = measure <= kRuleMaxPixels
-                         ? measure
-                         : (measure - kRuleMaxPixels) * run.areaWidth * 2 / 100;
+    int32_t length =
+        measure <= kRuleMaxPixels ? measure : (measure - kRuleMaxPixels) * run.areaWidth * 2 / 100;
     length = std::max(std::min(length, run.areaWidth), 0);
     ViewLine& line = run.view.lines[run.line];
     line = ViewLine{};
@@ -288,8 +288,9 @@ struct LineBreak {
 };
 
 // Breaks the first line off `rest` in `room` pixels. A fit that ends inside a word moves back to
-// the last break point before it; a word that has none is broken where the room ends. The line takes at least one character, even one wider than the room,
-// unless `mayBeEmpty` (a label already stands on it).
+// the last break point before it; a word that has none is broken where the room ends. The line
+// takes at least one character, even one wider than the room, unless `mayBeEmpty` (a label already
+// stands on it).
 LineBreak BreakLine(const Surface& surface, std::u16string_view rest, int32_t room,
                     bool mayBeEmpty) {
     const TextFit fit = surface.FitText(rest, room);
@@ -420,8 +421,8 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
 
     Surface& surface = *view->surface;
     const FontHandle kept = StyleFont(*view, 1);
-    LayoutRun run{*view, surface, text->data(), SharedWideBuffer(), view->area.left,
-                  view->area.width, LayoutFont{}};
+    LayoutRun run{*view,           surface,          text->data(), SharedWideBuffer(),
+                  view->area.left, view->area.width, LayoutFont{}};
     ReadMetrics(surface, run.font);
 
     ParagraphWalk walk(span);

@@ -8,14 +8,14 @@
 #include <span>
 
 // Style byte bits.
-inline constexpr uint8_t kStyleRuleMask = 0x07;   // all three set: a rule paragraph
+inline constexpr uint8_t kStyleRuleMask = 0x07;  // all three set: a rule paragraph
 inline constexpr uint8_t kStyleLarge = 0x04;
-inline constexpr uint8_t kStyleSmall = 0x02;      // only when kStyleLarge is clear
+inline constexpr uint8_t kStyleSmall = 0x02;  // only when kStyleLarge is clear
 inline constexpr uint8_t kStyleBold = 0x08;
 inline constexpr uint8_t kStyleAlignMask = 0x60;  // kStyleAlignRight, kStyleAlignCentre, else left
 inline constexpr uint8_t kStyleAlignRight = 0x20;
 inline constexpr uint8_t kStyleAlignCentre = 0x40;
-inline constexpr uint8_t kStyleBlankRow = 0x80;   // one blank row follows the paragraph
+inline constexpr uint8_t kStyleBlankRow = 0x80;  // one blank row follows the paragraph
 inline constexpr uint8_t kFontKeyMask = 0x1F;
 
 // Measure byte of a text paragraph: below kMeasureLabelled an indent in pixels; from it on a
@@ -31,8 +31,8 @@ inline bool IsRuleStyle(uint8_t style) { return (style & kStyleRuleMask) == kSty
 
 // One paragraph record found by the walk. Offsets are into the walked bytes.
 struct Paragraph {
-    uint32_t offset;      // of the style byte
-    uint8_t style;        // never 0
+    uint32_t offset;  // of the style byte
+    uint8_t style;    // never 0
     uint8_t measure;
     uint32_t textOffset;  // first text byte (offset + 2)
     uint32_t textLength;  // bytes before the terminator (or before the end of the bytes)

@@ -13,7 +13,7 @@
 
 // Status values of the view's operations.
 inline constexpr int kViewOk = 0;
-inline constexpr int kViewLayoutFailed = 1;   // ApplyFont: the new layout failed, nothing drawn
+inline constexpr int kViewLayoutFailed = 1;  // ApplyFont: the new layout failed, nothing drawn
 inline constexpr int kViewNoText = 2;
 inline constexpr int kViewNoView = -1;
 inline constexpr int kViewNoMemory = -2;
@@ -73,8 +73,8 @@ inline constexpr uint16_t kLineTableStep = 128;
 
 // Null without a surface or without memory. rect: left, top, right, bottom, or null for an
 // empty area. capacity > 0 makes a line table of capacity + 1 entries (no table if that fails).
-std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect,
-                                       const FontChoice& choice, int32_t capacity);
+std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect, const FontChoice& choice,
+                                       int32_t capacity);
 
 // Lays out *text. With replace, the view's text is released and *text adopted (moved from) on
 // success; without it, pass &view->text (another text is adopted as with replace). A text that

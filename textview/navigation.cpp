@@ -17,8 +17,7 @@ void GoToDay(WindowHost& window, FixedDay target) {
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         SetCurrentDay(previous, 0);
-        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
-                       MbButtons::Ok);
+        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
         return;
     }
     if (LessonView* view = gLessonView.get()) {

@@ -25,8 +25,8 @@ std::u16string_view FaceOf(const FontChoice& choice) {
 }  // namespace
 
 void CreateTitleFont(Surface& surface) {
-    const FontHandle font = surface.CreateFont(FaceOf(gSettings.font), kTitleFontHeight,
-                                               kWeightNormal);
+    const FontHandle font =
+        surface.CreateFont(FaceOf(gSettings.font), kTitleFontHeight, kWeightNormal);
     if (gTextWindow.titleFontSurface && gTextWindow.titleFont != FontHandle::None) {
         gTextWindow.titleFontSurface->ReleaseFont(gTextWindow.titleFont);
     }
@@ -117,8 +117,8 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
 void DrawTitle(Surface& surface) {
     const TitleBarRect& bar = gTextWindow.titleBar;
     const FontHandle previous = surface.SelectFont(gTextWindow.titleFont);
-    DrawRun(surface, gCurrentDay.dateTitle, gCurrentDay.dateTitleLength, bar.left + 1,
-            bar.top + 1, bar.width - 2, bar.height - 2);
+    DrawRun(surface, gCurrentDay.dateTitle, gCurrentDay.dateTitleLength, bar.left + 1, bar.top + 1,
+            bar.width - 2, bar.height - 2);
     surface.SelectFont(previous);
 }
 

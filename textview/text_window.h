@@ -26,12 +26,12 @@ struct TextWindowHooks {
 
 // The main window's values for the text area and title bar.
 struct TextWindow {
-    TitleBarRect titleBar;                   // client pixels
-    ClientSize client;                       // the client size the text area was placed for
+    TitleBarRect titleBar;  // client pixels
+    ClientSize client;      // the client size the text area was placed for
     FontHandle titleFont = FontHandle::None;
-    Surface* titleFontSurface = nullptr;     // the surface that made titleFont
-    int32_t barHeight = 0;                   // height of the menu bar (BarHeight), set by the shell
-    WindowHost* window = nullptr;            // the main window, once BuildView ran
+    Surface* titleFontSurface = nullptr;  // the surface that made titleFont
+    int32_t barHeight = 0;                // height of the menu bar (BarHeight), set by the shell
+    WindowHost* window = nullptr;         // the main window, once BuildView ran
     TextWindowHooks hooks;
 };
 

@@ -10,17 +10,15 @@
 
 namespace {
 
-bool CanDraw(const LessonView* view) {
-    return view && view->text && view->lines && view->surface;
-}
+bool CanDraw(const LessonView* view) { return view && view->text && view->lines && view->surface; }
 
 uint32_t DrawKey(uint8_t style) { return style == 0 || IsRuleStyle(style) ? 1 : style; }
 
 // count bytes at offset, cut to the text's bytes.
 int32_t ClampRun(const LessonView& view, uint32_t offset, int32_t count) {
     if (offset >= view.text.size || count <= 0) return 0;
-    return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count),
-                                                   view.text.size - offset));
+    return static_cast<int32_t>(
+        std::min<uint32_t>(static_cast<uint32_t>(count), view.text.size - offset));
 }
 
 // The label of a labelled line: from its first byte up to the next space or the paragraph's
@@ -255,8 +253,7 @@ uint32_t TapStepMode(uint32_t flags) { return (flags & TapStepModeMask) >> TapSt
 bool InTextArea(const LessonView& view, int32_t x, int32_t y) {
     const int32_t g = gDeviceOptions.surroundingGutter;
     const ViewArea& a = view.area;
-    return a.left - g <= x && x <= a.left + a.width + g && a.top - g <= y &&
-           y <= a.top + a.height;
+    return a.left - g <= x && x <= a.left + a.width + g && a.top - g <= y && y <= a.top + a.height;
 }
 
 bool TapPage(WindowHost* window, LessonView* view, int32_t x, int32_t y) {

@@ -17,8 +17,7 @@ public:
         return ReadStoredValue(owner_->FindValue(path_, name), buffer, size);
     }
 
-    bool SetValue(std::string_view name, uint32_t type,
-                  std::span<const uint8_t> data) override {
+    bool SetValue(std::string_view name, uint32_t type, std::span<const uint8_t> data) override {
         if (!writable_ || owner_->refuseWrites) return false;
         owner_->Set(path_, name, type, std::vector<uint8_t>(data.begin(), data.end()));
         ++owner_->writes;

@@ -36,7 +36,7 @@ public:
 
     std::vector<MemoryRegistryKey> keys;
     int flushes = 0;
-    int writes = 0;            // successful SetValue calls
+    int writes = 0;             // successful SetValue calls
     bool refuseWrites = false;  // SetValue fails while set
 
 private:

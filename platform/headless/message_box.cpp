@@ -2,8 +2,7 @@
 #include "platform/headless/message_box.h"
 
 MbResult RecordingMessageBoxes::Show(bool owned, std::u16string_view text,
-                                     std::u16string_view caption, MbIcon icon,
-                                     MbButtons buttons) {
+                                     std::u16string_view caption, MbIcon icon, MbButtons buttons) {
     shown.push_back({owned, std::u16string(text), std::u16string(caption), icon, buttons});
     if (!answers.empty()) {
         MbResult r = answers.front();
@@ -22,6 +21,4 @@ ScopedRecordingMessageBoxes::ScopedRecordingMessageBoxes()
     InstallMessageBoxService(&boxes);
 }
 
-ScopedRecordingMessageBoxes::~ScopedRecordingMessageBoxes() {
-    InstallMessageBoxService(previous_);
-}
+ScopedRecordingMessageBoxes::~ScopedRecordingMessageBoxes() { InstallMessageBoxService(previous_); }

@@ -90,8 +90,8 @@ TextFit RecordingSurface::FitText(std::u16string_view text, int32_t maxWidth) co
     int32_t width = 0;
     // Four characters at a time while they surely fit, then one by one.
     for (; i + 4 <= n; i += 4) {
-        const int32_t four = advance(text[i]) + advance(text[i + 1]) + advance(text[i + 2]) +
-                             advance(text[i + 3]);
+        const int32_t four =
+            advance(text[i]) + advance(text[i + 1]) + advance(text[i + 2]) + advance(text[i + 3]);
         if (width + four > maxWidth) break;
         width += four;
     }
@@ -110,9 +110,7 @@ TextExtent RecordingSurface::MeasureText(std::u16string_view text) const {
     return extent;
 }
 
-Colour RecordingSurface::SetTextColour(Colour colour) {
-    return std::exchange(textColour_, colour);
-}
+Colour RecordingSurface::SetTextColour(Colour colour) { return std::exchange(textColour_, colour); }
 
 Colour RecordingSurface::SetBackgroundColour(Colour colour) {
     return std::exchange(backColour_, colour);

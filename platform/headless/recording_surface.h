@@ -34,14 +34,14 @@ enum class DrawOpKind { TextAt, TextCentred, Fill, Frame, Bitmap };
 
 struct DrawOp {
     DrawOpKind kind;
-    Rect rect;              // TextCentred, Fill, Frame: the rectangle; TextAt, Bitmap: x, y at left,
-                            // top and the drawn extent in right, bottom
-    std::u16string text;    // TextAt, TextCentred
-    FontHandle font;        // the font selected when drawn
-    Colour colour;          // Fill, Frame: the colour; text: the text colour
-    Colour background;      // text: the background colour
-    BackgroundMode mode;    // text: the background mode
-    bool clipped = false;   // a clip was set
+    Rect rect;             // TextCentred, Fill, Frame: the rectangle; TextAt, Bitmap: x, y at left,
+                           // top and the drawn extent in right, bottom
+    std::u16string text;   // TextAt, TextCentred
+    FontHandle font;       // the font selected when drawn
+    Colour colour;         // Fill, Frame: the colour; text: the text colour
+    Colour background;     // text: the background colour
+    BackgroundMode mode;   // text: the background mode
+    bool clipped = false;  // a clip was set
     Rect clip;
 };
 
@@ -85,7 +85,7 @@ public:
     // Inspection of fonts.
     FontHandle InitialFont() const { return FontHandle{1}; }
     const FakeFontRequest* RequestOf(FontHandle font) const;  // null for unknown or released fonts
-    int32_t LiveFontCount() const;                      // made and not released (initial not counted)
+    int32_t LiveFontCount() const;  // made and not released (initial not counted)
     int32_t CreatedFontCount() const { return created_; }
     // When set, CreateFont fails (returns None) once this many fonts have been made.
     int32_t failCreateAfter = -1;

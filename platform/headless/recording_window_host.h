@@ -32,7 +32,7 @@ public:
     ClientSize size;
     bool surfaceGone = false;  // the window has given its surface back
     bool scrollBarShown = false;
-    ScrollBarInfo scrollBar;   // the bar's state (mask 0)
+    ScrollBarInfo scrollBar;                 // the bar's state (mask 0)
     std::vector<ScrollBarInfo> scrollCalls;  // every SetScrollInfo as asked
     int32_t scrollRedraws = 0;
     int32_t invalidations = 0;

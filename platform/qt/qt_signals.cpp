@@ -1,12 +1,13 @@
 // Self-pipe delivery of termination signals into the Qt loop.
 #include "platform/qt/qt_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -26,8 +27,7 @@ extern "C" void OnSignal(int) {
 
 void OnReadable() {
     char buffer[16];
-    while (read(gPipe[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(gPipe[0], buffer, sizeof buffer) > 0) {}
     if (gHandler) gHandler();
 }
 

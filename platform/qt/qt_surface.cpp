@@ -66,10 +66,10 @@ const MatchedFaceData& MatchedFace(const QFont& font) {
             char16_t chars[256];
             for (int b = 0; b < 256; ++b) chars[b] = DisplayCharacter(static_cast<char16_t>(b));
             int count = 256;
-            face->glyphsFound = face->raw.glyphIndexesForChars(
-                                    reinterpret_cast<const QChar*>(chars), 256, face->glyph,
-                                    &count) &&
-                                count == 256;
+            face->glyphsFound =
+                face->raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(chars), 256,
+                                               face->glyph, &count) &&
+                count == 256;
             if (face->glyphsFound) {
                 QPointF advances[256];
                 face->raw.advancesForGlyphIndexes(face->glyph, advances, 256,
@@ -289,7 +289,9 @@ TextExtent QtSurface::MeasureText(std::u16string_view text) const {
 
 Colour QtSurface::SetTextColour(Colour colour) { return std::exchange(text_, colour); }
 Colour QtSurface::SetBackgroundColour(Colour colour) { return std::exchange(background_, colour); }
-BackgroundMode QtSurface::SetBackgroundMode(BackgroundMode mode) { return std::exchange(mode_, mode); }
+BackgroundMode QtSurface::SetBackgroundMode(BackgroundMode mode) {
+    return std::exchange(mode_, mode);
+}
 
 int32_t QtSurface::DrawRun(int32_t x, int32_t y, std::u16string_view text, const QRect* clip) {
     const Font& f = Current();

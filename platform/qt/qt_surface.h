@@ -82,7 +82,8 @@ private:
         int size;
         int32_t asked;
         bool operator<(const FontKey& o) const {
-            return std::tie(face, weight, size, asked) < std::tie(o.face, o.weight, o.size, o.asked);
+            return std::tie(face, weight, size, asked) <
+                   std::tie(o.face, o.weight, o.size, o.asked);
         }
     };
     static std::map<FontKey, std::unique_ptr<Font>>& MeasuredFonts();

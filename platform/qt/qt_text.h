@@ -6,7 +6,8 @@
 #include <string_view>
 
 inline QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 // Valid while the QString lives and is not changed.
@@ -15,4 +16,6 @@ inline std::u16string_view ViewOfQString(const QString& text) {
                                static_cast<size_t>(text.size()));
 }
 
-inline std::u16string FromQString(const QString& text) { return std::u16string(ViewOfQString(text)); }
+inline std::u16string FromQString(const QString& text) {
+    return std::u16string(ViewOfQString(text));
+}

@@ -14,16 +14,11 @@ namespace {
 
 const char* FailureReason(LoadFailure failure) {
     switch (failure) {
-        case LoadFailure::NoResource:
-            return "its lesson is not in this edition";
-        case LoadFailure::Unavailable:
-            return "its lesson's resource cannot be read";
-        case LoadFailure::NoRecord:
-            return "its lesson's record is missing";
-        case LoadFailure::BadRecord:
-            return "its lesson's record is damaged";
-        case LoadFailure::SizeMismatch:
-            return "its lesson's record is cut short";
+        case LoadFailure::NoResource: return "its lesson is not in this edition";
+        case LoadFailure::Unavailable: return "its lesson's resource cannot be read";
+        case LoadFailure::NoRecord: return "its lesson's record is missing";
+        case LoadFailure::BadRecord: return "its lesson's record is damaged";
+        case LoadFailure::SizeMismatch: return "its lesson's record is cut short";
     }
     return "its lesson cannot be loaded";
 }

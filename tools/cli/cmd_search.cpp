@@ -35,7 +35,7 @@ int32_t StudyYearKey(LessonId id) {
 
 // The first day from `today` on, within the look-ahead, on which each lesson id is read.
 class ReadingDays {
-  public:
+public:
     explicit ReadingDays(FixedDay today) {
         days_.fill(0);
         for (FixedDay f = today; f < today + kLookAheadDays; ++f) {
@@ -45,7 +45,7 @@ class ReadingDays {
     }
     FixedDay First(LessonId id) const { return days_[id & 0x1FFF]; }
 
-  private:
+private:
     std::array<FixedDay, 0x2000> days_;
 };
 

@@ -28,8 +28,8 @@ std::string FlagsText(uint32_t flags) {
     if (flags & FlagScrollBar) add("scroll bar");
     if (flags & FlagTapScroll) add("tap scrolling");
     if (flags & FlagTapVertical) add("vertical tap zones");
-    add((std::string("page step ") +
-         StepName((flags & PageStepModeMask) >> PageStepModeShift)).c_str());
+    add((std::string("page step ") + StepName((flags & PageStepModeMask) >> PageStepModeShift))
+            .c_str());
     add((std::string("tap step ") + StepName((flags & TapStepModeMask) >> TapStepModeShift))
             .c_str());
     return text;
@@ -39,8 +39,10 @@ std::string DayText(const CurrentDay& day) {
     if (day.fixedDay == 0) return "0 (none)";
     std::string text = std::to_string(day.fixedDay);
     if (day.dateTitleLength > 0) {
-        text += " (" + std::string(reinterpret_cast<const char*>(day.dateTitle),
-                                   static_cast<size_t>(day.dateTitleLength)) + ")";
+        text += " (" +
+                std::string(reinterpret_cast<const char*>(day.dateTitle),
+                            static_cast<size_t>(day.dateTitleLength)) +
+                ")";
     }
     return text;
 }

@@ -34,8 +34,7 @@ void PrintHelp(std::FILE* out) {
     for (const CliCommand& c : kCommands) {
         std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
     }
-    std::fprintf(out,
-                 "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today.\n");
+    std::fprintf(out, "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today.\n");
 }
 
 }  // namespace

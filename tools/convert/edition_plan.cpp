@@ -111,12 +111,8 @@ void RenderVerse(const Verse& v, LessonBuilder& b) {
     for (size_t i = 0; i < v.blocks.size(); ++i) {
         const VerseBlock& block = v.blocks[i];
         switch (block.kind) {
-            case BlockKind::Title:
-                b.Add(kStyleSmallIndented, 12, block.text);
-                break;
-            case BlockKind::Speaker:
-                b.Add(kStyleBold, 0, block.text);
-                break;
+            case BlockKind::Title: b.Add(kStyleSmallIndented, 12, block.text); break;
+            case BlockKind::Speaker: b.Add(kStyleBold, 0, block.text); break;
             default: {
                 const bool lineFollows =
                     i + 1 < v.blocks.size() && IsLine(block.kind) && IsLine(v.blocks[i + 1].kind);
@@ -185,13 +181,9 @@ Schedule FullCycleSchedule(bool leap) {
 
 }  // namespace
 
-Schedule CommonCycleSchedule() {
-    return FullCycleSchedule(false);
-}
+Schedule CommonCycleSchedule() { return FullCycleSchedule(false); }
 
-Schedule LeapCycleSchedule() {
-    return FullCycleSchedule(true);
-}
+Schedule LeapCycleSchedule() { return FullCycleSchedule(true); }
 
 std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<const size_t> limits) {
     const size_t count = limits.size();

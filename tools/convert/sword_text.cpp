@@ -112,16 +112,11 @@ std::string DecodeEntities(std::string_view s) {
         }
         const std::string_view name = s.substr(i + 1, semi - i - 1);
         uint32_t u = 0;
-        if (name == "amp")
-            u = '&';
-        else if (name == "lt")
-            u = '<';
-        else if (name == "gt")
-            u = '>';
-        else if (name == "quot")
-            u = '"';
-        else if (name == "apos")
-            u = '\'';
+        if (name == "amp") u = '&';
+        else if (name == "lt") u = '<';
+        else if (name == "gt") u = '>';
+        else if (name == "quot") u = '"';
+        else if (name == "apos") u = '\'';
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             u = static_cast<uint32_t>(std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(),
@@ -175,12 +170,8 @@ std::string_view Attribute(std::string_view tag, std::string_view name) {
     return {};
 }
 
-bool IsClosing(std::string_view tag) {
-    return tag.size() > 1 && tag[1] == '/';
-}
-bool IsEmptyElement(std::string_view tag) {
-    return tag.size() > 2 && tag[tag.size() - 2] == '/';
-}
+bool IsClosing(std::string_view tag) { return tag.size() > 1 && tag[1] == '/'; }
+bool IsEmptyElement(std::string_view tag) { return tag.size() > 2 && tag[tag.size() - 2] == '/'; }
 
 // Collapses runs of spaces and trims both ends.
 std::string Tidy(std::string_view s) {
@@ -340,9 +331,7 @@ int FindKey(std::string_view line, size_t* keyStart, size_t* textStart, int* cha
 
 }  // namespace
 
-std::span<const Book> HebrewBooks() {
-    return kBooks;
-}
+std::span<const Book> HebrewBooks() { return kBooks; }
 
 std::string ToCp1252(std::string_view utf8, int* dropped) {
     std::string out;

@@ -22,11 +22,10 @@ struct Mark {
 
 // Readable names for the style/measure pairs an edition commonly uses.
 constexpr Mark kMarks[] = {
-    {"p", 0x81, 0},   {"pi", 0x81, 12}, {"v", 0x81, 64},   {"vi", 0x81, 88},
-    {"si", 0x82, 12}, {"sv", 0x82, 76}, {"b", 0x89, 0},    {"bi", 0x89, 12},
-    {"r", 0xA2, 0},   {"c", 0xC1, 0},   {"--", 0xC7, 172}, {"---", 0xC7, 197},
-    {"h", 0xCC, 0},   {"ct", 0x41, 0},  {"l", 0x01, 64},   {"li", 0x01, 88},
-    {"n", 0x81, 192}, {"nl", 0x01, 192},
+    {"p", 0x81, 0},    {"pi", 0x81, 12},   {"v", 0x81, 64},   {"vi", 0x81, 88}, {"si", 0x82, 12},
+    {"sv", 0x82, 76},  {"b", 0x89, 0},     {"bi", 0x89, 12},  {"r", 0xA2, 0},   {"c", 0xC1, 0},
+    {"--", 0xC7, 172}, {"---", 0xC7, 197}, {"h", 0xCC, 0},    {"ct", 0x41, 0},  {"l", 0x01, 64},
+    {"li", 0x01, 88},  {"n", 0x81, 192},   {"nl", 0x01, 192},
 };
 
 constexpr std::string_view kMonthNames[] = {"Nisan",  "Iyyar", "Sivan",   "Tamuz",
@@ -45,9 +44,7 @@ bool IsLessonResource(uint16_t resource) {
 std::string Where(const std::string& file, int line) {
     return file + ":" + std::to_string(line) + ": ";
 }
-std::string Where(const SourceLocation& at) {
-    return Where(at.file, at.line);
-}
+std::string Where(const SourceLocation& at) { return Where(at.file, at.line); }
 
 std::string Hex2(unsigned v) {
     char b[4];
@@ -570,9 +567,7 @@ std::string FileNameOfGroup(int group) {
     return name + ".txt";
 }
 
-int GroupOf(LessonId id) {
-    return ((id - 1) >> 8) & 0x1F;
-}
+int GroupOf(LessonId id) { return ((id - 1) >> 8) & 0x1F; }
 
 void PutCLiteralByte(std::string& out, uint8_t b) {
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
