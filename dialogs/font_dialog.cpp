@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -47,30 +48,36 @@ public:
         FixAsciiBase(choice_);
         sample_->setPlainText(ToQString(SampleText(choice_->fontAsciiBase)));
 
-        std::vector<std::u16string> families;
+        std::vector<std::u16string> reported;
         for (const QString& family : QFontDatabase::families()) {
-            families.push_back(FromQString(family));
+            reported.push_back(FromQString(family));
         }
+        std::vector<std::u16string> families = MergeFoundries(reported);
         SortFamilies(&families);
         for (const std::u16string& family : families) families_->addItem(ToQString(family));
-        if (const auto found = FindFamily(families, FaceName(*choice_))) {
-            families_->setCurrentRow(static_cast<int>(*found));
-        } else {
-            families_->setCurrentRow(-1);
-        }
+        const FamilyStart start = StartFamilies(families, FaceName(*choice_), FaceInUse());
+        work_.face = start.face;
+        SelectRow(families_, start.row);
 
         const std::vector<int32_t> heights = HeightList(choice_->fontSize);
         for (int32_t h : heights) heights_->addItem(QString::number(h));
-        if (const auto found = FindHeight(heights, choice_->fontSize)) {
-            heights_->setCurrentRow(static_cast<int>(*found));
-        } else {
-            heights_->setCurrentRow(-1);
-        }
-        // Only what the user does from here on changes the sample.
-        connect(families_, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
-        connect(families_, &QListWidget::itemClicked, this, [this] { Refresh(); });
+        SelectRow(heights_, FindHeight(heights, choice_->fontSize));
+
+        // Only what the user does from here on changes the sample, and only a face the user
+        // picked replaces the stored one.
+        auto touchFamilies = [this] {
+            familiesTouched_ = true;
+            Refresh();
+        };
+        connect(families_, &QListWidget::currentRowChanged, this, touchFamilies);
+        connect(families_, &QListWidget::itemClicked, this, touchFamilies);
         connect(heights_, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
         connect(heights_, &QListWidget::itemClicked, this, [this] { Refresh(); });
+        connect(families_, &QListWidget::itemDoubleClicked, this, [this] {
+            familiesTouched_ = true;
+            Ok();
+        });
+        connect(heights_, &QListWidget::itemDoubleClicked, this, [this] { Ok(); });
         families_->setFocus();
     }
 
@@ -81,9 +88,21 @@ protected:
     }
 
 private:
+    // The family the lesson's default face resolves to.
+    static std::u16string FaceInUse() {
+        QtSurface probe(nullptr);
+        return FromQString(
+            QFontInfo(probe.FontOf(probe.CreateFont(u"", 0, kWeightNormal))).family());
+    }
+
+    static void SelectRow(QListWidget* list, std::optional<size_t> row) {
+        list->setCurrentRow(row ? static_cast<int>(*row) : -1);
+    }
+
     void TakeLists() {
         std::optional<std::u16string> face, height;
-        if (QListWidgetItem* item = families_->currentItem(); item && item->isSelected()) {
+        if (QListWidgetItem* item = families_->currentItem();
+            familiesTouched_ && item && item->isSelected()) {
             face = FromQString(item->text());
         }
         if (QListWidgetItem* item = heights_->currentItem(); item && item->isSelected()) {
@@ -112,10 +131,15 @@ private:
         families_->setGeometry(ToQRect(p.families));
         heights_->setGeometry(ToQRect(p.heights));
         sample_->setGeometry(ToQRect(p.sample));
+        // The selections stay in sight at any size.
+        for (QListWidget* list : {families_, heights_}) {
+            if (QListWidgetItem* item = list->currentItem()) list->scrollToItem(item);
+        }
     }
 
     FontChoice* choice_;
     FontWork work_;
+    bool familiesTouched_ = false;
     QWidget* area_ = nullptr;
     QListWidget* families_ = nullptr;
     QListWidget* heights_ = nullptr;

@@ -59,6 +59,43 @@ std::optional<size_t> FindFamily(const std::vector<std::u16string>& families,
     return std::nullopt;
 }
 
+std::u16string_view WithoutFoundry(std::u16string_view family) {
+    if (family.size() < 4 || family.back() != u']') return family;
+    const size_t open = family.rfind(u" [");
+    if (open == std::u16string_view::npos || open == 0) return family;
+    const std::u16string_view foundry = family.substr(open + 2, family.size() - open - 3);
+    if (foundry.empty() || foundry.find_first_of(u"[]") != std::u16string_view::npos) return family;
+    return family.substr(0, open);
+}
+
+std::vector<std::u16string> MergeFoundries(const std::vector<std::u16string>& families) {
+    std::vector<std::u16string> merged;
+    for (const std::u16string& family : families) {
+        const std::u16string_view name = WithoutFoundry(family);
+        const bool known = std::any_of(merged.begin(), merged.end(), [&](const auto& m) {
+            return m.size() == name.size() && StartsWithIgnoringCase(m, name);
+        });
+        if (!known) merged.emplace_back(name);
+    }
+    return merged;
+}
+
+FamilyStart StartFamilies(const std::vector<std::u16string>& families,
+                          std::u16string_view storedFace, std::u16string_view faceInUse) {
+    auto same = [&](std::u16string_view name) -> std::optional<size_t> {
+        if (name.empty()) return std::nullopt;
+        for (size_t i = 0; i < families.size(); ++i) {
+            if (families[i].size() == name.size() && StartsWithIgnoringCase(families[i], name)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    };
+    if (storedFace.empty()) return {same(WithoutFoundry(faceInUse)), u""};
+    if (const auto found = FindFamily(families, storedFace)) return {found, families[*found]};
+    return {same(WithoutFoundry(storedFace)), u""};
+}
+
 std::vector<int32_t> HeightList(int32_t fontSize) {
     std::vector<int32_t> list;
     if (fontSize > 0 && fontSize < kFontHeights[0]) list.push_back(fontSize);

@@ -28,6 +28,26 @@ void SortFamilies(std::vector<std::u16string>* families);
 std::optional<size_t> FindFamily(const std::vector<std::u16string>& families,
                                  std::u16string_view fontName);
 
+// A family name without the foundry the font system appends when a family comes from more than
+// one ("Nimbus Sans [urw]" gives "Nimbus Sans"); other names come back whole.
+std::u16string_view WithoutFoundry(std::u16string_view family);
+// Each family once, in the order first met: foundry variants (and spellings that differ only in
+// letter case) become one entry under the family name, which the font system resolves to the
+// variant it prefers.
+std::vector<std::u16string> MergeFoundries(const std::vector<std::u16string>& families);
+
+// The family list's first selection and the face OK stores while that list is untouched.
+struct FamilyStart {
+    std::optional<size_t> row;
+    std::u16string face;  // empty: OK leaves FontName as it is
+};
+// With a stored face: the first family that begins with it, whose name OK then stores, else the
+// family of a stored foundry variant, shown but not stored over it. With none: the face in use
+// (the family the font system gave for the default face), shown but not stored, so the default
+// stays a default.
+FamilyStart StartFamilies(const std::vector<std::u16string>& families,
+                          std::u16string_view storedFace, std::u16string_view faceInUse);
+
 // The height list for a stored size: a positive size below 10 comes first, then the fourteen.
 std::vector<int32_t> HeightList(int32_t fontSize);
 // The entry to select: the first whose decimal text begins with that of fontSize; nullopt for
