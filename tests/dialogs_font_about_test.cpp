@@ -1,6 +1,7 @@
 // The font dialog's lists and what OK stores; the About box's update address and link font.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,19 @@ std::u16string HeightText(int32_t h) {
     return {s.begin(), s.end()};
 }
 
-// What the dialog does from opening to OK when the user touches nothing.
-FontChoice OkUntouched(const std::vector<std::u16string>& families, FontChoice choice) {
+// What the dialog does from opening to OK when the user touches nothing; the row it selects in
+// the family list goes to *row.
+FontChoice OkUntouched(const std::vector<std::u16string>& families, FontChoice choice,
+                       std::u16string_view faceInUse = u"", std::optional<size_t>* row = nullptr) {
     FixAsciiBase(&choice);
-    const std::optional<size_t> face = FindFamily(families, FaceName(choice));
+    const FamilyStart start = StartFamilies(families, FaceName(choice), faceInUse);
+    if (row) *row = start.row;
     const std::vector<int32_t> heights = HeightList(choice.fontSize);
     const std::optional<size_t> height = FindHeight(heights, choice.fontSize);
     FontWork work;
+    work.face = start.face;
     const std::u16string heightText = height ? HeightText(heights[*height]) : u"";
-    TakeSelections(&work, face ? &families[*face] : nullptr, height ? &heightText : nullptr);
+    TakeSelections(&work, nullptr, height ? &heightText : nullptr);
     StoreFontChoice(&choice, work);
     return choice;
 }
@@ -77,17 +82,30 @@ TEST(FontDialog, FamilySelectionAndOk) {
     struct Case {
         const char* name;
         FontChoice before;
+        std::u16string inUse;
+        std::optional<size_t> row;
         std::u16string face;
         int32_t size;
     } cases[] = {
-        {"found face and height stay", Choice(u"DejaVu Sans", 14), u"DejaVu Sans", 14},
-        {"an empty face takes the first family", Choice(u"", 14), u"Cantarell", 14},
-        {"a face no family begins with stays", Choice(u"Tahoma", 14), u"Tahoma", 14},
-        {"a height not listed stays", Choice(u"Noto Serif", 13), u"Noto Serif", 13},
-        {"a small height stays", Choice(u"noto", 8), u"Noto Serif", 8},
+        {"found face and height stay", Choice(u"DejaVu Sans", 14), u"Cantarell", 1, u"DejaVu Sans",
+         14},
+        {"no face shows the face in use and stores nothing", Choice(u"", 14), u"DejaVu Serif", 3,
+         u"", 14},
+        {"no face, the face in use under a foundry", Choice(u"", 0), u"Noto Serif [GOOG]", 4, u"",
+         0},
+        {"no face, the face in use not listed", Choice(u"", 12), u"Tahoma", std::nullopt, u"", 12},
+        {"a face no family begins with stays", Choice(u"Tahoma", 14), u"Cantarell", std::nullopt,
+         u"Tahoma", 14},
+        {"a height not listed stays", Choice(u"Noto Serif", 13), u"", 4, u"Noto Serif", 13},
+        {"a stored beginning takes the family's name", Choice(u"noto", 8), u"", 4, u"Noto Serif",
+         8},
+        {"a stored foundry variant shows its family and stays", Choice(u"Cantarell [ABC]", 20), u"",
+         0, u"Cantarell [ABC]", 20},
     };
     for (const Case& c : cases) {
-        FontChoice after = OkUntouched(families, c.before);
+        std::optional<size_t> row;
+        FontChoice after = OkUntouched(families, c.before, c.inUse, &row);
+        EXPECT_EQ(row, c.row) << c.name;
         EXPECT_EQ(std::u16string(FaceName(after)), c.face) << c.name;
         EXPECT_EQ(after.fontSize, c.size) << c.name;
     }
@@ -103,6 +121,36 @@ TEST(FontDialog, FamilySelectionAndOk) {
     StoreFontChoice(&choice, work);
     EXPECT_EQ(FaceName(choice).size(), 31u);
     EXPECT_EQ(choice.fontSize, 28);
+}
+
+TEST(FontDialog, FoundryVariantsMergeUnderTheFamily) {
+    using Names = std::vector<std::u16string>;
+    struct Case {
+        const char* name;
+        Names reported;
+        Names listed;
+    } cases[] = {
+        {"two foundries of one family",
+         {u"Nimbus Sans [urw]", u"Nimbus Sans [UKWN]"},
+         {u"Nimbus Sans"}},
+        {"the plain name and a variant", {u"Cantarell", u"Cantarell [ABC]"}, {u"Cantarell"}},
+        {"order of first appearance, others untouched",
+         {u"C059 [urw]", u"DejaVu Sans", u"C059 [UKWN]", u"Z003"},
+         {u"C059", u"DejaVu Sans", u"Z003"}},
+        {"spellings differing in case are one family, the first kept",
+         {u"dejavu sans", u"DejaVu Sans [PfEd]", u"DEJAVU SANS"},
+         {u"dejavu sans"}},
+        {"a longer family stays apart",
+         {u"Noto Sans", u"Noto Sans Mono [GOOG]"},
+         {u"Noto Sans", u"Noto Sans Mono"}},
+        {"brackets that are no foundry stay",
+         {u"[x]", u"Foo [bar] baz", u"Foo []", u"Foo[bar]", u"Foo [a]b]"},
+         {u"[x]", u"Foo [bar] baz", u"Foo []", u"Foo[bar]", u"Foo [a]b]"}},
+        {"nothing reported", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MergeFoundries(c.reported), c.listed) << c.name;
+    }
 }
 
 TEST(FontDialog, SampleAndBase) {

@@ -10,6 +10,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,8 +259,7 @@ TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
         ASSERT_GT(families->count(), 0);
         EXPECT_EQ(sample->toPlainText(), "abcdefghijklmnopqrstuvwxyz");
         EXPECT_EQ(heights->count(), 14);
-        // An empty face selects the first family; no size selects no height.
-        EXPECT_EQ(families->currentRow(), 0);
+        // No size selects no height.
         EXPECT_EQ(heights->currentRow(), -1);
         const int row = families->count() - 1;
         picked = families->item(row)->text().left(31);
@@ -283,6 +284,111 @@ TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {
     });
     window_->HandleCommand(CmdFont);
     EXPECT_EQ(gReader.settings.font.fontSize, 20);
+}
+
+namespace {
+
+void SetFace(const QString& face) {
+    std::fill(std::begin(gReader.settings.font.fontName), std::end(gReader.settings.font.fontName),
+              u'\0');
+    std::copy_n(face.utf16(), std::min<qsizetype>(face.size(), kFontNameUnits - 1),
+                gReader.settings.font.fontName);
+}
+
+QString StoredFace() { return QString::fromUtf16(gReader.settings.font.fontName); }
+
+// Ends a dialog the test expected to end by itself, so that a fault fails instead of hanging.
+void CancelIfStillOpen(QDialog* dialog) {
+    QTimer::singleShot(1000, dialog, [dialog] { dialog->done(2); });
+}
+
+// A press and release, then the second press that makes the double click.
+void DoubleClick(QListWidget* list, QListWidgetItem* item) {
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+TEST_F(DialogsTest, FontDialogOkUntouchedKeepsTheStoredFace) {
+    const QStringList all = QFontDatabase::families();
+    ASSERT_FALSE(all.isEmpty());
+    const QString inUse = QFontInfo(QApplication::font()).family();
+    struct Case {
+        const char* name;
+        QString stored;
+        int32_t size;
+        QString shown;  // the family selected on opening
+    } cases[] = {
+        {"no stored face: the face in use is shown, nothing is written", "", 0, inUse},
+        {"a stored face and a stored height", all.last().left(31), 52, all.last().left(31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFace(c.stored);
+        gReader.settings.font.fontSize = c.size;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* families = dialog->findChild<QListWidget*>("families");
+            auto* heights = dialog->findChild<QListWidget*>("heights");
+            ASSERT_TRUE(families && heights);
+            ASSERT_NE(families->currentItem(), nullptr);
+            EXPECT_TRUE(families->currentItem()->isSelected());
+            EXPECT_EQ(families->currentItem()->text().toStdString(), c.shown.toStdString());
+            // Each family once.
+            for (int i = 1; i < families->count(); ++i) {
+                EXPECT_NE(families->item(i)->text().compare(families->item(i - 1)->text(),
+                                                            Qt::CaseInsensitive),
+                          0);
+            }
+            if (c.size != 0) {
+                ASSERT_NE(heights->currentItem(), nullptr);
+                EXPECT_TRUE(heights->currentItem()->isSelected());
+                EXPECT_EQ(heights->currentItem()->text(), QString::number(c.size));
+                // Still in sight when the dialog is made small.
+                dialog->resize(200, 170);
+                QTest::qWait(50);
+                EXPECT_TRUE(heights->viewport()->rect().contains(
+                    heights->visualItemRect(heights->currentItem())));
+            } else {
+                EXPECT_EQ(heights->currentRow(), -1);
+            }
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        window_->HandleCommand(CmdFont);
+        EXPECT_EQ(StoredFace().toStdString(), c.stored.toStdString());
+        EXPECT_EQ(gReader.settings.font.fontSize, c.size);
+    }
+}
+
+TEST_F(DialogsTest, FontDialogDoubleClickIsOk) {
+    SetFace("");
+    gReader.settings.font.fontSize = 0;
+    QString face;
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* families = dialog->findChild<QListWidget*>("families");
+        ASSERT_NE(families, nullptr);
+        QListWidgetItem* item = families->item(families->count() - 1);
+        families->scrollToItem(item);
+        face = item->text().left(31);
+        CancelIfStillOpen(dialog);
+        DoubleClick(families, item);
+    });
+    window_->HandleCommand(CmdFont);
+    EXPECT_EQ(StoredFace().toStdString(), face.toStdString());
+
+    // A height: that height, and the face as it was.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* heights = dialog->findChild<QListWidget*>("heights");
+        ASSERT_NE(heights, nullptr);
+        QListWidgetItem* item = heights->item(8);  // 24
+        heights->scrollToItem(item);
+        CancelIfStillOpen(dialog);
+        DoubleClick(heights, item);
+    });
+    window_->HandleCommand(CmdFont);
+    EXPECT_EQ(gReader.settings.font.fontSize, 24);
+    EXPECT_EQ(StoredFace().toStdString(), face.toStdString());
 }
 
 TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
