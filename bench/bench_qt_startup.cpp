@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +24,7 @@
 
 #include "resources/edition.h"
 #include "shell/main_window.h"
+#include "shell/window_placement.h"
 
 extern char** environ;
 
@@ -74,7 +76,10 @@ int RunProbe(const std::string& role, int argc, char** argv) {
         std::unique_ptr<QWidget> owned(role == "text" ? new TextWindow : new QWidget);
         QWidget& window = *owned;
         const QScreen* screen = QGuiApplication::primaryScreen();
-        window.resize(DefaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const PlaceRect page = ComfortablePage({area.x(), area.y(), area.width(), area.height()},
+                                               QFontInfo(window.font()).pixelSize(), 0);
+        window.resize(page.width, page.height);
         window.installEventFilter(&watch);
         window.show();
         return QApplication::exec();

@@ -27,10 +27,26 @@ inline constexpr uint32_t kDefaultFlags = 0xD1140040;
 
 inline constexpr int kSearchStringBytes = 34;  // up to 33 bytes and a terminating 0
 
+// The main window's normal client area in desktop pixels and whether it was maximised. Saved only
+// when `known`: this run's window gave them (so a value the load could not take is never
+// replaced by a default place).
+struct WindowPlacement {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;  // 0: nothing stored (the first start's page)
+    int32_t height = 0;
+    int32_t maximized = 0;
+    bool known = false;
+};
+
+// What the stored place is brought into: X11's 16-bit coordinates.
+inline constexpr int32_t kMaxWindowCoordinate = 32767;
+
 struct Settings {
     FontChoice font;
     uint8_t searchString[kSearchStringBytes] = {};
     uint32_t flags = kDefaultFlags;
+    WindowPlacement window;
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -34,6 +38,7 @@
 #include "platform/qt/qt_text.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
+#include "shell/window_placement.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
@@ -90,6 +95,40 @@ ViewRows RowsOf(const LessonView* view) {
     return {view->topRow, view->maxTopRow, view->drawnRows};
 }
 
+PlaceRect ToPlace(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The lesson font's em in pixels, as the surface makes it for the body text.
+int LessonEmPixels(QtSurface& surface) {
+    const FontChoice& choice = gReader.settings.font;
+    const std::u16string_view face(choice.fontName);
+    const FontHandle font = surface.CreateFont(face, choice.fontSize, kWeightNormal);
+    const int em = QFontInfo(surface.FontOf(font)).pixelSize();
+    surface.ReleaseFont(font);
+    return em;
+}
+
+bool SamePlace(const WindowPlacement& a, const WindowPlacement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.maximized == b.maximized;
+}
+
+// The start's client rectangle from the screens there are, the pointer and the stored place.
+QRect StartPlace(int em, int extraWidth) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<PlaceRect> areas;
+    size_t pointer = 0;
+    const QScreen* under = QGuiApplication::screenAt(QCursor::pos());
+    if (!under) under = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : screens) {
+        if (screen == under) pointer = areas.size();
+        areas.push_back(ToPlace(screen->availableGeometry()));
+    }
+    const WindowPlacement& kept = gReader.settings.window;
+    const PlaceRect stored{kept.left, kept.top, kept.width, kept.height};
+    const PlaceRect r = PlaceWindow(areas, pointer, &stored, em, extraWidth);
+    return QRect(r.left, r.top, r.width, r.height);
+}
+
 std::unique_ptr<InstanceServer> gInstanceServer;
 std::string gInstancePath;
 bool gWindowUp = false;                // shown: another start's request is carried out at once
@@ -104,16 +143,6 @@ std::u16string JoinCommandLine(int argc, char** argv) {
         line += QString::fromLocal8Bit(argv[i]);
     }
     return line.toStdU16String();
-}
-
-QSize DefaultWindowSize(QSize available) {
-    // A page of a book: about 66 characters a line in the default face, tall enough for a
-    // screenful of reading, never more than the screen offers.
-    QSize size(600, 760);
-    if (available.isValid() && !available.isEmpty()) {
-        size = size.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
-    }
-    return size.expandedTo(QSize(240, 268));
 }
 
 DayleafWindow::DayleafWindow() : surface_(this) {
@@ -143,8 +172,11 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     connect(scroll_, &QAbstractSlider::sliderReleased, this,
             [this] { HandleScroll(ScrollCode::ThumbPosition, scroll_->sliderPosition()); });
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    resize(DefaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
+    const int extra = (scroll_->isHidden() ? 0 : scroll_->sizeHint().width()) +
+                      2 * gReader.device.surroundingGutter;
+    setGeometry(StartPlace(LessonEmPixels(surface_), extra));
+    placed_ = PlacementNow();
+    placed_.maximized = gReader.settings.window.maximized;
     surface_.Resize(ClientRect().size(), devicePixelRatioF());
 
     // Main window and owner of message boxes before anything is built, so that a message shown
@@ -439,7 +471,28 @@ void DayleafWindow::Destroy() {
         bookmark_ = nullptr;
     }
     gReader.mainWindow.barWindow = nullptr;
+    // The place is kept when the window was up in a window of its own and it moved, changed size
+    // or state: a place the start made up (the first page, or one for a value it could not take)
+    // does not replace what is stored.
+    if (isVisible() && !isFullScreen() && !gReader.device.fullScreen) {
+        WindowPlacement now = PlacementNow();
+        if (!SamePlace(now, placed_)) {
+            now.known = true;
+            gReader.settings.window = now;
+        }
+    }
     SaveSettings();
+}
+
+WindowPlacement DayleafWindow::PlacementNow() const {
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    WindowPlacement place;
+    place.left = normal.x();
+    place.top = normal.y();
+    place.width = normal.width();
+    place.height = normal.height();
+    place.maximized = isMaximized() ? 1 : 0;
+    return place;
 }
 
 void DayleafWindow::paintEvent(QPaintEvent*) {
@@ -609,6 +662,8 @@ int StartDayleaf(const std::u16string& commandLine) {
     // The first frame is painted before the loop runs, not at its first turn.
     if (gReader.device.fullScreen) {
         window->showFullScreen();
+    } else if (gReader.settings.window.maximized) {
+        window->showMaximized();
     } else {
         window->show();
     }

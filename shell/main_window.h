@@ -76,6 +76,8 @@ protected:
 
 private:
     void CreateBar();
+    // The normal client area and the maximised state as they are.
+    WindowPlacement PlacementNow() const;
     void PlaceChildren();
     QRect ClientRect() const;
 
@@ -90,6 +92,7 @@ private:
     bool created_ = false;
     bool iconScheduled_ = false;
     ClientSize lastSize_;
+    WindowPlacement placed_;  // where the start put the window
 };
 
 // Start-up up to the first painted window (args: the command line after the program name).
@@ -103,6 +106,3 @@ void FinishDayleaf();
 
 // The arguments after the program name joined by single blanks.
 std::u16string JoinCommandLine(int argc, char** argv);
-
-// The default client size of the main window on a screen of the given available size.
-QSize DefaultWindowSize(QSize available);

@@ -58,6 +58,21 @@ const SettingRow kRows[] = {
      [](int32_t v) {
          gReader.day.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
      }},
+    {SettingsKey, "WindowLeft", SettingKind::WindowPlace, 0, -kMaxWindowCoordinate,
+     kMaxWindowCoordinate, true, [] { return gReader.settings.window.left; },
+     [](int32_t v) { gReader.settings.window.left = v; }},
+    {SettingsKey, "WindowTop", SettingKind::WindowPlace, 0, -kMaxWindowCoordinate,
+     kMaxWindowCoordinate, true, [] { return gReader.settings.window.top; },
+     [](int32_t v) { gReader.settings.window.top = v; }},
+    {SettingsKey, "WindowWidth", SettingKind::WindowPlace, 0, 0, kMaxWindowCoordinate, true,
+     [] { return gReader.settings.window.width; },
+     [](int32_t v) { gReader.settings.window.width = v; }},
+    {SettingsKey, "WindowHeight", SettingKind::WindowPlace, 0, 0, kMaxWindowCoordinate, true,
+     [] { return gReader.settings.window.height; },
+     [](int32_t v) { gReader.settings.window.height = v; }},
+    {SettingsKey, "WindowMaximized", SettingKind::WindowPlace, 0, 0, 1, true,
+     [] { return gReader.settings.window.maximized; },
+     [](int32_t v) { gReader.settings.window.maximized = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
@@ -117,6 +132,7 @@ void LoadRow(const SettingRow& row) {
         case SettingKind::Flags:
         case SettingKind::ViewRow:
         case SettingKind::Lesson:
+        case SettingKind::WindowPlace:
             row.set(ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest));
             return;
     }
@@ -198,6 +214,11 @@ bool SaveRow(size_t index, bool dayWritten) {
             if (KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) return false;
             WriteSettingNumber(row.name, row.get());
             return true;
+        case SettingKind::WindowPlace:
+            // Only a place this run's window had: never one made up for a value not taken.
+            if (!gReader.settings.window.known) return false;
+            WriteSettingNumber(row.name, row.get());
+            return true;
         case SettingKind::Lesson:
             if (!dayWritten) return false;
             [[fallthrough]];
@@ -243,6 +264,12 @@ void LoadSettings() {
 
     for (const SettingRow& row : kRows) {
         if (row.key == SettingsKey) LoadRow(row);
+    }
+    // A place is taken whole or not at all: one value made up would put the window elsewhere.
+    for (const SettingRow& row : kRows) {
+        if (row.kind == SettingKind::WindowPlace && WasNotTaken(row.name)) {
+            gReader.settings.window.width = 0;
+        }
     }
     LoadTreeBitmaps();
     LoadBookmarks();

@@ -12,13 +12,14 @@
 
 // How a setting is read, written and shown.
 enum class SettingKind : uint8_t {
-    FaceName,    // UTF-16 text of at most kFontNameUnits - 1 units, never cut inside a pair
-    SearchText,  // bytes up to kSearchStringBytes - 1 and a 0
-    Number,      // a 32-bit number, brought into lowest .. highest
-    Flags,       // the option word, taken as stored
-    ViewRow,     // loaded as the start line (16 bits); saved from the view's first shown row
-    Day,         // a calendar day or 0 (not a calendar day: 0); saved only when chosen
-    Lesson,      // 16 bits; saved with the day, when not 0
+    FaceName,     // UTF-16 text of at most kFontNameUnits - 1 units, never cut inside a pair
+    SearchText,   // bytes up to kSearchStringBytes - 1 and a 0
+    Number,       // a 32-bit number, brought into lowest .. highest
+    Flags,        // the option word, taken as stored
+    ViewRow,      // loaded as the start line (16 bits); saved from the view's first shown row
+    Day,          // a calendar day or 0 (not a calendar day: 0); saved only when chosen
+    Lesson,       // 16 bits; saved with the day, when not 0
+    WindowPlace,  // a number of the window's place; saved only when the run's window gave it
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the
@@ -45,8 +46,8 @@ void LoadDeviceOptions();
 
 // Start-up: writes "Program Path", then fills gReader.settings, gReader.day (day, Hebrew date,
 // title, lesson, start line), the tree bitmaps and the bookmarks. Numbers are brought into their
-// ranges; a stored day outside the calendar's days reads as no day. Installs the out-of-memory
-// stop.
+// ranges; a stored day outside the calendar's days reads as no day; a window place with a value
+// that could not be taken reads as no place (width 0). Installs the out-of-memory stop.
 void LoadSettings();
 // Shutdown: writes the settings and the bookmarks, releases the view, the tree bitmaps and the
 // bookmarks, and posts the quit request (0). Nothing is written unless LoadSettings ran to its

@@ -15,11 +15,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -420,6 +422,120 @@ TEST_F(MainWindowTest, QuitWritesTheHive) {
     EXPECT_TRUE(hive.contains(day)) << hive.toStdString();
     EXPECT_TRUE(hive.contains("\"Flags\"=dword:d1140044")) << hive.toStdString();
     EXPECT_TRUE(hive.contains("\"LastPosition\"=dword:00000001")) << hive.toStdString();
+}
+
+// The window as StartDayleaf placed it, once the platform shows it.
+DayleafWindow* StartPlaced() {
+    EXPECT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = gReader.mainWindow.window;
+    if (w) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    return w;
+}
+
+QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+QString PlaceLines(const QRect& r, int maximized) {
+    auto line = [](const char* name, int v) {
+        return QStringLiteral("\"%1\"=dword:%2\n")
+            .arg(QLatin1String(name))
+            .arg(static_cast<uint32_t>(v), 8, 16, QLatin1Char('0'));
+    };
+    return line("WindowLeft", r.x()) + line("WindowTop", r.y()) + line("WindowWidth", r.width()) +
+           line("WindowHeight", r.height()) + line("WindowMaximized", maximized);
+}
+
+constexpr char kReaderKey[] = "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n";
+
+// The first start: about 40 em of the lesson font (and the scroll bar) across, 85% of the
+// screen's height, centred. A place nobody chose is not stored.
+TEST_F(MainWindowTest, FirstStartOpensAPageCentredOnTheScreen) {
+    DayleafWindow* w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    const QRect screen = Available();
+    const QRect g = w->geometry();
+    EXPECT_EQ(g.height(), screen.height() * 85 / 100);
+    // The body text's font, as the lesson is drawn with it.
+    const FontHandle body = w->Picture().CreateFont(u"", 0, kWeightNormal);
+    const int em = QFontInfo(w->Picture().FontOf(body)).pixelSize();
+    w->Picture().ReleaseFont(body);
+    ASSERT_GT(em, 4);
+    const int text = g.width() - w->ScrollBar()->width();
+    EXPECT_GE(text, std::min(38 * em, screen.width())) << "em " << em;
+    EXPECT_LE(text, std::min(42 * em, screen.width())) << "em " << em;
+    EXPECT_LE(std::abs(g.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(g.center().y() - screen.center().y()), 1);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(HiveText().contains("\"Window")) << HiveText().toStdString();
+}
+
+// Moved, sized and maximised in one run, the window opens so in the next.
+TEST_F(MainWindowTest, PlaceAndMaximisedStateComeBackFromTheHive) {
+    const QRect screen = Available();
+    const QRect chosen(screen.x() + 30, screen.y() + 40, 420, 350);
+    DayleafWindow* w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    w->setGeometry(chosen);
+    QTRY_COMPARE(w->geometry(), chosen);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(HiveText().contains(PlaceLines(chosen, 0))) << HiveText().toStdString();
+    FinishDayleaf();
+
+    w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), chosen);
+    EXPECT_FALSE(w->isMaximized());
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    // The normal place stays beside the state.
+    EXPECT_TRUE(HiveText().contains(PlaceLines(chosen, 1))) << HiveText().toStdString();
+    FinishDayleaf();
+
+    w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isMaximized());
+    w->showNormal();
+    QTRY_COMPARE(w->geometry(), chosen);
+}
+
+// A place on a screen that is no longer there opens centred on the screen there is, at its size;
+// one the load could not take opens as a first start does and stays stored as it was.
+TEST_F(MainWindowTest, StoredPlaceOffTheScreensLandsCentred) {
+    const QRect screen = Available();
+    WriteHive(std::string(kReaderKey) +
+              PlaceLines(QRect(screen.right() + 2000, screen.y() + 50, 420, 350), 0).toStdString());
+    DayleafWindow* w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->size(), QSize(420, 350));
+    EXPECT_LE(std::abs(w->geometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(w->geometry().center().y() - screen.center().y()), 1);
+    FinishDayleaf();
+
+    const std::string unreadable =
+        std::string(kReaderKey) +
+        "\"WindowLeft\"=dword:00000030\n\"WindowTop\"=dword:ffff0000\n"
+        "\"WindowWidth\"=dword:000001a4\n\"WindowHeight\"=dword:0000015e\n";
+    WriteHive(unreadable);
+    w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry().height(), screen.height() * 85 / 100);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(HiveText().contains("\"WindowTop\"=dword:ffff0000")) << HiveText().toStdString();
+    EXPECT_TRUE(HiveText().contains("\"WindowLeft\"=dword:00000030")) << HiveText().toStdString();
+}
+
+// Full screen wins over a stored place, and a full-screen run stores none.
+TEST_F(MainWindowTest, FullScreenKeepsItsMeaningAndTheStoredPlace) {
+    const QRect kept(10, 20, 420, 350);
+    WriteHive("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"FullScreen\"=dword:00000001\n\n" +
+              std::string(kReaderKey) + PlaceLines(kept, 0).toStdString());
+    DayleafWindow* w = StartPlaced();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isFullScreen());
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(HiveText().contains(PlaceLines(kept, 0))) << HiveText().toStdString();
 }
 
 // A hive whose folder cannot be made: the quit shows the box over the window, and No quits

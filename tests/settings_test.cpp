@@ -661,6 +661,44 @@ TEST_F(SettingsTest, StoredNumbersAreBroughtIntoTheirRanges) {
     EXPECT_LE(gReader.settings.font.fontSize, kMaxFontSize);
 }
 
+// The window's place is read whole or not at all, and written only when the run's window gave
+// it: a run that never had one leaves the stored place, even one the load could not take.
+TEST_F(SettingsTest, WindowPlaceIsWrittenOnlyFromTheRunsWindow) {
+    const char* names[] = {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight",
+                           "WindowMaximized"};
+    const uint32_t stored[] = {static_cast<uint32_t>(-1500), 40, 700, 600, 1};
+    for (size_t i = 0; i < std::size(names); ++i) Reg().SetNumber(kUserKey, names[i], stored[i]);
+    LoadSettings();
+    const WindowPlacement& w = gReader.settings.window;
+    EXPECT_EQ(w.left, -1500);
+    EXPECT_EQ(w.top, 40);
+    EXPECT_EQ(w.width, 700);
+    EXPECT_EQ(w.height, 600);
+    EXPECT_EQ(w.maximized, 1);
+    EXPECT_FALSE(w.known);
+
+    // A top beyond any screen's coordinates: no place at all, and the save keeps it.
+    Reg().SetNumber(kUserKey, "WindowTop", 0x00100000);
+    gReader.settings = Settings{};
+    ResetSettingsState();
+    LoadSettings();
+    EXPECT_EQ(gReader.settings.window.width, 0);
+    SaveSettings();
+    EXPECT_EQ(NumberOf(Stored("WindowTop")), 0x00100000u);
+    EXPECT_EQ(NumberOf(Stored("WindowWidth")), 700u);
+
+    // The run's window moved: every value of its place is written.
+    ResetSettingsState();
+    ResetQuitRequest();
+    LoadSettings();
+    gReader.settings.window = {10, 0, 500, 400, 0, true};
+    SaveSettings();
+    const uint32_t written[] = {10, 0, 500, 400, 0};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(NumberOf(Stored(names[i])), written[i]) << names[i];
+    }
+}
+
 // The largest numbers a hive can hold still give a page with text inside its margin.
 TEST_F(SettingsTest, StoredExtremesStillGiveAPage) {
     for (uint32_t extreme : {0x7FFFFFFFu, 0x80000000u}) {

@@ -87,7 +87,8 @@ std::string SettingText(const SettingRow& setting) {
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
             [[fallthrough]];
-        case SettingKind::ViewRow: return std::to_string(setting.get());
+        case SettingKind::ViewRow:
+        case SettingKind::WindowPlace: return std::to_string(setting.get());
     }
     return {};
 }
