@@ -226,6 +226,38 @@ TEST_F(MainWindowTest, AtMidnightTheReaderFollowsTheClockUnlessADayWasChosen) {
     }
 }
 
+// The clock jumps while the timer still waits (as after a night asleep): the wake-up report and
+// the window's activation each take the reader to the new day.
+TEST_F(MainWindowTest, AfterWakingOrOnActivationTheReaderCatchesUpWithTheClock) {
+    for (const bool byActivation : {false, true}) {
+        SCOPED_TRACE(byActivation ? "activation" : "wake-up");
+        WriteHive("");
+        SetFixedLocalDate(std::nullopt);
+        SetLocalClockStart(LocalTime{kCommonDay, kMsPerDay / 2});
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        QWidget other;
+        if (byActivation) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        SetLocalClockStart(LocalTime{GregorianDate{3, 12, 2025}, kMsPerDay / 4});
+        QTest::qWait(50);
+        ASSERT_EQ(gReader.day.fixedDay, Today());
+        if (byActivation) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        } else {
+            ASSERT_TRUE(QMetaObject::invokeMethod(w, "OnPrepareForSleep", Q_ARG(bool, false)));
+        }
+        EXPECT_EQ(gReader.day.fixedDay, Today() + 2);
+        EXPECT_EQ(gReader.settings.flags & FlagChosenDay, 0u);
+        FinishDayleaf();
+        SetLocalClockStart(std::nullopt);
+    }
+}
+
 TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
     WriteHive("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:00000001\n");
     DayleafWindow* w = Start();
