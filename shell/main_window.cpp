@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "clipboard/clipboard_copy.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
+#include "platform/clock.h"
 #include "platform/hive_file.h"
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_services.h"
@@ -52,6 +56,8 @@ constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
 constexpr int kIconFallbackMs = 500;
+// After the date's change, so that the clock read when the timer fires is on the new day.
+constexpr int64_t kDayChangeSlackMs = 50;
 
 FixedDay CalendarHook(FixedDay initialDay) {
     return ShowCalendar(gReader.mainWindow.window, initialDay);
@@ -459,6 +465,7 @@ void DayleafWindow::HandleInstanceRequest() {
 void DayleafWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    if (dayTimer_) dayTimer_->stop();
     // Give back the view's surface; the fonts go with it.
     if (gReader.view) gReader.view->surface = nullptr;
     gReader.textWindow.titleFont = FontHandle::None;
@@ -537,11 +544,52 @@ void DayleafWindow::changeEvent(QEvent* event) {
         surface_.Resize(ClientRect().size(), devicePixelRatioF());
         needsPaint_ = true;
         update();
-    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-               !gReader.device.ignoreActivate && gReader.device.fullScreen && !isFullScreen()) {
-        showFullScreen();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (!gReader.device.ignoreActivate && gReader.device.fullScreen && !isFullScreen()) {
+            showFullScreen();
+        }
+        if (dayTimer_) CheckTheDay();
     }
     QWidget::changeEvent(event);
+}
+
+void DayleafWindow::WatchTheClock() {
+    if (dayTimer_ || destroyed_) return;
+    dayTimer_ = new QTimer(this);
+    dayTimer_->setSingleShot(true);
+    dayTimer_->setTimerType(Qt::PreciseTimer);
+    connect(dayTimer_, &QTimer::timeout, this, &DayleafWindow::CheckTheDay);
+    ScheduleDayChange();
+    // The timer counts on a clock that stops while the machine sleeps; logind says when it
+    // wakes. Without a system bus the activation check still catches the new day.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected()) {
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+                    QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
+    }
+}
+
+void DayleafWindow::ScheduleDayChange() {
+    const std::optional<int64_t> ms = MillisecondsToNextDay();
+    if (!ms) {
+        dayTimer_->stop();
+        return;
+    }
+    dayTimer_->start(static_cast<int>(
+        std::min<int64_t>(*ms + kDayChangeSlackMs, std::numeric_limits<int>::max())));
+}
+
+void DayleafWindow::CheckTheDay() {
+    if (destroyed_) return;
+    // A dialog's or message's own loop runs; the activation after it closes checks again.
+    if (!QApplication::activeModalWidget()) FollowTheClock(*this);
+    ScheduleDayChange();
+}
+
+void DayleafWindow::OnPrepareForSleep(bool sleeping) {
+    if (!sleeping && dayTimer_) CheckTheDay();
 }
 
 void DayleafWindow::keyPressEvent(QKeyEvent* event) {
@@ -671,6 +719,7 @@ int StartDayleaf(const std::u16string& commandLine) {
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
+    window->WatchTheClock();
     gWindowUp = true;
     if (gInstanceRequestWaiting) {
         // A start that came while this one was still on its way.

@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QScrollBar;
+class QTimer;
 class QToolBar;
 class InstanceServer;
 class DayleafWindow;
@@ -51,6 +52,10 @@ public:
     // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
 
+    // Follows the clock from now on: the day is checked at each change of date, when the window
+    // is activated and after the machine wakes.
+    void WatchTheClock();
+
     // Decodes the icon's pictures once, at the loop's next turn (called after the first frame).
     void ScheduleIcon();
 
@@ -74,10 +79,17 @@ protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
+private slots:
+    void OnPrepareForSleep(bool sleeping);
+
 private:
     void CreateBar();
     // The normal client area and the maximised state as they are.
     WindowPlacement PlacementNow() const;
+    // Sets the day timer to the next change of date (none while the date is fixed).
+    void ScheduleDayChange();
+    // Goes to the new day when the clock has moved on, then sets the timer again.
+    void CheckTheDay();
     void PlaceChildren();
     QRect ClientRect() const;
 
@@ -86,6 +98,7 @@ private:
     QToolBar* bar_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* bookmark_ = nullptr;
+    QTimer* dayTimer_ = nullptr;
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;
     bool destroyed_ = false;

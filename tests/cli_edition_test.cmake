@@ -9,7 +9,7 @@ function(run_cli)
 endfunction()
 
 if(NOT EDITION)
-  set(EDITION regular)
+  set(EDITION complete)
 endif()
 set(names_regular "Regular Year")
 set(names_leap "Leap Year")

@@ -207,4 +207,61 @@ TEST_F(Navigation, TodayWhileTodayIsShownReloadsFromTheTop) {
     EXPECT_EQ(gBookmarkChecks, 1);
 }
 
+// The clock's date moves on under a reader that shows `shown`, chosen or not: the reader follows
+// only a day it did not choose and that the edition carries, by the road of the Today command.
+TEST_F(Navigation, TheReaderFollowsTheClockOnlyToAnUnchosenDayTheEditionCarries) {
+    const FixedDay lastCommon = HebrewToFixed(9, 18, 5768);  // the next day opens a leap cycle
+    const FixedDay common = GregorianToFixed(11, 1, 2007);
+    struct Case {
+        const char* name;
+        FixedDay shown;
+        bool chosen;
+        FixedDay clock;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"unchosen, the next day", common, false, common + 1, true},
+        {"unchosen, two days on (the machine slept)", common, false, common + 2, true},
+        {"unchosen, the same day", common, false, common, false},
+        {"chosen, the next day", common - 3, true, common + 1, false},
+        {"unchosen, into a cycle the edition lacks", lastCommon, false, lastCommon + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gReader.view);
+        ResetReaderRecords();
+        gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
+        const HebrewDate shownDate = FixedToHebrew(c.shown);
+        SetFixedLocalDate(GregorianDate{11, 1, 2007});
+        if (c.chosen) {
+            StartOn(c.shown);
+        } else {
+            SetFixedLocalDate(FixedToGregorian(c.shown));
+            StartOn(0);
+        }
+        ASSERT_EQ(gReader.day.fixedDay, c.shown);
+        gBookmarkChecks = 0;
+        const LessonId before = gReader.day.lessonId;
+        SetFixedLocalDate(FixedToGregorian(c.clock));
+        EXPECT_EQ(ClockHasMovedOn(), c.moves);
+        EXPECT_EQ(FollowTheClock(window), c.moves);
+        EXPECT_EQ(gReader.day.fixedDay, c.moves ? c.clock : c.shown);
+        EXPECT_EQ((gReader.settings.flags & FlagChosenDay) != 0, c.chosen);
+        if (c.moves) {
+            EXPECT_EQ(gReader.day.lessonId, ScheduleLessonId(FixedToHebrew(c.clock)));
+            EXPECT_EQ(ShownText(), LessonName(gReader.day.lessonId));
+            uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+            ASSERT_GT(FormatDateTitle(FixedToHebrew(c.clock), title), 0);
+            EXPECT_STREQ(reinterpret_cast<const char*>(gReader.day.dateTitle),
+                         reinterpret_cast<const char*>(title));
+            EXPECT_EQ(gBookmarkChecks, 1);
+        } else {
+            EXPECT_EQ(gReader.day.hebrew, shownDate);
+            EXPECT_EQ(gReader.day.lessonId, before);
+            EXPECT_EQ(gBookmarkChecks, 0);
+        }
+        EXPECT_TRUE(boxes.boxes.shown.empty());
+    }
+}
+
 }  // namespace

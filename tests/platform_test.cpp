@@ -1,7 +1,9 @@
 // The platform's toolkit-free services: the civil date parser, the date override and resources.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/checked_alloc.h"
 #include "platform/clock.h"
@@ -93,4 +95,61 @@ TEST(CheckedAlloc, RunsTheHandlerOnEachFailure) {
     EXPECT_EQ(CheckedAlloc(8), nullptr);
     EXPECT_EQ(gOutOfMemoryCalls, 1);
     ResetCheckedAlloc();
+}
+
+TEST(LocalTime, ParsesTimesOfTheDayAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<LocalTime> time;
+    };
+    const Case cases[] = {
+        {"2026-12-18T23:59:58", LocalTime{{12, 18, 2026}, 86'398'000}},
+        {"2026-12-18T00:00", LocalTime{{12, 18, 2026}, 0}},
+        {"2024-02-29T12:30", LocalTime{{2, 29, 2024}, 45'000'000}},
+        {"2026-12-18T24:00", std::nullopt},
+        {"2026-12-18T23:60", std::nullopt},
+        {"2026-12-18T23:59:60", std::nullopt},
+        {"2026-02-29T10:00", std::nullopt},
+        {"2026-12-18 10:00", std::nullopt},
+        {"2026-12-18T10:00:", std::nullopt},
+        {"2026-12-18T1:00", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseLocalTime(c.text), c.time) << c.text;
+}
+
+TEST(LocalTime, AddingCarriesAcrossMidnightMonthsAndYears) {
+    EXPECT_EQ(AddMilliseconds({{12, 31, 2026}, 86'399'000}, 1000), (LocalTime{{1, 1, 2027}, 0}));
+    EXPECT_EQ(AddMilliseconds({{2, 28, 2024}, 0}, kMsPerDay + 5), (LocalTime{{2, 29, 2024}, 5}));
+    EXPECT_EQ(AddMilliseconds({{2, 28, 2023}, 0}, kMsPerDay), (LocalTime{{3, 1, 2023}, 0}));
+    EXPECT_EQ(AddMilliseconds({{3, 1, 2000}, 10}, 146'097 * kMsPerDay),  // 400 years
+              (LocalTime{{3, 1, 2400}, 10}));
+}
+
+TEST(LocalTime, ATimeInTheEnvironmentRunsOnAndNamesTheNextChange) {
+    setenv("DAYLEAF_TODAY", "2026-12-18", 1);
+    EXPECT_EQ(MillisecondsToNextDay(), std::nullopt);  // a day that does not end
+    setenv("DAYLEAF_TODAY", "2026-12-18T23:59:59", 1);
+    EXPECT_EQ(ReadLocalDate(), (GregorianDate{12, 18, 2026}));
+    const std::optional<int64_t> left = MillisecondsToNextDay();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_GT(*left, 800);
+    EXPECT_LE(*left, 1000);
+    usleep(static_cast<useconds_t>(*left + 20) * 1000);
+    EXPECT_EQ(ReadLocalDate(), (GregorianDate{12, 19, 2026}));
+    EXPECT_GT(*MillisecondsToNextDay(), kMsPerDay - 1000);
+    // A test's clock comes before the environment, a fixed date before both.
+    SetLocalClockStart(LocalTime{{12, 31, 2026}, kMsPerDay - 1});
+    usleep(5000);
+    EXPECT_EQ(ReadLocalDate(), (GregorianDate{1, 1, 2027}));
+    SetFixedLocalDate(GregorianDate{3, 4, 2005});
+    EXPECT_EQ(ReadLocalDate(), (GregorianDate{3, 4, 2005}));
+    EXPECT_EQ(MillisecondsToNextDay(), std::nullopt);
+    SetFixedLocalDate(std::nullopt);
+    SetLocalClockStart(std::nullopt);
+    unsetenv("DAYLEAF_TODAY");
+    // The system clock: its next midnight is within a day of 25 hours.
+    const std::optional<int64_t> system = MillisecondsToNextDay();
+    ASSERT_TRUE(system.has_value());
+    EXPECT_GT(*system, 0);
+    EXPECT_LE(*system, 25 * 3'600'000);
 }

@@ -103,6 +103,7 @@ protected:
     void TearDown() override {
         FinishDayleaf();
         SetFixedLocalDate(std::nullopt);
+        SetLocalClockStart(std::nullopt);
         edition_.reset();
     }
 
@@ -190,6 +191,73 @@ TEST_F(MainWindowTest, FirstWindowShowsTheDaysTitleAndLesson) {
     EXPECT_EQ(gReader.mainWindow.barWindow->geometry().top(), 0);
     EXPECT_GE(gReader.view->area.top, gReader.mainWindow.barHeight);
     EXPECT_GT(title.top(), gReader.view->area.top);
+}
+
+// The clock runs from two seconds before midnight: a reader on today moves on to the next day's
+// lesson, title and all, and a day the reader chose stays.
+TEST_F(MainWindowTest, AtMidnightTheReaderFollowsTheClockUnlessADayWasChosen) {
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "a chosen day" : "today");
+        WriteHive("");
+        SetFixedLocalDate(std::nullopt);
+        SetLocalClockStart(LocalTime{kCommonDay, kMsPerDay - 2000});
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(gReader.day.fixedDay, Today());
+        if (chosen) w->HandleCommand(CmdPrevDay);
+        const FixedDay shown = gReader.day.fixedDay;
+        for (int i = 0; i < 600 && ReadLocalDate() == kCommonDay; ++i) QTest::qWait(10);
+        ASSERT_NE(ReadLocalDate(), kCommonDay);
+        const FixedDay expected = chosen ? shown : Today() + 1;
+        for (int i = 0; i < 300 && gReader.day.fixedDay != expected; ++i) QTest::qWait(10);
+        QTest::qWait(chosen ? 300 : 0);  // time for a move that must not come
+        EXPECT_EQ(gReader.day.fixedDay, expected);
+        EXPECT_EQ((gReader.settings.flags & FlagChosenDay) != 0, chosen);
+        if (!chosen) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.day.dateTitle)),
+                      "11 Adar, 5785");
+            const LessonId id = ScheduleLessonId(FixedToHebrew(Today() + 1));
+            EXPECT_EQ(gReader.day.lessonId, id);
+            ASSERT_TRUE(gReader.view && gReader.view->text);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(gReader.view->text.data() + 2)),
+                "Lesson " + std::to_string((id >> 8) & 0xF) + "/" + std::to_string(id & 0x1F));
+        }
+        FinishDayleaf();
+        SetLocalClockStart(std::nullopt);
+    }
+}
+
+// The clock jumps while the timer still waits (as after a night asleep): the wake-up report and
+// the window's activation each take the reader to the new day.
+TEST_F(MainWindowTest, AfterWakingOrOnActivationTheReaderCatchesUpWithTheClock) {
+    for (const bool byActivation : {false, true}) {
+        SCOPED_TRACE(byActivation ? "activation" : "wake-up");
+        WriteHive("");
+        SetFixedLocalDate(std::nullopt);
+        SetLocalClockStart(LocalTime{kCommonDay, kMsPerDay / 2});
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        QWidget other;
+        if (byActivation) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        SetLocalClockStart(LocalTime{GregorianDate{3, 12, 2025}, kMsPerDay / 4});
+        QTest::qWait(50);
+        ASSERT_EQ(gReader.day.fixedDay, Today());
+        if (byActivation) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        } else {
+            ASSERT_TRUE(QMetaObject::invokeMethod(w, "OnPrepareForSleep", Q_ARG(bool, false)));
+        }
+        EXPECT_EQ(gReader.day.fixedDay, Today() + 2);
+        EXPECT_EQ(gReader.settings.flags & FlagChosenDay, 0u);
+        FinishDayleaf();
+        SetLocalClockStart(std::nullopt);
+    }
 }
 
 TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {

@@ -6,6 +6,7 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
+#include "settings/settings_model.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 
@@ -40,4 +41,18 @@ FixedDay LessonTargetDay(LessonId id, HebrewDate from) {
 
 void GoToLesson(WindowHost& window, LessonId id) {
     GoToDay(window, LessonTargetDay(id, gCurrentDay.hebrew));
+}
+
+bool ClockHasMovedOn() {
+    if ((gSettings.flags & FlagChosenDay) != 0) return false;
+    const GregorianDate today = ReadDeviceDate();
+    const FixedDay day = GregorianToFixed(today.month, today.day, today.year);
+    if (day == gCurrentDay.fixedDay || !IsCalendarDay(day)) return false;
+    return EditionCarriesCycle(IsLeapCycleDate(FixedToHebrew(day)));
+}
+
+bool FollowTheClock(WindowHost& window) {
+    if (!ClockHasMovedOn()) return false;
+    GoToDay(window, 0);
+    return true;
 }

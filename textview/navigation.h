@@ -21,3 +21,10 @@ void GoToLesson(WindowHost& window, LessonId id);
 
 // The fixed day GoToLesson goes to for `id` from the Hebrew date `from`.
 FixedDay LessonTargetDay(LessonId id, HebrewDate from);
+
+// Whether the reader follows the clock to a new day now: no day was chosen, the clock's date is
+// no longer the current day, and the edition carries the new day's cycle (a day it does not
+// carry waits for the reader's own move rather than raising a message unasked).
+bool ClockHasMovedOn();
+// Goes to today as the Today command does when ClockHasMovedOn; true when it did.
+bool FollowTheClock(WindowHost& window);

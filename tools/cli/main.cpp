@@ -34,7 +34,9 @@ void PrintHelp(std::FILE* out) {
     for (const CliCommand& c : kCommands) {
         std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
     }
-    std::fprintf(out, "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today.\n");
+    std::fprintf(out,
+                 "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today;\n"
+                 "DAYLEAF_TODAY=YYYY-MM-DDTHH:MM[:SS] starts the clock at that local time.\n");
 }
 
 }  // namespace
