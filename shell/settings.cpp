@@ -58,6 +58,9 @@ const SettingRow kRows[] = {
      [](int32_t v) {
          gReader.day.lessonId = static_cast<LessonId>(static_cast<uint32_t>(v) & 0xFFFF);
      }},
+    {SettingsKey, "ReadingColumn", SettingKind::Number, kDefaultReadingColumn, 0, kMaxReadingColumn,
+     true, [] { return gReader.settings.readingColumn; },
+     [](int32_t v) { gReader.settings.readingColumn = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
