@@ -85,10 +85,18 @@ int ApplyFontKeepingPlace(WindowHost& window) {
     LessonView* view = gLessonView.get();
     if (!view) return kViewNoView;
     const bool anchored = view->text && view->lineCount > 0;
-    const uint16_t anchor = TopAnchor(*view);
+    const bool same =
+        gTextWindow.keptText == view->text.data() && gTextWindow.keptRow == view->topRow;
+    const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
     FitReadingColumn(*view, gSettings.font);
     const int status = ApplyFont(view, &gSettings.font);
-    if (anchored && view->lineCount > 0) view->topRow = RowOfOffset(*view, anchor);
+    gTextWindow.keptText = nullptr;
+    if (anchored && view->lineCount > 0) {
+        view->topRow = RowOfOffset(*view, anchor);
+        gTextWindow.keptText = view->text.data();
+        gTextWindow.keptRow = view->topRow;
+        gTextWindow.keptOffset = anchor;
+    }
     RepaintAll(&window);
     return status;
 }
