@@ -110,9 +110,9 @@ TEST_F(ZoomTest, StepsKeepTheTopLineAtTheTop) {
         bool changes;
         int32_t fontSize;
     } steps[] = {
-        {ZoomStep::In, true, 14},      {ZoomStep::In, true, 16},  {ZoomStep::In, true, 18},
+        {ZoomStep::In, true, 14},      {ZoomStep::In, true, 16},      {ZoomStep::In, true, 18},
         {ZoomStep::Out, true, 16},     {ZoomStep::Default, true, 13}, {ZoomStep::Out, true, 12},
-        {ZoomStep::Out, true, 11},     {ZoomStep::Out, true, 10}, {ZoomStep::Out, false, 10},
+        {ZoomStep::Out, true, 11},     {ZoomStep::Out, true, 10},     {ZoomStep::Out, false, 10},
         {ZoomStep::Default, true, 13}, {ZoomStep::In, true, 14},
     };
     ScrollBy(gReader.view.get(), 17);  // somewhere inside a verse
