@@ -85,8 +85,9 @@ int ApplyFontKeepingPlace(WindowHost& window) {
     LessonView* view = gLessonView.get();
     if (!view) return kViewNoView;
     const bool anchored = view->text && view->lineCount > 0;
-    const bool same =
-        gTextWindow.keptText == view->text.data() && gTextWindow.keptRow == view->topRow;
+    const bool same = gTextWindow.keptText == view->text.data() &&
+                      gTextWindow.keptLesson == gCurrentDay.lessonId &&
+                      gTextWindow.keptRow == view->topRow;
     const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
     FitReadingColumn(*view, gSettings.font);
     const int status = ApplyFont(view, &gSettings.font);
@@ -94,6 +95,7 @@ int ApplyFontKeepingPlace(WindowHost& window) {
     if (anchored && view->lineCount > 0) {
         view->topRow = RowOfOffset(*view, anchor);
         gTextWindow.keptText = view->text.data();
+        gTextWindow.keptLesson = gCurrentDay.lessonId;
         gTextWindow.keptRow = view->topRow;
         gTextWindow.keptOffset = anchor;
     }

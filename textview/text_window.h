@@ -33,9 +33,10 @@ struct TextWindow {
     ClientSize client;      // the client size the text area was placed for
     int32_t fullLeft = 0;   // the text area before the reading column narrows it
     int32_t fullWidth = 0;
-    // The place the last font change kept: while the view still shows that row of that text,
+    // The place the last font change kept: while the view still shows that row of that lesson,
     // the next change keeps the same character, so steps there and back do not drift.
     const uint8_t* keptText = nullptr;
+    LessonId keptLesson = 0;
     uint16_t keptRow = 0;
     uint16_t keptOffset = 0;
     FontHandle titleFont = FontHandle::None;
