@@ -47,6 +47,7 @@ struct Settings {
     uint8_t searchString[kSearchStringBytes] = {};
     uint32_t flags = kDefaultFlags;
     WindowPlacement window;
+    int32_t readingColumn = 0;  // em; 0: the full width
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200
@@ -56,6 +57,9 @@ struct Settings {
 inline constexpr int32_t kMaxFontSize = 200;
 inline constexpr int32_t kMaxFontAsciiBase = 0xFFFF - 25;
 inline constexpr int32_t kMaxSurroundingGutter = 48;
+// The reading column's measure in em when the hive holds none, and the widest one taken.
+inline constexpr int32_t kDefaultReadingColumn = 38;
+inline constexpr int32_t kMaxReadingColumn = 200;
 
 // Read once at start-up, never written.
 struct DeviceOptions {

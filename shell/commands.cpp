@@ -25,6 +25,9 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdCopy, "CmdCopy"},
     {CmdAppendClipboard, "CmdAppendClipboard"},
     {CmdExit, "CmdExit"},
+    {CmdZoomIn, "CmdZoomIn"},
+    {CmdZoomOut, "CmdZoomOut"},
+    {CmdZoomDefault, "CmdZoomDefault"},
 };
 
 constexpr MenuItem kGoMenu[] = {
@@ -69,6 +72,11 @@ constexpr Shortcut kShortcuts[] = {
     {'C', true, false, CmdCopy},     {'E', true, false, CmdAppendClipboard},
     {'Q', true, false, CmdExit},
 };
+constexpr Shortcut kZoomShortcuts[] = {
+    {VkPlus, true, false, CmdZoomIn},
+    {VkMinus, true, false, CmdZoomOut},
+    {VkDigit0, true, false, CmdZoomDefault},
+};
 
 }  // namespace
 
@@ -100,6 +108,9 @@ KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearc
 }
 
 uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift) {
+    for (const Shortcut& s : kZoomShortcuts) {
+        if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;
+    }
     if (shift) return 0;
     for (const Shortcut& s : kShortcuts) {
         if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;

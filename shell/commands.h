@@ -22,6 +22,10 @@ inline constexpr uint16_t CmdSearchAgain = 117;
 inline constexpr uint16_t CmdCopy = 40007;
 inline constexpr uint16_t CmdAppendClipboard = 40009;
 inline constexpr uint16_t CmdExit = 40005;
+// Zoom keys: no menu items.
+inline constexpr uint16_t CmdZoomIn = 40101;
+inline constexpr uint16_t CmdZoomOut = 40102;
+inline constexpr uint16_t CmdZoomDefault = 40103;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -57,6 +61,9 @@ enum : int {
     VkRight = 0x27,
     VkDown = 0x28,
     VkF3 = 0x72,
+    VkDigit0 = '0',
+    VkPlus = 0xBB,   // the "=" and "+" key, and the keypad's plus
+    VkMinus = 0xBD,  // the "-" key, and the keypad's minus
 };
 
 // The rows of the view that the key and scroll decisions look at.
@@ -82,7 +89,8 @@ struct KeyAction {
 KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText);
 
 // The combinations behind the menu's shortcut labels: the command for vk with the given
-// modifiers, or 0. Plain keys of the key table never match, so the table keeps them.
+// modifiers, or 0. Plain keys of the key table never match, so the table keeps them. The zoom
+// keys take Ctrl with or without Shift (Ctrl+Plus is Ctrl+Shift+= on many keyboards).
 uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift);
 
 enum class ScrollCode {

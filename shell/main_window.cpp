@@ -43,6 +43,7 @@
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "shell/window_placement.h"
+#include "shell/zoom.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
@@ -88,6 +89,10 @@ int VirtualKey(const QKeyEvent& event) {
         case Qt::Key_Right: return VkRight;
         case Qt::Key_Down: return VkDown;
         case Qt::Key_F3: return VkF3;
+        case Qt::Key_0: return VkDigit0;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: return VkPlus;
+        case Qt::Key_Minus: return VkMinus;
         default: break;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
@@ -399,10 +404,20 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                 const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
                 DrawTitle(surface_);
                 surface_.SetBackgroundMode(mode);
+                if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
                 ApplyFont(gReader.view.get(), &gReader.settings.font);
             }
             return true;
         }
+        case CmdZoomIn:
+        case CmdZoomOut:
+        case CmdZoomDefault:
+            if (!surfaceGone_) {
+                ZoomLesson(*this, id == CmdZoomIn    ? ZoomStep::In
+                                  : id == CmdZoomOut ? ZoomStep::Out
+                                                     : ZoomStep::Default);
+            }
+            return true;
         case CmdCopy: CopyLessonToClipboard(view, false); return true;
         case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
         default: return false;

@@ -606,6 +606,28 @@ TEST_F(MainWindowTest, FullScreenKeepsItsMeaningAndTheStoredPlace) {
     EXPECT_TRUE(HiveText().contains(PlaceLines(kept, 0))) << HiveText().toStdString();
 }
 
+TEST_F(MainWindowTest, ZoomKeysStepTheFontAndTheHiveKeepsTheLastStep) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(gReader.settings.font.fontSize, 0);
+    QTest::keyClick(w, Qt::Key_Equal, Qt::ControlModifier);
+    const int32_t first = gReader.settings.font.fontSize;
+    EXPECT_GT(first, 0);
+    QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    const int32_t second = gReader.settings.font.fontSize;
+    EXPECT_GT(second, first);
+    EXPECT_EQ(gReader.view->font.fontSize, second);
+    QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(gReader.settings.font.fontSize, first);
+    QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(gReader.settings.font.fontSize, second);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    const QString hive = HiveText();
+    EXPECT_TRUE(
+        hive.contains(QStringLiteral("\"FontSize\"=dword:%1").arg(second, 8, 16, QLatin1Char('0'))))
+        << hive.toStdString();
+}
+
 // A hive whose folder cannot be made: the quit shows the box over the window, and No quits
 // without the save.
 TEST_F(MainWindowTest, QuitThatCannotSaveAsksAndQuitsAnyway) {

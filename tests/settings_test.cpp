@@ -934,3 +934,29 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     EXPECT_NE(after.find("\"Program Path\"=\""), std::string::npos) << after;
     fs::remove_all(dir);
 }
+
+TEST_F(SettingsTest, ReadingColumnIs38EmFromAnEmptyHiveAndKeepsAStoredMeasure) {
+    EXPECT_EQ(Settings{}.readingColumn, 0);  // the record alone: the full width
+    struct Case {
+        const char* name;
+        std::optional<int32_t> stored;
+        int32_t loaded;
+    } cases[] = {
+        {"nothing stored", std::nullopt, 38},
+        {"the full width chosen", 0, 0},
+        {"a wider measure", 60, 60},
+        {"past the widest", 5000, kMaxReadingColumn},
+        {"negative", -4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        // The first case runs on the empty hive; the others store their value.
+        if (c.stored) Reg().SetNumber(kUserKey, "ReadingColumn", static_cast<uint32_t>(*c.stored));
+        LoadSettings();
+        EXPECT_EQ(gReader.settings.readingColumn, c.loaded);
+        gReader.settings.readingColumn = 24;
+        SaveSettings();
+        EXPECT_EQ(NumberOf(Stored("ReadingColumn")), 24u);
+    }
+}

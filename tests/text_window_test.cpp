@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,111 @@ TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {
         if (c.dayOffset == 0) {
             EXPECT_EQ(gReader.view->text.data(), shown);
         }
+    }
+}
+
+// Numbered verses: the label column starts each paragraph at the text area's left edge.
+std::vector<uint8_t> VerseLesson(LessonId) {
+    std::vector<FixtureParagraph> p;
+    p.push_back({0xCC, 0, "A heading centred over the verses"});
+    for (int i = 1; i <= 12; ++i) {
+        p.push_back({0x81, 64,
+                     std::to_string(i) + " Verse " + std::to_string(i) +
+                         " with words enough for a line or two at the narrow widths."});
+    }
+    return LessonBytes(p);
+}
+
+TEST_F(TextWindowTest, ReadingColumnCentresTheTextWithinTheWindow) {
+    struct Case {
+        int32_t width;
+        int32_t gutter;
+        int32_t columnEm;
+        int32_t left, columnWidth;  // the text area's
+    } cases[] = {
+        {200, 0, 38, 8, 184},    {240, 0, 38, 8, 224},    {623, 0, 38, 8, 607},
+        {624, 0, 38, 8, 608},    {640, 0, 38, 16, 608},   {1400, 0, 38, 396, 608},
+        {2000, 0, 38, 696, 608}, {1400, 0, 20, 540, 320}, {1400, 4, 38, 396, 608},
+        {1400, 0, 0, 0, 1400},   {200, 0, 0, 0, 200},     {200, 6, 0, 6, 188},
+    };
+    FixtureEdition verses(VerseLesson);
+    gReader.settings.font.fontSize = 16;  // the em: rows of 16 pixels
+    constexpr int32_t kHalfEm = 8;
+    for (const Case& c : cases) {
+        for (const bool resized : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.width << " px, gutter " << c.gutter << ", "
+                                            << c.columnEm << " em" << (resized ? ", resized" : ""));
+            gReader.settings.readingColumn = c.columnEm;
+            gReader.device.surroundingGutter = c.gutter;
+            DestroyView(gReader.view);
+            window.size = {resized ? 300 : c.width, 400};
+            Open(kCheshvan20);
+            if (resized) {
+                window.size = {c.width, 400};
+                ResizeView(window, c.width, 400);
+            }
+            ASSERT_NE(gReader.view, nullptr);
+            const ViewArea& area = gReader.view->area;
+            EXPECT_EQ(area.left, c.left);
+            EXPECT_EQ(area.width, c.columnWidth);
+            // The title bar keeps the whole window.
+            EXPECT_EQ(gReader.textWindow.titleBar.left, 0);
+            EXPECT_EQ(gReader.textWindow.titleBar.width, c.width);
+            // Centred in what the gutter leaves, and every line inside the column.
+            const int32_t right = c.width - 2 * c.gutter - (area.left - c.gutter) - area.width;
+            EXPECT_LE(std::abs(right - (area.left - c.gutter)), 1);
+            for (uint32_t i = 0; i < gReader.view->lineCount; ++i) {
+                const ViewLine& line = gReader.view->lines[i];
+                EXPECT_GE(line.x - line.labelWidth, area.left) << "line " << i;
+                EXPECT_LE(line.x + line.width, area.left + area.width) << "line " << i;
+                if (c.columnEm > 0) {
+                    EXPECT_GE(line.x - line.labelWidth, kHalfEm) << "line " << i;
+                    EXPECT_LE(line.x + line.width, c.width - kHalfEm) << "line " << i;
+                }
+            }
+            // The margins are painted with the text area.
+            RecordingSurface& surface = *window.OwnSurface();
+            surface.ops.clear();
+            PaintWindow(nullptr, window);
+            const Rect whole{c.gutter, area.top, c.width - c.gutter, area.top + area.height};
+            bool erased = false;
+            for (const DrawOp& op : surface.ops) {
+                if (op.kind == DrawOpKind::Fill && op.rect.left <= whole.left &&
+                    op.rect.right >= whole.right && op.rect.top == whole.top) {
+                    erased = true;
+                }
+            }
+            EXPECT_TRUE(erased);
+        }
+    }
+}
+
+TEST_F(TextWindowTest, ReadingColumnFollowsTheFont) {
+    FixtureEdition verses(VerseLesson);
+    gReader.settings.readingColumn = 38;
+    gReader.settings.font.fontSize = 16;
+    window.size = {1400, 400};
+    Open(kCheshvan20);
+    ASSERT_NE(gReader.view, nullptr);
+    EXPECT_EQ(gReader.view->area.width, 608);
+    gReader.settings.font.fontSize = 20;
+    ApplyFontKeepingPlace(window);
+    EXPECT_EQ(gReader.view->area.left, 320);
+    EXPECT_EQ(gReader.view->area.width, 760);
+}
+
+TEST(ReadingColumn, PlacesAColumnOfAtMostTheMeasure) {
+    struct Case {
+        int32_t width, em, columnEm;
+        ColumnSpan expected;
+    } cases[] = {
+        {1000, 16, 38, {196, 608}}, {500, 16, 38, {8, 484}},   {500, 15, 38, {8, 484}},
+        {17, 16, 38, {8, 1}},       {16, 16, 38, {0, 16}},     {1000, 16, 0, {0, 1000}},
+        {1000, 0, 38, {0, 1000}},   {1000, 16, -3, {0, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.em << " " << c.columnEm);
+        EXPECT_EQ(PlaceReadingColumn(c.width, c.em, c.columnEm), c.expected);
     }
 }
 

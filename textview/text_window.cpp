@@ -22,7 +22,86 @@ std::u16string_view FaceOf(const FontChoice& choice) {
     return face.substr(0, face.find(u'\0'));
 }
 
+// The first row to draw as the drawing finds it: a top row past the end stands for the last page.
+int32_t ShownTopRow(const LessonView& view) {
+    return view.topRow > view.rowCount ? view.maxTopRow : view.topRow;
+}
+
 }  // namespace
+
+int32_t BodyTextHeight(Surface& surface, const FontChoice& choice) {
+    const FontHandle font = MakeStyleFont(surface, choice, 1);
+    if (font == FontHandle::None) return 0;
+    const FontHandle previous = surface.SelectFont(font);
+    const int32_t height = surface.GetFontMetrics().charHeight;
+    surface.SelectFont(previous);
+    surface.ReleaseFont(font);
+    return height;
+}
+
+ColumnSpan PlaceReadingColumn(int32_t width, int32_t em, int32_t columnEm) {
+    if (columnEm <= 0 || em <= 0) return {0, width};
+    const int32_t margin = (em + 1) / 2;
+    const int64_t measure = int64_t{columnEm} * em;
+    const int32_t room = width - 2 * margin;
+    if (room <= 0) return {0, width};
+    const int32_t column = measure < room ? static_cast<int32_t>(measure) : room;
+    return {(width - column) / 2, column};
+}
+
+void FitReadingColumn(LessonView& view, const FontChoice& choice) {
+    const int32_t columnEm = gSettings.readingColumn;
+    const int32_t em = columnEm > 0 && view.surface ? BodyTextHeight(*view.surface, choice) : 0;
+    const ColumnSpan span = PlaceReadingColumn(gTextWindow.fullWidth, em, columnEm);
+    view.area.left = gTextWindow.fullLeft + span.offset;
+    view.area.width = span.width;
+}
+
+uint16_t TopAnchor(const LessonView& view) {
+    if (!view.lines || view.lineCount == 0) return 0;
+    const int32_t top = ShownTopRow(view);
+    int32_t row = 0;
+    uint32_t i = 0;
+    while (i < view.lineCount && row < top) {
+        row += (view.lines[i].style & 0x80) ? 2 : 1;
+        ++i;
+    }
+    if (i >= view.lineCount) i = view.lineCount - 1u;
+    return view.lines[i].start;
+}
+
+uint16_t RowOfOffset(const LessonView& view, uint16_t offset) {
+    if (!view.lines) return 0;
+    int32_t row = 0;
+    int32_t found = 0;
+    for (uint32_t i = 0; i < view.lineCount && view.lines[i].start <= offset; ++i) {
+        found = row;
+        row += (view.lines[i].style & 0x80) ? 2 : 1;
+    }
+    return static_cast<uint16_t>(found);
+}
+
+int ApplyFontKeepingPlace(WindowHost& window) {
+    LessonView* view = gLessonView.get();
+    if (!view) return kViewNoView;
+    const bool anchored = view->text && view->lineCount > 0;
+    const bool same = gTextWindow.keptText == view->text.data() &&
+                      gTextWindow.keptLesson == gCurrentDay.lessonId &&
+                      gTextWindow.keptRow == view->topRow;
+    const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
+    FitReadingColumn(*view, gSettings.font);
+    const int status = ApplyFont(view, &gSettings.font);
+    gTextWindow.keptText = nullptr;
+    if (anchored && view->lineCount > 0) {
+        view->topRow = RowOfOffset(*view, anchor);
+        gTextWindow.keptText = view->text.data();
+        gTextWindow.keptLesson = gCurrentDay.lessonId;
+        gTextWindow.keptRow = view->topRow;
+        gTextWindow.keptOffset = anchor;
+    }
+    RepaintAll(&window);
+    return status;
+}
 
 void CreateTitleFont(Surface& surface) {
     const FontHandle font =
@@ -78,6 +157,9 @@ void BuildView(WindowHost& window) {
     const Rect area{left, top, right, bottom};
     gLessonView = CreateView(surface, &area, gSettings.font, kViewInitialLines);
     if (!gLessonView) return;
+    gTextWindow.fullLeft = left;
+    gTextWindow.fullWidth = right - left;
+    FitReadingColumn(*gLessonView, gSettings.font);
 
     LessonText text;
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
@@ -110,7 +192,16 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
     // With the menu bar at the bottom the text starts right under the title bar.
     if (gDeviceOptions.menuBarOnBottom) view->area.top = bar.height;
 
-    SetViewSize(view, w, h - bar.height - gTextWindow.barHeight);
+    const ViewArea before = view->area;
+    const int32_t fullBefore = gTextWindow.fullWidth;
+    gTextWindow.fullWidth = w;
+    FitReadingColumn(*view, view->font);
+    // A refused size keeps the whole previous layout, its column too.
+    if (SetViewSize(view, view->area.width, h - bar.height - gTextWindow.barHeight) ==
+        kViewBadSize) {
+        view->area = before;
+        gTextWindow.fullWidth = fullBefore;
+    }
     UpdateScrollBar(&window);
 }
 
@@ -125,6 +216,12 @@ void DrawTitle(Surface& surface) {
 void PaintWindow(Surface* surface, WindowHost& window) {
     const bool ownCycle = surface == nullptr;
     if (ownCycle) surface = window.BeginPaint();
+    const LessonView* view = gLessonView.get();
+    // The margins beside the reading column are the text area's too.
+    if (view && view->surface && view->text && view->area.width != gTextWindow.fullWidth) {
+        EraseArea(*view->surface,
+                  {gTextWindow.fullLeft, view->area.top, gTextWindow.fullWidth, view->area.height});
+    }
     DrawView(gLessonView.get(), true);
     if (surface) {
         const TitleBarRect& bar = gTextWindow.titleBar;

@@ -7,6 +7,9 @@
 #include "platform/surface.h"
 #include "platform/types.h"
 #include "platform/window_host.h"
+#include "settings/settings_model.h"
+
+struct LessonView;
 
 struct TitleBarRect {
     int32_t left = 0;
@@ -28,6 +31,14 @@ struct TextWindowHooks {
 struct TextWindow {
     TitleBarRect titleBar;  // client pixels
     ClientSize client;      // the client size the text area was placed for
+    int32_t fullLeft = 0;   // the text area before the reading column narrows it
+    int32_t fullWidth = 0;
+    // The place the last font change kept: while the view still shows that row of that lesson,
+    // the next change keeps the same character, so steps there and back do not drift.
+    const uint8_t* keptText = nullptr;
+    LessonId keptLesson = 0;
+    uint16_t keptRow = 0;
+    uint16_t keptOffset = 0;
     FontHandle titleFont = FontHandle::None;
     Surface* titleFontSurface = nullptr;  // the surface that made titleFont
     int32_t barHeight = 0;                // height of the menu bar (BarHeight), set by the shell
@@ -64,6 +75,33 @@ void RepaintAll(WindowHost* window);
 
 // The pointer was pressed at client x, y: page the text, or on the title bar open the calendar.
 void HandleTap(WindowHost& window, int32_t x, int32_t y);
+
+// The character height of the body text's font (font key 1) for choice: the em of the reading
+// column. 0 when the font cannot be made.
+int32_t BodyTextHeight(Surface& surface, const FontChoice& choice);
+
+// The reading column in a text area `width` pixels wide: its left edge from the area's, and its
+// width. columnEm 0 (or no em) keeps the whole width. Otherwise at most columnEm em wide, centred,
+// with at least half an em free on each side; an area with no room for that keeps its width.
+struct ColumnSpan {
+    int32_t offset = 0;
+    int32_t width = 0;
+    friend bool operator==(const ColumnSpan&, const ColumnSpan&) = default;
+};
+ColumnSpan PlaceReadingColumn(int32_t width, int32_t em, int32_t columnEm);
+
+// Narrows the view's area to the reading column for the body text of `choice` (not laid out).
+void FitReadingColumn(LessonView& view, const FontChoice& choice);
+
+// The text offset that stands for the top of the view: the first character of the top line; on
+// a blank row, that of the line after it. 0 without lines.
+uint16_t TopAnchor(const LessonView& view);
+// The row of the line that holds the text offset (the last line starting at or before it).
+uint16_t RowOfOffset(const LessonView& view, uint16_t offset);
+
+// Lays the lesson out again in the settings' font with the reading column placed for it, keeps
+// the line at the top at the top and repaints the window. Returns the status of ApplyFont.
+int ApplyFontKeepingPlace(WindowHost& window);
 
 // Runs the installed UpdateBookmarkCheck hook, if any.
 void RefreshBookmarkCheck();
