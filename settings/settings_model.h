@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/theme.h"
+
 // A face name's room: at most 31 UTF-16 units and a terminating 0.
 inline constexpr int kFontNameUnits = 32;
 
@@ -31,6 +33,8 @@ struct Settings {
     FontChoice font;
     uint8_t searchString[kSearchStringBytes] = {};
     uint32_t flags = kDefaultFlags;
+    Theme theme = Theme::Light;
+    int32_t readingColumn = 0;  // em; 0: the full width
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200

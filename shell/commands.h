@@ -22,6 +22,7 @@ inline constexpr uint16_t CmdSearchAgain = 117;
 inline constexpr uint16_t CmdCopy = 40007;
 inline constexpr uint16_t CmdAppendClipboard = 40009;
 inline constexpr uint16_t CmdExit = 40005;
+inline constexpr uint16_t CmdPreferences = 40010;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -57,6 +58,7 @@ enum : int {
     VkRight = 0x27,
     VkDown = 0x28,
     VkF3 = 0x72,
+    VkComma = 0xBC,
 };
 
 // The rows of the view that the key and scroll decisions look at.

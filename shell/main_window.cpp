@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
@@ -77,6 +78,7 @@ int VirtualKey(const QKeyEvent& event) {
         case Qt::Key_Right: return VkRight;
         case Qt::Key_Down: return VkDown;
         case Qt::Key_F3: return VkF3;
+        case Qt::Key_Comma: return VkComma;
         default: break;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
@@ -153,6 +155,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     gReader.mainWindow.window = this;
     QtMessageBoxService().SetOwner(this);
     CreateBar();
+    ShowTheme();
     PlaceChildren();
     BuildView(*this);
     UpdateBookmarkCheck();
@@ -164,6 +167,45 @@ DayleafWindow::DayleafWindow() : surface_(this) {
 DayleafWindow::~DayleafWindow() {
     Destroy();
     if (gReader.mainWindow.window == this) gReader.mainWindow.window = nullptr;
+}
+
+void DayleafWindow::ShowTheme() {
+    // The desktop's own palette, taken before the first theme replaces the application's.
+    static const QPalette desktop = QGuiApplication::palette();
+    const bool desktopDark = desktop.color(QPalette::Window).lightness() < 128;
+    ApplyTheme(gReader.settings.theme, desktopDark);
+    if (gPalette.systemFace) {
+        QApplication::setPalette(desktop);
+    } else {
+        const auto c = [](Colour k) { return QColor(k.red, k.green, k.blue); };
+        QPalette p = desktop;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
+            p.setColor(role, c(gPalette.face));
+        }
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+            p.setColor(role, c(gPalette.paper));
+        }
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::ToolTipText}) {
+            p.setColor(role, c(gPalette.ink));
+        }
+        p.setColor(QPalette::ToolTipBase, c(gPalette.paper));
+        p.setColor(QPalette::Highlight, c(gPalette.titleBar));
+        p.setColor(QPalette::HighlightedText, c(gPalette.titleText));
+        QApplication::setPalette(p);
+    }
+    if (bar_) {
+        const std::vector<QIcon> images = ButtonImages(gPalette.dark);
+        for (const BarButton& b : BarButtons()) {
+            const QString name = QStringLiteral("Button%1").arg(b.image + 1);
+            for (QAction* action : bar_->actions()) {
+                if (action->objectName() == name) {
+                    action->setIcon(images.at(static_cast<size_t>(b.image)));
+                }
+            }
+        }
+    }
+    Invalidate(true);
 }
 
 void DayleafWindow::CreateBar() {
@@ -363,6 +405,19 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                 surface_.SetBackgroundMode(mode);
                 ApplyFont(gReader.view.get(), &gReader.settings.font);
             }
+            return true;
+        }
+        case CmdPreferences: {
+            int32_t column = gReader.settings.readingColumn;
+            ShowPreferences(this, [this, &column] {
+                ShowTheme();
+                if (destroyed_ || surfaceGone_) return;
+                if (gReader.settings.readingColumn != column) {
+                    column = gReader.settings.readingColumn;
+                    ApplyFont(gReader.view.get(), &gReader.settings.font);
+                }
+            });
+            Invalidate(true);
             return true;
         }
         case CmdCopy: CopyLessonToClipboard(view, false); return true;

@@ -76,6 +76,8 @@ protected:
 
 private:
     void CreateBar();
+    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
+    void ShowTheme();
     void PlaceChildren();
     QRect ClientRect() const;
 
