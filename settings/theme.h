@@ -19,11 +19,11 @@ struct Palette {
     Colour titleText;  // the date on it
     Colour markText;   // a search hit
     Colour markBack;
-    Colour ink;                // the calendar's lines and figures
-    Colour paper;              // the calendar's cells
-    Colour face;               // the drawn dialogs' background, unless systemFace
-    bool systemFace = false;   // the platform's button face instead of face
-    bool dark = false;         // light images on dark ground (the bar's buttons)
+    Colour ink;               // the calendar's lines and figures
+    Colour paper;             // the calendar's cells
+    Colour face;              // the drawn dialogs' background, unless systemFace
+    bool systemFace = false;  // the platform's button face instead of face
+    bool dark = false;        // light images on dark ground (the bar's buttons)
 };
 
 // The stored names: "light", "sepia", "dark", "system".

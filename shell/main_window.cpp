@@ -195,6 +195,8 @@ void DayleafWindow::ShowTheme() {
         QApplication::setPalette(p);
     }
     if (bar_) {
+        // The bar stands on the window's picture; a theme of its own gives it its own ground.
+        bar_->setAutoFillBackground(!gPalette.systemFace);
         const std::vector<QIcon> images = ButtonImages(gPalette.dark);
         for (const BarButton& b : BarButtons()) {
             const QString name = QStringLiteral("Button%1").arg(b.image + 1);
@@ -503,15 +505,15 @@ void DayleafWindow::paintEvent(QPaintEvent*) {
     const QImage& picture = surface_.Image();
     painter.drawImage(QPoint(0, 0), picture);
     const QRect client = ClientRect();
-    // Beyond the picture (while a resize is on its way) the window is white.
+    // Beyond the picture (while a resize is on its way) the window is the page's colour.
+    const QColor page(gPalette.page.red, gPalette.page.green, gPalette.page.blue);
     const QSize shown = picture.deviceIndependentSize().toSize();
     if (shown.width() < client.width()) {
-        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()),
-                         Qt::white);
+        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()), page);
     }
     if (shown.height() < client.height()) {
         painter.fillRect(QRect(0, shown.height(), client.width(), client.height() - shown.height()),
-                         Qt::white);
+                         page);
     }
     ScheduleIcon();
 }
