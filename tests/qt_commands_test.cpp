@@ -171,7 +171,9 @@ TEST(GoMenu, PreferencesFollowsTheFontWithAMnemonicOfItsOwn) {
     const char16_t own = mnemonic(items[at].text);
     EXPECT_EQ(own, u'e');
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i != at && items[i].id != 0) EXPECT_NE(mnemonic(items[i].text), own) << i;
+        if (i != at && items[i].id != 0) {
+            EXPECT_NE(mnemonic(items[i].text), own) << i;
+        }
     }
 }
 
