@@ -16,6 +16,7 @@
 #include "platform/resources.h"
 #include "platform/shell_open.h"
 #include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ QImage AboutPicture() {
     return image;
 }
 
-// The link: its text in blue on white, underlined and extra bold; no frame, focus or pressed look.
+// The link: its text in the heading's colour on the page's (blue on white), underlined and extra
+// bold; no frame, focus or pressed look.
 class LinkButton final : public QPushButton {
 public:
     LinkButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -73,9 +75,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        // The page's colours: blue on white in the light theme.
+        painter.fillRect(rect(),
+                         QColor(gPalette.page.red, gPalette.page.green, gPalette.page.blue));
         painter.setFont(font());
-        painter.setPen(QColor(0, 0, 255));
+        painter.setPen(QColor(gPalette.heading.red, gPalette.heading.green, gPalette.heading.blue));
         const QFontMetrics metrics(font());
         painter.drawText(QPoint(kEdge / 2, metrics.ascent()), text().left(100));
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "calendar/hebrew_calendar.h"
+#include "settings/theme.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -284,8 +285,8 @@ Rect PickerBox(const MonthCell& cell) {
 
 void DrawPickerCell(const CalendarState& s, Surface& surface, const MonthCell& cell,
                     bool highlighted) {
-    const Colour inside = highlighted ? kBlack : kWhite;
-    const Colour ink = highlighted ? kWhite : kBlack;
+    const Colour inside = highlighted ? gPalette.ink : gPalette.paper;
+    const Colour ink = highlighted ? gPalette.paper : gPalette.ink;
     const Rect box = PickerBox(cell);
     surface.FillRect(box, inside);
     surface.FrameRect(box, ink);
@@ -298,17 +299,17 @@ void DrawPickerCell(const CalendarState& s, Surface& surface, const MonthCell& c
 // Grid cell outline at column j, row i: lines shared with the neighbours.
 void DrawGridCell(const CalendarState& s, Surface& surface, int32_t x, int32_t y) {
     const Rect cell{x, y, x + s.cellWidth + 1, y + s.cellHeight + 1};
-    surface.FillRect(cell, kWhite);
-    surface.FrameRect(cell, kBlack);
+    surface.FillRect(cell, gPalette.paper);
+    surface.FrameRect(cell, gPalette.ink);
 }
 
 // A header box: a one-pixel black frame around a white text field of width textWidth.
 void DrawHeaderBox(const CalendarState& s, Surface& surface, int32_t x, const char* text,
                    int32_t count, int32_t textWidth) {
     surface.FillRect({x - 1, s.headerTop - 1, x + textWidth + 1, s.headerTop + s.headerHeight + 1},
-                     kBlack);
-    DrawColouredRun(surface, Bytes(text), count, x, s.headerTop, textWidth, s.headerHeight, kBlack,
-                    kWhite);
+                     gPalette.ink);
+    DrawColouredRun(surface, Bytes(text), count, x, s.headerTop, textWidth, s.headerHeight,
+                    gPalette.ink, gPalette.paper);
 }
 
 }  // namespace
@@ -328,7 +329,7 @@ void ReleaseCalendarFonts(CalendarState* state, Surface& surface) {
 }
 
 void EraseCalendar(CalendarState* state, Surface& surface) {
-    surface.FillRect({0, 0, state->clientWidth, state->clientHeight}, surface.ButtonFaceColour());
+    surface.FillRect({0, 0, state->clientWidth, state->clientHeight}, FaceColour(surface));
     state->redrawPicker = true;
     state->redrawHeader = true;
     state->clearAdarGap = false;
@@ -339,23 +340,24 @@ void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool hig
     const GridPoint at = DayCellOrigin(s, day);
     const uint8_t* label = Bytes(kDayLabels) + 2 * (day - 1);
     if (highlighted) {
-        surface.FillRect({at.x + 1, at.y + 1, at.x + s.cellWidth, at.y + s.cellHeight}, kBlack);
+        surface.FillRect({at.x + 1, at.y + 1, at.x + s.cellWidth, at.y + s.cellHeight},
+                         gPalette.ink);
         FontHandle before = surface.SelectFont(s.initialFont);
-        DrawColouredRun(surface, label, 2, at.x + 1, at.y + 1, s.cellWidth, s.cellHeight, kWhite,
-                        kBlack);
+        DrawColouredRun(surface, label, 2, at.x + 1, at.y + 1, s.cellWidth, s.cellHeight,
+                        gPalette.paper, gPalette.ink);
         surface.SelectFont(before);
     } else {
         DrawGridCell(s, surface, at.x, at.y);
         FontHandle before = surface.SelectFont(s.regularFont);
         DrawColouredRun(surface, label, 2, at.x + 1, at.y + 1, s.cellWidth - 2, s.cellHeight - 2,
-                        kBlack, kWhite);
+                        gPalette.ink, gPalette.paper);
         surface.SelectFont(before);
     }
 }
 
 void DrawCalendar(CalendarState* state, Surface& surface) {
     CalendarState& s = *state;
-    const Colour background = surface.ButtonFaceColour();
+    const Colour background = FaceColour(surface);
 
     if (s.redrawPicker) {
         if (s.clearAdarGap && s.cells[13].name && s.cells[13].name[0]) {
@@ -381,7 +383,8 @@ void DrawCalendar(CalendarState* state, Surface& surface) {
     FontHandle before = surface.SelectFont(s.boldFont);
     for (int32_t j = 0; j < 7; ++j) {
         DrawColouredRun(surface, Bytes(kWeekdayLetters) + j, 1, s.gridLeft + j * s.cellWidth + 1,
-                        s.gridTop + 1, s.cellWidth - 2, s.cellHeight - 2, kBlack, kWhite);
+                        s.gridTop + 1, s.cellWidth - 2, s.cellHeight - 2, gPalette.ink,
+                        gPalette.paper);
     }
     surface.SelectFont(before);
     for (int32_t d = 1; d <= s.monthLength; ++d) DrawDayCell(s, surface, d, false);

@@ -2,6 +2,7 @@
 // update check. Each Show* call runs its own loop and returns when the dialog has closed.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/types.h"
@@ -25,6 +26,11 @@ int ShowFontDialog(QWidget* owner, FontChoice* choice);
 // The search dialog: edits the search text and the match-case choice in gReader.settings and
 // runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
 int ShowSearchDialog(QWidget* owner);
+
+// "Preferences": the theme and the reading column of gReader.settings. Each change is made at
+// once and then reported to apply; Cancel (or Escape) puts the values back and reports again.
+// Returns 1 after OK, 2 after Cancel.
+int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
 
 // The About box.
 void ShowAbout(QWidget* owner);

@@ -12,6 +12,7 @@
 #include "dialogs/drawn_canvas.h"
 #include "dialogs/section_index_logic.h"
 #include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ public:
             }
         };
         canvas_->onErase = [this] {
-            canvas_->Picture().FillRect({0, 0, canvas_->width(), canvas_->height()}, kWhite);
+            canvas_->Picture().FillRect({0, 0, canvas_->width(), canvas_->height()}, gPalette.page);
         };
         canvas_->onPaint = [this] { PaintIndex(state_); };
         canvas_->onKey = [this](int key) {

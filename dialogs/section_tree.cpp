@@ -7,6 +7,7 @@
 
 #include "content/section_index.h"
 #include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 #include "textview/lesson_text.h"
 #include "textview/view_draw.h"
 
@@ -254,6 +255,7 @@ void DrawTree(SectionTree* tree, bool erase) {
     int32_t y = t.area.top;
     int32_t room = t.area.height;
     const Colour textColour = surface.TextColour();
+    const Colour backColour = surface.SetBackgroundColour(gPalette.page);
     const FontHandle kept =
         StyleFont(surface, t.fontCache, t.font, t.lines[i].flags | kStyleFontWithColour);
     uint8_t key = t.lines[i].flags;
@@ -279,6 +281,7 @@ void DrawTree(SectionTree* tree, bool erase) {
     }
     surface.SelectFont(kept);
     surface.SetTextColour(textColour);
+    surface.SetBackgroundColour(backColour);
 }
 
 int32_t HitTestTree(SectionTree* tree, int32_t x, int32_t y) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/theme.h"
+
 // A face name's room: at most 31 UTF-16 units and a terminating 0.
 inline constexpr int kFontNameUnits = 32;
 
@@ -47,6 +49,7 @@ struct Settings {
     uint8_t searchString[kSearchStringBytes] = {};
     uint32_t flags = kDefaultFlags;
     WindowPlacement window;
+    Theme theme = Theme::Light;
     int32_t readingColumn = 0;  // em; 0: the full width
 };
 

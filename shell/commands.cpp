@@ -14,6 +14,7 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdAbout, "CmdAbout"},
     {CmdCheckUpdates, "CmdCheckUpdates"},
     {CmdFont, "CmdFont"},
+    {CmdPreferences, "CmdPreferences"},
     {CmdIndex, "CmdIndex"},
     {CmdBookmark, "CmdBookmark"},
     {CmdCalendar, "CmdCalendar"},
@@ -34,6 +35,7 @@ constexpr MenuItem kGoMenu[] = {
     {CmdAbout, u"&About", u""},
     {CmdCheckUpdates, u"Check For &Updates", u""},
     {CmdFont, u"F&ont", u"Ctrl+F"},
+    {CmdPreferences, u"Pr&eferences…", u"Ctrl+,"},
     {0, u"", u""},
     {CmdIndex, u"&Index", u"Ctrl+I"},
     {CmdBookmark, u"&Bookmark", u""},
@@ -70,7 +72,7 @@ constexpr Shortcut kShortcuts[] = {
     {'D', true, false, CmdCalendar}, {VkHome, true, false, CmdToday},
     {VkF3, false, true, CmdSearch},  {VkF3, false, false, CmdSearchAgain},
     {'C', true, false, CmdCopy},     {'E', true, false, CmdAppendClipboard},
-    {'Q', true, false, CmdExit},
+    {'Q', true, false, CmdExit},     {VkComma, true, false, CmdPreferences},
 };
 constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},

@@ -26,6 +26,7 @@ inline constexpr uint16_t CmdExit = 40005;
 inline constexpr uint16_t CmdZoomIn = 40101;
 inline constexpr uint16_t CmdZoomOut = 40102;
 inline constexpr uint16_t CmdZoomDefault = 40103;
+inline constexpr uint16_t CmdPreferences = 40010;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -64,6 +65,7 @@ enum : int {
     VkDigit0 = '0',
     VkPlus = 0xBB,   // the "=" and "+" key, and the keypad's plus
     VkMinus = 0xBD,  // the "-" key, and the keypad's minus
+    VkComma = 0xBC,
 };
 
 // The rows of the view that the key and scroll decisions look at.

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
@@ -93,6 +94,7 @@ int VirtualKey(const QKeyEvent& event) {
         case Qt::Key_Plus:
         case Qt::Key_Equal: return VkPlus;
         case Qt::Key_Minus: return VkMinus;
+        case Qt::Key_Comma: return VkComma;
         default: break;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
@@ -196,6 +198,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     gReader.mainWindow.window = this;
     QtMessageBoxService().SetOwner(this);
     CreateBar();
+    ShowTheme();
     PlaceChildren();
     BuildView(*this);
     UpdateBookmarkCheck();
@@ -207,6 +210,47 @@ DayleafWindow::DayleafWindow() : surface_(this) {
 DayleafWindow::~DayleafWindow() {
     Destroy();
     if (gReader.mainWindow.window == this) gReader.mainWindow.window = nullptr;
+}
+
+void DayleafWindow::ShowTheme() {
+    // The desktop's own palette, taken before the first theme replaces the application's.
+    static const QPalette desktop = QGuiApplication::palette();
+    const bool desktopDark = desktop.color(QPalette::Window).lightness() < 128;
+    ApplyTheme(gReader.settings.theme, desktopDark);
+    if (gPalette.systemFace) {
+        QApplication::setPalette(desktop);
+    } else {
+        const auto c = [](Colour k) { return QColor(k.red, k.green, k.blue); };
+        QPalette p = desktop;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
+            p.setColor(role, c(gPalette.face));
+        }
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+            p.setColor(role, c(gPalette.paper));
+        }
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::ToolTipText}) {
+            p.setColor(role, c(gPalette.ink));
+        }
+        p.setColor(QPalette::ToolTipBase, c(gPalette.paper));
+        p.setColor(QPalette::Highlight, c(gPalette.titleBar));
+        p.setColor(QPalette::HighlightedText, c(gPalette.titleText));
+        QApplication::setPalette(p);
+    }
+    if (bar_) {
+        // The bar stands on the window's picture; a theme of its own gives it its own ground.
+        bar_->setAutoFillBackground(!gPalette.systemFace);
+        const std::vector<QIcon> images = ButtonImages(gPalette.dark);
+        for (const BarButton& b : BarButtons()) {
+            const QString name = QStringLiteral("Button%1").arg(b.image + 1);
+            for (QAction* action : bar_->actions()) {
+                if (action->objectName() == name) {
+                    action->setIcon(images.at(static_cast<size_t>(b.image)));
+                }
+            }
+        }
+    }
+    Invalidate(true);
 }
 
 void DayleafWindow::CreateBar() {
@@ -418,6 +462,19 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                                                      : ZoomStep::Default);
             }
             return true;
+        case CmdPreferences: {
+            int32_t column = gReader.settings.readingColumn;
+            ShowPreferences(this, [this, &column] {
+                ShowTheme();
+                if (destroyed_ || surfaceGone_) return;
+                if (gReader.settings.readingColumn != column) {
+                    column = gReader.settings.readingColumn;
+                    ApplyFontKeepingPlace(*this);
+                }
+            });
+            Invalidate(true);
+            return true;
+        }
         case CmdCopy: CopyLessonToClipboard(view, false); return true;
         case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
         default: return false;
@@ -523,15 +580,15 @@ void DayleafWindow::paintEvent(QPaintEvent*) {
     const QImage& picture = surface_.Image();
     painter.drawImage(QPoint(0, 0), picture);
     const QRect client = ClientRect();
-    // Beyond the picture (while a resize is on its way) the window is white.
+    // Beyond the picture (while a resize is on its way) the window is the page's colour.
+    const QColor page(gPalette.page.red, gPalette.page.green, gPalette.page.blue);
     const QSize shown = picture.deviceIndependentSize().toSize();
     if (shown.width() < client.width()) {
-        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()),
-                         Qt::white);
+        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()), page);
     }
     if (shown.height() < client.height()) {
         painter.fillRect(QRect(0, shown.height(), client.width(), client.height() - shown.height()),
-                         Qt::white);
+                         page);
     }
     ScheduleIcon();
 }

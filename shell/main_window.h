@@ -90,6 +90,8 @@ private:
     void ScheduleDayChange();
     // Goes to the new day when the clock has moved on, then sets the timer again.
     void CheckTheDay();
+    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
+    void ShowTheme();
     void PlaceChildren();
     QRect ClientRect() const;
 

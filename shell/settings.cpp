@@ -73,6 +73,9 @@ const SettingRow kRows[] = {
     {SettingsKey, "WindowMaximized", SettingKind::WindowPlace, 0, 0, 1, true,
      [] { return gReader.settings.window.maximized; },
      [](int32_t v) { gReader.settings.window.maximized = v; }},
+    {SettingsKey, "Theme", SettingKind::ThemeName, 0, 0, kThemeCount - 1, true,
+     [] { return static_cast<int32_t>(gReader.settings.theme); },
+     [](int32_t v) { gReader.settings.theme = static_cast<Theme>(v); }},
     {SettingsKey, "ReadingColumn", SettingKind::Number, kDefaultReadingColumn, 0, kMaxReadingColumn,
      true, [] { return gReader.settings.readingColumn; },
      [](int32_t v) { gReader.settings.readingColumn = v; }},
@@ -117,8 +120,16 @@ void LoadSearchText(std::string_view name) {
     gReader.settings.searchString[n] = 0;
 }
 
+void LoadThemeName(const SettingRow& row) {
+    CheckedPtr<char16_t> text = ReadSettingText(row.name);
+    Theme theme = Theme::Light;
+    if (text && !ThemeFromName(std::u16string_view(text.get()), &theme)) NoteNotTaken(row.name);
+    row.set(static_cast<int32_t>(theme));
+}
+
 void LoadRow(const SettingRow& row) {
     switch (row.kind) {
+        case SettingKind::ThemeName: LoadThemeName(row); return;
         case SettingKind::FaceName: LoadFaceName(row.name); return;
         case SettingKind::SearchText: LoadSearchText(row.name); return;
         case SettingKind::Day: {
@@ -222,6 +233,14 @@ bool SaveRow(size_t index, bool dayWritten) {
             if (!gReader.settings.window.known) return false;
             WriteSettingNumber(row.name, row.get());
             return true;
+        case SettingKind::ThemeName: {
+            // An unchanged theme leaves whatever is stored, a name or nothing.
+            const int32_t value = row.get();
+            if (value == gAsLoaded[index]) return false;
+            const std::string_view name = ThemeName(static_cast<Theme>(value));
+            WriteSettingText(row.name, std::u16string(name.begin(), name.end()));
+            return true;
+        }
         case SettingKind::Lesson:
             if (!dayWritten) return false;
             [[fallthrough]];

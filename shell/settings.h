@@ -20,6 +20,7 @@ enum class SettingKind : uint8_t {
     Day,          // a calendar day or 0 (not a calendar day: 0); saved only when chosen
     Lesson,       // 16 bits; saved with the day, when not 0
     WindowPlace,  // a number of the window's place; saved only when the run's window gave it
+    ThemeName,    // a theme stored by its name; get and set speak its number
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the

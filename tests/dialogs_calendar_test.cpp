@@ -8,6 +8,7 @@
 #include "dialogs/calendar_logic.h"
 #include "platform/clock.h"
 #include "platform/headless/recording_surface.h"
+#include "settings/theme.h"
 
 namespace {
 
@@ -375,4 +376,30 @@ TEST(CalendarLayout, ANewWidthPlacesTheHeaderAnew) {
     EXPECT_EQ(o.state.prevYearX, 222 - 36 - 10);
     EXPECT_EQ(o.state.nextYearX, 222 + 36 + 10);
     EXPECT_EQ(o.state.cellWidth, 481 / 8);
+}
+
+TEST(CalendarTheme, CellsLinesAndGroundFollowTheTheme) {
+    for (Theme theme : {Theme::Sepia, Theme::Dark}) {
+        ApplyTheme(theme, false);
+        Opened o;
+        Open(&o, kTishrei5768);
+        ApplyTheme(Theme::Light, false);
+        const Palette& p = PaletteOf(theme, false);
+        bool ground = false;
+        bool paper = false;
+        bool ink = false;
+        for (const DrawOp& op : o.surface.ops) {
+            if (op.kind == DrawOpKind::Fill && op.colour == p.face) ground = true;
+            if (op.kind == DrawOpKind::Fill && op.colour == p.paper) paper = true;
+            if (op.kind == DrawOpKind::TextCentred && op.colour == p.ink) ink = true;
+            if (op.kind == DrawOpKind::Fill || op.kind == DrawOpKind::Frame) {
+                EXPECT_NE(op.colour, kWhite) << ThemeName(theme);
+                EXPECT_NE(op.colour, o.surface.buttonFace) << ThemeName(theme);
+            }
+        }
+        EXPECT_TRUE(ground) << ThemeName(theme);
+        EXPECT_TRUE(paper) << ThemeName(theme);
+        EXPECT_TRUE(ink) << ThemeName(theme);
+        ReleaseCalendarFonts(&o.state, o.surface);
+    }
 }

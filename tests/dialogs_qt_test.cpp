@@ -40,6 +40,7 @@
 #include "platform/qt/qt_surface.h"
 #include "program_home.h"
 #include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
@@ -436,6 +437,34 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
     });
     EXPECT_TRUE(boxes.texts.value(0).contains(QString::fromUtf16(u"\u05E9")));
     EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "absent");
+}
+
+// On the dark theme the link is drawn in its colours, not as a white patch.
+TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
+    ApplyTheme(Theme::Dark, false);
+    const Palette& dark = PaletteOf(Theme::Dark, false);
+    QImage shown;
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* link = dialog->findChild<QPushButton*>("link");
+        ASSERT_NE(link, nullptr);
+        shown = link->grab().toImage();
+        dialog->reject();
+    });
+    window_->HandleCommand(CmdAbout);
+    ApplyTheme(Theme::Light, false);
+    ASSERT_FALSE(shown.isNull());
+    int ground = 0;
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c(shown.pixel(x, y));
+            ground += c == QColor(dark.page.red, dark.page.green, dark.page.blue);
+            ink += c == QColor(dark.heading.red, dark.heading.green, dark.heading.blue);
+            EXPECT_NE(c, QColor(Qt::white));
+        }
+    }
+    EXPECT_GT(ground, shown.width() * shown.height() / 2);
+    EXPECT_GT(ink, 10);
 }
 
 TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {

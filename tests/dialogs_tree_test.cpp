@@ -12,6 +12,7 @@
 #include "platform/headless/recording_surface.h"
 #include "platform/resources.h"
 #include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 
 namespace {
 
@@ -364,4 +365,26 @@ TEST(TreeMarks, BoxesWithPlusAndMinusAPageAndTheAboutPicture) {
     EXPECT_EQ(picture.height, 74);
     EXPECT_EQ(block.size, 4u + 8u * 74u);
     ClearResources();
+}
+
+TEST(SectionTreeTheme, GroundAndLabelsFollowTheTheme) {
+    ApplyTheme(Theme::Dark, false);
+    Fixture f;
+    ASSERT_EQ(f.status, kTreeOk);
+    f.surface.ops.clear();
+    DrawTree(f.tree.get(), true);
+    ApplyTheme(Theme::Light, false);
+    const Palette& p = PaletteOf(Theme::Dark, false);
+    ASSERT_FALSE(f.surface.ops.empty());
+    EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
+    EXPECT_EQ(f.surface.ops[0].colour, p.page);
+    int labels = 0;
+    for (const DrawOp& op : f.surface.ops) {
+        if (op.kind != DrawOpKind::TextAt && op.kind != DrawOpKind::TextCentred) continue;
+        ++labels;
+        EXPECT_TRUE(op.colour == p.text || op.colour == p.heading) << "label on dark";
+        EXPECT_EQ(op.background, p.page);
+    }
+    EXPECT_GT(labels, 0);
+    EXPECT_EQ(f.surface.BackgroundColour(), kWhite) << "the surface's colours come back";
 }

@@ -128,6 +128,8 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         {'E', true, false, false, CmdAppendClipboard},
         {'Q', true, false, false, CmdExit},
         {'Q', false, false, false, 0},
+        {VkComma, true, false, false, CmdPreferences},
+        {VkComma, false, false, false, 0},
         {VkRight, true, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -141,8 +143,37 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         const bool ctrl = label.starts_with(u"Ctrl+");
         const bool alt = label.starts_with(u"Alt+");
         const std::u16string key = label.substr(ctrl ? 5 : alt ? 4 : 0);
-        const int vk = key == u"Home" ? VkHome : key == u"F3" ? VkF3 : static_cast<int>(key[0]);
+        const int vk = key == u"Home" ? VkHome
+                       : key == u"F3" ? VkF3
+                       : key == u","  ? VkComma
+                                      : static_cast<int>(key[0]);
         EXPECT_EQ(ShortcutCommand(vk, ctrl, alt, false), item.id) << CommandName(item.id);
+    }
+}
+
+TEST(GoMenu, PreferencesFollowsTheFontWithAMnemonicOfItsOwn) {
+    const std::span<const MenuItem> items = GoMenuItems();
+    const auto mnemonic = [](std::u16string_view text) -> char16_t {
+        const size_t at = text.find(u'&');
+        if (at == std::u16string_view::npos || at + 1 >= text.size()) return 0;
+        char16_t c = text[at + 1];
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    size_t at = items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id == CmdPreferences) at = i;
+    }
+    ASSERT_LT(at, items.size());
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(items[at - 1].id, CmdFont);
+    EXPECT_EQ(items[at].text, u"Pr&eferences…");
+    EXPECT_EQ(items[at].shortcut, u"Ctrl+,");
+    const char16_t own = mnemonic(items[at].text);
+    EXPECT_EQ(own, u'e');
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i != at && items[i].id != 0) {
+            EXPECT_NE(mnemonic(items[i].text), own) << i;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -38,6 +40,7 @@
 #include "platform/app_loop.h"
 #include "platform/clock.h"
 #include "program_home.h"
+#include "settings/theme.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
@@ -428,6 +431,7 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
     const QStringList expected = {"&About",
                                   "Check For &Updates",
                                   "F&ont\tCtrl+F",
+                                  "Pr&eferences…\tCtrl+,",
                                   "-",
                                   "&Index\tCtrl+I",
                                   "&Bookmark",
@@ -916,3 +920,88 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
 }
 
 }  // namespace
+
+// A stored theme colours the first window: the title bar and the page.
+TEST_F(MainWindowTest, StoredThemeColoursTheFirstWindow) {
+    WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Theme\"=\"dark\"\n");
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    const Palette& dark = PaletteOf(Theme::Dark, false);
+    const auto is = [](Colour k) {
+        return [k](QColor c) { return c == QColor(k.red, k.green, k.blue); };
+    };
+    const QImage picture = w->Picture().Image();
+    const QRect title = TitleRect();
+    EXPECT_GT(CountPixels(picture, title, is(dark.titleBar)), title.width() * title.height() / 2);
+    const QRect area = AreaRect();
+    EXPECT_GT(CountPixels(picture, area, is(dark.page)), area.width() * area.height() / 2);
+    EXPECT_GT(CountPixels(picture, area, [](QColor c) { return c.lightness() > 180; }), 200)
+        << "no light body text";
+    EXPECT_EQ(CountPixels(picture, area, is(kWhite)), 0);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QColor(dark.face.red, dark.face.green, dark.face.blue));
+}
+
+// Preferences: a change shows at once, Cancel (Escape) puts it back, OK keeps it for the hive.
+TEST_F(MainWindowTest, PreferencesApplyAtOnceCancelUndoesOkKeeps) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    const int32_t column = gReader.settings.readingColumn;
+    struct Seen {
+        Theme theme = Theme::Light;
+        QRgb page = 0;
+        int32_t column = 0;
+        bool found = false;
+    };
+    const auto run = [&](bool ok, int32_t newColumn) {
+        Seen seen;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            seen.found = true;
+            auto* theme = dialog->findChild<QComboBox*>("Theme");
+            auto* spin = dialog->findChild<QSpinBox*>("ReadingColumn");
+            theme->setCurrentIndex(theme->findData(static_cast<int>(Theme::Sepia)));
+            spin->setValue(newColumn);
+            QCoreApplication::processEvents();
+            seen.theme = gReader.settings.theme;
+            seen.column = gReader.settings.readingColumn;
+            const ViewArea& a = gReader.view->area;
+            seen.page = w->Picture().Image().pixel(a.left + a.width - 2, a.top + a.height - 2);
+            if (ok) {
+                dialog->accept();
+            } else {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        QTest::keyClick(w, Qt::Key_Comma, Qt::ControlModifier);
+        return seen;
+    };
+    const Palette& sepia = PaletteOf(Theme::Sepia, false);
+    const QRgb sepiaPage = qRgb(sepia.page.red, sepia.page.green, sepia.page.blue);
+
+    Seen cancelled = run(false, 20);
+    ASSERT_TRUE(cancelled.found) << "Ctrl+, opens no Preferences";
+    EXPECT_EQ(cancelled.theme, Theme::Sepia);
+    EXPECT_EQ(cancelled.column, 20);
+    EXPECT_EQ(cancelled.page, sepiaPage) << "the theme shows while the dialog is open";
+    EXPECT_EQ(gReader.settings.theme, Theme::Light);
+    EXPECT_EQ(gReader.settings.readingColumn, column);
+    EXPECT_EQ(gPalette.page, kWhite);
+
+    Seen kept = run(true, 30);
+    ASSERT_TRUE(kept.found);
+    EXPECT_EQ(gReader.settings.theme, Theme::Sepia);
+    EXPECT_EQ(gReader.settings.readingColumn, 30);
+    EXPECT_EQ(gPalette.page, sepia.page);
+
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(w->Destroyed());
+    const QString hive = HiveText();
+    EXPECT_TRUE(hive.contains("\"Theme\"=\"sepia\"")) << hive.toStdString();
+    EXPECT_TRUE(hive.contains("\"ReadingColumn\"=dword:0000001e")) << hive.toStdString();
+    ApplyTheme(Theme::Light, false);
+}

@@ -960,3 +960,42 @@ TEST_F(SettingsTest, ReadingColumnIs38EmFromAnEmptyHiveAndKeepsAStoredMeasure) {
         EXPECT_EQ(NumberOf(Stored("ReadingColumn")), 24u);
     }
 }
+
+// The theme is stored by name: a known name loads (in any case), an unknown one gives Light and
+// stays stored until the run chooses another; an unchanged theme writes nothing.
+TEST_F(SettingsTest, ThemeIsStoredByItsName) {
+    struct Case {
+        std::optional<std::u16string> stored;
+        Theme loaded;
+        std::optional<Theme> chosen;
+        std::optional<std::u16string> saved;  // nullopt: no value written
+    };
+    const Case cases[] = {
+        {std::nullopt, Theme::Light, std::nullopt, std::nullopt},
+        {std::nullopt, Theme::Light, Theme::Dark, u"dark"},
+        {u"sepia", Theme::Sepia, std::nullopt, u"sepia"},
+        {u"System", Theme::System, std::nullopt, u"System"},
+        {u"night", Theme::Light, std::nullopt, u"night"},
+        {u"night", Theme::Light, Theme::Sepia, u"sepia"},
+        {u"dark", Theme::Dark, Theme::Light, u"light"},
+    };
+    for (const Case& c : cases) {
+        ResetReaderState();
+        Reg().keys.clear();
+        if (c.stored) Reg().SetString(kUserKey, "Theme", *c.stored);
+        LoadSettings();
+        SetCurrentDay(0, 0);
+        const std::string label = c.stored ? std::string(c.stored->begin(), c.stored->end()) : "-";
+        EXPECT_EQ(gReader.settings.theme, c.loaded) << label;
+        if (c.chosen) gReader.settings.theme = *c.chosen;
+        SaveSettings();
+        const MemoryRegistryValue* value = Stored("Theme");
+        if (!c.saved) {
+            EXPECT_EQ(value, nullptr) << label;
+            continue;
+        }
+        ASSERT_NE(value, nullptr) << label;
+        EXPECT_EQ(value->type, kRegSz);
+        EXPECT_EQ(value->data, Utf16(*c.saved)) << label;
+    }
+}

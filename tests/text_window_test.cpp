@@ -13,6 +13,7 @@
 #include "edition_fixture.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
+#include "settings/theme.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
@@ -377,3 +378,27 @@ TEST(ReadingColumn, PlacesAColumnOfAtMostTheMeasure) {
 }
 
 }  // namespace
+
+TEST_F(TextWindowTest, TheTitleBarTakesTheThemesColours) {
+    for (Theme theme : {Theme::Sepia, Theme::Dark}) {
+        ApplyTheme(theme, false);
+        Open(kCheshvan20);
+        RecordingSurface& surface = *window.OwnSurface();
+        surface.ops.clear();
+        PaintWindow(nullptr, window);
+        const Palette& p = PaletteOf(theme, false);
+        const DrawOp* bar = nullptr;
+        const DrawOp* title = nullptr;
+        for (const DrawOp& op : surface.ops) {
+            if (op.kind == DrawOpKind::Fill && op.rect == Rect{0, 250, 240, 268}) bar = &op;
+            if (op.kind == DrawOpKind::TextCentred && op.text == u"20 Cheshvan, 5768") title = &op;
+        }
+        ApplyTheme(Theme::Light, false);
+        ASSERT_NE(bar, nullptr) << ThemeName(theme);
+        EXPECT_EQ(bar->colour, p.titleBar) << ThemeName(theme);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->colour, p.titleText) << ThemeName(theme);
+        EXPECT_EQ(surface.TextColour(), kBlack) << "the view's colour comes back";
+        DestroyView(gReader.view);
+    }
+}

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "settings/theme.h"
 #include "textview/lesson_view.h"
 
 #if defined(__SSE2__)
@@ -188,7 +189,7 @@ FontHandle StyleFont(Surface& surface, FontCache& cache, const FontChoice& choic
     }
     if (request & kStyleFontWithColour) {
         const bool heading = (key & (kStyleLarge | kStyleBold)) == (kStyleLarge | kStyleBold);
-        surface.SetTextColour(heading ? kHeadingColour : kBlack);
+        surface.SetTextColour(heading ? gPalette.heading : gPalette.text);
     }
     return surface.SelectFont(font);
 }

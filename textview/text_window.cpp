@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/window_host.h"
 #include "settings/settings_model.h"
+#include "settings/theme.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/view_draw.h"
@@ -226,11 +227,13 @@ void PaintWindow(Surface* surface, WindowHost& window) {
     if (surface) {
         const TitleBarRect& bar = gTextWindow.titleBar;
         surface->FillRect({bar.left, bar.top, bar.left + bar.width, bar.top + bar.height},
-                          kTitleBarColour);
+                          gPalette.titleBar);
+        const Colour ink = surface->SetTextColour(gPalette.titleText);
         // The view draws on this surface too, and its text and mark need the opaque mode back.
         const BackgroundMode mode = surface->SetBackgroundMode(BackgroundMode::Transparent);
         DrawTitle(*surface);
         surface->SetBackgroundMode(mode);
+        surface->SetTextColour(ink);
     }
     if (ownCycle) window.EndPaint();
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/window_host.h"
+#include "settings/theme.h"
 #include "textview/lesson_text.h"
 
 namespace {
@@ -92,7 +93,7 @@ void DrawColouredRun(Surface& surface, const uint8_t* bytes, int32_t count, int3
 
 void EraseArea(Surface& surface, const ViewArea& area) {
     surface.FillRect(Rect{area.left, area.top, area.left + area.width, area.top + area.height},
-                     kWhite);
+                     gPalette.page);
 }
 
 int DrawView(LessonView* view, bool erase) {
@@ -104,6 +105,7 @@ int DrawView(LessonView* view, bool erase) {
 
     uint32_t current = DrawKey(view->lines[first.line].style);
     const Colour oldColour = surface.TextColour();
+    const Colour oldBack = surface.SetBackgroundColour(gPalette.page);
     const FontHandle oldFont = StyleFont(*view, current | kStyleFontWithColour);
     if (erase) EraseArea(surface, view->area);
 
@@ -114,7 +116,7 @@ int DrawView(LessonView* view, bool erase) {
         if (room < line.height) break;
         if (IsRuleStyle(line.style)) {
             const int32_t ruleY = y + line.height / 2;
-            surface.FillRect(Rect{line.x, ruleY, line.x + line.width, ruleY + 1}, kBlack);
+            surface.FillRect(Rect{line.x, ruleY, line.x + line.width, ruleY + 1}, gPalette.rule);
         } else {
             if (((line.style ^ current) & kFontKeyMask) != 0) {
                 StyleFont(*view, line.style | kStyleFontWithColour);
@@ -142,6 +144,7 @@ int DrawView(LessonView* view, bool erase) {
 
     surface.SelectFont(oldFont);
     surface.SetTextColour(oldColour);
+    surface.SetBackgroundColour(oldBack);
     if (view->markStart != 0 || view->markEnd != 0) return DrawMarks(view);
     return kViewOk;
 }
@@ -165,8 +168,8 @@ void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t 
     if (k <= 0) return;
     int32_t height = 0;
     const int32_t width = MeasureRun(surface, bytes + begin, k, &height);
-    DrawColouredRun(surface, bytes + begin, k, x + dx, y, width, height, kMarkTextColour,
-                    kMarkBackColour);
+    DrawColouredRun(surface, bytes + begin, k, x + dx, y, width, height, gPalette.markText,
+                    gPalette.markBack);
 }
 
 int DrawMarks(LessonView* view) {

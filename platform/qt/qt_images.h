@@ -7,5 +7,5 @@
 
 QIcon AppIcon();
 // The seven button images in strip order (previous day, today, next day, font, search, search
-// again, choose day).
-std::vector<QIcon> ButtonImages();
+// again, choose day). light: drawn for a dark bar, their black outlines in a light grey.
+std::vector<QIcon> ButtonImages(bool light = false);

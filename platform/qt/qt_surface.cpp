@@ -12,6 +12,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "platform/windows1252.h"
+#include "settings/theme.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
     next.setDevicePixelRatio(devicePixelRatio);
     // Nothing of the old picture is kept: its owner lays out and redraws for the new size,
     // and what it does not draw (margins, the old title bar's place) must be background.
-    next.fill(Qt::white);
+    next.fill(QColor(gPalette.page.red, gPalette.page.green, gPalette.page.blue));
     image_ = std::move(next);
     size_ = size;
 }

@@ -84,6 +84,8 @@ std::string SettingText(const SettingRow& setting) {
         }
         case SettingKind::Day: return DayText(gReader.day);
         case SettingKind::Lesson: return LessonIdText(setting.get());
+        case SettingKind::ThemeName:
+            return std::string(ThemeName(static_cast<Theme>(setting.get())));
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
             [[fallthrough]];

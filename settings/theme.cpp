@@ -1,0 +1,87 @@
+#include "settings/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Light is the reader's original look, colour for colour.
+constexpr Palette kLight{kBlack,  kWhite, kBlue,  kBlack, kCyan, kBlack, kBlue,
+                         kYellow, kBlack, kWhite, kWhite, true,  false};
+constexpr Palette kSepia{
+    {59, 42, 22},    {244, 236, 216}, {122, 50, 0},   {122, 90, 50}, {222, 203, 160},
+    {59, 42, 22},    {59, 42, 22},    {235, 190, 80}, {59, 42, 22},  {250, 244, 228},
+    {232, 220, 192}, false,           false};
+constexpr Palette kDark{{224, 224, 224},
+                        {30, 30, 30},
+                        {138, 180, 255},
+                        {160, 160, 160},
+                        {24, 72, 84},
+                        {224, 240, 244},
+                        {0, 0, 0},
+                        {230, 200, 80},
+                        {224, 224, 224},
+                        {40, 40, 40},
+                        {52, 52, 52},
+                        false,
+                        true};
+
+constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system"};
+
+double Channel(uint8_t value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(Colour c) {
+    return 0.2126 * Channel(c.red) + 0.7152 * Channel(c.green) + 0.0722 * Channel(c.blue);
+}
+
+}  // namespace
+
+Palette gPalette = kLight;
+
+std::string_view ThemeName(Theme theme) {
+    const auto i = static_cast<size_t>(theme);
+    return i < kThemeCount ? kNames[i] : kNames[0];
+}
+
+bool ThemeFromName(std::u16string_view name, Theme* theme) {
+    for (int i = 0; i < kThemeCount; ++i) {
+        const std::string_view known = kNames[i];
+        if (known.size() != name.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < known.size() && same; ++k) {
+            char16_t c = name[k];
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+            same = c == static_cast<char16_t>(known[k]);
+        }
+        if (same) {
+            *theme = static_cast<Theme>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const Palette& PaletteOf(Theme theme, bool desktopDark) {
+    switch (theme) {
+        case Theme::Light: return kLight;
+        case Theme::Sepia: return kSepia;
+        case Theme::Dark: return kDark;
+        case Theme::System: return desktopDark ? kDark : kLight;
+    }
+    return kLight;
+}
+
+void ApplyTheme(Theme theme, bool desktopDark) { gPalette = PaletteOf(theme, desktopDark); }
+
+Colour FaceColour(const Surface& surface) {
+    return gPalette.systemFace ? surface.ButtonFaceColour() : gPalette.face;
+}
+
+double ContrastRatio(Colour a, Colour b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}

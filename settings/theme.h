@@ -1,0 +1,45 @@
+// The reader's colour themes: which one is chosen, and the colours each gives the text area, the
+// title bar, the search mark and the drawn canvases of the dialogs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/surface.h"
+
+enum class Theme : uint8_t { Light, Sepia, Dark, System };
+inline constexpr int kThemeCount = 4;
+
+struct Palette {
+    Colour text;       // body text
+    Colour page;       // the text area's background
+    Colour heading;    // large bold text
+    Colour rule;       // the line under a heading
+    Colour titleBar;   // the date bar above the text
+    Colour titleText;  // the date on it
+    Colour markText;   // a search hit
+    Colour markBack;
+    Colour ink;               // the calendar's lines and figures
+    Colour paper;             // the calendar's cells
+    Colour face;              // the drawn dialogs' background, unless systemFace
+    bool systemFace = false;  // the platform's button face instead of face
+    bool dark = false;        // light images on dark ground (the bar's buttons)
+};
+
+// The stored names: "light", "sepia", "dark", "system".
+std::string_view ThemeName(Theme theme);
+// False for a name that is no theme (case-insensitive otherwise).
+bool ThemeFromName(std::u16string_view name, Theme* theme);
+
+// The colours of a theme; System gives Dark when the desktop is dark, else Light.
+const Palette& PaletteOf(Theme theme, bool desktopDark);
+
+// The colours everything draws with now; Light until ApplyTheme.
+extern Palette gPalette;
+void ApplyTheme(Theme theme, bool desktopDark);
+
+// The drawn dialogs' background on this surface.
+Colour FaceColour(const Surface& surface);
+
+// The contrast ratio of two colours by their relative luminance, 1 .. 21.
+double ContrastRatio(Colour a, Colour b);

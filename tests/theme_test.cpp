@@ -1,0 +1,128 @@
+// The themes: their names, the contrast of their text, and their colours in the text area.
+#include "settings/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "textview/text_window.h"
+#include "textview/view_draw.h"
+#include "view_fixture.h"
+
+namespace {
+
+constexpr Theme kDrawnThemes[] = {Theme::Light, Theme::Sepia, Theme::Dark};
+
+struct ScopedTheme {
+    explicit ScopedTheme(Theme theme, bool desktopDark = false) { ApplyTheme(theme, desktopDark); }
+    ~ScopedTheme() { ApplyTheme(Theme::Light, false); }
+};
+
+std::vector<DrawOp> TextOps(const RecordingSurface& surface) {
+    std::vector<DrawOp> out;
+    for (const DrawOp& op : surface.ops) {
+        if (op.kind == DrawOpKind::TextAt || op.kind == DrawOpKind::TextCentred) out.push_back(op);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Theme, ContrastRatiosFollowTheFormula) {
+    EXPECT_DOUBLE_EQ(ContrastRatio(kBlack, kWhite), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(kWhite, kWhite), 1.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(kWhite, kBlack), ContrastRatio(kBlack, kWhite));
+    // A mid grey of 0x76 on white is the well-known 4.54:1.
+    EXPECT_NEAR(ContrastRatio({0x76, 0x76, 0x76}, kWhite), 4.54, 0.01);
+}
+
+// Body text needs 7:1 against its page; the other pairs are read as well and need it too,
+// except headings, which are large and bold (4.5:1).
+TEST(Theme, EveryThemeKeepsItsTextReadable) {
+    struct Pair {
+        const char* what;
+        Colour Palette::*ink;
+        Colour Palette::*ground;
+        double least;
+    };
+    const Pair pairs[] = {
+        {"body text", &Palette::text, &Palette::page, 7.0},
+        {"heading", &Palette::heading, &Palette::page, 4.5},
+        {"title", &Palette::titleText, &Palette::titleBar, 7.0},
+        {"search mark", &Palette::markText, &Palette::markBack, 7.0},
+        {"calendar", &Palette::ink, &Palette::paper, 7.0},
+    };
+    for (Theme theme : kDrawnThemes) {
+        const Palette& p = PaletteOf(theme, false);
+        for (const Pair& pair : pairs) {
+            const double ratio = ContrastRatio(p.*pair.ink, p.*pair.ground);
+            std::printf("%-6s %-12s %5.2f:1\n", std::string(ThemeName(theme)).c_str(), pair.what,
+                        ratio);
+            EXPECT_GE(ratio, pair.least) << ThemeName(theme) << " " << pair.what;
+        }
+    }
+}
+
+TEST(Theme, LightIsTheReadersOriginalLook) {
+    const Palette& light = PaletteOf(Theme::Light, false);
+    EXPECT_EQ(light.text, kBlack);
+    EXPECT_EQ(light.page, kWhite);
+    EXPECT_EQ(light.heading, kHeadingColour);
+    EXPECT_EQ(light.rule, kBlack);
+    EXPECT_EQ(light.titleBar, kTitleBarColour);
+    EXPECT_EQ(light.markText, kMarkTextColour);
+    EXPECT_EQ(light.markBack, kMarkBackColour);
+    EXPECT_EQ(light.ink, kBlack);
+    EXPECT_EQ(light.paper, kWhite);
+    EXPECT_TRUE(light.systemFace);
+    EXPECT_EQ(gPalette.page, kWhite) << "Light until a theme is applied";
+}
+
+TEST(Theme, NamesAndTheDesktopsChoice) {
+    for (Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark, Theme::System}) {
+        const std::string_view name = ThemeName(theme);
+        Theme back = Theme::Light;
+        ASSERT_TRUE(ThemeFromName(std::u16string(name.begin(), name.end()), &back)) << name;
+        EXPECT_EQ(back, theme);
+    }
+    Theme t = Theme::Sepia;
+    EXPECT_TRUE(ThemeFromName(u"DARK", &t));
+    EXPECT_EQ(t, Theme::Dark);
+    t = Theme::Sepia;
+    EXPECT_FALSE(ThemeFromName(u"night", &t));
+    EXPECT_FALSE(ThemeFromName(u"", &t));
+    EXPECT_FALSE(ThemeFromName(u"darker", &t));
+    EXPECT_EQ(t, Theme::Sepia);
+    EXPECT_EQ(PaletteOf(Theme::System, true).page, PaletteOf(Theme::Dark, false).page);
+    EXPECT_EQ(PaletteOf(Theme::System, false).page, kWhite);
+}
+
+TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
+    for (Theme theme : kDrawnThemes) {
+        const ScopedTheme scoped(theme);
+        const Palette& p = PaletteOf(theme, false);
+        ViewFixture f;
+        TextBuilder b;
+        b.Add(0xCC, 0, "Title");
+        const uint16_t at = b.Add(0x01, 0, "hello world");
+        ASSERT_EQ(f.Layout(b), kViewOk);
+        f.view->markStart = at + 6;
+        f.view->markEnd = at + 11;
+        f.surface.ops.clear();
+        ASSERT_EQ(DrawView(f.view.get(), true), kViewOk);
+        ASSERT_FALSE(f.surface.ops.empty());
+        EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
+        EXPECT_EQ(f.surface.ops[0].colour, p.page) << ThemeName(theme);
+        const std::vector<DrawOp> texts = TextOps(f.surface);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0].colour, p.heading) << ThemeName(theme);
+        EXPECT_EQ(texts[1].text, u"hello world");
+        EXPECT_EQ(texts[1].colour, p.text) << ThemeName(theme);
+        EXPECT_EQ(texts[1].background, p.page) << ThemeName(theme);
+        EXPECT_EQ(texts[2].text, u"world");
+        EXPECT_EQ(texts[2].colour, p.markText) << ThemeName(theme);
+        EXPECT_EQ(texts[2].background, p.markBack) << ThemeName(theme);
+    }
+}
