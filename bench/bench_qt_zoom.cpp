@@ -1,8 +1,8 @@
-// What a key costs from its press to the repainted window, for a zoom step beside a Right (the
-// next day), on the offscreen platform. The cases take turns within each repetition, so that
-// whatever the machine does meanwhile falls on all of them alike; each timed key is followed by
-// an untimed one that undoes it, so every repetition measures the same step. Prints the minimum,
-// median and maximum in ms.
+// What a change costs from its start to the repainted window, for a zoom step and a theme change
+// beside a Right (the next day), on the offscreen platform. The cases take turns within each
+// repetition, so that whatever the machine does meanwhile falls on all of them alike; each timed
+// key is followed by an untimed one that undoes it, so every repetition measures the same step.
+// Prints the minimum, median and maximum in ms.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "resources/edition.h"
+#include "settings/theme.h"
 #include "shell/main_window.h"
 #include "state/reader_state.h"
 
@@ -32,9 +33,9 @@ struct Key {
 
 struct Case {
     const char* name;
-    Key timed;
-    Key undo;
-    int32_t (*watched)();  // a value the timed key must change, so that it is not a no-op
+    void (*timed)(DayleafWindow*);
+    void (*undo)(DayleafWindow*);
+    int32_t (*watched)();  // a value the timed change must change, so that it is not a no-op
     std::vector<double> ms;
 };
 
@@ -45,11 +46,17 @@ void Press(QWidget* w, const Key& k) {
     QApplication::sendEvent(w, &release);
 }
 
-// From the key to the window's paint handled: the reader draws into its picture while it takes
-// the key, and repaint() puts the picture on the window at once.
-double TimedPress(QWidget* w, const Key& k) {
+// What Preferences does when the theme is picked: the setting, then the window in its colours.
+void SetTheme(DayleafWindow* w, Theme theme) {
+    gReader.settings.theme = theme;
+    w->ShowTheme();
+}
+
+// From the change to the window's paint handled: the reader draws into its picture while it
+// takes the change, and repaint() puts the picture on the window at once.
+double Timed(DayleafWindow* w, void (*change)(DayleafWindow*)) {
     const auto start = std::chrono::steady_clock::now();
-    Press(w, k);
+    change(w);
     w->repaint();
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -78,32 +85,44 @@ int main(int argc, char** argv) {
 
     std::vector<Case> cases = {
         {"zoom step (Ctrl+=)",
-         {Qt::Key_Equal, Qt::ControlModifier},
-         {Qt::Key_Minus, Qt::ControlModifier},
+         [](DayleafWindow* window) {
+             Press(window, {Qt::Key_Equal, Qt::ControlModifier});
+         },
+         [](DayleafWindow* window) {
+             Press(window, {Qt::Key_Minus, Qt::ControlModifier});
+         },
          [] { return gReader.settings.font.fontSize; },
          {}},
+        {"theme (light to dark)",
+         [](DayleafWindow* window) { SetTheme(window, Theme::Dark); },
+         [](DayleafWindow* window) { SetTheme(window, Theme::Light); },
+         [] { return static_cast<int32_t>(gPalette.paper.red); },
+         {}},
         {"next day (Right)",
-         {Qt::Key_Right, Qt::NoModifier},
-         {Qt::Key_Left, Qt::NoModifier},
+         [](DayleafWindow* window) {
+             Press(window, {Qt::Key_Right, Qt::NoModifier});
+         },
+         [](DayleafWindow* window) {
+             Press(window, {Qt::Key_Left, Qt::NoModifier});
+         },
          [] { return gReader.day.fixedDay; },
          {}},
-        // ---- THEME CASE: the theme change goes here, as one more case of the same form. ----
     };
     for (int rep = 0; rep < kRepetitions; ++rep) {
         for (Case& c : cases) {
             const int32_t before = c.watched();
-            c.ms.push_back(TimedPress(w, c.timed));
+            c.ms.push_back(Timed(w, c.timed));
             if (c.watched() == before) {
                 std::fprintf(stderr, "%s changed nothing\n", c.name);
                 return 1;
             }
-            Press(w, c.undo);
+            c.undo(w);
             w->repaint();
             QApplication::processEvents();
         }
     }
 
-    std::printf("key to repainted window, %dx%d, %d repetitions, ms (min / median / max):\n",
+    std::printf("change to repainted window, %dx%d, %d repetitions, ms (min / median / max):\n",
                 kWidth, kHeight, kRepetitions);
     for (Case& c : cases) {
         std::sort(c.ms.begin(), c.ms.end());

@@ -56,6 +56,9 @@ public:
     // is activated and after the machine wakes.
     void WatchTheClock();
 
+    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
+    void ShowTheme();
+
     // Decodes the icon's pictures once, at the loop's next turn (called after the first frame).
     void ScheduleIcon();
 
@@ -90,8 +93,6 @@ private:
     void ScheduleDayChange();
     // Goes to the new day when the clock has moved on, then sets the timer again.
     void CheckTheDay();
-    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
-    void ShowTheme();
     void PlaceChildren();
     QRect ClientRect() const;
 
