@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
+#include "textview/view_draw.h"
 #include "window_fixture.h"
 
 namespace {
@@ -360,6 +361,39 @@ TEST_F(TextWindowTest, ReadingColumnFollowsTheFont) {
     ApplyFontKeepingPlace(window);
     EXPECT_EQ(gReader.view->area.left, 320);
     EXPECT_EQ(gReader.view->area.width, 760);
+}
+
+// A click in the margins beside the reading column pages as one in the column does: the left
+// margin counts as the column's left half, the right margin as its right half.
+TEST_F(TextWindowTest, ClicksBesideTheReadingColumnPage) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t x, y;
+        int32_t rowsMoved;  // sign only: -1 back, 1 forward
+    } cases[] = {
+        {"left margin, left and right halves", kDefaultFlags & ~FlagTapVertical, 20, 100, -1},
+        {"right margin, left and right halves", kDefaultFlags & ~FlagTapVertical, 1380, 100, 1},
+        {"left margin, upper half", kDefaultFlags, 20, 60, -1},
+        {"right margin, lower half", kDefaultFlags, 1380, 200, 1},
+    };
+    FixtureEdition verses(VerseLesson);
+    gReader.settings.readingColumn = 38;
+    gReader.settings.font.fontSize = 16;
+    window.size = {1400, 240};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyView(gReader.view);
+        Open(kCheshvan20);
+        ASSERT_NE(gReader.view, nullptr);
+        ASSERT_GT(gReader.view->area.left, 20);
+        gReader.settings.flags = c.flags;
+        ScrollBy(gReader.view.get(), 3);
+        const int32_t before = gReader.view->topRow;
+        HandleTap(window, c.x, c.y);
+        const int32_t moved = gReader.view->topRow - before;
+        EXPECT_EQ((moved > 0) - (moved < 0), c.rowsMoved) << "moved " << moved;
+    }
 }
 
 TEST(ReadingColumn, PlacesAColumnOfAtMostTheMeasure) {

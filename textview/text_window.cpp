@@ -1,6 +1,7 @@
 // The text area and the date title bar of the main window.
 #include "textview/text_window.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "calendar/current_day.h"
@@ -248,6 +249,13 @@ void RepaintAll(WindowHost* window) {
 void HandleTap(WindowHost& window, int32_t x, int32_t y) {
     LessonView* view = gLessonView.get();
     if (!view) return;
+    // The margins beside a reading column belong to the page: a click there pages as one at the
+    // column's nearer edge would.
+    const ViewArea& area = view->area;
+    if (area.width < gTextWindow.fullWidth && x >= gTextWindow.fullLeft &&
+        x < gTextWindow.fullLeft + gTextWindow.fullWidth) {
+        x = std::clamp(x, area.left, area.left + area.width);
+    }
     if (TapPage(&window, view, x, y)) return;
     const TitleBarRect& bar = gTextWindow.titleBar;
     if (y < bar.top || y > bar.top + bar.height) return;
