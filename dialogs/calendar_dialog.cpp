@@ -1,6 +1,7 @@
 // The "Hebrew Calendar" dialog: one drawn client area over the calendar state, and an OK button.
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,7 +13,21 @@
 namespace {
 
 CalendarKey KeyOf(int qtKey) {
+    // The canvas hands over the key alone; the cursor's keys are the arrows with Ctrl.
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        switch (qtKey) {
+            case Qt::Key_Left: return CalendarKey::CursorPrevDay;
+            case Qt::Key_Right: return CalendarKey::CursorNextDay;
+            case Qt::Key_Up: return CalendarKey::CursorPrevWeek;
+            case Qt::Key_Down: return CalendarKey::CursorNextWeek;
+            default: return CalendarKey::Other;
+        }
+    }
     switch (qtKey) {
+        case Qt::Key_Home: return CalendarKey::CursorToday;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: return CalendarKey::Pick;
         case Qt::Key_PageUp: return CalendarKey::PageUp;
         case Qt::Key_Up: return CalendarKey::Up;
         case Qt::Key_PageDown: return CalendarKey::PageDown;
@@ -55,8 +70,9 @@ public:
         canvas_->onErase = [this] { EraseCalendar(state_, canvas_->Picture()); };
         canvas_->onPaint = [this] { DrawCalendar(state_, canvas_->Picture()); };
         canvas_->onKey = [this](int key) {
-            if (!CalendarKeyDown(state_, KeyOf(key))) return false;
-            DrawCalendar(state_, canvas_->Picture());
+            const CalendarTap taken = CalendarKeyDown(state_, KeyOf(key));
+            if (taken.result == CalendarTapResult::None) return false;
+            Answer(taken);
             return true;
         };
         canvas_->onPress = [this](int32_t x, int32_t y) { Tap(x, y); };
@@ -72,8 +88,10 @@ public:
     }
 
 private:
-    void Tap(int32_t x, int32_t y) {
-        const CalendarTap tap = TapCalendar(state_, x, y);
+    void Tap(int32_t x, int32_t y) { Answer(TapCalendar(state_, x, y)); }
+
+    // What a tap or a key did.
+    void Answer(const CalendarTap& tap) {
         Surface& surface = canvas_->Picture();
         switch (tap.result) {
             case CalendarTapResult::Moved: DrawCalendar(state_, surface); break;

@@ -1,6 +1,7 @@
 // The calendar dialog's state and decisions: layout, moves, taps and keys.
 #include "dialogs/calendar_logic.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "calendar/hebrew_calendar.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr const char* kPickerNames[12] = {"",         "Nissan", "Iyyar", "Sivan",
                                           "Tammuz",   "Av",     "Elul",  "Tishrei",
                                           "Cheshvan", "Kislev", "Teves", "Shevat"};
+
+constexpr const char* kCivilMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 int32_t Mod7(int32_t value) { return ((value % 7) + 7) % 7; }
 
@@ -49,6 +53,7 @@ void OpenCalendar(CalendarState* state, FixedDay day) {
     state->adarCells[0][1].name = "";
     state->adarCells[1][0].name = "Adar I";
     state->adarCells[1][1].name = "II";
+    state->today = Today();
     SetShownDay(state, day, true);
 }
 
@@ -59,6 +64,7 @@ void SetShownDay(CalendarState* state, FixedDay day, bool opening) {
         tookToday = true;
     }
     state->resultDay = day;
+    state->cursorDay = day;
     HebrewDate shown = FixedToHebrew(day);
     state->shownMonth = shown.month;
     state->shownDay = shown.day;
@@ -192,19 +198,6 @@ void MoveCalendar(CalendarState* state, CalendarMove move) {
 
 void PickMonth(CalendarState* state, int32_t month) { ShowMonth(state, month, state->shownYear); }
 
-bool CalendarKeyDown(CalendarState* state, CalendarKey key) {
-    switch (key) {
-        case CalendarKey::PageUp:
-        case CalendarKey::Up: MoveCalendar(state, CalendarMove::PrevMonth); return true;
-        case CalendarKey::PageDown:
-        case CalendarKey::Down: MoveCalendar(state, CalendarMove::NextMonth); return true;
-        case CalendarKey::Left: MoveCalendar(state, CalendarMove::PrevYear); return true;
-        case CalendarKey::Right: MoveCalendar(state, CalendarMove::NextYear); return true;
-        case CalendarKey::Other: break;
-    }
-    return false;
-}
-
 int32_t MonthCellAt(const CalendarState& state, int32_t x, int32_t y) {
     for (int32_t k = 1; k < kMonthCellSlots && state.cells[k].name && state.cells[k].name[0]; ++k) {
         const MonthCell& c = state.cells[k];
@@ -212,6 +205,25 @@ int32_t MonthCellAt(const CalendarState& state, int32_t x, int32_t y) {
     }
     return 0;
 }
+
+namespace {
+
+// A day of the shown month taken as the dialog's answer, by a tap or by the cursor.
+CalendarTap ChooseDay(CalendarState* state, int32_t d) {
+    CalendarState& s = *state;
+    CalendarTap tap;
+    tap.previousDay = s.shownDay;
+    s.resultDay += d - s.shownDay;
+    s.cursorDay = s.resultDay;
+    s.shownDay = d;
+    s.markedMonth = s.shownMonth;
+    s.markedDay = d;
+    s.markedYear = s.shownYear;
+    tap.result = CalendarTapResult::DayChosen;
+    return tap;
+}
+
+}  // namespace
 
 CalendarTap TapCalendar(CalendarState* state, int32_t x, int32_t y) {
     CalendarState& s = *state;
@@ -247,17 +259,56 @@ CalendarTap TapCalendar(CalendarState* state, int32_t x, int32_t y) {
     const int32_t dy = y - s.gridTop - s.cellHeight;
     if (0 <= dx && dx < 7 * s.cellWidth && 0 <= dy && dy < s.weekRows * s.cellHeight) {
         int32_t d = 7 * (dy / s.cellHeight) + dx / s.cellWidth - s.firstWeekday + 1;
-        if (1 <= d && d <= s.monthLength) {
-            tap.previousDay = s.shownDay;
-            s.resultDay += d - s.shownDay;
-            s.shownDay = d;
-            s.markedMonth = s.shownMonth;
-            s.markedDay = d;
-            s.markedYear = s.shownYear;
-            tap.result = CalendarTapResult::DayChosen;
-        }
+        if (1 <= d && d <= s.monthLength) tap = ChooseDay(state, d);
     }
     return tap;
+}
+
+void MoveCursorTo(CalendarState* state, FixedDay day) {
+    const int32_t month = state->shownMonth;
+    const int32_t year = state->shownYear;
+    SetShownDay(state, day, false);
+    if (state->shownMonth != month || state->shownYear != year) state->redrawPicker = true;
+    if (state->shownYear != year) state->redrawHeader = true;
+}
+
+CalendarTap CalendarKeyDown(CalendarState* state, CalendarKey key) {
+    CalendarTap moved;
+    moved.result = CalendarTapResult::Moved;
+    switch (key) {
+        case CalendarKey::PageUp:
+        case CalendarKey::Up: MoveCalendar(state, CalendarMove::PrevMonth); return moved;
+        case CalendarKey::PageDown:
+        case CalendarKey::Down: MoveCalendar(state, CalendarMove::NextMonth); return moved;
+        case CalendarKey::Left: MoveCalendar(state, CalendarMove::PrevYear); return moved;
+        case CalendarKey::Right: MoveCalendar(state, CalendarMove::NextYear); return moved;
+        case CalendarKey::CursorPrevDay: MoveCursorTo(state, state->cursorDay - 1); return moved;
+        case CalendarKey::CursorNextDay: MoveCursorTo(state, state->cursorDay + 1); return moved;
+        case CalendarKey::CursorPrevWeek: MoveCursorTo(state, state->cursorDay - 7); return moved;
+        case CalendarKey::CursorNextWeek: MoveCursorTo(state, state->cursorDay + 7); return moved;
+        case CalendarKey::CursorToday:
+            state->today = Today();
+            MoveCursorTo(state, state->today);
+            return moved;
+        case CalendarKey::Pick: return ChooseDay(state, state->shownDay);
+        case CalendarKey::Other: break;
+    }
+    return {};
+}
+
+int32_t CivilDayLabel(const CalendarState& state, int32_t day, char (&out)[8]) {
+    const GregorianDate civil = FixedToGregorian(state.cursorDay - state.shownDay + day);
+    int n = civil.day == 1 && 1 <= civil.month && civil.month <= 12
+                ? std::snprintf(out, sizeof out, "1 %s", kCivilMonthNames[civil.month - 1])
+                : std::snprintf(out, sizeof out, "%d", civil.day);
+    if (n < 0) n = 0;
+    if (n >= static_cast<int>(sizeof out)) n = sizeof out - 1;
+    return n;
+}
+
+int32_t TodayInShownMonth(const CalendarState& state) {
+    const int32_t d = state.today - (state.cursorDay - state.shownDay);
+    return 1 <= d && d <= state.monthLength ? d : 0;
 }
 
 void CloseCalendarWithoutDay(CalendarState* state) { state->resultDay = 0; }
@@ -318,14 +369,17 @@ void MakeCalendarFonts(CalendarState* state, Surface& surface) {
     state->initialFont = surface.SelectedFont();
     state->regularFont = surface.CreateFont(u"", kCalendarFontHeight, kWeightNormal);
     state->boldFont = surface.CreateFont(u"", kCalendarFontHeight, kWeightBold);
+    state->smallFont = surface.CreateFont(u"", kCalendarSmallFontHeight, kWeightNormal);
 }
 
 void ReleaseCalendarFonts(CalendarState* state, Surface& surface) {
     surface.SelectFont(state->initialFont);
     surface.ReleaseFont(state->regularFont);
     surface.ReleaseFont(state->boldFont);
+    surface.ReleaseFont(state->smallFont);
     state->regularFont = FontHandle::None;
     state->boldFont = FontHandle::None;
+    state->smallFont = FontHandle::None;
 }
 
 void EraseCalendar(CalendarState* state, Surface& surface) {
@@ -352,6 +406,43 @@ void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool hig
         DrawColouredRun(surface, label, 2, at.x + 1, at.y + 1, s.cellWidth - 2, s.cellHeight - 2,
                         gPalette.ink, gPalette.paper);
         surface.SelectFont(before);
+    }
+    const Colour ink = highlighted ? gPalette.paper : gPalette.ink;
+    const Colour inside = highlighted ? gPalette.ink : gPalette.paper;
+
+    // The civil date, small, in the top right corner, inside the cursor's outline.
+    if (s.smallFont != FontHandle::None) {
+        char civil[8];
+        int32_t count = CivilDayLabel(s, day, civil);
+        FontHandle before = surface.SelectFont(s.smallFont);
+        int32_t width = s.cellWidth - 12;
+        MeasureFit(surface, Bytes(civil), width, count);
+        const int32_t height = surface.GetFontMetrics().charHeight;
+        if (count > 0 && height < s.cellHeight / 2) {
+            DrawColouredRun(surface, Bytes(civil), count, at.x + s.cellWidth - 6 - width, at.y + 6,
+                            width, height, ink, inside);
+        }
+        surface.SelectFont(before);
+    }
+
+    // Today: a bar along the foot of the cell.
+    if (day == TodayInShownMonth(s)) {
+        const int32_t bar = std::max<int32_t>(2, s.cellHeight / 12);
+        surface.FillRect({at.x + 6, at.y + s.cellHeight - 5 - bar, at.x + s.cellWidth - 5,
+                          at.y + s.cellHeight - 5},
+                         gPalette.heading);
+    }
+
+    // The cursor: a two-pixel outline just inside the cell's lines; the marked cell gets it when
+    // it is drawn highlighted.
+    const bool marked =
+        s.markedYear == s.shownYear && s.markedMonth == s.shownMonth && s.markedDay == day;
+    if (s.cursorDay != 0 && day == s.shownDay && (highlighted || !marked)) {
+        for (int32_t inset = 2; inset <= 3; ++inset) {
+            surface.FrameRect({at.x + inset, at.y + inset, at.x + s.cellWidth + 1 - inset,
+                               at.y + s.cellHeight + 1 - inset},
+                              ink == gPalette.ink ? gPalette.heading : ink);
+        }
     }
 }
 

@@ -22,6 +22,10 @@ struct CalendarState {
     int32_t shownMonth = 0, shownDay = 0, shownYear = 0;
     int32_t markedMonth = 0, markedDay = 0, markedYear = 0;
     FixedDay resultDay = 0;  // the shown date; 0 after OK and Cancel
+    // The keyboard's day cursor. It is always the shown date, so it lies in the shown month and
+    // moves with every month or year step; kept apart from resultDay, which OK and Cancel clear.
+    FixedDay cursorDay = 0;
+    FixedDay today = 0;  // the device's date, taken at the opening and by the today key
     bool isLeap = false;
     uint8_t firstWeekday = 0;  // of day 1 of the shown month, 0 = Sunday
     uint8_t weekRows = 0;      // 5 or 6 once drawn
@@ -42,6 +46,7 @@ struct CalendarState {
     FontHandle initialFont = FontHandle::None;
     FontHandle regularFont = FontHandle::None;
     FontHandle boldFont = FontHandle::None;
+    FontHandle smallFont = FontHandle::None;  // the civil dates in the cells' corners
 
     // Cell k is month k; cells 12-13 are copied from adarCells[isLeap].
     MonthCell cells[kMonthCellSlots] = {};
@@ -90,10 +95,6 @@ void MoveCalendar(CalendarState* state, CalendarMove move);
 // Shows month k of the shown year.
 void PickMonth(CalendarState* state, int32_t month);
 
-enum class CalendarKey { PageUp, Up, PageDown, Down, Left, Right, Other };
-// Returns whether the key moved anything.
-bool CalendarKeyDown(CalendarState* state, CalendarKey key);
-
 enum class CalendarTapResult {
     None,       // nothing taken
     Moved,      // the shown month or year changed: redraw
@@ -106,12 +107,40 @@ struct CalendarTap {
 };
 CalendarTap TapCalendar(CalendarState* state, int32_t x, int32_t y);
 
+enum class CalendarKey {
+    PageUp,
+    Up,
+    PageDown,
+    Down,
+    Left,
+    Right,
+    CursorPrevDay,   // Ctrl+Left
+    CursorNextDay,   // Ctrl+Right
+    CursorPrevWeek,  // Ctrl+Up
+    CursorNextWeek,  // Ctrl+Down
+    CursorToday,     // Home
+    Pick,            // Return, Space: the day under the cursor, as a tap on it
+    Other,
+};
+// Moved when the shown month, year or cursor changed (redraw), DayChosen as a tap on a day.
+CalendarTap CalendarKeyDown(CalendarState* state, CalendarKey key);
+
+// Puts the cursor on `day`, showing its month (the shown date follows).
+void MoveCursorTo(CalendarState* state, FixedDay day);
+
+// The civil date of day d (1-31) of the shown month for its cell's corner: "17", or on the 1st
+// of a civil month its short name too, "1 Jan". Returns the length written into out.
+int32_t CivilDayLabel(const CalendarState& state, int32_t day, char (&out)[8]);
+// The shown month's day that is today, or 0.
+int32_t TodayInShownMonth(const CalendarState& state);
+
 // OK and Cancel: nothing is selected.
 void CloseCalendarWithoutDay(CalendarState* state);
 
 inline constexpr int32_t kCalendarFontHeight = 14;
+inline constexpr int32_t kCalendarSmallFontHeight = 10;
 
-// Makes the two fonts on the surface and remembers its initial one; ReleaseCalendarFonts gives
+// Makes the fonts on the surface and remembers its initial one; ReleaseCalendarFonts gives
 // them back.
 void MakeCalendarFonts(CalendarState* state, Surface& surface);
 void ReleaseCalendarFonts(CalendarState* state, Surface& surface);
@@ -121,7 +150,8 @@ void ReleaseCalendarFonts(CalendarState* state, Surface& surface);
 void EraseCalendar(CalendarState* state, Surface& surface);
 // Draws what the flags ask for, the day grid and both highlights.
 void DrawCalendar(CalendarState* state, Surface& surface);
-// One day cell, plain or highlighted (the tapped day).
+// One day cell, plain or highlighted (the marked day), with its civil date, today's mark and
+// the cursor's outline where they belong.
 void DrawDayCell(const CalendarState& state, Surface& surface, int32_t day, bool highlighted);
 
 // Cell of day d (1-31) in the grid: its outline's top-left corner.

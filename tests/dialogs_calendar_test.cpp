@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "calendar/hebrew_calendar.h"
 #include "dialogs/calendar_logic.h"
@@ -216,9 +217,100 @@ TEST(CalendarKeys, MoveMonthsAndYears) {
     for (const Case& c : cases) {
         Opened o;
         Open(&o, HebrewToFixed(7, 10, 5768));
-        EXPECT_EQ(CalendarKeyDown(&o.state, c.key), c.key != CalendarKey::Other);
+        EXPECT_EQ(CalendarKeyDown(&o.state, c.key).result == CalendarTapResult::Moved,
+                  c.key != CalendarKey::Other);
         EXPECT_EQ(Shown(o.state), c.to) << static_cast<int>(c.key);
     }
+}
+
+// 5767 is a common year, 5768 a leap year (Adar I of 30 days, Adar II of 29); Tevet has 29.
+TEST(CalendarKeys, CursorMovesAndPicksLikeATap) {
+    using K = CalendarKey;
+    struct Case {
+        HebrewDate start;
+        std::vector<K> keys;
+        HebrewDate picked;
+    } cases[] = {
+        {{7, 10, 5768}, {}, {7, 10, 5768}},
+        {{6, 29, 5767}, {K::CursorNextDay}, {7, 1, 5768}},   // into the new year
+        {{7, 1, 5768}, {K::CursorPrevDay}, {6, 29, 5767}},   // back over it
+        {{7, 3, 5768}, {K::CursorPrevWeek}, {6, 25, 5767}},  // a week back over it
+        {{10, 29, 5768}, {K::CursorNextDay}, {11, 1, 5768}},
+        {{10, 26, 5768}, {K::CursorNextWeek}, {11, 4, 5768}},
+        {{11, 1, 5768}, {K::CursorPrevDay}, {10, 29, 5768}},
+        {{12, 30, 5768}, {K::CursorNextDay}, {13, 1, 5768}},  // Adar I to Adar II
+        {{12, 25, 5768}, {K::CursorNextWeek}, {13, 2, 5768}},
+        {{13, 1, 5768}, {K::CursorPrevDay}, {12, 30, 5768}},
+        {{13, 29, 5768}, {K::CursorNextDay}, {1, 1, 5768}},  // Adar II to Nisan
+        {{1, 3, 5768}, {K::CursorPrevWeek}, {13, 25, 5768}},
+        {{12, 29, 5767}, {K::CursorNextDay}, {1, 1, 5767}},  // a common year's Adar
+        {{1, 1, 5767}, {K::CursorPrevDay}, {12, 29, 5767}},
+        // Month and year steps carry the cursor with the shown date.
+        {{7, 10, 5768}, {K::Down, K::CursorNextDay}, {8, 11, 5768}},
+        {{12, 30, 5768}, {K::Right, K::CursorPrevDay}, {12, 28, 5769}},
+        {{9, 20, 5768}, {K::CursorNextWeek, K::CursorNextWeek, K::CursorPrevDay}, {10, 4, 5768}},
+        // Today, from a month and a year elsewhere.
+        {{1, 1, 5767}, {K::CursorToday}, {9, 19, 5788}},
+        {{1, 1, 5767}, {K::CursorToday, K::CursorNextWeek}, {9, 26, 5788}},
+    };
+    SetFixedLocalDate(GregorianDate{12, 19, 2027});  // 19 Kislev 5788
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.start.day) + "/" + std::to_string(c.start.month) +
+                                 "/" + std::to_string(c.start.year) + " +" +
+                                 std::to_string(c.keys.size());
+        const FixedDay start = HebrewToFixed(c.start.month, c.start.day, c.start.year);
+        Opened byKey;
+        Opened byTap;
+        Open(&byKey, start);
+        Open(&byTap, start);
+        for (K key : c.keys) {
+            EXPECT_EQ(CalendarKeyDown(&byKey.state, key).result, CalendarTapResult::Moved) << name;
+            DrawCalendar(&byKey.state, byKey.surface);
+            // The shown month follows the cursor, which stays readable as a day.
+            const HebrewDate cursor = FixedToHebrew(byKey.state.cursorDay);
+            EXPECT_EQ(Shown(byKey.state), cursor) << name;
+            if (key == K::CursorToday) {
+                MoveCursorTo(&byTap.state, GregorianToFixed(12, 19, 2027));
+            } else {
+                CalendarKeyDown(&byTap.state, key);
+            }
+        }
+        EXPECT_EQ(Shown(byKey.state), c.picked) << name;
+        EXPECT_FALSE(byKey.state.redrawPicker) << name;
+
+        const CalendarTap key = CalendarKeyDown(&byKey.state, K::Pick);
+        EXPECT_EQ(key.result, CalendarTapResult::DayChosen) << name;
+        EXPECT_EQ(byKey.state.resultDay, HebrewToFixed(c.picked.month, c.picked.day, c.picked.year))
+            << name;
+        EXPECT_EQ(
+            (HebrewDate{byKey.state.markedMonth, byKey.state.markedDay, byKey.state.markedYear}),
+            c.picked)
+            << name;
+
+        // A tap on the same day does the very same.
+        DrawCalendar(&byTap.state, byTap.surface);
+        const GridPoint at = DayCentre(byTap.state, c.picked.day);
+        const CalendarTap tap = TapCalendar(&byTap.state, at.x, at.y);
+        EXPECT_EQ(tap.result, key.result) << name;
+        EXPECT_EQ(tap.previousDay, key.previousDay) << name;
+        EXPECT_EQ(byTap.state.resultDay, byKey.state.resultDay) << name;
+        EXPECT_EQ(byTap.state.markedDay, byKey.state.markedDay) << name;
+        EXPECT_EQ(byTap.state.markedMonth, byKey.state.markedMonth) << name;
+    }
+    SetFixedLocalDate(std::nullopt);
+}
+
+TEST(CalendarKeys, CrossingAYearRedrawsPickerAndHeader) {
+    Opened o;
+    Open(&o, HebrewToFixed(6, 29, 5767));
+    CalendarKeyDown(&o.state, CalendarKey::CursorNextDay);
+    EXPECT_TRUE(o.state.redrawPicker);
+    EXPECT_TRUE(o.state.redrawHeader);
+    DrawCalendar(&o.state, o.surface);
+    CalendarKeyDown(&o.state, CalendarKey::CursorNextDay);  // within the month
+    EXPECT_FALSE(o.state.redrawPicker);
+    EXPECT_FALSE(o.state.redrawHeader);
+    EXPECT_EQ(CalendarKeyDown(&o.state, CalendarKey::Other).result, CalendarTapResult::None);
 }
 
 TEST(CalendarTaps, PickerHeaderAndGrid) {
@@ -323,7 +415,10 @@ TEST(CalendarDraw, HighlightsAndHeader) {
     auto texts = [&](const std::u16string& text) {
         std::vector<DrawOp> found;
         for (const DrawOp& op : ops) {
-            if (op.kind == DrawOpKind::TextCentred && op.text == text) found.push_back(op);
+            if (op.kind == DrawOpKind::TextCentred && op.text == text &&
+                op.font != o.state.smallFont) {
+                found.push_back(op);
+            }
         }
         return found;
     };
@@ -361,6 +456,74 @@ TEST(CalendarDraw, HighlightsAndHeader) {
 
     ReleaseCalendarFonts(&o.state, o.surface);
     EXPECT_EQ(o.surface.LiveFontCount(), 0);
+}
+
+// Tevet 5768 runs from 10 December 2007 to 7 January 2008; its 23rd is the civil 1st of January.
+TEST(CalendarDraw, CivilDatesTodayAndCursor) {
+    for (Theme theme : {Theme::Light, Theme::Dark}) {
+        ApplyTheme(theme, false);
+        const Palette p = gPalette;
+        SetFixedLocalDate(GregorianDate{12, 25, 2007});  // 16 Tevet
+        Opened o;
+        OpenCalendar(&o.state, HebrewToFixed(10, 10, 5768));
+        MakeCalendarFonts(&o.state, o.surface);
+        LayoutCalendar(&o.state, 600, 700, 14);
+        EraseCalendar(&o.state, o.surface);
+        CalendarKeyDown(&o.state, CalendarKey::CursorNextDay);  // to the 11th
+        o.surface.ops.clear();
+        DrawCalendar(&o.state, o.surface);
+        SetFixedLocalDate(std::nullopt);
+        ApplyTheme(Theme::Light, false);
+
+        auto inCell = [&](const Rect& r, int32_t d) {
+            const GridPoint at = DayCellOrigin(o.state, d);
+            return r.left > at.x && r.top > at.y && r.right <= at.x + o.state.cellWidth &&
+                   r.bottom <= at.y + o.state.cellHeight;
+        };
+        std::vector<std::u16string> small;
+        bool todayBar = false;
+        int cursorFrames = 0;
+        for (const DrawOp& op : o.surface.ops) {
+            if (op.kind == DrawOpKind::TextCentred && op.font == o.state.smallFont) {
+                small.push_back(op.text);
+                if (op.text == u"1 Jan") {
+                    EXPECT_TRUE(inCell(op.rect, 23)) << ThemeName(theme);
+                    EXPECT_EQ(op.colour, p.ink);
+                }
+            }
+            if (op.kind == DrawOpKind::Fill && op.colour == p.heading && inCell(op.rect, 16)) {
+                todayBar = true;
+            }
+            if (op.kind == DrawOpKind::Frame && op.colour == p.heading) {
+                EXPECT_TRUE(inCell(op.rect, 11)) << ThemeName(theme);
+                ++cursorFrames;
+            }
+        }
+        ASSERT_EQ(small.size(), 30u) << ThemeName(theme);  // the marked 10th twice
+        EXPECT_EQ(small[0], u"10");                        // 1 Tevet
+        EXPECT_EQ(small[21], u"31");                       // 22 Tevet
+        EXPECT_EQ(small[22], u"1 Jan");
+        EXPECT_EQ(small[28], u"7");
+        EXPECT_TRUE(todayBar) << ThemeName(theme);
+        EXPECT_EQ(cursorFrames, 2) << ThemeName(theme);
+        EXPECT_EQ(TodayInShownMonth(o.state), 16);
+
+        // Back on the marked day the outline takes the paper colour against the ink.
+        CalendarKeyDown(&o.state, CalendarKey::CursorPrevDay);
+        o.surface.ops.clear();
+        ApplyTheme(theme, false);
+        DrawCalendar(&o.state, o.surface);
+        ApplyTheme(Theme::Light, false);
+        int onMarked = 0;
+        for (const DrawOp& op : o.surface.ops) {
+            if (op.kind == DrawOpKind::Frame && op.colour == p.heading) ADD_FAILURE();
+            if (op.kind == DrawOpKind::Frame && op.colour == p.paper && inCell(op.rect, 10)) {
+                ++onMarked;
+            }
+        }
+        EXPECT_EQ(onMarked, 2) << ThemeName(theme);
+        ReleaseCalendarFonts(&o.state, o.surface);
+    }
 }
 
 TEST(CalendarLayout, ANewWidthPlacesTheHeaderAnew) {
