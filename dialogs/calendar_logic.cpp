@@ -415,11 +415,11 @@ void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool hig
         char civil[8];
         int32_t count = CivilDayLabel(s, day, civil);
         FontHandle before = surface.SelectFont(s.smallFont);
-        int32_t width = s.cellWidth - 12;
+        int32_t width = s.cellWidth - 14;
         MeasureFit(surface, Bytes(civil), width, count);
         const int32_t height = surface.GetFontMetrics().charHeight;
         if (count > 0 && height < s.cellHeight / 2) {
-            DrawColouredRun(surface, Bytes(civil), count, at.x + s.cellWidth - 6 - width, at.y + 6,
+            DrawColouredRun(surface, Bytes(civil), count, at.x + s.cellWidth - 7 - width, at.y + 7,
                             width, height, ink, inside);
         }
         surface.SelectFont(before);
@@ -433,12 +433,12 @@ void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool hig
                          gPalette.heading);
     }
 
-    // The cursor: a two-pixel outline just inside the cell's lines; the marked cell gets it when
-    // it is drawn highlighted.
+    // The cursor: a two-pixel outline a little inside the cell's lines; the marked cell gets it
+    // when it is drawn highlighted.
     const bool marked =
         s.markedYear == s.shownYear && s.markedMonth == s.shownMonth && s.markedDay == day;
     if (s.cursorDay != 0 && day == s.shownDay && (highlighted || !marked)) {
-        for (int32_t inset = 2; inset <= 3; ++inset) {
+        for (int32_t inset = 3; inset <= 4; ++inset) {
             surface.FrameRect({at.x + inset, at.y + inset, at.x + s.cellWidth + 1 - inset,
                                at.y + s.cellHeight + 1 - inset},
                               ink == gPalette.ink ? gPalette.heading : ink);

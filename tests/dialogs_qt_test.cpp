@@ -190,7 +190,9 @@ TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
     WhenDialogShows([&](QDialog* dialog) {
         auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
         QTest::keyClick(canvas, Qt::Key_Down);
-        QTest::keyClick(canvas, Qt::Key_Return);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     window_->HandleCommand(CmdCalendar);
     EXPECT_EQ(gReader.day.fixedDay, today + 7);
@@ -204,6 +206,37 @@ TEST_F(DialogsTest, CalendarDayTapMovesTheMainWindow) {
     });
     window_->HandleCommand(CmdCalendar);
     EXPECT_EQ(gReader.day.fixedDay, nisan1);
+
+    // The cursor follows the month key, and Return takes the day under it.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        QTest::keyClick(canvas, Qt::Key_Down);
+        QTest::keyClick(canvas, Qt::Key_Return);
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{2, 1, 5785}));
+
+    // Ctrl with the arrows moves the cursor a day and a week, back into Nisan; Space takes it.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        QTest::keyClick(canvas, Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Space);
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gReader.day.hebrew, (HebrewDate{1, 25, 5785}));
+
+    // Home goes back to today.
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        QTest::keyClick(canvas, Qt::Key_PageDown);
+        QTest::keyClick(canvas, Qt::Key_Home);
+        QTest::keyClick(canvas, Qt::Key_Enter);
+    });
+    window_->HandleCommand(CmdCalendar);
+    EXPECT_EQ(gReader.day.fixedDay, today);
 }
 
 TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
