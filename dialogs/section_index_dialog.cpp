@@ -1,11 +1,14 @@
 // The "Choose Section" dialog: the drawn section tree with its scroll bar, and an OK button.
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "dialogs/dialogs.h"
@@ -51,8 +54,19 @@ private:
     QScrollBar* bar_;
 };
 
-TreeKey KeyOf(int qtKey) {
+TreeKey KeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ControlModifier) {
+        switch (qtKey) {
+            case Qt::Key_Down: return TreeKey::Next;
+            case Qt::Key_Up: return TreeKey::Previous;
+            case Qt::Key_Right: return TreeKey::Open;
+            case Qt::Key_Left: return TreeKey::Close;
+            default: break;
+        }
+    }
     switch (qtKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return TreeKey::Choose;
         case Qt::Key_Up: return TreeKey::Up;
         case Qt::Key_PageUp: return TreeKey::PageUp;
         case Qt::Key_Down: return TreeKey::Down;
@@ -118,14 +132,15 @@ public:
         };
         canvas_->onPaint = [this] { PaintIndex(state_); };
         canvas_->onKey = [this](int key) {
-            const TreeKey k = KeyOf(key);
+            const TreeKey k = KeyOf(key, QGuiApplication::keyboardModifiers());
             if (k == TreeKey::Other) return false;
-            IndexKeyDown(state_, k);
+            if (IndexKeyDown(state_, k)) done(1);
             return true;
         };
         canvas_->onPress = [this](int32_t x, int32_t y) {
             if (IndexStylusDown(state_, x, y)) done(1);
         };
+        canvas_->installEventFilter(this);
         PrepareDialog(this);
         canvas_->setFocus();
     }
@@ -137,7 +152,22 @@ public:
         QDialog::reject();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != canvas_ || event->type() != QEvent::Wheel) {
+            return QDialog::eventFilter(watched, event);
+        }
+        // Whole notches only; a touchpad's small steps add up to them.
+        wheel_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const int notches = wheel_ / 120;
+        wheel_ -= notches * 120;
+        IndexWheel(state_, -notches * QApplication::wheelScrollLines());
+        event->accept();
+        return true;
+    }
+
 private:
+    int wheel_ = 0;
     IndexDialogState* state_;
     DrawnCanvas* canvas_ = nullptr;
     QScrollBar* bar_ = nullptr;

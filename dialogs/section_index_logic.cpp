@@ -76,6 +76,7 @@ void BuildTree(IndexDialogState* state, WindowHost* window, int32_t scrollBarWid
     state->tree = CreateTree(state->surface, state->client, *state->choice, 100);
     LayoutTree(state->tree.get(), &records);
     RevealLesson(state->tree.get(), state->initial);
+    HighlightCurrent(state->tree.get(), state->initial);
     UpdateTreeScrollBar(state);
 }
 
@@ -87,6 +88,7 @@ void ResizeIndex(IndexDialogState* state, int32_t width, int32_t height, int32_t
     SetTreeSize(state->tree.get(), state->client.right, height);
     RestoreOpenNodes(state->tree.get(), saved);
     if (state->tree->maxTopLine == 0) state->tree->topLine = 0;
+    KeepHighlightShown(state->tree.get());
     DrawTree(state->tree.get(), true);
     UpdateTreeScrollBar(state);
 }
@@ -103,16 +105,99 @@ void UpdateTreeScrollBar(IndexDialogState* state) {
 
 void PaintIndex(IndexDialogState* state) { DrawTree(state->tree.get(), true); }
 
-void IndexKeyDown(IndexDialogState* state, TreeKey key) {
-    if (!state->tree) return;
+bool IndexKeyDown(IndexDialogState* state, TreeKey key) {
+    if (!state->tree) return false;
+    SectionTree* tree = state->tree.get();
     switch (key) {
         case TreeKey::Up:
-        case TreeKey::PageUp: ScrollTree(state->tree.get(), -1); break;
+        case TreeKey::PageUp: ScrollTree(tree, -1); break;
         case TreeKey::Down:
-        case TreeKey::PageDown: ScrollTree(state->tree.get(), +1); break;
-        case TreeKey::Other: return;
+        case TreeKey::PageDown: ScrollTree(tree, +1); break;
+        case TreeKey::Next: MoveHighlight(tree, +1); break;
+        case TreeKey::Previous: MoveHighlight(tree, -1); break;
+        case TreeKey::Open: OpenHighlight(tree, true); break;
+        case TreeKey::Close: OpenHighlight(tree, false); break;
+        case TreeKey::Choose: {
+            const int32_t r = ActivateHighlight(tree);
+            if (r > 0) {
+                state->result = static_cast<LessonId>(r);
+                return true;
+            }
+            break;
+        }
+        case TreeKey::Other: return false;
     }
     UpdateTreeScrollBar(state);
+    return false;
+}
+
+void IndexWheel(IndexDialogState* state, int32_t lines) {
+    if (!state->tree || lines == 0) return;
+    ScrollTree(state->tree.get(), lines);
+    UpdateTreeScrollBar(state);
+}
+
+namespace {
+
+constexpr uint16_t kBookmarkBranchValue = 0x8877;
+
+// A lesson's place in the cycle counted from the month of the index's first lesson entry, so
+// that ids compare in reading order.
+int32_t CycleKey(LessonId id, int32_t firstMonth) {
+    const int32_t month = (id >> 8) & 0x0F;
+    return ((month - firstMonth + 16) % 16) * 32 + (id & 0x1F);
+}
+
+}  // namespace
+
+void HighlightCurrent(SectionTree* tree, LessonId current) {
+    if (!tree || !tree->lines || tree->lineCount == 0) return;
+    const SectionTree& t = *tree;
+    int32_t found = -1;  // the lesson's own shown node
+    int32_t firstMonth = -1;
+    int32_t nearest = -1;  // the last index entry at or before the day
+    bool inBookmarks = false;
+    for (uint32_t i = 0; t.lines[i].flags != 0; ++i) {
+        const TreeLine& l = t.lines[i];
+        if (NodeFirstLine(t, i) != i) continue;
+        if (l.node == kBookmarkBranchValue) {
+            inBookmarks = true;
+            continue;
+        }
+        if (l.x == t.lines[0].x) inBookmarks = false;
+        if (!(l.node & kNodeLesson) || (l.node & kNodeBranch)) continue;
+        const LessonId id = l.node & kNodeIdMask;
+        if (id == current && found < 0 && (l.flags & kNodeShown)) {
+            found = static_cast<int32_t>(i);
+        }
+        if (inBookmarks || current == 0) continue;
+        if (firstMonth < 0) firstMonth = (id >> 8) & 0x0F;
+        if (CycleKey(id, firstMonth) <= CycleKey(current, firstMonth)) {
+            nearest = static_cast<int32_t>(i);
+        }
+    }
+    if (found < 0 && nearest >= 0) {
+        // The entry itself may be hidden: its nearest shown ancestor stands for it.
+        uint16_t x = t.lines[nearest].x;
+        for (int32_t i = nearest; i >= 0; --i) {
+            const TreeLine& l = t.lines[i];
+            if (l.x > x) continue;
+            x = l.x;
+            if (l.flags & kNodeShown) {
+                found = static_cast<int32_t>(NodeFirstLine(t, static_cast<uint32_t>(i)));
+                break;
+            }
+        }
+    }
+    if (found < 0) {
+        for (uint32_t i = 0; t.lines[i].flags != 0; ++i) {
+            if (t.lines[i].flags & kNodeShown) {
+                found = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    if (found >= 0) HighlightNode(tree, static_cast<uint32_t>(found));
 }
 
 int32_t TreeScrollDelta(const SectionTree& tree, ScrollRequest request, int32_t thumb) {

@@ -44,8 +44,19 @@ void UpdateTreeScrollBar(IndexDialogState* state);
 // Paint: the tree with the area erased first.
 void PaintIndex(IndexDialogState* state);
 
-enum class TreeKey { Up, PageUp, Down, PageDown, Other };
-void IndexKeyDown(IndexDialogState* state, TreeKey key);
+// Up to PageDown scroll by a line; the others act on the highlighted entry: Next and Previous
+// move it, Open and Close open or close its branch, Choose takes it as a tap does.
+enum class TreeKey { Up, PageUp, Down, PageDown, Next, Previous, Open, Close, Choose, Other };
+// True when a lesson was chosen (result is set and the dialog closes with 1).
+bool IndexKeyDown(IndexDialogState* state, TreeKey key);
+
+// The mouse wheel: lines > 0 scrolls the tree down by that many lines, < 0 up.
+void IndexWheel(IndexDialogState* state, int32_t lines);
+
+// The highlight at the opening: the first shown node of lesson `current` (the bookmark entry
+// before the index's), else the shown node nearest to the index entry the day falls under, else
+// the first node.
+void HighlightCurrent(SectionTree* tree, LessonId current);
 
 enum class ScrollRequest {
     LineUp,

@@ -261,6 +261,8 @@ void DrawTree(SectionTree* tree, bool erase) {
     uint8_t key = t.lines[i].flags;
     if (erase) EraseArea(surface, t.area);
 
+    const int32_t marked = HighlightLine(tree);
+    const uint32_t markedLast = marked >= 0 ? NodeLastLine(t, static_cast<uint32_t>(marked)) : 0;
     uint16_t lastNode = 0;
     for (; t.lines[i].flags != 0 && t.lines[i].height <= room; ++i) {
         const TreeLine& line = t.lines[i];
@@ -269,12 +271,26 @@ void DrawTree(SectionTree* tree, bool erase) {
             StyleFont(surface, t.fontCache, t.font, line.flags | kStyleFontWithColour);
             key = line.flags;
         }
+        const bool lit = marked >= 0 && i >= static_cast<uint32_t>(marked) && i <= markedLast;
+        if (lit) {
+            // A band across the area from the mark on, in the colours of a search hit.
+            const int32_t left = std::max<int32_t>(t.area.left, line.x - kTreeIndentStep);
+            surface.FillRect({left, y, t.area.left + t.area.width, y + line.height},
+                             gPalette.markBack);
+            surface.SetBackgroundColour(gPalette.markBack);
+        }
         if (line.node != lastNode) {
             DrawNodeMark(tree, line, y);
             lastNode = line.node;
         }
-        DrawRun(surface, t.records.data() + line.start, line.length, line.x, y, line.width,
-                line.height);
+        if (lit) {
+            DrawColouredRun(surface, t.records.data() + line.start, line.length, line.x, y,
+                            line.width, line.height, gPalette.markText, gPalette.markBack);
+            surface.SetBackgroundColour(gPalette.page);
+        } else {
+            DrawRun(surface, t.records.data() + line.start, line.length, line.x, y, line.width,
+                    line.height);
+        }
         y += line.height;
         room -= line.height;
         ++t.drawnLines;
@@ -334,6 +350,8 @@ int32_t ToggleBranch(SectionTree* tree, uint32_t line) {
         }
     }
     if (t.shownLines != before) ComputeTreeMaxTop(tree);
+    // The toggled node takes the highlight, so that it never sits in a closed subtree.
+    t.highlight = NodePlace(t, first);
     DrawTree(tree, true);
     return -static_cast<int32_t>(t.lines[first].node & kNodeIdMask);
 }
@@ -416,4 +434,110 @@ void RestoreOpenNodes(SectionTree* tree, const std::vector<OpenNode>& saved) {
 uint32_t NodeFirstLine(const SectionTree& tree, uint32_t i) {
     while (i > 0 && tree.lines[i - 1].node == tree.lines[i].node) --i;
     return i;
+}
+
+int32_t NodeLineOfPlace(const SectionTree& tree, int32_t place) {
+    if (!tree.lines || tree.lineCount == 0 || place < 0) return -1;
+    int32_t seen = 0;
+    for (uint32_t i = 0; tree.lines[i].flags != 0; i = NodeLastLine(tree, i) + 1) {
+        if (seen++ == place) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t NodePlace(const SectionTree& tree, uint32_t line) {
+    const uint32_t first = NodeFirstLine(tree, line);
+    int32_t place = 0;
+    for (uint32_t i = 0; i < first; i = NodeLastLine(tree, i) + 1) ++place;
+    return place;
+}
+
+int32_t HighlightLine(const SectionTree* tree) {
+    if (!HasLines(tree)) return -1;
+    return NodeLineOfPlace(*tree, tree->highlight);
+}
+
+namespace {
+
+// Shown lines before line i.
+int32_t ShownBefore(const SectionTree& tree, uint32_t i) {
+    int32_t count = 0;
+    for (uint32_t k = 0; k < i; ++k) {
+        if (Shown(tree.lines[k])) ++count;
+    }
+    return count;
+}
+
+// True when, from top line `top`, the lines up to `last` fit in the area.
+bool FitsFrom(const SectionTree& tree, int32_t top, uint32_t last) {
+    int32_t passed = 0;
+    int32_t room = tree.area.height;
+    for (uint32_t k = 0; k <= last && tree.lines[k].flags != 0; ++k) {
+        if (!Shown(tree.lines[k])) continue;
+        if (passed++ < top) continue;
+        room -= tree.lines[k].height;
+        if (room < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void KeepHighlightShown(SectionTree* tree) {
+    const int32_t first = HighlightLine(tree);
+    if (first < 0 || !Shown(tree->lines[first])) return;
+    SectionTree& t = *tree;
+    const uint32_t last = NodeLastLine(t, static_cast<uint32_t>(first));
+    int32_t top = std::min<int32_t>(t.topLine, ShownBefore(t, static_cast<uint32_t>(first)));
+    while (top < t.maxTopLine && !FitsFrom(t, top, last)) ++top;
+    t.topLine = static_cast<uint16_t>(top);
+}
+
+void HighlightNode(SectionTree* tree, uint32_t line) {
+    if (!HasLines(tree) || line >= tree->lineCount) return;
+    tree->highlight = NodePlace(*tree, line);
+    KeepHighlightShown(tree);
+}
+
+bool MoveHighlight(SectionTree* tree, int32_t step) {
+    if (!HasLines(tree)) return false;
+    SectionTree& t = *tree;
+    const int32_t from = HighlightLine(tree);
+    int64_t i;
+    if (from < 0) {
+        i = step > 0 ? 0 : t.lineCount - 1;
+    } else if (step > 0) {
+        i = NodeLastLine(t, static_cast<uint32_t>(from)) + 1;
+    } else {
+        i = from - 1;
+    }
+    for (; i >= 0 && i<t.lineCount; i += step> 0 ? 1 : -1) {
+        if (Shown(t.lines[i])) break;
+    }
+    if (i < 0 || i >= t.lineCount) return false;
+    HighlightNode(tree, static_cast<uint32_t>(i));
+    DrawTree(tree, true);
+    return true;
+}
+
+bool OpenHighlight(SectionTree* tree, bool open) {
+    const int32_t line = HighlightLine(tree);
+    if (line < 0) return false;
+    const TreeLine& l = tree->lines[line];
+    if (!(l.node & kNodeBranch) || ((l.flags & kNodeOpen) != 0) == open) return false;
+    ToggleBranch(tree, static_cast<uint32_t>(line));
+    KeepHighlightShown(tree);
+    DrawTree(tree, true);
+    return true;
+}
+
+int32_t ActivateHighlight(SectionTree* tree) {
+    const int32_t line = HighlightLine(tree);
+    if (line < 0 || !Shown(tree->lines[line])) return 0;
+    const TreeLine& l = tree->lines[line];
+    if (l.node & kNodeLesson) return l.node & kNodeIdMask;
+    const int32_t r = ToggleBranch(tree, static_cast<uint32_t>(line));
+    KeepHighlightShown(tree);
+    DrawTree(tree, true);
+    return r;
 }

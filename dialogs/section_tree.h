@@ -65,6 +65,9 @@ struct SectionTree {
     uint16_t capacity = 0;
     uint16_t maxTopLine = 0;  // the largest top line that still fills the area
     TreeMarks marks;
+    // The highlighted node by its record's place in tree order (stable across layouts), -1 for
+    // none.
+    int32_t highlight = -1;
 };
 
 // One {node, open bit} pair of SaveOpenNodes.
@@ -123,6 +126,25 @@ void ScrollTree(SectionTree* tree, int32_t delta);
 std::vector<OpenNode> SaveOpenNodes(const SectionTree* tree);
 // Shows and opens the listed nodes again (never hides or closes).
 void RestoreOpenNodes(SectionTree* tree, const std::vector<OpenNode>& saved);
+
+// The first line of the node at place `place` in tree order, -1 when there is none.
+int32_t NodeLineOfPlace(const SectionTree& tree, int32_t place);
+// The place in tree order of the node that line i belongs to.
+int32_t NodePlace(const SectionTree& tree, uint32_t line);
+// The first line of the highlighted node, -1 for none.
+int32_t HighlightLine(const SectionTree* tree);
+// Highlights the node of line `line` and scrolls so that it is shown whole; no drawing.
+void HighlightNode(SectionTree* tree, uint32_t line);
+// Moves the top line, if needed, so that every line of the highlighted node is drawn.
+void KeepHighlightShown(SectionTree* tree);
+// Moves the highlight to the next (step +1) or previous (-1) shown node, scrolls it into view and
+// redraws; false when there is none in that direction.
+bool MoveHighlight(SectionTree* tree, int32_t step);
+// Opens (open) or closes the highlighted branch when it is not so already; false otherwise.
+bool OpenHighlight(SectionTree* tree, bool open);
+// The highlighted node taken as a tap on it: a lesson's LessonId (> 0), the result of
+// ToggleBranch for a branch, 0 for nothing.
+int32_t ActivateHighlight(SectionTree* tree);
 
 // Index of the first line of the node that line i belongs to.
 uint32_t NodeFirstLine(const SectionTree& tree, uint32_t i);

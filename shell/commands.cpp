@@ -38,7 +38,7 @@ constexpr MenuItem kGoMenu[] = {
     {CmdPreferences, u"Pr&eferences…", u"Ctrl+,"},
     {0, u"", u""},
     {CmdIndex, u"&Index", u"Ctrl+I"},
-    {CmdBookmark, u"&Bookmark", u""},
+    {CmdBookmark, u"&Bookmark", u"Ctrl+B"},
     {CmdCalendar, u"&Calendar", u"Ctrl+D"},
     {0, u"", u""},
     {CmdToday, u"&Today", u"Ctrl+Home"},
@@ -73,6 +73,7 @@ constexpr Shortcut kShortcuts[] = {
     {VkF3, false, true, CmdSearch},  {VkF3, false, false, CmdSearchAgain},
     {'C', true, false, CmdCopy},     {'E', true, false, CmdAppendClipboard},
     {'Q', true, false, CmdExit},     {VkComma, true, false, CmdPreferences},
+    {'B', true, false, CmdBookmark},
 };
 constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},

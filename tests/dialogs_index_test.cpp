@@ -84,6 +84,25 @@ protected:
         return -1;
     }
 
+    // The label of the highlighted node's first line, "" for none.
+    std::string Highlighted() const {
+        const int32_t line = HighlightLine(state_.tree.get());
+        if (line < 0) return "";
+        const TreeLine& l = state_.tree->lines[line];
+        return std::string(reinterpret_cast<const char*>(state_.tree->records.data() + l.start),
+                           l.length);
+    }
+    // True when the highlighted node's first line lies within the lines drawn last.
+    bool HighlightDrawn() const {
+        const SectionTree& t = *state_.tree;
+        const int32_t line = HighlightLine(&t);
+        int32_t shown = 0;
+        for (int32_t i = 0; i < line; ++i) {
+            if (t.lines[i].flags & kNodeShown) ++shown;
+        }
+        return shown >= t.topLine && shown < t.topLine + t.drawnLines;
+    }
+
     std::vector<uint8_t> container_;
     ResourceEntry entry_[1];
     FontChoice choice_;
@@ -221,4 +240,100 @@ TEST_F(IndexDialog, ResizeKeepsShownAndOpenNodes) {
     EXPECT_EQ(state_.tree->maxTopLine, 0);
     EXPECT_EQ(state_.tree->topLine, 0);
     EXPECT_EQ(host_.scrollCalls.back().max, 0);
+}
+
+TEST_F(IndexDialog, OpeningHighlightsTheDaysEntryOrTheNearestShownOne) {
+    struct Case {
+        LessonId current;
+        std::vector<LessonId> bookmarks;
+        std::string highlighted;
+    } cases[] = {
+        {kCreation, {}, "Creation"},
+        {kNoah, {}, "Noah"},
+        {kCreation, {kSinai, kCreation}, "Creation"},  // the bookmark entry, found first (below)
+        {kNoNode, {kNoah}, "Exodus"},                  // after Sinai, which is hidden under Exodus
+        {0x0802, {}, "Genesis"},                       // after Noah
+        {0x0701, {kNoah}, "Bookmarks"},                // before every entry: the first node
+    };
+    for (const Case& c : cases) {
+        CloseIndex(&state_);
+        FreeBookmarks();
+        gReader.bookmarks = BookmarkList{};
+        for (LessonId id : c.bookmarks) AddBookmark(id);
+        Open(c.current);
+        EXPECT_EQ(Highlighted(), c.highlighted) << std::hex << c.current;
+        if (c.bookmarks.size() == 2) {
+            EXPECT_EQ(NodePlace(*state_.tree, HighlightLine(state_.tree.get())), 2);
+        }
+    }
+}
+
+TEST_F(IndexDialog, KeysMoveOpenCloseAndChooseTheHighlightedEntry) {
+    // 60 pixels: the tree needs scrolling once Exodus is open, and the highlight must stay drawn.
+    Open(kCreation, {240, 60});
+    struct Step {
+        TreeKey key;
+        std::string highlighted;
+        bool chosen;
+    } steps[] = {
+        {TreeKey::Previous, "Chapters", false},
+        {TreeKey::Open, "Chapters", false},   // its children were shown, now it is open too
+        {TreeKey::Open, "Chapters", false},   // already open: nothing
+        {TreeKey::Close, "Chapters", false},  // hides Creation and Light
+        {TreeKey::Next, "Exodus", false},
+        {TreeKey::Next, "Exodus", false},    // the last shown node: it stays
+        {TreeKey::Close, "Exodus", false},   // closed already: nothing
+        {TreeKey::Choose, "Exodus", false},  // a branch opens, as a tap does
+        {TreeKey::Next, "Sinai", false},     // below the area's end: scrolled to
+        {TreeKey::Close, "Sinai", false},    // a lesson: nothing
+        {TreeKey::Down, "Sinai", false},     // the arrows still scroll by a line
+        {TreeKey::Previous, "Exodus", false},
+        {TreeKey::Previous, "Chapters", false},
+        {TreeKey::Previous, "Genesis", false},
+        {TreeKey::Previous, "Genesis", false},
+        {TreeKey::Open, "Genesis", false},
+        {TreeKey::Close, "Genesis", false},
+        {TreeKey::Next, "Exodus", false},
+        {TreeKey::Next, "Sinai", false},
+        {TreeKey::Choose, "Sinai", true},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(IndexKeyDown(&state_, s.key), s.chosen) << s.highlighted;
+        EXPECT_EQ(Highlighted(), s.highlighted);
+        if (s.key != TreeKey::Down) {
+            EXPECT_TRUE(HighlightDrawn()) << s.highlighted;
+        }
+        EXPECT_EQ(host_.scrollCalls.back().pos, state_.tree->topLine);
+    }
+    EXPECT_EQ(state_.result, kSinai);
+    EXPECT_EQ(Shown(), (Labels{"Genesis", "Exodus", "Sinai"}));
+}
+
+TEST_F(IndexDialog, TheHighlightKeepsItsNodeAcrossAResizeAndFollowsATap) {
+    AddBookmark(kNoah);
+    Open(kLight);
+    EXPECT_EQ(Highlighted(), "Light");
+    ResizeIndex(&state_, 80, 300, 10);  // other lines, the same node
+    EXPECT_EQ(Highlighted(), "Light");
+    // A tap on a branch above takes the highlight out of the subtree it closes.
+    IndexStylusDown(&state_, 30, MiddleOf("Genesis"));
+    IndexStylusDown(&state_, 30, MiddleOf("Genesis"));
+    EXPECT_EQ(Highlighted(), "Genesis");
+}
+
+TEST_F(IndexDialog, TheWheelScrollsTheTree) {
+    Open(kCreation, {240, 60});
+    IndexStylusDown(&state_, 30, MiddleOf("Genesis"));
+    ToggleBranch(state_.tree.get(), 5);
+    SectionTree& t = *state_.tree;
+    ASSERT_GT(t.maxTopLine, 2);
+    IndexWheel(&state_, 2);
+    EXPECT_EQ(t.topLine, 2);
+    EXPECT_EQ(host_.scrollCalls.back().pos, 2);
+    IndexWheel(&state_, 100);
+    EXPECT_EQ(t.topLine, t.maxTopLine);
+    IndexWheel(&state_, -1);
+    EXPECT_EQ(t.topLine, t.maxTopLine - 1);
+    IndexWheel(&state_, -100);
+    EXPECT_EQ(t.topLine, 0);
 }

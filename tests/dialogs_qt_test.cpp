@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 
 #include "bookmarks/bookmarks.h"
@@ -280,6 +281,38 @@ TEST_F(DialogsTest, SectionIndexOpensABranchAndGoesToALesson) {
     });
     window_->HandleCommand(CmdIndex);
     EXPECT_EQ(gReader.day.lessonId, kAdar17);
+}
+
+TEST_F(DialogsTest, SectionIndexByKeysAndWheel) {
+    AddBookmark(kNisan1);
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        auto* bar = dialog->findChild<QScrollBar*>("treeScrollBar");
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(bar, nullptr);
+        // Short enough to scroll once Genesis is open.
+        dialog->resize(dialog->width(), 90);
+        QApplication::processEvents();
+        for (int i = 0; i < 20; ++i) QTest::keyClick(canvas, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);  // Genesis
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_GT(bar->maximum(), 0);
+        const int before = bar->value();
+        QWheelEvent down(QPointF(20, 20), canvas->mapToGlobal(QPointF(20, 20)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &down);
+        EXPECT_GT(bar->value(), before);
+        QWheelEvent up(QPointF(20, 20), canvas->mapToGlobal(QPointF(20, 20)), QPoint(),
+                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &up);
+        EXPECT_EQ(bar->value(), 0);
+        // Back up to the bookmark entry and take it with Return.
+        QTest::keyClick(canvas, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Return);
+    });
+    window_->HandleCommand(CmdIndex);
+    EXPECT_EQ(gReader.day.lessonId, kNisan1);
 }
 
 TEST_F(DialogsTest, FontDialogStoresTheFaceAndHeight) {

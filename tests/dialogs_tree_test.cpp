@@ -388,3 +388,55 @@ TEST(SectionTreeTheme, GroundAndLabelsFollowTheTheme) {
     EXPECT_GT(labels, 0);
     EXPECT_EQ(f.surface.BackgroundColour(), kWhite) << "the surface's colours come back";
 }
+
+TEST(SectionTreeHighlight, DrawnInTheThemesMarkColoursAcrossTheArea) {
+    ApplyTheme(Theme::Dark, false);
+    Fixture f;
+    ASSERT_EQ(f.status, kTreeOk);
+    HighlightNode(f.tree.get(), f.LineOf("Exodus"));
+    f.surface.ops.clear();
+    DrawTree(f.tree.get(), true);
+    ApplyTheme(Theme::Light, false);
+    const Palette& p = PaletteOf(Theme::Dark, false);
+    int lit = 0;
+    bool band = false;
+    for (const DrawOp& op : f.surface.ops) {
+        if (op.kind == DrawOpKind::Fill && op.colour == p.markBack) {
+            band = true;
+            EXPECT_EQ(op.rect.right, 200) << "to the area's right edge";
+        }
+        if (op.kind != DrawOpKind::TextAt && op.kind != DrawOpKind::TextCentred) continue;
+        if (op.background == p.markBack) {
+            ++lit;
+            EXPECT_EQ(op.colour, p.markText);
+        } else {
+            EXPECT_EQ(op.background, p.page);
+        }
+    }
+    EXPECT_TRUE(band);
+    EXPECT_EQ(lit, 1) << "only the highlighted label";
+    EXPECT_EQ(f.surface.BackgroundColour(), kWhite);
+}
+
+TEST(SectionTreeHighlight, WalksHundredsOfEntriesKeepingTheHighlightInView) {
+    std::vector<IndexRecord> records = {{0xBFFE, 0xCC, 1, "Book"}};
+    for (uint16_t i = 1; i <= 800; ++i) {
+        records.push_back({Lesson(i), 0x81, 2, "Lesson " + std::to_string(i)});
+    }
+    Fixture f({0, 0, 200, 100}, records);
+    ASSERT_EQ(f.status, kTreeOk);
+    SectionTree& t = *f.tree;
+    HighlightNode(&t, 0);
+    int moves = 0;
+    while (MoveHighlight(&t, +1)) ++moves;
+    EXPECT_EQ(moves, 800);
+    EXPECT_EQ(t.lines[HighlightLine(&t)].node, Lesson(800));
+    EXPECT_EQ(t.topLine, t.maxTopLine);
+    // Back up past the page: the highlighted line becomes the top line.
+    for (int i = 0; i < 20; ++i) MoveHighlight(&t, -1);
+    EXPECT_EQ(t.lines[HighlightLine(&t)].node, Lesson(780));
+    EXPECT_EQ(t.topLine, 780);
+    // A new layout keeps the node, found by its place.
+    SetTreeSize(&t, 150, 100);
+    EXPECT_EQ(t.lines[HighlightLine(&t)].node, Lesson(780));
+}

@@ -128,6 +128,8 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         {'E', true, false, false, CmdAppendClipboard},
         {'Q', true, false, false, CmdExit},
         {'Q', false, false, false, 0},
+        {'B', true, false, false, CmdBookmark},
+        {'B', false, false, false, 0},
         {VkComma, true, false, false, CmdPreferences},
         {VkComma, false, false, false, 0},
         {VkRight, true, false, false, 0},

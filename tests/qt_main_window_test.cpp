@@ -421,6 +421,13 @@ TEST_F(MainWindowTest, BookmarkTogglesItsCheckMark) {
     bookmark->trigger();
     EXPECT_FALSE(bookmark->isChecked());
     EXPECT_FALSE(IsCurrentLessonBookmarked());
+    // Ctrl+B does what the item does, both ways.
+    QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(bookmark->isChecked());
+    EXPECT_TRUE(IsCurrentLessonBookmarked());
+    QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(bookmark->isChecked());
+    EXPECT_FALSE(IsCurrentLessonBookmarked());
 }
 
 TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
@@ -434,7 +441,7 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "Pr&eferences…\tCtrl+,",
                                   "-",
                                   "&Index\tCtrl+I",
-                                  "&Bookmark",
+                                  "&Bookmark\tCtrl+B",
                                   "&Calendar\tCtrl+D",
                                   "-",
                                   "&Today\tCtrl+Home",
