@@ -431,6 +431,54 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     EXPECT_EQ(IndexNodeLesson(common.records[1].value), 0x0913);
 }
 
+// With an entry for every lesson, the dialog opens on the current day's own entry on every day
+// of a cycle of each kind, and every bookmark, of either kind of cycle, is listed in its branch.
+TEST_F(EditionReader, TheIndexOpensOnEachDaysEntryAndListsEveryBookmark) {
+    FontChoice choice;
+    RecordingWindowHost host;
+    host.size = {240, 300};
+    const auto shownEntry = [&](LessonId id) {
+        IndexDialogState state;
+        OpenIndex(&state, id, &choice);
+        BuildTree(&state, &host, 0, LoadIndexRecords());
+        bool shown = false;
+        for (uint32_t i = 0; state.tree && state.tree->lines[i].flags != 0; ++i) {
+            const TreeLine& l = state.tree->lines[i];
+            shown = shown || (l.node == (id | kIndexLessonBit) && (l.flags & kNodeShown));
+        }
+        CloseIndex(&state);
+        return shown;
+    };
+    // 19 Kislev 5787 opens a leap cycle, 19 Kislev 5788 a common one.
+    for (FixedDay start : {GregorianToFixed(11, 29, 2026), GregorianToFixed(12, 19, 2027)}) {
+        for (FixedDay day = start; day < start + 385; day += 3) {
+            StartOn(day);
+            EXPECT_TRUE(shownEntry(gReader.day.lessonId)) << std::hex << gReader.day.lessonId;
+        }
+    }
+
+    std::vector<LessonId> all = IndexLessons(ParseIndex(Decoded(IndexLessonId)));
+    const std::vector<LessonId> leap = IndexLessons(ParseIndex(Decoded(LeapIndexLessonId)));
+    all.insert(all.end(), leap.begin(), leap.end());
+    ASSERT_EQ(all.size(), 744u);
+    // Added out of calendar order: the branch keeps the order of adding.
+    std::reverse(all.begin(), all.begin() + 300);
+    for (LessonId id : all) AddBookmark(id);
+    for (FixedDay day : {GregorianToFixed(12, 18, 2026), GregorianToFixed(12, 19, 2027)}) {
+        StartOn(day);
+        const IndexParse shown = ParseIndex(LoadIndexRecords().span());
+        ASSERT_GT(shown.records.size(), all.size());
+        EXPECT_EQ(shown.records[0].label, "Bookmarks");
+        for (size_t i = 0; i < all.size(); ++i) {
+            const IndexRecord& r = shown.records[i + 1];
+            EXPECT_EQ(r.value, all[i] | kIndexLessonBit) << i;
+            EXPECT_EQ(r.level, 2) << i;
+            EXPECT_FALSE(r.label.empty()) << i;
+        }
+        EXPECT_EQ(shown.records[all.size() + 1].label, "Torah");
+    }
+}
+
 TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {
     SetEditionKind(EditionKind::Regular);
     StartOn(GregorianToFixed(12, 18, 2026));
