@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/lesson_store.h"
+#include "content/section_index.h"
 #include "platform/resources.h"
 #include "tools/convert/sword_text.h"
 
@@ -124,4 +125,51 @@ inline testing::AssertionResult JoinsTheTwoDays(const std::vector<uint8_t>& day3
     both.insert(both.end(), text30.begin(), text30.end());
     if (text != both) return testing::AssertionFailure() << "not the texts of days 29 and 30";
     return testing::AssertionSuccess();
+}
+
+// Where a lesson comes in its cycle, which begins on 19 Kislev: Kislev from the 19th, Tevet to
+// Adar (Adar II after Adar I), Nisan to Cheshvan, Kislev to the 18th; day 31 after day 30.
+inline int CyclePosition(LessonId id) {
+    const int month = (id >> 8) & 0xF, day = id & 0x1F;
+    if (month == 9 && day < 19) return 13 * 32 + day;
+    return (month >= 9 ? month - 9 : month + 4) * 32 + day;
+}
+
+// The lesson entries of a table of contents in tree order, after checking its shape: three
+// parts at the top, groups and books as branches below them, every lesson directly under a book
+// (a branch with no branch below it), branches counting down from 0xBFFE.
+inline std::vector<LessonId> IndexLessons(const IndexParse& index) {
+    std::vector<LessonId> lessons;
+    uint16_t nextBranch = 0xBFFE;
+    int parts = 0;
+    uint8_t bookLevel = 0;  // level of the branch the lessons now follow; 0: none
+    for (size_t i = 0; i < index.records.size(); ++i) {
+        const IndexRecord& r = index.records[i];
+        const uint8_t previous = i == 0 ? 0 : index.records[i - 1].level;
+        EXPECT_TRUE(r.level >= 1 && r.level <= previous + 1) << r.label;
+        if (i > 0) {
+            EXPECT_NE(r.value, index.records[i - 1].value) << r.label;
+        }
+        if (IsIndexBranch(r.value)) {
+            EXPECT_EQ(r.value, nextBranch--) << r.label;
+            EXPECT_EQ(r.style, r.level == 1 ? 0x8C : 0x01) << r.label;
+            parts += r.level == 1;
+            bookLevel = r.level;
+            continue;
+        }
+        EXPECT_TRUE(IsIndexLesson(r.value)) << r.label;
+        EXPECT_EQ(r.style, 0x01) << r.label;
+        EXPECT_EQ(r.level, bookLevel + 1) << r.label << ": lessons sit right under their book";
+        lessons.push_back(IndexNodeLesson(r.value));
+    }
+    EXPECT_EQ(parts, 3);  // Torah, Prophets, Writings
+    return lessons;
+}
+
+// Whether ids come each once and in the order of their cycle.
+inline bool InCycleOrder(const std::vector<LessonId>& ids) {
+    for (size_t i = 1; i < ids.size(); ++i) {
+        if (CyclePosition(ids[i - 1]) >= CyclePosition(ids[i])) return false;
+    }
+    return true;
 }

@@ -5,9 +5,13 @@ file(MAKE_DIRECTORY "${DIR}")
 set(hive "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\Quillmark]\n\"SurroundingGutter\"=dword:00000004\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Flags\"=\"192\"\n\"Day\"=dword:000b4a80\n\"Bookmarks\"=hex:05,07,1f,08,01,17\n")
 file(WRITE "${DIR}/registry.reg" "${hive}")
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg "${CLI}" bookmarks
+# Each bookmark with its lesson's range (none for a lesson the edition does not carry) and the
+# next day it is read from today on: a joined day 31 on the 29th of a short Cheshvan, a leap
+# lesson in the next leap cycle, a common one past the leap cycle of today.
+set(range "[1-9A-Z][^\t\n]* [0-9]+:[0-9]+[^\t\n]*")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_REGISTRY=${DIR}/registry.reg DAYLEAF_TODAY=2026-12-20 "${CLI}" bookmarks
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^0x0705\t5 Tishrei\t[^\n]*\n0x081F\t29-30 Cheshvan\t[^\n]*\n0x1701\t1 Tishrei \\(leap cycle\\)\t\n$")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^0x0705\t5 Tishrei\t${range}\t5 Tishrei, 5789 \\(2028-09-25\\)\n0x081F\t29-30 Cheshvan\t${range}\t29 Cheshvan, 5789 \\(2028-11-18\\)\n0x1701\t1 Tishrei \\(leap cycle\\)\t(${range})?\t1 Tishrei, 5788 \\(2027-10-02\\)\n$")
   message(FATAL_ERROR "bookmarks (exit ${rc}):\n${out}${err}")
 endif()
 

@@ -322,17 +322,25 @@ TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
         lines.push_back(head + r.label);
     }
     const std::vector<std::string> expected = {
+        // Under each book its lessons, by their span in it or, across books, by the full
+        // range; the joined day 31 after the second of its days.
         "1 8C BFFE Torah",
-        "2 01 4913 Genesis",
-        "1 8C BFFD Prophets",
-        "2 01 BFFC The Twelve",
-        "3 01 4915 Obadiah, Jonah",
-        "1 8C BFFB Writings",
-        "2 01 BFFA Psalms",
-        "3 01 4916 Psalms 1\x96"
-        "41",
-        "3 01 4917 Psalms 42\x96"
-        "72",
+        "2 01 BFFD Genesis",
+        "3 01 4913 1:1\x96"
+        "20",
+        "3 01 4914 2:1\x96"
+        "20",
+        "1 8C BFFC Prophets",
+        "2 01 BFFB The Twelve",
+        "3 01 BFFA Obadiah",
+        "4 01 4915 Obadiah 1:1\x96Jonah 2:4",
+        "4 01 491F Genesis 2:1\x96Jonah 2:4",
+        "1 8C BFF9 Writings",
+        "2 01 BFF8 Psalms",
+        "3 01 4916 1:1\x96"
+        "20",
+        "3 01 4917 42:1\x96"
+        "20",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -130,49 +130,37 @@ TEST_F(Edition, TheTableOfContentsParsesAndEveryNodeLoads) {
     ASSERT_TRUE(index.ended);
     EXPECT_EQ(index.size, bytes.size());
 
-    uint16_t nextBranch = 0xBFFE;
-    std::set<LessonId> ids;
-    int topLevel = 0;
-    std::vector<std::string> books;
-    for (size_t i = 0; i < index.records.size(); ++i) {
-        const IndexRecord& r = index.records[i];
-        EXPECT_LE(r.label.size(), 17u) << r.label;
-        if (i > 0) {
-            EXPECT_NE(r.value, index.records[i - 1].value);
-        }
+    // Every lesson of the cycle has its entry under its book, each once, in the order of study.
+    const std::vector<LessonId> ids = IndexLessons(index);
+    EXPECT_EQ(ids.size(), 357u);  // 355 days and the two joined days 31
+    EXPECT_TRUE(InCycleOrder(ids));
+    for (LessonId id : ids) {
+        EXPECT_EQ(id & kLeapCycleBit, 0) << std::hex << id;
+        EXPECT_FALSE(Decoded(id).empty()) << std::hex << id;
+    }
+    ASSERT_GE(index.records.size(), 3u);
+    EXPECT_EQ(index.records[0].label, "Torah");
+    EXPECT_EQ(index.records[1].label, "Genesis");
+    EXPECT_EQ(index.records[2].label,
+              "1:1\x96"
+              "3:24");
+    EXPECT_EQ(IndexNodeLesson(index.records[2].value), 0x0913);  // 19 Kislev
+    // A lesson is labelled by its span in its book, or by its full range when it runs on into
+    // the next: its range line, less the name of the book it sits under.
+    std::string book, labels;
+    for (const IndexRecord& r : index.records) {
+        labels += r.label + "\n";
         if (IsIndexBranch(r.value)) {
-            EXPECT_EQ(r.value, nextBranch--) << r.label;
-            if (r.level == 1) {
-                EXPECT_EQ(r.style, 0x8C) << r.label;
-                ++topLevel;
-            } else {
-                EXPECT_EQ(r.level, 2) << r.label;
-                EXPECT_EQ(r.style, 0x01) << r.label;
-            }
+            book = r.label;
             continue;
         }
-        ASSERT_TRUE(IsIndexLesson(r.value)) << r.label;
-        EXPECT_EQ(r.style, 0x01) << r.label;
-        EXPECT_TRUE(r.level == 2 || r.level == 3) << r.label;
-        const LessonId id = IndexNodeLesson(r.value);
-        EXPECT_EQ(id & 0x1000, 0) << r.label;
-        EXPECT_LE(id & 0x1F, 30) << r.label;
-        EXPECT_TRUE(ids.insert(id).second) << r.label << ": each id once";
-        EXPECT_FALSE(Decoded(id).empty()) << r.label;
-        books.push_back(r.label);
+        const std::vector<uint8_t> text = Decoded(IndexNodeLesson(r.value));
+        ASSERT_GE(text.size(), 3u);
+        const std::string range(reinterpret_cast<const char*>(text.data()) + 2);
+        EXPECT_TRUE(range == r.label || range == book + " " + r.label) << range << " / " << r.label;
     }
-    EXPECT_EQ(topLevel, 3);  // Torah, Prophets, Writings
-    EXPECT_EQ(index.records.front().label, "Torah");
-    ASSERT_GE(index.records.size(), 2u);
-    EXPECT_EQ(index.records[1].label, "Genesis");
-    EXPECT_EQ(IndexNodeLesson(index.records[1].value), 0x0913);  // 19 Kislev
-    // Every book has its node, alone or shared with a neighbour that begins in the same lesson.
-    for (const Book& book : HebrewBooks()) {
-        if (book.title == "Psalms") continue;  // a branch of its five books
-        const bool found = std::any_of(books.begin(), books.end(), [&](const std::string& l) {
-            return l.find(book.title) != std::string::npos;
-        });
-        EXPECT_TRUE(found) << book.title;
+    for (const Book& b : HebrewBooks()) {
+        EXPECT_NE(labels.find(b.title), std::string::npos) << b.title << " is named";
     }
 }
 

@@ -139,33 +139,27 @@ TEST_F(LeapSet, EverySlotLoadsInStudyOrderAndDay31JoinsTheLastTwoDays) {
     EXPECT_FALSE(Decoded(0x1C1E).empty()) << "Adar I has 30";
 }
 
-TEST_F(LeapSet, ItsTableOfContentsNamesLeapLessonsOnly) {
+TEST_F(LeapSet, ItsTableOfContentsReachesEveryLeapLessonInOrder) {
     const IndexParse index = ParseIndex(Decoded(LeapIndexLessonId));
     ASSERT_TRUE(index.ended);
-    std::set<LessonId> ids;
-    std::vector<std::string> labels;
-    for (const IndexRecord& r : index.records) {
-        EXPECT_LE(r.label.size(), 17u) << r.label;
-        if (IsIndexBranch(r.value)) continue;
-        ASSERT_TRUE(IsIndexLesson(r.value)) << r.label;
-        const LessonId id = IndexNodeLesson(r.value);
-        EXPECT_NE(id & kLeapCycleBit, 0) << r.label;
-        EXPECT_TRUE(ids.insert(id).second) << r.label;
-        EXPECT_FALSE(Decoded(id).empty()) << r.label;
-        labels.push_back(r.label);
+    const std::vector<LessonId> ids = IndexLessons(index);
+    EXPECT_EQ(ids.size(), 387u);  // 385 days and the two joined days 31
+    EXPECT_TRUE(InCycleOrder(ids));
+    for (LessonId id : ids) {
+        EXPECT_NE(id & kLeapCycleBit, 0) << std::hex << id;
+        EXPECT_FALSE(Decoded(id).empty()) << std::hex << id;
     }
-    ASSERT_GE(index.records.size(), 2u);
+    ASSERT_GE(index.records.size(), 3u);
     EXPECT_EQ(index.records[1].label, "Genesis");
-    EXPECT_EQ(IndexNodeLesson(index.records[1].value), 0x1913);
-    for (const Book& book : HebrewBooks()) {
-        if (book.title == "Psalms") continue;
-        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
-            return l.find(book.title) != std::string::npos;
-        })) << book.title;
-    }
+    EXPECT_EQ(IndexNodeLesson(index.records[2].value), 0x1913);
     // The leap split puts sections on other days than the common one.
     Install(EditionKind::Complete);
     EXPECT_NE(Decoded(LeapIndexLessonId), Decoded(IndexLessonId));
+    // The complete edition's two tables together reach each of its 744 lessons once.
+    std::vector<LessonId> all = IndexLessons(ParseIndex(Decoded(IndexLessonId)));
+    all.insert(all.end(), ids.begin(), ids.end());
+    EXPECT_EQ(std::set<LessonId>(all.begin(), all.end()).size(), 744u);
+    EXPECT_EQ(all.size(), 744u);
 }
 
 TEST_F(LeapSet, UnpackingTheBuiltContainersGivesTheBuildSourcesBack) {
@@ -406,19 +400,24 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     ASSERT_GE(nodes.size(), 30u);
     // The bookmark branch lists the common bookmark, with its id; the tree below is the leap one.
     EXPECT_EQ(shown.records[0].label, "Bookmarks");
-    EXPECT_EQ(shown.records[1].label, "Genesis");
+    EXPECT_EQ(shown.records[1].label,
+              "1:1\x96"
+              "3:24");
     EXPECT_EQ(nodes[0], 0x0913);
     EXPECT_TRUE(std::all_of(nodes.begin() + 1, nodes.end(),
                             [](LessonId id) { return (id & kLeapCycleBit) != 0; }));
     EXPECT_EQ(ParseIndex(Decoded(LeapIndexLessonId)).records.size() + 2, shown.records.size());
 
-    // Every section of the leap index goes to a day of this cycle from the first day of the
-    // cycle's second Hebrew month on, where the forward year search meets no earlier year.
+    // Every lesson of the leap index goes to a day of this cycle from the first day of the
+    // cycle's second Hebrew month on, where the forward year search meets no earlier year; a
+    // joined day 31 to the next leap cycle that has the short month it is read in.
     for (size_t i = 1; i < nodes.size(); ++i) {
         StartOn(today);
         GoToLesson(window, nodes[i]);
         EXPECT_GE(gReader.day.fixedDay, cycleStart) << std::hex << nodes[i];
-        EXPECT_LE(gReader.day.fixedDay, cycleEnd) << std::hex << nodes[i];
+        if ((nodes[i] & 0x1F) != 31) {
+            EXPECT_LE(gReader.day.fixedDay, cycleEnd) << std::hex << nodes[i];
+        }
         EXPECT_EQ(gReader.day.lessonId, nodes[i]);
         EXPECT_TRUE(Shows(nodes[i])) << std::hex << nodes[i];
     }
@@ -430,6 +429,54 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     ASSERT_GE(common.records.size(), 3u);
     EXPECT_EQ(common.records.size(), ParseIndex(Decoded(IndexLessonId)).records.size() + 2);
     EXPECT_EQ(IndexNodeLesson(common.records[1].value), 0x0913);
+}
+
+// With an entry for every lesson, the dialog opens on the current day's own entry on every day
+// of a cycle of each kind, and every bookmark, of either kind of cycle, is listed in its branch.
+TEST_F(EditionReader, TheIndexOpensOnEachDaysEntryAndListsEveryBookmark) {
+    FontChoice choice;
+    RecordingWindowHost host;
+    host.size = {240, 300};
+    const auto shownEntry = [&](LessonId id) {
+        IndexDialogState state;
+        OpenIndex(&state, id, &choice);
+        BuildTree(&state, &host, 0, LoadIndexRecords());
+        bool shown = false;
+        for (uint32_t i = 0; state.tree && state.tree->lines[i].flags != 0; ++i) {
+            const TreeLine& l = state.tree->lines[i];
+            shown = shown || (l.node == (id | kIndexLessonBit) && (l.flags & kNodeShown));
+        }
+        CloseIndex(&state);
+        return shown;
+    };
+    // 19 Kislev 5787 opens a leap cycle, 19 Kislev 5788 a common one.
+    for (FixedDay start : {GregorianToFixed(11, 29, 2026), GregorianToFixed(12, 19, 2027)}) {
+        for (FixedDay day = start; day < start + 385; day += 3) {
+            StartOn(day);
+            EXPECT_TRUE(shownEntry(gReader.day.lessonId)) << std::hex << gReader.day.lessonId;
+        }
+    }
+
+    std::vector<LessonId> all = IndexLessons(ParseIndex(Decoded(IndexLessonId)));
+    const std::vector<LessonId> leap = IndexLessons(ParseIndex(Decoded(LeapIndexLessonId)));
+    all.insert(all.end(), leap.begin(), leap.end());
+    ASSERT_EQ(all.size(), 744u);
+    // Added out of calendar order: the branch keeps the order of adding.
+    std::reverse(all.begin(), all.begin() + 300);
+    for (LessonId id : all) AddBookmark(id);
+    for (FixedDay day : {GregorianToFixed(12, 18, 2026), GregorianToFixed(12, 19, 2027)}) {
+        StartOn(day);
+        const IndexParse shown = ParseIndex(LoadIndexRecords().span());
+        ASSERT_GT(shown.records.size(), all.size());
+        EXPECT_EQ(shown.records[0].label, "Bookmarks");
+        for (size_t i = 0; i < all.size(); ++i) {
+            const IndexRecord& r = shown.records[i + 1];
+            EXPECT_EQ(r.value, all[i] | kIndexLessonBit) << i;
+            EXPECT_EQ(r.level, 2) << i;
+            EXPECT_FALSE(r.label.empty()) << i;
+        }
+        EXPECT_EQ(shown.records[all.size() + 1].label, "Torah");
+    }
 }
 
 TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {

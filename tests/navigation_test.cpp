@@ -169,6 +169,14 @@ TEST_F(Navigation, GoToLessonSearchesTheYearForward) {
                   HebrewToFixed(c.expected.month, c.expected.day, c.expected.year));
     }
     ASSERT_TRUE(IsShortKislev(5773));
+    // A joined lesson is read on the 29th of a short month: that is where its id goes.
+    for (LessonId id : {0x081F, 0x091F, 0x181F, 0x191F, 0x491F}) {
+        for (int year : {5768, 5773, 5780}) {
+            const HebrewDate day = FixedToHebrew(LessonTargetDay(id, HebrewDate{1, 1, year}));
+            EXPECT_EQ(ScheduleLessonId(day), id & 0x1FFF) << std::hex << id << " " << year;
+            EXPECT_GE(day.year, year);
+        }
+    }
 }
 
 TEST_F(Navigation, GoToLessonFrom5768ShowsNineteenKislev5769) {

@@ -35,6 +35,17 @@ FixedDay LessonTargetDay(LessonId id, HebrewDate from) {
     const bool leapCycle = (id & kLeapCycleBit) != 0;
     // Leap years are never adjacent and at most three apart, so two steps always do; the bound
     // only guards against a month number outside the calendar.
+    if (from.day == 31) {
+        // A joined lesson is read on the 29th of a 29-day month, in years that have one; day 31
+        // itself would count on into the next month and its lesson.
+        from.day = 29;
+        for (int step = 0; step < 40; ++step, ++from.year) {
+            if (HebrewMonthLength(from.month, from.year) == 29 &&
+                IsLeapCycleDate(from) == leapCycle)
+                return HebrewToFixed(from.month, 29, from.year);
+        }
+        from.day = 31;
+    }
     for (int step = 0; step < 19 && IsLeapCycleDate(from) != leapCycle; ++step) ++from.year;
     return HebrewToFixed(from.month, from.day, from.year);
 }

@@ -16,7 +16,8 @@ inline constexpr char16_t kLessonUnavailableText[] =
 void GoToDay(WindowHost& window, FixedDay target);
 
 // The day from the current Hebrew year on whose lesson is `id`: its month and day in the first
-// year, from the current one, whose cycle has the id's leap-cycle bit. Bits 13-15 play no part.
+// year, from the current one, whose cycle has the id's leap-cycle bit; for a day-31 lesson, the
+// 29th of the first such year whose month has 29 days. Bits 13-15 play no part.
 void GoToLesson(WindowHost& window, LessonId id);
 
 // The fixed day GoToLesson goes to for `id` from the Hebrew date `from`.

@@ -1,5 +1,5 @@
-// dayleaf-cli bookmarks: the bookmarks stored in the user's registry, each with its Hebrew day
-// and, where the table of contents has a node for it, that node's label. Changes nothing.
+// dayleaf-cli bookmarks: the bookmarks stored in the user's registry, each with its Hebrew day,
+// its lesson's range and the next date from today on which that lesson is read. Changes nothing.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "clipboard/plain_text.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
+#include "platform/clock.h"
 #include "platform/hive_file.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
@@ -33,6 +34,45 @@ std::string BookmarkDay(LessonId id) {
     return text;
 }
 
+// The lesson's range line; where the edition does not carry the lesson, the label of its entry
+// in the table of contents of its kind of cycle.
+std::string BookmarkRange(LessonId id, const IndexParse& records) {
+    std::span<const uint8_t> text;
+    const LessonText lesson = LoadLesson(id);
+    if (lesson && lesson.size > 2) {
+        const std::span<const uint8_t> bytes(lesson.data(), lesson.size);
+        size_t end = 2;
+        while (end < bytes.size() && bytes[end] != 0) ++end;
+        text = bytes.subspan(2, end - 2);
+    } else {
+        for (const IndexRecord& r : records.records) {
+            if (r.value == static_cast<uint16_t>(id | kIndexLessonBit)) {
+                text = {reinterpret_cast<const uint8_t*>(r.label.data()), r.label.size()};
+                break;
+            }
+        }
+    }
+    return LessonBytesToTerminal(text);
+}
+
+// The first day from `from` on whose lesson is `id`, as "19 Kislev, 5788 (2027-12-19)"; empty
+// when none comes within forty years.
+std::string NextReading(LessonId id, FixedDay from) {
+    for (FixedDay day = from; day < from + 40 * 385 && IsCalendarDay(day); ++day) {
+        const HebrewDate hebrew = FixedToHebrew(day);
+        if (ScheduleLessonId(hebrew) != id) continue;
+        uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+        const int32_t length = FormatDateTitle(hebrew, title);
+        const GregorianDate civil = FixedToGregorian(day);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*s (%04d-%02d-%02d)", static_cast<int>(length),
+                      reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
+                      static_cast<int>(civil.month), static_cast<int>(civil.day));
+        return text;
+    }
+    return "";
+}
+
 }  // namespace
 
 int RunBookmarksCommand(std::span<const std::string_view> args) {
@@ -48,24 +88,18 @@ int RunBookmarksCommand(std::span<const std::string_view> args) {
                      registry.path().c_str());
         return 0;
     }
-    // Each bookmark takes its label from the table of contents of its own kind of cycle.
     const LessonText index = LoadLesson(IndexLessonId);
     const LessonText leapIndex = LoadLesson(LeapIndexLessonId);
     IndexParse records, leapRecords;
     if (index) records = ParseIndex(index.span());
     if (leapIndex) leapRecords = ParseIndex(leapIndex.span());
+    const GregorianDate today = ReadDeviceDate();
+    const FixedDay from = GregorianToFixed(today.month, today.day, today.year);
     for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
         const LessonId id = BookmarkAt(gReader.bookmarks, i);
-        std::string label;
-        for (const IndexRecord& r : ((id & kLeapCycleBit) ? leapRecords : records).records) {
-            if (r.value == static_cast<uint16_t>(id | kIndexLessonBit)) {
-                label = LessonBytesToTerminal(
-                    {reinterpret_cast<const uint8_t*>(r.label.data()), r.label.size()});
-                break;
-            }
-        }
-        std::printf("0x%04X\t%s\t%s\n", static_cast<unsigned>(id), BookmarkDay(id).c_str(),
-                    label.c_str());
+        const std::string range = BookmarkRange(id, (id & kLeapCycleBit) ? leapRecords : records);
+        std::printf("0x%04X\t%s\t%s\t%s\n", static_cast<unsigned>(id), BookmarkDay(id).c_str(),
+                    range.c_str(), NextReading(id, from).c_str());
     }
     FreeBookmarks();
     return 0;

@@ -25,35 +25,17 @@ constexpr uint8_t kMeasureLabel = 64;        // continuation lines: same start a
 constexpr uint8_t kMeasureLabelIndent = 88;  // continuation lines, 24 pixels in
 constexpr uint8_t kMeasureRule = 197;        // 74 percent of the width
 constexpr char kEnDash = '\x96';
+// The longest index label: a lesson that runs across books, "Song of Solomon 8:14\x96Isaiah 66:24".
+constexpr size_t kMaxIndexLabel = 40;
 
-// Divisions inside a book that begin a lesson by preference and have an index node.
+// Divisions inside a book that begin a lesson by preference.
 struct InnerDivision {
     std::string_view book;  // sword name
     int chapter;
-    std::string_view label;
 };
 constexpr InnerDivision kInnerDivisions[] = {
-    {"Psalms", 1,
-     "Psalms 1\x96"
-     "41"},
-    {"Psalms", 42,
-     "Psalms 42\x96"
-     "72"},
-    {"Psalms", 73,
-     "Psalms 73\x96"
-     "89"},
-    {"Psalms", 90,
-     "Psalms 90\x96"
-     "106"},
-    {"Psalms", 107,
-     "Psalms 107\x96"
-     "150"},
-    {"Isaiah", 40,
-     "Isaiah 40\x96"
-     "66"},
+    {"Psalms", 1}, {"Psalms", 42}, {"Psalms", 73}, {"Psalms", 90}, {"Psalms", 107}, {"Isaiah", 40},
 };
-// Books whose index entry is a branch of their inner divisions rather than a lesson node.
-constexpr std::string_view kBranchBooks[] = {"Psalms"};
 
 bool IsInnerDivisionStart(const Verse& v) {
     const std::string_view name = HebrewBooks()[v.book].swordName;
@@ -98,6 +80,13 @@ std::string PortionRange(const Verse& a, const Verse& b) {
         return out + std::to_string(b.verse);
     }
     return out + std::to_string(b.chapter) + ":" + std::to_string(b.verse);
+}
+
+// A lesson's span inside its book: "1:1\x963:24", "3:1\x9620".
+std::string ChapterSpan(const Verse& a, const Verse& b) {
+    std::string out = std::to_string(a.chapter) + ":" + std::to_string(a.verse) + kEnDash;
+    if (b.chapter != a.chapter) out += std::to_string(b.chapter) + ":";
+    return out + std::to_string(b.verse);
 }
 
 bool IsLine(BlockKind kind) {
@@ -342,48 +331,35 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
         plan->edition.lessons.push_back(SourceLesson{id, std::move(bytes), {}});
     }
 
-    // The table of contents.
-    auto lessonOf = [&](int book, int chapter) -> LessonId {
-        for (size_t k = 0; k < count; ++k) {
-            const Portion& p = plan->portions[k];
-            for (size_t i = p.first; i < p.end; ++i) {
-                if (verses[i].book == book && verses[i].chapter >= chapter)
-                    return schedule.slots[k];
-            }
-        }
-        return 0;
+    // The table of contents: the parts, the groups and the books as branches, and under its
+    // book one entry per lesson, in the order of study, labelled by its span within the book.
+    struct Entry {
+        LessonId id;
+        Portion portion;
     };
+    std::vector<Entry> entries;
+    for (size_t k = 0; k < count; ++k) {
+        entries.push_back(Entry{schedule.slots[k], plan->portions[k]});
+        for (const Schedule::Joined& j : schedule.joined) {
+            // A joined lesson comes after the second of its days, as it does in the calendar.
+            if (j.second != schedule.slots[k]) continue;
+            const Portion& a = portionOf[j.first];
+            const Portion& b = portionOf[j.second];
+            entries.push_back(
+                Entry{j.id, Portion{std::min(a.first, b.first), std::max(a.end, b.end)}});
+        }
+    }
     std::vector<IndexRecord> records;
     uint16_t branchValue = 0xBFFE;
     auto branch = [&](uint8_t level, std::string_view label) {
         records.push_back(IndexRecord{branchValue--, level == 1 ? uint8_t{0x8C} : uint8_t{0x01},
                                       level, std::string(label)});
     };
-    auto node = [&](uint8_t level, std::string_view label, int book, int chapter) {
-        const LessonId id = lessonOf(book, chapter);
-        if (id == 0) {
-            plan->warnings.push_back("no lesson holds " + std::string(label));
-            return;
-        }
-        const uint16_t value = static_cast<uint16_t>(kIndexLessonBit | id);
-        for (IndexRecord& r : records) {
-            if (r.value != value) continue;
-            // Two starts in one lesson share its node when they are neighbours.
-            const std::string both = r.label + ", " + std::string(label);
-            if (&r == &records.back() && both.size() <= 17) {
-                r.label = both;
-            } else {
-                plan->warnings.push_back(std::string(label) + " begins in the lesson of " +
-                                         r.label + "; it has no node of its own");
-            }
-            return;
-        }
-        records.push_back(IndexRecord{value, 0x01, level, std::string(label)});
-    };
     static constexpr std::string_view kDivisionNames[] = {"Torah", "Prophets", "Writings"};
     static constexpr std::string_view kGroupNames[] = {"", "Former Prophets", "Latter Prophets",
                                                        "The Twelve", "Five Scrolls"};
     const std::span<const Book> books = HebrewBooks();
+    size_t next = 0;
     for (size_t b = 0; b < books.size(); ++b) {
         const Book& book = books[b];
         if (b == 0 || book.division != books[b - 1].division) {
@@ -393,19 +369,25 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
             branch(2, kGroupNames[static_cast<int>(book.group)]);
         }
         const uint8_t level = book.group == BookGroup::None ? 2 : 3;
-        const bool ownBranch = std::find(std::begin(kBranchBooks), std::end(kBranchBooks),
-                                         book.swordName) != std::end(kBranchBooks);
-        if (ownBranch) {
-            branch(level, book.title);
-        } else {
-            node(level, book.title, static_cast<int>(b), 1);
+        branch(level, book.title);
+        // The lessons that begin in this book; a joined lesson that begins in an earlier one
+        // stays beside its second day.
+        while (next < entries.size() &&
+               (verses[entries[next].portion.first].book == static_cast<int>(b) ||
+                (next > 0 && entries[next].portion.first < entries[next - 1].portion.end))) {
+            const Entry& e = entries[next++];
+            const Verse& first = verses[e.portion.first];
+            const Verse& last = verses[e.portion.end - 1];
+            std::string label = first.book == static_cast<int>(b) && last.book == first.book
+                                    ? ChapterSpan(first, last)
+                                    : PortionRange(first, last);
+            records.push_back(IndexRecord{static_cast<uint16_t>(kIndexLessonBit | e.id), 0x01,
+                                          static_cast<uint8_t>(level + 1), std::move(label)});
         }
-        for (const InnerDivision& d : kInnerDivisions) {
-            if (d.book == book.swordName) {
-                node(static_cast<uint8_t>(ownBranch ? level + 1 : level), d.label,
-                     static_cast<int>(b), d.chapter);
-            }
-        }
+    }
+    if (next != entries.size()) {
+        *error = "the lessons are not in the order of the books";
+        return false;
     }
     // Branches without a lesson below them are left out; the rest count down from 0xBFFE.
     std::vector<IndexRecord> kept;
@@ -423,8 +405,9 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
     }
     records = std::move(kept);
     for (const IndexRecord& r : records) {
-        if (r.label.size() > 17) {
-            *error = "index label \"" + r.label + "\" is over 17 bytes";
+        if (r.label.size() > kMaxIndexLabel) {
+            *error = "index label \"" + r.label + "\" is over " + std::to_string(kMaxIndexLabel) +
+                     " bytes";
             return false;
         }
     }
