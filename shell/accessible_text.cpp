@@ -48,7 +48,8 @@ QString CurrentText() {
     const LessonView* view = gReader.view.get();
     const uint8_t* bytes = view && view->text ? view->text.data() : nullptr;
     if (bytes != convertedFrom) {
-        converted = bytes ? ToQString(LessonToPlainText(view->text.span(), LineEnd::Lf)) : QString();
+        converted =
+            bytes ? ToQString(LessonToPlainText(view->text.span(), LineEnd::Lf)) : QString();
         convertedFrom = bytes;
     }
     return converted;
@@ -248,8 +249,8 @@ int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset) {
     while (walk.Next(&p)) {
         if (offset >= walk.cursor()) continue;
         // What the conversion writes before this paragraph.
-        const auto before = static_cast<int64_t>(
-            LessonToPlainText(text.first(p.offset), LineEnd::Lf).size());
+        const auto before =
+            static_cast<int64_t>(LessonToPlainText(text.first(p.offset), LineEnd::Lf).size());
         if (IsRuleStyle(p.style) || offset < p.textOffset) return before;
         return before + std::min<int64_t>(offset - p.textOffset, p.textLength);
     }
