@@ -55,6 +55,8 @@ def text_of(acc):
 
 
 def start_xvfb():
+    if not shutil.which("xdotool"):
+        fail("xdotool is not installed (scripts/setup installs it)")
     if not shutil.which("Xvfb"):
         skip("no Xvfb, so no X server can be started")
     for display in range(90, 110):
@@ -128,6 +130,21 @@ def main():
         first = text_of(text)
         if text.queryText().caretOffset != 0:
             fail("the caret is not on the first shown character of a new lesson")
+        # Paging moves the caret to the first character shown, at the start of a word.
+        # Without a window manager nothing gives the window the keyboard: xdotool does.
+        focus = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                str(reader.pid), "--name", "Dayleaf", "windowfocus", "--sync"], env=env,
+                               timeout=TIMEOUT)
+        if focus.returncode != 0:
+            fail("xdotool could not focus the window")
+        wait_for("the focus on the lesson text",
+                 lambda: text.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "key", "Next"], env=env, timeout=TIMEOUT)
+        caret = wait_for("the caret to follow Page Down",
+                         lambda: text.queryText().caretOffset or None)
+        if first[caret - 1] not in " \n":
+            fail("the caret %d after Page Down is inside a word: %r" %
+                 (caret, first[caret - 8:caret + 8]))
         window = text.parent
         if "19 Kislev, 5788" not in (window.description or ""):
             fail("the window's description %r lacks the date" % window.description)
