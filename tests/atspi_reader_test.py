@@ -55,10 +55,10 @@ def text_of(acc):
 
 
 def start_xvfb():
-    if not shutil.which("xdotool"):
-        fail("xdotool is not installed (scripts/setup installs it)")
     if not shutil.which("Xvfb"):
         skip("no Xvfb, so no X server can be started")
+    if not shutil.which("xdotool"):
+        fail("xdotool is not installed (scripts/setup installs it)")
     for display in range(90, 110):
         if os.path.exists("/tmp/.X11-unix/X%d" % display):
             continue
