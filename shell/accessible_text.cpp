@@ -14,7 +14,6 @@
 #include "platform/qt/qt_text.h"
 #include "shell/main_window.h"
 #include "state/reader_state.h"
-#include "textview/lesson_text.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -243,20 +242,6 @@ private:
 
 }  // namespace
 
-int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset) {
-    ParagraphWalk walk(text);
-    Paragraph p;
-    while (walk.Next(&p)) {
-        if (offset >= walk.cursor()) continue;
-        // What the conversion writes before this paragraph.
-        const auto before =
-            static_cast<int64_t>(LessonToPlainText(text.first(p.offset), LineEnd::Lf).size());
-        if (IsRuleStyle(p.style) || offset < p.textOffset) return before;
-        return before + std::min<int64_t>(offset - p.textOffset, p.textLength);
-    }
-    return static_cast<int64_t>(LessonToPlainText(text, LineEnd::Lf).size());
-}
-
 std::u16string ShownLessonText() { return FromQString(CurrentText()); }
 
 int64_t ShownLessonCaret() {
@@ -264,7 +249,7 @@ int64_t ShownLessonCaret() {
     if (!view || !view->text || !view->lines || view->lineCount == 0) return 0;
     const FirstRow first = FindFirstRow(*view);
     if (first.line >= view->lineCount) return 0;
-    return PlainTextPosition(view->text.span(), view->lines[first.line].start);
+    return PlainTextPosition(view->text.span(), view->lines[first.line].start, LineEnd::Lf);
 }
 
 void InstallAccessibility(QWidget* window) {

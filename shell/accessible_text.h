@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 class QWidget;
@@ -12,11 +11,6 @@ class QWidget;
 // Installs the accessible interfaces (once per process) and lets `window`'s focus and repaints
 // announce the text, its caret and the date to assistive technology.
 void InstallAccessibility(QWidget* window);
-
-// The position in the plain text of `text` (line feeds, as the clipboard converts it) of the
-// character at text offset `offset`; an offset inside a paragraph's style bytes or a rule gives
-// the paragraph's first position, one past the end the text's length.
-int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset);
 
 // The lesson as the screen shows it, and the position of its first shown character (0 without
 // a view or text).
