@@ -12,6 +12,7 @@ import time
 
 SKIP = 77
 TIMEOUT = 20  # seconds for each wait on the program
+CONTEXT = None  # the main context that delivers AT-SPI events, once there is a bus
 
 
 def skip(why):
@@ -33,7 +34,11 @@ def wait_for(what, probe):
             found = None
         if found:
             return found
-        time.sleep(0.2)
+        # Delivers the program's events to the listeners.
+        deadline_step = time.monotonic() + 0.2
+        while time.monotonic() < deadline_step:
+            if not CONTEXT or not CONTEXT.iteration(False):
+                time.sleep(0.02)
     fail("timed out waiting for " + what)
 
 
@@ -94,8 +99,21 @@ def main():
 
     try:
         import pyatspi
+        from gi.repository import GLib
     except ImportError:
         skip("python3-pyatspi is not installed")
+    global CONTEXT
+    CONTEXT = GLib.MainContext.default()
+    heard = []  # (event type, role, name) as a screen reader hears them
+
+    def listen(event):
+        try:
+            heard.append((event.type, event.source.getRole(), event.source.name, event.detail1))
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(listen, "object:state-changed:focused",
+                                           "object:text-caret-moved", "object:text-changed")
 
     server, display = start_xvfb()
     home = tempfile.mkdtemp(prefix="dayleaf-atspi-")
@@ -139,9 +157,15 @@ def main():
             fail("xdotool could not focus the window")
         wait_for("the focus on the lesson text",
                  lambda: text.getState().contains(pyatspi.STATE_FOCUSED))
+        wait_for("the focus announced on the lesson text",
+                 lambda: any(e[0].startswith("object:state-changed:focused") and e[2] == "Lesson"
+                             and e[3] == 1 for e in heard))
         subprocess.run(["xdotool", "key", "Next"], env=env, timeout=TIMEOUT)
         caret = wait_for("the caret to follow Page Down",
                          lambda: text.queryText().caretOffset or None)
+        wait_for("the caret's move announced",
+                 lambda: ("object:text-caret-moved", pyatspi.ROLE_TEXT, "Lesson", caret)
+                 in heard)
         if first[caret - 1] not in " \n":
             fail("the caret %d after Page Down is inside a word: %r" %
                  (caret, first[caret - 8:caret + 8]))
@@ -164,6 +188,9 @@ def main():
             return now if now and now != first else None
 
         second = wait_for("the next day's text", next_text)
+        wait_for("the new lesson announced",
+                 lambda: any(e[0].startswith("object:text-changed:insert") and e[2] == "Lesson"
+                             for e in heard))
         if "In the beginning" in second:
             fail("the next day still shows the first lesson")
         wait_for("the date of the next day in the description",
