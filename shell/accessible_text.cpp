@@ -40,16 +40,30 @@ QString DateTitle() {
     return title;
 }
 
+// Which lesson buffer is shown: its address alone could be reused by the next day's lesson.
+struct ShownLesson {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    FixedDay day = 0;
+    LessonId lesson = 0;
+    friend bool operator==(const ShownLesson&, const ShownLesson&) = default;
+};
+
+ShownLesson LessonShown() {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return {};
+    return {view->text.data(), view->text.size, gReader.day.fixedDay, gReader.day.lessonId};
+}
+
 QString CurrentText() {
     // Lessons are a few kilobytes; the conversion is redone only when the lesson changes.
-    static const uint8_t* convertedFrom = nullptr;
+    static ShownLesson convertedFrom;
     static QString converted;
-    const LessonView* view = gReader.view.get();
-    const uint8_t* bytes = view && view->text ? view->text.data() : nullptr;
-    if (bytes != convertedFrom) {
-        converted =
-            bytes ? ToQString(LessonToPlainText(view->text.span(), LineEnd::Lf)) : QString();
-        convertedFrom = bytes;
+    const ShownLesson now = LessonShown();
+    if (!(now == convertedFrom)) {
+        converted = now.bytes ? ToQString(LessonToPlainText(gReader.view->text.span(), LineEnd::Lf))
+                              : QString();
+        convertedFrom = now;
     }
     return converted;
 }
@@ -208,8 +222,7 @@ private:
         QAccessible::updateAccessibility(&focus);
     }
     void AnnounceChanges() {
-        const LessonView* view = gReader.view.get();
-        const uint8_t* bytes = view && view->text ? view->text.data() : nullptr;
+        const ShownLesson lesson = LessonShown();
         const QString title = DateTitle();
         if (title != title_) {
             title_ = title;
@@ -217,8 +230,8 @@ private:
             QAccessible::updateAccessibility(&described);
         }
         QAccessibleInterface* text = Text();
-        if (bytes != bytes_) {
-            bytes_ = bytes;
+        if (!(lesson == lesson_)) {
+            lesson_ = lesson;
             const QString now = CurrentText();
             QAccessibleTextUpdateEvent updated(text, 0, shown_, now);
             QAccessible::updateAccessibility(&updated);
@@ -234,7 +247,7 @@ private:
     }
 
     QWidget* window_;
-    const uint8_t* bytes_ = nullptr;
+    ShownLesson lesson_;
     QString shown_;
     QString title_;
     int caret_ = -1;
