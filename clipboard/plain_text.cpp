@@ -1,6 +1,8 @@
 // Plain-text conversion of lesson texts, and their UTF-8 form for the terminal.
 #include "clipboard/plain_text.h"
 
+#include <algorithm>
+
 #include "platform/windows1252.h"
 #include "textview/lesson_text.h"
 
@@ -105,6 +107,20 @@ std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd)
     const int64_t n = ConvertToPlainText(text, lineEnd, out);
     out.resize(n < 0 ? 0 : static_cast<size_t>(n));
     return out;
+}
+
+int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset, LineEnd lineEnd) {
+    ParagraphWalk walk(text);
+    Paragraph p;
+    while (walk.Next(&p)) {
+        if (offset >= walk.cursor()) continue;
+        // What the conversion writes before this paragraph.
+        const auto before =
+            static_cast<int64_t>(LessonToPlainText(text.first(p.offset), lineEnd).size());
+        if (IsRuleStyle(p.style) || offset < p.textOffset) return before;
+        return before + std::min<int64_t>(offset - p.textOffset, p.textLength);
+    }
+    return static_cast<int64_t>(LessonToPlainText(text, lineEnd).size());
 }
 
 char32_t Windows1252Character(uint8_t byte) {

@@ -27,6 +27,12 @@ size_t PlainTextCapacity(std::span<const uint8_t> text);
 // when its style asks for a blank row.
 int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd, std::span<char16_t> out);
 
+// The position in the conversion of `text` of the character at text offset `offset`: a
+// paragraph's style or measure byte or a rule gives the paragraph's first position, the
+// paragraph's terminator the position of its line end, an offset past the last paragraph the
+// conversion's length. A screen reader's caret follows the view through it.
+int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset, LineEnd lineEnd);
+
 // The conversion into a string of the right size (for the terminal and tests).
 std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd);
 

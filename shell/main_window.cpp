@@ -41,6 +41,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_signals.h"
 #include "platform/qt/qt_text.h"
+#include "shell/accessible_text.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "shell/window_placement.h"
@@ -198,6 +199,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     gReader.mainWindow.window = this;
     QtMessageBoxService().SetOwner(this);
     CreateBar();
+    InstallAccessibility(this);
     ShowTheme();
     PlaceChildren();
     BuildView(*this);
@@ -301,7 +303,11 @@ void DayleafWindow::CreateBar() {
         action->setData(b.command);
         const uint16_t id = b.command;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
-        if (QWidget* w = bar_->widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
+        if (QWidget* w = bar_->widgetForAction(action)) {
+            w->setFocusPolicy(Qt::NoFocus);
+            // A picture alone names nothing: a screen reader says the tooltip.
+            w->setAccessibleName(action->toolTip());
+        }
     }
     if (gReader.device.fullScreen && !bottom) {
         // Full screen leaves no title bar, so a bar at the top carries the close button itself.

@@ -56,6 +56,37 @@ TEST(PlainText, Conversions) {
     }
 }
 
+TEST(PlainText, PositionsOfTextOffsets) {
+    // Offsets: heading 0-4 (text at 2), rule 5-7, body 8-13 (text at 10), end byte 14.
+    // Lf: "Ab\n\n" 0-3, ten hyphens and two line ends 4-15, "xyz\n" 16-19.
+    const std::vector<uint8_t> text =
+        LessonBytes({{0xCC, 0, "Ab"}, {0xC7, 10, ""}, {0x01, 0, "xyz"}});
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        int64_t lf;
+        int64_t crLf;
+    } cases[] = {
+        {"style byte of the first paragraph", 0, 0, 0},
+        {"measure byte", 1, 0, 0},
+        {"first character", 2, 0, 0},
+        {"second character", 3, 1, 1},
+        {"terminator: the line end", 4, 2, 2},
+        {"a rule's style byte", 5, 4, 6},
+        {"a rule's terminator", 7, 4, 6},
+        {"after a rule and its blank row", 10, 16, 20},
+        {"last character", 12, 18, 22},
+        {"end byte", 14, 20, 25},
+        {"far past the end", 1000, 20, 25},
+    };
+    ASSERT_EQ(LessonToPlainText(text, LineEnd::Lf), u"Ab\n\n" + Hyphens(10) + u"\n\nxyz\n");
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainTextPosition(text, c.offset, LineEnd::Lf), c.lf) << c.name;
+        EXPECT_EQ(PlainTextPosition(text, c.offset, LineEnd::CrLf), c.crLf) << c.name;
+    }
+    EXPECT_EQ(PlainTextPosition({}, 0, LineEnd::Lf), 0) << "no text";
+}
+
 TEST(PlainText, CapacityFollowsTheSizingRule) {
     // L = 4 + 5 + 4 + 4 = 17 bytes before the end byte, P = 4, B = 3, H = 24, I = 12 + 24.
     const std::vector<uint8_t> text =

@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
+lesson from the main window's text, presses "Next Day" through its action and reads the next
+lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf. Exit 77 (skipped) without an X server."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TIMEOUT = 20  # seconds for each wait on the program
+CONTEXT = None  # the main context that delivers AT-SPI events, once there is a bus
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(SKIP)
+
+
+def fail(why):
+    print("FAILED: " + why)
+    sys.exit(1)
+
+
+def wait_for(what, probe):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under us while the program starts
+            found = None
+        if found:
+            return found
+        # Delivers the program's events to the listeners.
+        deadline_step = time.monotonic() + 0.2
+        while time.monotonic() < deadline_step:
+            if not CONTEXT or not CONTEXT.iteration(False):
+                time.sleep(0.02)
+    fail("timed out waiting for " + what)
+
+
+def find(acc, match, depth=0):
+    if acc is None or depth > 12:
+        return None
+    if match(acc):
+        return acc
+    for i in range(acc.childCount):
+        hit = find(acc.getChildAtIndex(i), match, depth + 1)
+        if hit:
+            return hit
+    return None
+
+
+def text_of(acc):
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def start_xvfb():
+    if not shutil.which("Xvfb"):
+        skip("no Xvfb, so no X server can be started")
+    if not shutil.which("xdotool"):
+        fail("xdotool is not installed (scripts/setup installs it)")
+    for display in range(90, 110):
+        if os.path.exists("/tmp/.X11-unix/X%d" % display):
+            continue
+        server = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1024x768x24",
+                                   "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and server.poll() is None:
+            if os.path.exists("/tmp/.X11-unix/X%d" % display):
+                return server, ":%d" % display
+            time.sleep(0.1)
+        if server.poll() is None:
+            server.kill()
+        server.wait()
+    skip("no X server could be started")
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: atspi_reader_test.py DAYLEAF")
+    program = sys.argv[1]
+    # Inside the private bus: the child of dbus-run-session.
+    if not os.environ.get("DAYLEAF_ATSPI_BUS"):
+        if not shutil.which("dbus-run-session"):
+            skip("no dbus-run-session for a private session bus")
+        env = dict(os.environ, DAYLEAF_ATSPI_BUS="1")
+        try:
+            run = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, program],
+                                 env=env, timeout=TIMEOUT * 6)
+        except subprocess.TimeoutExpired:
+            fail("the test did not end in time")
+        sys.exit(run.returncode)
+
+    try:
+        import pyatspi
+        from gi.repository import GLib
+    except ImportError:
+        skip("python3-pyatspi is not installed")
+    global CONTEXT
+    CONTEXT = GLib.MainContext.default()
+    heard = []  # (event type, role, name) as a screen reader hears them
+
+    def listen(event):
+        try:
+            heard.append((event.type, event.source.getRole(), event.source.name, event.detail1))
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(listen, "object:state-changed:focused",
+                                           "object:text-caret-moved", "object:text-changed")
+
+    server, display = start_xvfb()
+    home = tempfile.mkdtemp(prefix="dayleaf-atspi-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+               DAYLEAF_TODAY="2027-12-19", XDG_RUNTIME_DIR=runtime,
+               DAYLEAF_REGISTRY=os.path.join(home, "dayleaf.reg"), HOME=home)
+    reader = None
+    try:
+        reader = subprocess.Popen([program], env=env)
+
+        def the_app():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == reader.pid:
+                    return app
+            return None
+
+        app = wait_for("the program on the accessibility bus", the_app)
+
+        def the_text():
+            return find(app, lambda a: a.getRole() == pyatspi.ROLE_TEXT and
+                        a.name == "Lesson" and "In the beginning" in text_of(a))
+
+        text = wait_for('the text "In the beginning" (19 Kislev 5788)', the_text)
+        state = text.getState()
+        if not state.contains(pyatspi.STATE_READ_ONLY) or state.contains(pyatspi.STATE_EDITABLE):
+            fail("the lesson text is not read-only")
+        first = text_of(text)
+        if text.queryText().caretOffset != 0:
+            fail("the caret is not on the first shown character of a new lesson")
+        # Paging moves the caret to the first character shown, at the start of a word.
+        # Without a window manager nothing gives the window the keyboard: xdotool does.
+        focus = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                str(reader.pid), "--name", "Dayleaf", "windowfocus", "--sync"], env=env,
+                               timeout=TIMEOUT)
+        if focus.returncode != 0:
+            fail("xdotool could not focus the window")
+        wait_for("the focus on the lesson text",
+                 lambda: text.getState().contains(pyatspi.STATE_FOCUSED))
+        wait_for("the focus announced on the lesson text",
+                 lambda: any(e[0].startswith("object:state-changed:focused") and e[2] == "Lesson"
+                             and e[3] == 1 for e in heard))
+        subprocess.run(["xdotool", "key", "Next"], env=env, timeout=TIMEOUT)
+        caret = wait_for("the caret to follow Page Down",
+                         lambda: text.queryText().caretOffset or None)
+        wait_for("the caret's move announced",
+                 lambda: ("object:text-caret-moved", pyatspi.ROLE_TEXT, "Lesson", caret)
+                 in heard)
+        if first[caret - 1] not in " \n":
+            fail("the caret %d after Page Down is inside a word: %r" %
+                 (caret, first[caret - 8:caret + 8]))
+        window = text.parent
+        if "19 Kislev, 5788" not in (window.description or ""):
+            fail("the window's description %r lacks the date" % window.description)
+
+        button = find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                      a.name == "Next Day")
+        if button is None:
+            fail('no button named "Next Day"')
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names and "press" not in names:
+            fail("the Next Day button has no press action: %r" % names)
+        action.doAction(names.index("Press" if "Press" in names else "press"))
+
+        def next_text():
+            now = text_of(text)
+            return now if now and now != first else None
+
+        second = wait_for("the next day's text", next_text)
+        wait_for("the new lesson announced",
+                 lambda: any(e[0].startswith("object:text-changed:insert") and e[2] == "Lesson"
+                             for e in heard))
+        if "In the beginning" in second:
+            fail("the next day still shows the first lesson")
+        wait_for("the date of the next day in the description",
+                 lambda: "20 Kislev, 5788" in (text.parent.description or ""))
+        print("ok: read %d characters, pressed Next Day, read %d characters of the next lesson"
+              % (len(first), len(second)))
+    finally:
+        if reader is not None:
+            reader.terminate()
+            try:
+                reader.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                reader.kill()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+main()
