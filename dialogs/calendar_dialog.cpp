@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/accessible_dialogs.h"
 #include "dialogs/calendar_logic.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/drawn_canvas.h"
@@ -76,6 +77,7 @@ public:
             return true;
         };
         canvas_->onPress = [this](int32_t x, int32_t y) { Tap(x, y); };
+        MakeCalendarAccessible(canvas_, state_);
         PrepareDialog(this);
         canvas_->setFocus();
     }
@@ -94,7 +96,10 @@ private:
     void Answer(const CalendarTap& tap) {
         Surface& surface = canvas_->Picture();
         switch (tap.result) {
-            case CalendarTapResult::Moved: DrawCalendar(state_, surface); break;
+            case CalendarTapResult::Moved:
+                DrawCalendar(state_, surface);
+                AnnounceCalendarFocus(canvas_);
+                break;
             case CalendarTapResult::DayChosen:
                 DrawDayCell(*state_, surface, tap.previousDay, false);
                 DrawDayCell(*state_, surface, state_->shownDay, true);

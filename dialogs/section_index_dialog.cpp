@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "dialogs/accessible_dialogs.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/drawn_canvas.h"
 #include "dialogs/section_index_logic.h"
@@ -134,13 +135,19 @@ public:
         canvas_->onKey = [this](int key) {
             const TreeKey k = KeyOf(key, QGuiApplication::keyboardModifiers());
             if (k == TreeKey::Other) return false;
-            if (IndexKeyDown(state_, k)) done(1);
+            const int32_t before = HighlightLine(state_->tree.get());
+            if (IndexKeyDown(state_, k)) {
+                done(1);
+            } else if (HighlightLine(state_->tree.get()) != before) {
+                AnnounceTreeFocus(canvas_);
+            }
             return true;
         };
         canvas_->onPress = [this](int32_t x, int32_t y) {
             if (IndexStylusDown(state_, x, y)) done(1);
         };
         canvas_->installEventFilter(this);
+        MakeTreeAccessible(canvas_, state_);
         PrepareDialog(this);
         canvas_->setFocus();
     }

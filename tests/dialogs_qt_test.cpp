@@ -4,6 +4,7 @@
 // With DAYLEAF_SCREENSHOTS set to a folder, each dialog is also saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -562,4 +563,92 @@ TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
     ASSERT_EQ(browser.shell.opened.size(), 2u);
     EXPECT_TRUE(browser.shell.opened[1].ends_with(
         u"/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"));
+}
+
+namespace {
+
+QAccessibleInterface* ChildNamed(QAccessibleInterface* parent, const QString& name) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* c = parent->child(i);
+        if (c && c->text(QAccessible::Name) == name) return c;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* FocusedChild(QAccessibleInterface* parent) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* c = parent->child(i);
+        if (c && c->state().focused) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(DialogsTest, CalendarGridIsATableOfNamedCells) {
+    ASSERT_EQ(gReader.day.hebrew, (HebrewDate{12, 10, 5785}));
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        ASSERT_NE(canvas, nullptr);
+        canvas->setFocus();
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(canvas);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->role(), QAccessible::Table);
+        ASSERT_EQ(grid->childCount(), 29);  // Adar of a common year
+        QAccessibleInterface* marked = ChildNamed(grid, "10 Adar 5785, Monday 10 March 2025");
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(marked->role(), QAccessible::Cell);
+        EXPECT_TRUE(marked->state().selected);
+        EXPECT_EQ(grid->indexOfChild(marked), 9);
+        EXPECT_FALSE(grid->child(10)->state().selected);
+        ASSERT_NE(FocusedChild(grid), nullptr);
+        EXPECT_EQ(FocusedChild(grid)->text(QAccessible::Name), marked->text(QAccessible::Name));
+        // The cursor moves the focus, across the month end into Nisan; the mark stays in Adar.
+        for (int i = 0; i < 20; ++i) QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_EQ(grid->childCount(), 30);
+        ASSERT_NE(FocusedChild(grid), nullptr);
+        EXPECT_EQ(FocusedChild(grid)->text(QAccessible::Name),
+                  "1 Nisan 5785, Sunday 30 March 2025");
+        for (int i = 0; i < grid->childCount(); ++i) EXPECT_FALSE(grid->child(i)->state().selected);
+        QTest::keyClick(canvas, Qt::Key_Escape);
+    });
+    window_->HandleCommand(CmdCalendar);
+}
+
+TEST_F(DialogsTest, SectionIndexIsATreeOfLabelledItems) {
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* canvas = dialog->findChild<DrawnCanvas*>("canvas");
+        ASSERT_NE(canvas, nullptr);
+        canvas->setFocus();
+        QApplication::processEvents();
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(canvas);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->role(), QAccessible::Tree);
+        const int before = tree->childCount();
+        ASSERT_GT(before, 0);
+        for (int i = 0; i < before; ++i) {
+            EXPECT_EQ(tree->child(i)->role(), QAccessible::TreeItem);
+            EXPECT_FALSE(tree->child(i)->text(QAccessible::Name).isEmpty());
+        }
+        QAccessibleInterface* genesis = ChildNamed(tree, "Genesis");
+        ASSERT_NE(genesis, nullptr);
+        EXPECT_TRUE(genesis->state().expandable);
+        const bool wasOpen = genesis->state().expanded;
+        // The highlight goes to Genesis, then Ctrl+Right or Left turns it over.
+        for (int i = 0; i < 40 && !(FocusedChild(tree) &&
+                                    FocusedChild(tree)->text(QAccessible::Name) == "Genesis");
+             ++i) {
+            QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);
+        }
+        ASSERT_NE(FocusedChild(tree), nullptr);
+        EXPECT_EQ(FocusedChild(tree)->text(QAccessible::Name), "Genesis");
+        EXPECT_TRUE(FocusedChild(tree)->state().selected);
+        QTest::keyClick(canvas, wasOpen ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier);
+        genesis = ChildNamed(tree, "Genesis");
+        ASSERT_NE(genesis, nullptr);
+        EXPECT_NE(genesis->state().expanded, wasOpen);
+        EXPECT_NE(tree->childCount(), before);
+        QTest::keyClick(canvas, Qt::Key_Escape);
+    });
+    window_->HandleCommand(CmdIndex);
 }
