@@ -22,10 +22,9 @@ const char kTreeProperty[] = "dayleafIndexState";
 
 const char* const kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
-const char* const kCivilMonthNames[13] = {"",     "January", "February",  "March",
-                                          "April", "May",     "June",      "July",
-                                          "August", "September", "October", "November",
-                                          "December"};
+const char* const kCivilMonthNames[13] = {"",        "January",  "February", "March",  "April",
+                                          "May",     "June",     "July",     "August", "September",
+                                          "October", "November", "December"};
 
 template <typename T>
 T* StateOf(const QObject* object, const char* property) {

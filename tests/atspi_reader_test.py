@@ -173,6 +173,34 @@ def main():
         if "19 Kislev, 5788" not in (window.description or ""):
             fail("the window's description %r lacks the date" % window.description)
 
+        def press_ok():
+            # Keys reach a dialog only through a window manager; its OK button is pressed here.
+            ok = find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "OK")
+            if ok is None:
+                fail("the dialog has no OK button")
+            ok.queryAction().doAction(0)
+            wait_for("the dialog to close",
+                     lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                                  a.name == "OK") is None or None)
+
+        # The calendar: a table of cells named by their dates, the marked one selected, the
+        # focus on the cursor's cell.
+        subprocess.run(["xdotool", "key", "ctrl+d"], env=env, timeout=TIMEOUT)
+        marked_name = "19 Kislev 5788, Sunday 19 December 2027"
+        cell = wait_for("the calendar's cell " + marked_name,
+                        lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_TABLE_CELL and
+                                     a.name == marked_name))
+        if cell.parent.getRole() != pyatspi.ROLE_TABLE:
+            fail("the calendar's cells are not in a table")
+        if not cell.getState().contains(pyatspi.STATE_SELECTED):
+            fail("the marked day's cell is not selected")
+        focused = [table_cell.name for table_cell in
+                   (cell.parent.getChildAtIndex(i) for i in range(cell.parent.childCount))
+                   if table_cell.getState().contains(pyatspi.STATE_FOCUSED)]
+        if focused != [marked_name]:
+            fail("the cursor's cell is not the one focused: %r" % focused)
+        press_ok()
+
         button = find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
                       a.name == "Next Day")
         if button is None:
