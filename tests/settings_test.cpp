@@ -790,6 +790,24 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
+// A hive file with the given text in a folder of its own, removed with the folder at the end
+// (also when an assertion ends the test early).
+struct HiveOnDisk {
+    explicit HiveOnDisk(const std::string& text) {
+        char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
+        if (mkdtemp(pattern)) dir = pattern;
+        path = (dir / "registry.reg").string();
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    ~HiveOnDisk() {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+    std::string path;
+};
+
 // Answers the first box after giving the disk room again: the file must still be whole then.
 class RoomAgainOnTheBox final : public MessageBoxService {
 public:
@@ -809,16 +827,13 @@ private:
 }  // namespace
 
 TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
-    char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    const std::string path = (dir / "registry.reg").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
-               "\"Bookmarks\"=hex:05,07,00,00\n";
-    }
+    const HiveOnDisk hive(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+        "\"Bookmarks\"=hex:05,07,00,00\n");
+    ASSERT_FALSE(hive.dir.empty());
+    const fs::path& dir = hive.dir;
+    const std::string& path = hive.path;
     HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
     InstallRegistry(&file);
     LoadSettings();
@@ -849,23 +864,18 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u);  // no temporary file left beside it
     EXPECT_TRUE(QuitRequested());
-    fs::remove_all(dir);
 }
 
 // The values that once lost a user's bookmarks: a list stored as hex(0) and a day stored as
 // UTF-16 digits in bytes are read, and the save writes the list back, never an empty one.
 TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
-    char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    const std::string path = (dir / "registry.reg").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
-               "\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n"
-               "\"Day\"=hex:37,00,34,00,30,00,33,00,33,00,36,00,00,00\n";
-    }
+    const HiveOnDisk hive(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+        "\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n"
+        "\"Day\"=hex:37,00,34,00,30,00,33,00,33,00,36,00,00,00\n");
+    ASSERT_FALSE(hive.dir.empty());
+    const std::string& path = hive.path;
     HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
     InstallRegistry(&file);
     LoadSettings();
@@ -877,16 +887,11 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     const std::string after = FileText(path);
     EXPECT_NE(after.find("\"Bookmarks\"=hex:13,09,0a,0a,00,00\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("\"Bookmarks\"=hex:00,00"), std::string::npos) << after;
-    fs::remove_all(dir);
 }
 
 // The hive file through a whole run: a hand-written file keeps its device section, comments and
 // spacing; a "Flags" written as text reads as its digits.
 TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
-    char pattern[] = "/tmp/dayleaf-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    const std::string path = (dir / "registry.reg").string();
     const std::string device =
         "[HKEY_CURRENT_USER\\software\\Quillmark]\n"
         "; written by hand\n"
@@ -901,11 +906,9 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
         "  ; my own note\n"
         "\"Bookmarks\"=hex:05,07,\\\n"
         "    0c,0b,00,00\n";
-    const std::string original = "Windows Registry Editor Version 5.00\n\n" + device + "\n" + mine;
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << original;
-    }
+    const HiveOnDisk hive("Windows Registry Editor Version 5.00\n\n" + device + "\n" + mine);
+    ASSERT_FALSE(hive.dir.empty());
+    const std::string& path = hive.path;
     {
         HiveFileRegistry file(path, HiveFileMode::ReadWrite, nullptr);
         Registry* previous = InstalledRegistry();
@@ -921,10 +924,7 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
         SaveSettings();
         InstallRegistry(previous);
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string after = text.str();
+    const std::string after = FileText(path);
     EXPECT_EQ(after.rfind("Windows Registry Editor Version 5.00\n\n" + device + "\n", 0), 0u)
         << after;
     EXPECT_NE(after.find("  ; my own note\n"), std::string::npos) << after;
@@ -932,7 +932,6 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     EXPECT_NE(after.find("\"Bookmarks\"=hex:05,07,0c,0b,02,01,00,00\n"), std::string::npos)
         << after;
     EXPECT_NE(after.find("\"Program Path\"=\""), std::string::npos) << after;
-    fs::remove_all(dir);
 }
 
 TEST_F(SettingsTest, ReadingColumnIs38EmFromAnEmptyHiveAndKeepsAStoredMeasure) {
