@@ -5,9 +5,12 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/current_day.h"
+#include "content/section_index.h"
 #include "platform/message_box.h"
 #include "settings/setting_store.h"
 
@@ -146,11 +149,15 @@ bool IsCurrentLessonBookmarked() {
 LessonText AddBookmarkBranch(LessonText records) {
     if (!gBookmarks.entries || gBookmarks.count == 0) return records;
 
-    // The whole records before the end record, with their offsets.
+    constexpr size_t kNone = SIZE_MAX;
+    // The whole records before the end record, with their offsets and the record each one
+    // stands under (the nearest one before it at a lower level).
     struct Found {
         size_t offset;
         size_t length;  // label + 5
         uint16_t value;
+        uint8_t level;
+        size_t parent;  // its position in `index`, or kNone
     };
     std::vector<Found> index;
     size_t indexBytes = 0;
@@ -159,23 +166,41 @@ LessonText AddBookmarkBranch(LessonText records) {
         uint16_t value;
         uint8_t style;
         size_t length;
+        std::vector<size_t> open;  // the chain of records the next one may stand under
         while (ReadRecordAt(bytes, indexBytes, &value, &style, &length) && style != 0) {
-            index.push_back({indexBytes, length, value});
+            const uint8_t level = bytes[indexBytes + 3];
+            while (!open.empty() && index[open.back()].level >= level) open.pop_back();
+            index.push_back({indexBytes, length, value, level, open.empty() ? kNone : open.back()});
+            open.push_back(index.size() - 1);
             indexBytes += length;
         }
     }
+    const auto labelOf = [&](const Found& f) {
+        return std::string_view(reinterpret_cast<const char*>(records.data() + f.offset + 4),
+                                f.length - 5);
+    };
 
-    // One lesson node per bookmark that has a record of its own, in list order.
-    std::vector<const Found*> branch;
+    // One lesson node per bookmark that has a record of its own, in list order. An entry
+    // labelled only by its span within its book gets the book's label in front, as the branch
+    // gathers lessons of many books.
+    struct Entry {
+        uint16_t value;
+        std::string label;
+    };
+    std::vector<Entry> branch;
     size_t branchBytes = sizeof kBranchHead;
     for (uint16_t i = 0; i < gBookmarks.count; ++i) {
         const auto value = static_cast<uint16_t>(BookmarkAt(gBookmarks, i) | kLessonNodeBit);
         for (const Found& f : index) {
-            if (f.value == value) {
-                branch.push_back(&f);
-                branchBytes += f.length;
-                break;
+            if (f.value != value) continue;
+            std::string label(labelOf(f));
+            if (IsSpanLabel(label) && f.parent != kNone) {
+                const std::string_view book = labelOf(index[f.parent]);
+                if (!book.empty()) label = std::string(book) + " " + label;
             }
+            branchBytes += label.size() + 5;
+            branch.push_back({value, std::move(label)});
+            break;
         }
     }
 
@@ -186,14 +211,14 @@ LessonText AddBookmarkBranch(LessonText records) {
     uint8_t* out = joined.get();
     std::memcpy(out, kBranchHead, sizeof kBranchHead);
     out += sizeof kBranchHead;
-    for (const Found* f : branch) {
-        const uint8_t* source = records.data() + f->offset;
-        out[0] = source[0];
-        out[1] = source[1];
+    for (const Entry& e : branch) {
+        out[0] = static_cast<uint8_t>(e.value);
+        out[1] = static_cast<uint8_t>(e.value >> 8);
         out[2] = kBookmarkStyle;
         out[3] = kBookmarkLevel;
-        std::memcpy(out + 4, source + 4, f->length - 4);  // the label and its 0 byte
-        out += f->length;
+        std::memcpy(out + 4, e.label.data(), e.label.size());
+        out[4 + e.label.size()] = 0;
+        out += e.label.size() + 5;
     }
     if (indexBytes > 0) std::memcpy(out, records.data(), indexBytes);
     out += indexBytes;

@@ -51,3 +51,27 @@ std::vector<uint8_t> WriteIndex(std::span<const IndexRecord> records) {
     out.insert(out.end(), 5, 0);
     return out;
 }
+
+bool IsSpanLabel(std::string_view label) {
+    if (label.empty()) return false;
+    for (char c : label) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+    }
+    return true;
+}
+
+void PutBooksInLabels(std::vector<IndexRecord>* records) {
+    std::vector<size_t> open;  // the chain of records the next one may stand under
+    std::vector<IndexRecord>& r = *records;
+    std::vector<std::string> labels;  // as they were, for the entries standing under entries
+    labels.reserve(r.size());
+    for (const IndexRecord& record : r) labels.push_back(record.label);
+    for (size_t i = 0; i < r.size(); ++i) {
+        while (!open.empty() && r[open.back()].level >= r[i].level) open.pop_back();
+        if (IsIndexLesson(r[i].value) && !open.empty() && IsSpanLabel(labels[i]) &&
+            !labels[open.back()].empty()) {
+            r[i].label = labels[open.back()] + " " + labels[i];
+        }
+        open.push_back(i);
+    }
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -30,6 +31,15 @@ inline bool IsIndexLesson(uint16_t value) {
 inline LessonId IndexNodeLesson(uint16_t value) {
     return static_cast<LessonId>(value & kIndexIdMask);
 }
+
+// A lesson entry's label that names no book, only a span within the book it stands under
+// ("1:1\x96" "3:24", "24:1\x96" "67"): it holds no letter. Empty labels are not spans.
+bool IsSpanLabel(std::string_view label);
+
+// The records with each lesson entry's span label preceded by the label of the record it stands
+// under (the nearest one before it at a lower level) and a space, so that the entry still names
+// its book when it is read away from its branch.
+void PutBooksInLabels(std::vector<IndexRecord>* records);
 
 struct IndexParse {
     std::vector<IndexRecord> records;  // every complete record before the end record

@@ -28,10 +28,12 @@ size_t RecordBytes(const IndexParse& parse) {
 
 // The shown index with the bookmark branch in front, where the bookmarks may also name lessons
 // of the other kind of cycle: their labels come from the other index's lesson nodes, which are
-// appended for the look-up and cut off again.
+// appended for the look-up and cut off again. Appended without their books, they carry their
+// books in their labels.
 LessonText AddBranchOverBoth(LessonText shown, const LessonText& other) {
     const IndexParse shownParse = ParseIndex(shown.span());
-    const IndexParse otherParse = ParseIndex(other.span());
+    IndexParse otherParse = ParseIndex(other.span());
+    PutBooksInLabels(&otherParse.records);
     std::vector<uint8_t> lookUp(shown.data(), shown.data() + RecordBytes(shownParse));
     const size_t shownBytes = lookUp.size();
     for (const IndexRecord& r : otherParse.records) {

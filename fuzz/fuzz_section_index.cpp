@@ -1,5 +1,6 @@
 // Arbitrary bytes as a decoded table of contents: the record reader must stay inside the bytes
-// and the records it returns must write back to the bytes they came from.
+// and the records it returns must write back to the bytes they came from; naming the books of
+// span entries must stay within the records.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.size() != parse.size ||
         (!again.empty() && std::memcmp(again.data(), bytes.data(), again.size()) != 0)) {
         std::abort();
+    }
+    // Naming each span entry's book keeps every record and only ever lengthens labels.
+    std::vector<IndexRecord> named = parse.records;
+    PutBooksInLabels(&named);
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (named[i].value != parse.records[i].value ||
+            named[i].label.size() < parse.records[i].label.size()) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calendar/current_day.h"
+#include "content/section_index.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
 #include "settings/setting_store.h"
@@ -237,6 +238,80 @@ TEST_F(BookmarksTest, BranchTakesLabelsFromTheIndex) {
                                        'a',  'r',  'k',  's',  0,   0x0C, 0x4B, 0x81, 0x02,
                                        'E',  'x',  'o',  ' ',  '1', '2',  ':',  '1',  0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), shown.data()));
+}
+
+// An entry labelled by its span alone is read in the branch away from its book: the branch row
+// puts the label of the record it stands under in front; a label that names a book stays.
+TEST_F(BookmarksTest, BranchRowsNameTheBookOfASpanEntry) {
+    const std::vector<Record> index = {
+        {0x4101, 0x01, 1, "1:1"},  // under nothing
+        {0xBFFE, 0x8C, 1, "Torah"},
+        {0xBFFD, 0x01, 2, "Genesis"},
+        {0x4913, 0x01, 3,
+         "1:1\x96"
+         "3:24"},
+        {0x4A0C, 0x01, 3,
+         "Genesis 50:1\x96"
+         "Exodus 2:25"},
+        {0xBFFC, 0x8C, 1, "Prophets"},
+        {0xBFFB, 0x01, 2, "The Twelve"},
+        {0xBFFA, 0x01, 3, "Joel"},
+        {0x4508, 0x01, 4,
+         "2:1\x96"
+         "3:21"},
+        {0xBFF9, 0x01, 3, "1 Samuel"},
+        {0x4509, 0x01, 4,
+         "1 Samuel 31:1\x96"
+         "2 Samuel 1:27"},
+        {0x450A, 0x01, 2,
+         "24:1\x96"
+         "67"},  // under a part, after deeper records
+        {0x450B, 0x01, 3, ""},
+    };
+    const struct {
+        LessonId id;
+        const char* label;
+    } cases[] = {
+        {0x0913,
+         "Genesis 1:1\x96"
+         "3:24"},
+        {0x0A0C,
+         "Genesis 50:1\x96"
+         "Exodus 2:25"},
+        {0x0508,
+         "Joel 2:1\x96"
+         "3:21"},
+        {0x0509,
+         "1 Samuel 31:1\x96"
+         "2 Samuel 1:27"},
+        {0x050A,
+         "Prophets 24:1\x96"
+         "67"},
+        {0x050B, ""},
+        {0x0101, "1:1"},
+    };
+    for (const auto& c : cases) AddBookmark(c.id);
+    const IndexParse shown = ParseIndex(AddBookmarkBranch(TextOf(RecordBytes(index))).span());
+    ASSERT_EQ(shown.records.size(), 1 + std::size(cases) + index.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(shown.records[i + 1].value, cases[i].id | 0x4000);
+        EXPECT_EQ(shown.records[i + 1].label, cases[i].label);
+    }
+    // The index itself keeps its labels.
+    for (size_t i = 0; i < index.size(); ++i) {
+        EXPECT_EQ(shown.records[1 + std::size(cases) + i].label, index[i].label);
+    }
+
+    // The same names for records taken out of their tree.
+    std::vector<IndexRecord> records = ParseIndex(RecordBytes(index)).records;
+    PutBooksInLabels(&records);
+    EXPECT_EQ(records[3].label, cases[0].label);
+    EXPECT_EQ(records[8].label, cases[2].label);
+    EXPECT_EQ(records[10].label, cases[3].label);
+    EXPECT_EQ(records[11].label, cases[4].label);
+    EXPECT_EQ(records[0].label, "1:1");
+    EXPECT_EQ(records[2].label, "Genesis");
 }
 
 TEST_F(BookmarksTest, BranchEdgeCases) {

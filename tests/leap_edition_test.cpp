@@ -401,7 +401,7 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
     // The bookmark branch lists the common bookmark, with its id; the tree below is the leap one.
     EXPECT_EQ(shown.records[0].label, "Bookmarks");
     EXPECT_EQ(shown.records[1].label,
-              "1:1\x96"
+              "Genesis 1:1\x96"
               "3:24");
     EXPECT_EQ(nodes[0], 0x0913);
     EXPECT_TRUE(std::all_of(nodes.begin() + 1, nodes.end(),
@@ -477,6 +477,48 @@ TEST_F(EditionReader, TheIndexOpensOnEachDaysEntryAndListsEveryBookmark) {
         }
         EXPECT_EQ(shown.records[all.size() + 1].label, "Torah");
     }
+}
+
+// The bookmark branch gathers lessons of many books: each row names its lesson as the lesson's
+// own range line does, its book and span, or the whole range of a lesson that crosses books,
+// whichever kind of cycle the bookmark was made in and whichever index is shown.
+TEST_F(EditionReader, EveryBookmarkIsListedWithItsBook) {
+    const struct {
+        GregorianDate day;
+        const char* what;
+    } days[] = {
+        {{12, 19, 2027}, "19 Kislev 5788, common: the first lesson"},
+        {{1, 7, 2028}, "common, later in Genesis"},
+        {{11, 29, 2026}, "19 Kislev 5787, leap: the first lesson"},
+        {{12, 22, 2026}, "leap, Genesis 50 into Exodus"},
+        {{3, 10, 2027}, "leap, 1 Adar II"},
+        {{8, 11, 2027}, "leap, Joel, a book of a group"},
+        {{10, 20, 2028}, "common, Ecclesiastes into Esther, across a group's end"},
+        {{10, 21, 2028}, "common, Esther, the next day"},
+    };
+    std::vector<LessonId> marked;
+    for (const auto& d : days) {
+        StartOn(GregorianToFixed(d.day.month, d.day.day, d.day.year));
+        marked.push_back(gReader.day.lessonId);
+        AddBookmark(gReader.day.lessonId);
+    }
+    bool crossesBooks = false;
+    for (FixedDay shownOn : {GregorianToFixed(12, 18, 2026), GregorianToFixed(12, 19, 2027)}) {
+        StartOn(shownOn);
+        const IndexParse shown = ParseIndex(LoadIndexRecords().span());
+        ASSERT_GT(shown.records.size(), marked.size());
+        EXPECT_EQ(shown.records[0].label, "Bookmarks");
+        for (size_t i = 0; i < marked.size(); ++i) {
+            SCOPED_TRACE(days[i].what);
+            const IndexRecord& r = shown.records[i + 1];
+            EXPECT_EQ(r.value, marked[i] | kIndexLessonBit);
+            bool whole = false;
+            const std::string range = FirstLine(Decoded(marked[i]), &whole);
+            EXPECT_EQ(r.label, range);
+            crossesBooks = crossesBooks || range.find("Exodus") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(crossesBooks);
 }
 
 TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {
