@@ -585,6 +585,8 @@ QAccessibleInterface* FocusedChild(QAccessibleInterface* parent) {
 
 }  // namespace
 
+// The grid as a table: week rows by weekdays in reading order, the weekdays as column headers,
+// the marked day the selection, the cursor's cell the focus, every slot where it is drawn.
 TEST_F(DialogsTest, CalendarGridIsATableOfNamedCells) {
     ASSERT_EQ(gReader.day.hebrew, (HebrewDate{12, 10, 5785}));
     WhenDialogShows([&](QDialog* dialog) {
@@ -594,22 +596,82 @@ TEST_F(DialogsTest, CalendarGridIsATableOfNamedCells) {
         QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(canvas);
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->role(), QAccessible::Table);
-        ASSERT_EQ(grid->childCount(), 29);  // Adar of a common year
-        QAccessibleInterface* marked = ChildNamed(grid, "10 Adar 5785, Monday 10 March 2025");
-        ASSERT_NE(marked, nullptr);
-        EXPECT_EQ(marked->role(), QAccessible::Cell);
-        EXPECT_TRUE(marked->state().selected);
-        EXPECT_EQ(grid->indexOfChild(marked), 9);
-        EXPECT_FALSE(grid->child(10)->state().selected);
-        ASSERT_NE(FocusedChild(grid), nullptr);
-        EXPECT_EQ(FocusedChild(grid)->text(QAccessible::Name), marked->text(QAccessible::Name));
-        // The cursor moves the focus, across the month end into Nisan; the mark stays in Adar.
-        for (int i = 0; i < 20; ++i) QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
-        ASSERT_EQ(grid->childCount(), 30);
-        ASSERT_NE(FocusedChild(grid), nullptr);
-        EXPECT_EQ(FocusedChild(grid)->text(QAccessible::Name),
-                  "1 Nisan 5785, Sunday 30 March 2025");
-        for (int i = 0; i < grid->childCount(); ++i) EXPECT_FALSE(grid->child(i)->state().selected);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        ASSERT_NE(table, nullptr);
+        const QRect canvasRect(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+
+        const struct {
+            const char* month;  // the table's name
+            int rows;
+            const char* first;     // the 1st's cell
+            int firstColumn;       // its weekday
+            const char* focused;   // the cursor's cell
+            const char* selected;  // the marked day's, or ""
+        } months[] = {
+            {"Adar 5785", 5, "1 Adar 5785, Saturday 1 March 2025", 6,
+             "10 Adar 5785, Monday 10 March 2025", "10 Adar 5785, Monday 10 March 2025"},
+            // Twenty days on the cursor has crossed into Nisan; the mark stays in Adar.
+            {"Nisan 5785", 5, "1 Nisan 5785, Sunday 30 March 2025", 0,
+             "1 Nisan 5785, Sunday 30 March 2025", ""},
+        };
+        for (const auto& m : months) {
+            SCOPED_TRACE(m.month);
+            EXPECT_EQ(grid->text(QAccessible::Name), m.month);
+            ASSERT_EQ(table->columnCount(), 7);
+            ASSERT_EQ(table->rowCount(), m.rows);
+            EXPECT_EQ(table->columnDescription(3), "Wednesday");
+            EXPECT_EQ(table->cellAt(m.rows, 0), nullptr);
+            EXPECT_EQ(table->cellAt(0, 7), nullptr);
+            int days = 0;
+            for (int row = 0; row < m.rows; ++row) {
+                for (int column = 0; column < 7; ++column) {
+                    QAccessibleInterface* cell = table->cellAt(row, column);
+                    ASSERT_NE(cell, nullptr);
+                    EXPECT_EQ(cell->role(), QAccessible::Cell);
+                    // The child's place is what AT-SPI counts rows and columns from.
+                    EXPECT_EQ(grid->indexOfChild(cell), row * 7 + column);
+                    QAccessibleTableCellInterface* at = cell->tableCellInterface();
+                    ASSERT_NE(at, nullptr);
+                    EXPECT_EQ(at->rowIndex(), row);
+                    EXPECT_EQ(at->columnIndex(), column);
+                    EXPECT_EQ(at->table(), grid);
+                    const QList<QAccessibleInterface*> header = at->columnHeaderCells();
+                    ASSERT_EQ(header.size(), 1);
+                    EXPECT_EQ(header[0]->role(), QAccessible::ColumnHeader);
+                    EXPECT_EQ(header[0]->text(QAccessible::Name), table->columnDescription(column));
+                    // Drawn below its header, inside the canvas, and found there.
+                    const QRect r = cell->rect();
+                    EXPECT_TRUE(canvasRect.contains(r)) << row << " " << column;
+                    EXPECT_EQ(r.left(), header[0]->rect().left());
+                    EXPECT_GE(r.top(), header[0]->rect().bottom());
+                    EXPECT_EQ(grid->childAt(r.center().x(), r.center().y()), cell);
+                    if (!cell->text(QAccessible::Name).isEmpty()) ++days;
+                }
+            }
+            EXPECT_EQ(days, std::string(m.month).starts_with("Adar") ? 29 : 30);
+            QAccessibleInterface* first = table->cellAt(0, m.firstColumn);
+            EXPECT_EQ(first->text(QAccessible::Name), m.first);
+            if (m.firstColumn > 0) {
+                EXPECT_EQ(table->cellAt(0, m.firstColumn - 1)->text(QAccessible::Name), "");
+                EXPECT_FALSE(table->cellAt(0, m.firstColumn - 1)->state().focusable);
+            }
+            ASSERT_NE(FocusedChild(grid), nullptr);
+            EXPECT_EQ(FocusedChild(grid)->text(QAccessible::Name), m.focused);
+            const QList<QAccessibleInterface*> selected = table->selectedCells();
+            ASSERT_EQ(selected.size(), std::string(m.selected).empty() ? 0 : 1);
+            if (!selected.isEmpty()) {
+                EXPECT_EQ(selected[0]->text(QAccessible::Name), m.selected);
+                EXPECT_TRUE(selected[0]->state().selected);
+                EXPECT_TRUE(selected[0]->tableCellInterface()->isSelected());
+            }
+            for (int i = 0; i < grid->childCount(); ++i) {
+                QAccessibleInterface* c = grid->child(i);
+                EXPECT_EQ(c->state().selected, !selected.isEmpty() && c == selected[0]);
+            }
+            for (int i = 0; i < 20; ++i) {
+                QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+            }
+        }
         QTest::keyClick(canvas, Qt::Key_Escape);
     });
     window_->HandleCommand(CmdCalendar);
@@ -648,6 +710,32 @@ TEST_F(DialogsTest, SectionIndexIsATreeOfLabelledItems) {
         ASSERT_NE(genesis, nullptr);
         EXPECT_NE(genesis->state().expanded, wasOpen);
         EXPECT_NE(tree->childCount(), before);
+        if (!genesis->state().expanded) {
+            QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier);
+            genesis = ChildNamed(tree, "Genesis");
+            ASSERT_NE(genesis, nullptr);
+        }
+        // Each item tells its depth and the branches above it, and lies where it is drawn: the
+        // items stacked down the canvas, each found at its own place.
+        EXPECT_EQ(genesis->text(QAccessible::Description), "level 1");
+        const int at = tree->indexOfChild(genesis);
+        QAccessibleInterface* lesson = tree->child(at + 1);
+        ASSERT_NE(lesson, nullptr);
+        EXPECT_EQ(lesson->text(QAccessible::Name), "The third");
+        EXPECT_EQ(lesson->text(QAccessible::Description), "level 2, in Genesis");
+        EXPECT_EQ(ChildNamed(tree, "Exodus")->text(QAccessible::Description), "level 1");
+        const QRect canvasRect(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+        for (int i = 1; i < tree->childCount(); ++i) {
+            const QRect above = tree->child(i - 1)->rect();
+            const QRect r = tree->child(i)->rect();
+            ASSERT_FALSE(r.isEmpty()) << i;
+            EXPECT_EQ(r.top(), above.bottom() + 1) << i;
+            if (canvasRect.contains(r)) {
+                EXPECT_EQ(tree->childAt(r.center().x(), r.center().y()), tree->child(i)) << i;
+            }
+        }
+        EXPECT_GT(lesson->rect().left(), genesis->rect().left());
+        EXPECT_TRUE(canvasRect.contains(genesis->rect()));
         QTest::keyClick(canvas, Qt::Key_Escape);
     });
     window_->HandleCommand(CmdIndex);
