@@ -78,6 +78,7 @@ public:
         };
         canvas_->onPress = [this](int32_t x, int32_t y) { Tap(x, y); };
         MakeCalendarAccessible(canvas_, state_);
+        canvas_->onFocusIn = [this] { AnnounceCalendarFocus(canvas_); };
         PrepareDialog(this);
         canvas_->setFocus();
     }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 DrawnCanvas::DrawnCanvas(QWidget* parent) : QWidget(parent), surface_(this) {
     setFocusPolicy(Qt::StrongFocus);
@@ -34,6 +35,14 @@ void DrawnCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
     if (onPress) onPress(at.x(), at.y());
+}
+
+void DrawnCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Once the widget's own focus is told, so that what lies under the cursor is heard last.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus() && onFocusIn) onFocusIn();
+    });
 }
 
 void DrawnCanvas::keyPressEvent(QKeyEvent* event) {

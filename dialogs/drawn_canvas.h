@@ -18,12 +18,14 @@ public:
     std::function<void(int32_t width, int32_t height)> onResize;
     std::function<void(int32_t x, int32_t y)> onPress;
     std::function<bool(int qtKey)> onKey;  // true when the key was taken
+    std::function<void()> onFocusIn;       // soon after the canvas gains the focus
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QtSurface surface_;

@@ -124,6 +124,7 @@ public:
             if (!built_) {
                 built_ = true;
                 BuildTree(state_, host_.get(), 0, LoadIndexRecords());
+                if (canvas_->hasFocus()) AnnounceTreeFocus(canvas_);
             } else {
                 ResizeIndex(state_, w, h, 0);
             }
@@ -148,6 +149,7 @@ public:
         };
         canvas_->installEventFilter(this);
         MakeTreeAccessible(canvas_, state_);
+        canvas_->onFocusIn = [this] { AnnounceTreeFocus(canvas_); };
         PrepareDialog(this);
         canvas_->setFocus();
     }

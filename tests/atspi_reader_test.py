@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
-lesson from the main window's text, presses "Next Day" through its action and reads the next
-lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf. Exit 77 (skipped) without an X server."""
+lesson from the main window's text; walks the calendar's table (its weekday columns, the marked
+cell, the focus following the cursor's keys) and the table of contents' tree (the day's entry,
+its depth and place, the focus following the highlight, a branch opened); presses "Next Day"
+through its action and reads the next lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf.
+Exit 77 (skipped) without an X server."""
 
 import os
 import shutil
@@ -173,6 +176,31 @@ def main():
         if "19 Kislev, 5788" not in (window.description or ""):
             fail("the window's description %r lacks the date" % window.description)
 
+        def focus_heard(name):
+            return any(e[0].startswith("object:state-changed:focused") and e[2] == name and
+                       e[3] == 1 for e in heard)
+
+        def main_key(key):
+            dialog_key("Dayleaf", key, exact=True)
+
+        def dialog_key(title, key, exact=False):
+            # Without a window manager the dialog gets the keyboard only when given it. The
+            # search by name also lists the main window, so each window's own name is asked.
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                    str(reader.pid), "--name", title], env=env,
+                                   capture_output=True, text=True, timeout=TIMEOUT)
+            def named(w):
+                name = subprocess.run(["xdotool", "getwindowname", w], env=env,
+                                      capture_output=True, text=True, timeout=TIMEOUT).stdout
+                return name.strip() == title if exact else title in name
+            windows = [w for w in found.stdout.split() if named(w)]
+            if not windows:
+                fail("no window named %r" % title)
+            sent = subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1], "key"] + key.split(),
+                                  env=env, timeout=TIMEOUT)
+            if sent.returncode != 0:
+                fail("xdotool could not send %s to the window %r" % (key, title))
+
         def press_ok():
             # Keys reach a dialog only through a window manager; its OK button is pressed here.
             ok = find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "OK")
@@ -192,6 +220,9 @@ def main():
                                      a.name == marked_name))
         if cell.parent.getRole() != pyatspi.ROLE_TABLE:
             fail("the calendar's cells are not in a table")
+        # Opening, the reader hears the table, then the cursor's cell.
+        wait_for("the focus announced on the cursor's cell at the opening",
+                 lambda: focus_heard(marked_name))
         if not cell.getState().contains(pyatspi.STATE_SELECTED):
             fail("the marked day's cell is not selected")
         focused = [table_cell.name for table_cell in
@@ -199,6 +230,69 @@ def main():
                    if table_cell.getState().contains(pyatspi.STATE_FOCUSED)]
         if focused != [marked_name]:
             fail("the cursor's cell is not the one focused: %r" % focused)
+        table = cell.parent.queryTable()
+        if table.nColumns != 7 or table.nRows not in (5, 6):
+            fail("the calendar is a table of %d by %d" % (table.nRows, table.nColumns))
+        weekdays = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"]
+        headers = [table.getColumnHeader(c) for c in range(7)]
+        if [h.name if h else None for h in headers] != weekdays:
+            fail("the column headers are %r" % [h.name if h else None for h in headers])
+        if [table.getColumnDescription(c) for c in range(7)] != weekdays:
+            fail("the column descriptions are not the weekdays")
+        index = cell.getIndexInParent()
+        row, column = table.getRowAtIndex(index), table.getColumnAtIndex(index)
+        if column != 0 or table.getAccessibleAt(row, column).name != marked_name:
+            fail("the marked Sunday is at row %d, column %d" % (row, column))
+        box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        grid = cell.parent.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if box.width <= 0 or box.height <= 0 or not (
+                grid.x <= box.x and box.x + box.width <= grid.x + grid.width and
+                grid.y <= box.y and box.y + box.height <= grid.y + grid.height):
+            fail("the marked cell's place %r is not inside the grid's %r" % (box, grid))
+        # The cursor moves by keys sent to the dialog's own window, and the screen reader hears
+        # the next day's cell take the focus.
+        dialog_key("Hebrew Calendar", "ctrl+Right")
+        next_name = "20 Kislev 5788, Monday 20 December 2027"
+        wait_for("the focus announced on " + next_name, lambda: focus_heard(next_name))
+        if not table.getAccessibleAt(row, 1).getState().contains(pyatspi.STATE_FOCUSED):
+            fail("the cell after the cursor's move is not focused")
+        if not cell.getState().contains(pyatspi.STATE_SELECTED):
+            fail("the mark left the marked day when the cursor moved")
+        press_ok()
+
+        # The table of contents: a tree opened on the day's own entry under its book, each
+        # item telling its depth; Ctrl+Down moves the highlight and the focus with it.
+        main_key("ctrl+i")
+        entry = "1:1\u20133:24"
+        # Qt hands a tree item to AT-SPI in the role of a table cell, as its own trees are tables.
+        item_roles = (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)
+        item = wait_for("the index entry " + entry,
+                        lambda: find(app, lambda a: a.getRole() in item_roles and
+                                     a.name == entry and a.parent.getRole() == pyatspi.ROLE_TREE))
+        tree = item.parent
+        if tree.getRole() != pyatspi.ROLE_TREE:
+            fail("the index's items are not in a tree")
+        if item.description != "level 3, in Torah, Genesis":
+            fail("the entry's description is %r" % item.description)
+        genesis = find(tree, lambda a: a.getRole() in item_roles and a.name == "Genesis")
+        if genesis is None or not genesis.getState().contains(pyatspi.STATE_EXPANDABLE):
+            fail("the entry's book is not an item that opens")
+        wait_for("the focus announced on the day's entry", lambda: focus_heard(entry))
+        box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        over = genesis.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if box.height <= 0 or box.y < over.y + over.height or box.x <= over.x:
+            fail("the entry's place %r is not below and right of its book's %r" % (box, over))
+        after = tree.getChildAtIndex(item.getIndexInParent() + 1)
+        dialog_key("Choose Section", "ctrl+Down")
+        wait_for("the focus announced on the next entry " + after.name,
+                 lambda: focus_heard(after.name))
+        # Up to the book, which Ctrl+Right opens: the reader hears it and finds it expanded.
+        dialog_key("Choose Section", "ctrl+Up ctrl+Up")
+        wait_for("the focus announced on Genesis", lambda: focus_heard("Genesis"))
+        dialog_key("Choose Section", "ctrl+Right")
+        wait_for("Genesis expanded",
+                 lambda: find(tree, lambda a: a.name == "Genesis" and
+                              a.getState().contains(pyatspi.STATE_EXPANDED)))
         press_ok()
 
         button = find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
