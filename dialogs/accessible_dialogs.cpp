@@ -129,8 +129,9 @@ public:
     QString text(QAccessible::Text t) const override {
         const CalendarState* c = Calendar();
         if (t == QAccessible::Name && c && c->shownMonth >= 1 && c->shownMonth <= 13) {
-            const char* month = c->isLeap ? kHebrewMonthNamesLeap[c->shownMonth]
-                                          : kHebrewMonthNamesCommon[c->shownMonth];
+            const char* month = c->isLeap || c->shownMonth == 13
+                                    ? kHebrewMonthNamesLeap[c->shownMonth]
+                                    : kHebrewMonthNamesCommon[c->shownMonth];
             return QStringLiteral("%1 %2").arg(QString::fromLatin1(month)).arg(c->shownYear);
         }
         return QAccessibleWidget::text(t);
