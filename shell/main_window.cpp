@@ -32,6 +32,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "calendar/day_rule.h"
 #include "clipboard/clipboard_copy.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
@@ -650,7 +651,7 @@ void DayleafWindow::WatchTheClock() {
 }
 
 void DayleafWindow::ScheduleDayChange() {
-    const std::optional<int64_t> ms = MillisecondsToNextDay();
+    const std::optional<int64_t> ms = MillisecondsToNextToday();
     if (!ms) {
         dayTimer_->stop();
         return;
