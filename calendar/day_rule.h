@@ -32,7 +32,7 @@ enum class DayRuleFallback : uint8_t {
 };
 
 struct DayDecision {
-    GregorianDate today;     // the civil day whose lesson is read
+    GregorianDate today;  // the civil day whose lesson is read
     DayBegins applied = DayBegins::Midnight;
     DayRuleFallback fallback = DayRuleFallback::None;
     // When today changes next, in local time; std::nullopt for a fixed date.

@@ -17,8 +17,8 @@ constexpr FixedDay kUnixEpochDay = 719163;
 constexpr double kJulianDayOfFixedZero = 1721424.5;
 
 struct SunPlace {
-    double declination = 0;      // degrees
-    double equationOfTime = 0;   // minutes, apparent minus mean solar time
+    double declination = 0;     // degrees
+    double equationOfTime = 0;  // minutes, apparent minus mean solar time
 };
 
 SunPlace SunAt(double julianDay) {

@@ -93,8 +93,7 @@ bool ParseAngle(std::string_view text, size_t degreeDigits, double* angle) {
     text.remove_prefix(1);
     int degrees = 0, minutes = 0, seconds = 0;
     if (text.size() != degreeDigits + 2 && text.size() != degreeDigits + 4) return false;
-    if (!Digits(text, degreeDigits, &degrees) ||
-        !Digits(text.substr(degreeDigits), 2, &minutes) ||
+    if (!Digits(text, degreeDigits, &degrees) || !Digits(text.substr(degreeDigits), 2, &minutes) ||
         (text.size() == degreeDigits + 4 && !Digits(text.substr(degreeDigits + 2), 2, &seconds))) {
         return false;
     }

@@ -26,7 +26,7 @@ struct ZoneName {
 ZoneName FindLocalZone(const char* tzEnv, const ZoneFiles& files = {});
 
 struct ZonePlace {
-    std::string zone;  // the zone the table lists (a link's target when the name was a link)
+    std::string zone;      // the zone the table lists (a link's target when the name was a link)
     double latitude = 0;   // degrees, north positive
     double longitude = 0;  // degrees, east positive
 };

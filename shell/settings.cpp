@@ -318,11 +318,15 @@ void LoadDeviceOptions() {
 }
 
 void LoadDayRule() {
+    // Noted as a load's, so that what could not be read is told; the state stays as it was.
+    const SettingsLoadState was = gSettingsLoad.state;
+    gSettingsLoad.state = SettingsLoadState::Loading;
     for (const SettingRow& row : kRows) {
         if (row.kind == SettingKind::DayRuleName || row.kind == SettingKind::Coordinate) {
             LoadRow(row);
         }
     }
+    gSettingsLoad.state = was;
 }
 
 void LoadSettings() {

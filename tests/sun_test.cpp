@@ -1,5 +1,7 @@
 // The sun's evening moments against a reference, the day rule on both sides of them, and the
 // place found from the time zone.
+#include "calendar/sun.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include "calendar/current_day.h"
 #include "calendar/day_rule.h"
 #include "calendar/hebrew_calendar.h"
-#include "calendar/sun.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "state/reader_state.h"
@@ -65,7 +66,8 @@ double SunAltitude(double unixSeconds, GeoPlace place) {
     const double gmst = std::fmod(280.46061837 + 360.98564736629 * n, 360.0) * kRad;
     const double hour = gmst + place.longitude * kRad - ra;
     const double lat = place.latitude * kRad;
-    return std::asin(std::sin(lat) * std::sin(dec) + std::cos(lat) * std::cos(dec) * std::cos(hour)) /
+    return std::asin(std::sin(lat) * std::sin(dec) +
+                     std::cos(lat) * std::cos(dec) * std::cos(hour)) /
            kRad;
 }
 
@@ -93,44 +95,44 @@ struct SunsetCase {
 // daylight-saving changes, and the ends of the years 1900-2100. Its "Tzait HaKochavim" of -Z
 // is a fixed 42 minutes after sunset, so nightfall is checked against the sun's altitude below.
 constexpr SunsetCase kSunsets[] = {
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 20, 2026}, 17 * 60 + 50},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {6, 21, 2026}, 19 * 60 + 47},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {9, 23, 2026}, 18 * 60 + 35},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {12, 21, 2026}, 16 * 60 + 39},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 26, 2026}, 17 * 60 + 54},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 27, 2026}, 18 * 60 + 55},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {10, 24, 2026}, 17 * 60 + 57},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {10, 25, 2026}, 16 * 60 + 56},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {6, 21, 1900}, 19 * 60 + 7},
-        {"Jerusalem", "Asia/Jerusalem", kJerusalem, {12, 21, 2100}, 16 * 60 + 39},
-        {"NewYork", "America/New_York", kNewYork, {3, 20, 2026}, 19 * 60 + 7},
-        {"NewYork", "America/New_York", kNewYork, {6, 21, 2026}, 20 * 60 + 30},
-        {"NewYork", "America/New_York", kNewYork, {12, 21, 2026}, 16 * 60 + 31},
-        {"NewYork", "America/New_York", kNewYork, {3, 7, 2026}, 17 * 60 + 53},
-        {"NewYork", "America/New_York", kNewYork, {3, 8, 2026}, 18 * 60 + 54},
-        {"NewYork", "America/New_York", kNewYork, {10, 31, 2026}, 17 * 60 + 53},
-        {"NewYork", "America/New_York", kNewYork, {11, 1, 2026}, 16 * 60 + 52},
-        {"London", "Europe/London", kLondon, {3, 20, 2026}, 18 * 60 + 13},
-        {"London", "Europe/London", kLondon, {6, 21, 2026}, 21 * 60 + 21},
-        {"London", "Europe/London", kLondon, {12, 21, 2026}, 15 * 60 + 53},
-        {"London", "Europe/London", kLondon, {3, 28, 2026}, 18 * 60 + 26},
-        {"London", "Europe/London", kLondon, {3, 29, 2026}, 19 * 60 + 28},
-        {"London", "Europe/London", kLondon, {10, 24, 2026}, 17 * 60 + 49},
-        {"London", "Europe/London", kLondon, {10, 25, 2026}, 16 * 60 + 47},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {3, 20, 2026}, 19 * 60 + 32},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {6, 21, 2026}, 17 * 60 + 8},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {12, 21, 2026}, 20 * 60 + 41},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {4, 4, 2026}, 19 * 60 + 9},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {4, 5, 2026}, 18 * 60 + 8},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {10, 3, 2026}, 18 * 60 + 25},
-        {"Melbourne", "Australia/Melbourne", kMelbourne, {10, 4, 2026}, 19 * 60 + 26},
-        {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {3, 20, 2026}, 19 * 60 + 42},
-        {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {6, 21, 2026}, 24 * 60 + 3},
-        {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {12, 21, 2026}, 15 * 60 + 29},
-        {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {9, 23, 2026}, 19 * 60 + 25},
-        {"Quito", "America/Guayaquil", kQuito, {3, 20, 2026}, 18 * 60 + 24},
-        {"Quito", "America/Guayaquil", kQuito, {6, 21, 2026}, 18 * 60 + 19},
-        {"Quito", "America/Guayaquil", kQuito, {12, 21, 2026}, 18 * 60 + 15},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 20, 2026}, 17 * 60 + 50},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {6, 21, 2026}, 19 * 60 + 47},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {9, 23, 2026}, 18 * 60 + 35},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {12, 21, 2026}, 16 * 60 + 39},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 26, 2026}, 17 * 60 + 54},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {3, 27, 2026}, 18 * 60 + 55},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {10, 24, 2026}, 17 * 60 + 57},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {10, 25, 2026}, 16 * 60 + 56},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {6, 21, 1900}, 19 * 60 + 7},
+    {"Jerusalem", "Asia/Jerusalem", kJerusalem, {12, 21, 2100}, 16 * 60 + 39},
+    {"NewYork", "America/New_York", kNewYork, {3, 20, 2026}, 19 * 60 + 7},
+    {"NewYork", "America/New_York", kNewYork, {6, 21, 2026}, 20 * 60 + 30},
+    {"NewYork", "America/New_York", kNewYork, {12, 21, 2026}, 16 * 60 + 31},
+    {"NewYork", "America/New_York", kNewYork, {3, 7, 2026}, 17 * 60 + 53},
+    {"NewYork", "America/New_York", kNewYork, {3, 8, 2026}, 18 * 60 + 54},
+    {"NewYork", "America/New_York", kNewYork, {10, 31, 2026}, 17 * 60 + 53},
+    {"NewYork", "America/New_York", kNewYork, {11, 1, 2026}, 16 * 60 + 52},
+    {"London", "Europe/London", kLondon, {3, 20, 2026}, 18 * 60 + 13},
+    {"London", "Europe/London", kLondon, {6, 21, 2026}, 21 * 60 + 21},
+    {"London", "Europe/London", kLondon, {12, 21, 2026}, 15 * 60 + 53},
+    {"London", "Europe/London", kLondon, {3, 28, 2026}, 18 * 60 + 26},
+    {"London", "Europe/London", kLondon, {3, 29, 2026}, 19 * 60 + 28},
+    {"London", "Europe/London", kLondon, {10, 24, 2026}, 17 * 60 + 49},
+    {"London", "Europe/London", kLondon, {10, 25, 2026}, 16 * 60 + 47},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {3, 20, 2026}, 19 * 60 + 32},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {6, 21, 2026}, 17 * 60 + 8},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {12, 21, 2026}, 20 * 60 + 41},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {4, 4, 2026}, 19 * 60 + 9},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {4, 5, 2026}, 18 * 60 + 8},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {10, 3, 2026}, 18 * 60 + 25},
+    {"Melbourne", "Australia/Melbourne", kMelbourne, {10, 4, 2026}, 19 * 60 + 26},
+    {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {3, 20, 2026}, 19 * 60 + 42},
+    {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {6, 21, 2026}, 24 * 60 + 3},
+    {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {12, 21, 2026}, 15 * 60 + 29},
+    {"Reykjavik", "Atlantic/Reykjavik", kReykjavik, {9, 23, 2026}, 19 * 60 + 25},
+    {"Quito", "America/Guayaquil", kQuito, {3, 20, 2026}, 18 * 60 + 24},
+    {"Quito", "America/Guayaquil", kQuito, {6, 21, 2026}, 18 * 60 + 19},
+    {"Quito", "America/Guayaquil", kQuito, {12, 21, 2026}, 18 * 60 + 15},
 };
 
 TEST(Sun, SunsetMatchesHebcalWithinTwoMinutes) {
@@ -159,7 +161,8 @@ TEST(Sun, MomentsLieWhereTheSunIsAtTheirDepression) {
                 EXPECT_LT(SunAltitude(*at + 120, c.place), -depression) << what;
                 continue;
             }
-            const double noon = (DayNumber(c.date) - 719163) * 86400.0 + (720 - 4 * c.place.longitude) * 60;
+            const double noon =
+                (DayNumber(c.date) - 719163) * 86400.0 + (720 - 4 * c.place.longitude) * 60;
             double lowest = 90;
             for (int minute = 0; minute < 1440; minute += 5) {
                 lowest = std::min(lowest, SunAltitude(noon + minute * 60, c.place));
@@ -206,37 +209,89 @@ TEST_F(DayRule, TodayChangesAtTheChosenMoment) {
         DayRuleFallback fallback = DayRuleFallback::None;
         double latitude = 0, longitude = 0;  // stored when not both 0
     } cases[] = {
-        {"Jerusalem before sunset (19:47)", "Asia/Jerusalem", DayBegins::Sunset,
-         At({6, 21, 2026}, 19, 45), {6, 21, 2026}},
-        {"Jerusalem after sunset", "Asia/Jerusalem", DayBegins::Sunset, At({6, 21, 2026}, 19, 50),
+        {"Jerusalem before sunset (19:47)",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         At({6, 21, 2026}, 19, 45),
+         {6, 21, 2026}},
+        {"Jerusalem after sunset",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         At({6, 21, 2026}, 19, 50),
          {6, 22, 2026}},
-        {"Jerusalem after sunset, before nightfall (20:30)", "Asia/Jerusalem",
-         DayBegins::Nightfall, At({6, 21, 2026}, 20, 27), {6, 21, 2026}},
-        {"Jerusalem after nightfall", "Asia/Jerusalem", DayBegins::Nightfall,
-         At({6, 21, 2026}, 20, 33), {6, 22, 2026}},
-        {"Jerusalem after nightfall, past midnight", "Asia/Jerusalem", DayBegins::Nightfall,
-         At({6, 22, 2026}, 0, 30), {6, 22, 2026}},
-        {"midnight keeps the civil day", "Asia/Jerusalem", DayBegins::Midnight,
-         At({6, 21, 2026}, 23, 59), {6, 21, 2026}},
-        {"New York on the day clocks go forward, before sunset (18:54)", "America/New_York",
-         DayBegins::Sunset, At({3, 8, 2026}, 18, 52), {3, 8, 2026}},
-        {"New York on the day clocks go forward, after sunset", "America/New_York",
-         DayBegins::Sunset, At({3, 8, 2026}, 18, 57), {3, 9, 2026}},
-        {"Melbourne on the day clocks go back, after sunset (18:08)", "Australia/Melbourne",
-         DayBegins::Sunset, At({4, 5, 2026}, 18, 11), {4, 6, 2026}},
-        {"Reykjavik: the sunset of the 21st falls at 00:04, still to come", "Atlantic/Reykjavik",
-         DayBegins::Sunset, At({6, 22, 2026}, 0, 1), {6, 21, 2026}},
-        {"Reykjavik: after that sunset", "Atlantic/Reykjavik", DayBegins::Sunset,
-         At({6, 22, 2026}, 0, 7), {6, 22, 2026}},
-        {"Reykjavik: no nightfall at midsummer, midnight instead", "Atlantic/Reykjavik",
-         DayBegins::Nightfall, At({6, 21, 2026}, 23, 59), {6, 21, 2026}, DayRuleFallback::NoSun},
-        {"stored polar place: midnight sun", "Europe/Oslo", DayBegins::Sunset,
-         At({6, 21, 2026}, 23, 0), {6, 21, 2026}, DayRuleFallback::NoSun, 78.22, 15.65},
-        {"stored place over the zone's city: Eilat sets before Jerusalem", "Asia/Jerusalem",
-         DayBegins::Sunset, At({6, 21, 2026}, 19, 46), {6, 22, 2026}, DayRuleFallback::None,
-         29.5577, 34.9519},
-        {"a zone without a city", "Etc/UTC", DayBegins::Sunset, At({6, 21, 2026}, 23, 0),
-         {6, 21, 2026}, DayRuleFallback::NoPlace},
+        {"Jerusalem after sunset, before nightfall (20:30)",
+         "Asia/Jerusalem",
+         DayBegins::Nightfall,
+         At({6, 21, 2026}, 20, 27),
+         {6, 21, 2026}},
+        {"Jerusalem after nightfall",
+         "Asia/Jerusalem",
+         DayBegins::Nightfall,
+         At({6, 21, 2026}, 20, 33),
+         {6, 22, 2026}},
+        {"Jerusalem after nightfall, past midnight",
+         "Asia/Jerusalem",
+         DayBegins::Nightfall,
+         At({6, 22, 2026}, 0, 30),
+         {6, 22, 2026}},
+        {"midnight keeps the civil day",
+         "Asia/Jerusalem",
+         DayBegins::Midnight,
+         At({6, 21, 2026}, 23, 59),
+         {6, 21, 2026}},
+        {"New York on the day clocks go forward, before sunset (18:54)",
+         "America/New_York",
+         DayBegins::Sunset,
+         At({3, 8, 2026}, 18, 52),
+         {3, 8, 2026}},
+        {"New York on the day clocks go forward, after sunset",
+         "America/New_York",
+         DayBegins::Sunset,
+         At({3, 8, 2026}, 18, 57),
+         {3, 9, 2026}},
+        {"Melbourne on the day clocks go back, after sunset (18:08)",
+         "Australia/Melbourne",
+         DayBegins::Sunset,
+         At({4, 5, 2026}, 18, 11),
+         {4, 6, 2026}},
+        {"Reykjavik: the sunset of the 21st falls at 00:04, still to come",
+         "Atlantic/Reykjavik",
+         DayBegins::Sunset,
+         At({6, 22, 2026}, 0, 1),
+         {6, 21, 2026}},
+        {"Reykjavik: after that sunset",
+         "Atlantic/Reykjavik",
+         DayBegins::Sunset,
+         At({6, 22, 2026}, 0, 7),
+         {6, 22, 2026}},
+        {"Reykjavik: no nightfall at midsummer, midnight instead",
+         "Atlantic/Reykjavik",
+         DayBegins::Nightfall,
+         At({6, 21, 2026}, 23, 59),
+         {6, 21, 2026},
+         DayRuleFallback::NoSun},
+        {"stored polar place: midnight sun",
+         "Europe/Oslo",
+         DayBegins::Sunset,
+         At({6, 21, 2026}, 23, 0),
+         {6, 21, 2026},
+         DayRuleFallback::NoSun,
+         78.22,
+         15.65},
+        {"stored place over the zone's city: Eilat sets before Jerusalem",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         At({6, 21, 2026}, 19, 46),
+         {6, 22, 2026},
+         DayRuleFallback::None,
+         29.5577,
+         34.9519},
+        {"a zone without a city",
+         "Etc/UTC",
+         DayBegins::Sunset,
+         At({6, 21, 2026}, 23, 0),
+         {6, 21, 2026},
+         DayRuleFallback::NoPlace},
     };
     for (const Case& c : cases) {
         ScopedZone zone(c.zone);
@@ -274,8 +329,8 @@ TEST_F(DayRule, NextChangeIsTheEveningOrMidnight) {
         LocalTime now;
         int64_t lowMinutes, highMinutes;
     } cases[] = {
-        {"before sunset: at sunset (19:47-19:48)", DayBegins::Sunset, At({6, 21, 2026}, 19, 40),
-         7, 9},
+        {"before sunset: at sunset (19:47-19:48)", DayBegins::Sunset, At({6, 21, 2026}, 19, 40), 7,
+         9},
         {"after sunset: tomorrow's sunset", DayBegins::Sunset, At({6, 21, 2026}, 19, 50),
          24 * 60 - 3, 24 * 60 + 1},
         {"before nightfall (20:29-20:30)", DayBegins::Nightfall, At({6, 21, 2026}, 20, 0), 29, 31},
@@ -291,7 +346,8 @@ TEST_F(DayRule, NextChangeIsTheEveningOrMidnight) {
     }
     gReader.settings.dayBegins = DayBegins::Sunset;
     SetLocalClockStart(At({6, 21, 2026}, 19, 40));
-    EXPECT_EQ(NextChangeText(DecideToday(), {6, 21, 2026}), "The next day begins at sunset, 19:48.");
+    EXPECT_EQ(NextChangeText(DecideToday(), {6, 21, 2026}),
+              "The next day begins at sunset, 19:48.");
 }
 
 TEST(TimeZonePlace, PrincipalCityOfTheZone) {

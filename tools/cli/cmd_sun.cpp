@@ -28,18 +28,23 @@ std::string HebrewText(GregorianDate civil) {
            DateText(civil) + ")";
 }
 
-void Row(const char* name, const std::string& value) { std::printf("%-13s %s\n", name, value.c_str()); }
+void Row(const char* name, const std::string& value) {
+    std::printf("%-13s %s\n", name, value.c_str());
+}
 
 // The moment to the minute, with its date when the evening falls after midnight.
 std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
-    const double depression = rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
+    const double depression =
+        rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
     const std::optional<double> at = EveningSunInstant(date, place, depression);
     if (!at) {
-        return rule == DayBegins::Nightfall ? "none: the sun does not get 8.5\u00B0 below the horizon"
-                                            : "none: the sun does not set";
+        return rule == DayBegins::Nightfall
+                   ? "none: the sun does not get 8.5\u00B0 below the horizon"
+                   : "none: the sun does not set";
     }
     // Rounded to the minute, as almanacs give it.
-    const LocalTime local = LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at / 60 + 0.5)) * 60);
+    const LocalTime local =
+        LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at / 60 + 0.5)) * 60);
     std::string text = ClockText(local);
     if (local.date != date) text += " (" + DateText(local.date) + ")";
     return text;
@@ -69,7 +74,8 @@ int RunSunCommand(std::span<const std::string_view> args) {
     const DayPlace place = DayPlaceInUse();
     for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
         if (WasNotTaken(name)) {
-            std::printf("(the stored %s cannot be read: it is left as it is, and not used)\n", name);
+            std::printf("(the stored %s cannot be read: it is left as it is, and not used)\n",
+                        name);
         }
     }
     Row("Place", place.known ? PlaceCoordinatesText(place.place) + ", " + PlaceSourceText(place)
@@ -78,7 +84,8 @@ int RunSunCommand(std::span<const std::string_view> args) {
     Row("Sunset", place.known ? MomentText(date, place.place, DayBegins::Sunset) : "-");
     Row("Nightfall", place.known ? MomentText(date, place.place, DayBegins::Nightfall) : "-");
     if (clock.timeKnown) {
-        Row("Now", DateText(clock.now.date) + " " + ClockText(LocalTime{{}, clock.now.msOfDay / 60'000 * 60'000}) +
+        Row("Now", DateText(clock.now.date) + " " +
+                       ClockText(LocalTime{{}, clock.now.msOfDay / 60'000 * 60'000}) +
                        (clock.unixMs ? "" : " (DAYLEAF_TODAY)"));
     } else {
         Row("Now", DateText(clock.now.date) + " (DAYLEAF_TODAY: a date without a time of day)");
@@ -91,7 +98,8 @@ int RunSunCommand(std::span<const std::string_view> args) {
         }
         const DayDecision d = DecideDay(clock.now, rule, place);
         std::string text = HebrewText(d.today);
-        if (d.fallback != DayRuleFallback::None) text += " (" + FallbackText(d.fallback, rule) + ")";
+        if (d.fallback != DayRuleFallback::None)
+            text += " (" + FallbackText(d.fallback, rule) + ")";
         Row(label.c_str(), text);
     }
     const DayDecision chosen = DecideToday();
