@@ -45,18 +45,11 @@ std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBe
     return m->local;
 }
 
-DayPlace DayPlaceInUse() {
+DayPlace ZoneDayPlace() {
     DayPlace p;
     const ZoneName zone = FindLocalZone(std::getenv("TZ"));
     p.zone = zone.name;
     p.zoneFrom = zone.from;
-    const Settings& s = gSettings;
-    if (s.latitude != kNoCoordinate && s.longitude != kNoCoordinate) {
-        p.known = true;
-        p.fromSettings = true;
-        p.place = GeoPlace{s.latitude / 1e6, s.longitude / 1e6};
-        return p;
-    }
     // A reader asks for today often (each check of the clock); the tables are read once.
     static std::map<std::string, std::optional<ZonePlace>> cache;
     auto found = cache.find(zone.name);
@@ -65,6 +58,17 @@ DayPlace DayPlaceInUse() {
         p.known = true;
         p.place = GeoPlace{found->second->latitude, found->second->longitude};
         p.zoneListed = found->second->zone;
+    }
+    return p;
+}
+
+DayPlace DayPlaceInUse() {
+    DayPlace p = ZoneDayPlace();
+    const Settings& s = gSettings;
+    if (s.latitude != kNoCoordinate && s.longitude != kNoCoordinate) {
+        p.known = true;
+        p.fromSettings = true;
+        p.place = GeoPlace{s.latitude / 1e6, s.longitude / 1e6};
     }
     return p;
 }
@@ -213,4 +217,11 @@ std::string NextChangeText(const DayDecision& decision, GregorianDate today) {
         }
     }
     return "The next day begins " + when + ".";
+}
+
+std::string DayChangeText() {
+    const DayDecision d = DecideToday();
+    std::string text = FallbackText(d.fallback, gSettings.dayBegins);
+    if (!text.empty()) text += " ";
+    return text + NextChangeText(d, ReadLocalClock().now.date);
 }

@@ -22,6 +22,8 @@ struct DayPlace {
 
 // From gSettings and the zone tables; the tables are read once per zone name.
 DayPlace DayPlaceInUse();
+// The time zone's city alone, whatever is stored.
+DayPlace ZoneDayPlace();
 
 // Why the rule fell back to midnight.
 enum class DayRuleFallback : uint8_t {
@@ -67,3 +69,6 @@ std::string FallbackText(DayRuleFallback fallback, DayBegins rule);
 std::string ClockText(LocalTime time);
 // "The next day begins at sunset, 19:47." or with the date when it is not today's.
 std::string NextChangeText(const DayDecision& decision, GregorianDate today);
+// What the date bar's tooltip says: when the next day begins, and why at midnight when the
+// rule fell back.
+std::string DayChangeText();

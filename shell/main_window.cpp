@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
@@ -479,6 +480,8 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                     ApplyFontKeepingPlace(*this);
                 }
             });
+            // The day rule may have made another day today.
+            if (dayTimer_) CheckTheDay();
             Invalidate(true);
             return true;
         }
@@ -705,6 +708,17 @@ void DayleafWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool DayleafWindow::event(QEvent* event) {
+    // The date bar tells when the next day begins.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TitleBarRect& bar = gReader.textWindow.titleBar;
+        if (help->pos().y() >= bar.top && help->pos().y() < bar.top + bar.height) {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(DayChangeText()), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
     // Tab and Backtab are keys of the table's "any other key": never move the focus.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
