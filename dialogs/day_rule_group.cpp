@@ -13,7 +13,9 @@
 
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 QString Stored(int32_t value) {
     return value == kNoCoordinate ? QString() : QString::fromStdString(CoordinateText(value));
@@ -68,11 +70,13 @@ bool DayRuleGroup::ReadPlace(int32_t* latitude, int32_t* longitude, QString* fau
         return false;
     }
     if (!lon.isEmpty() && !ParseCoordinate(lon.toStdU16String(), kMaxLongitude, longitude)) {
-        *fault = QStringLiteral("The longitude is decimal degrees from -180 to 180, east positive.");
+        *fault =
+            QStringLiteral("The longitude is decimal degrees from -180 to 180, east positive.");
         return false;
     }
     if (lat.isEmpty() != lon.isEmpty()) {
-        *fault = QStringLiteral("Give both the latitude and the longitude, or neither for the time zone's city.");
+        *fault = QStringLiteral(
+            "Give both the latitude and the longitude, or neither for the time zone's city.");
         return false;
     }
     return true;
@@ -88,8 +92,8 @@ void DayRuleGroup::Update() {
         place.fromSettings = true;
         place.place = GeoPlace{lat / 1e6, lon / 1e6};
     }
-    QString text = place.known ? Text(PlaceCoordinatesText(place.place)) + QStringLiteral(", ")
-                               : QString();
+    QString text =
+        place.known ? Text(PlaceCoordinatesText(place.place)) + QStringLiteral(", ") : QString();
     text += Text(PlaceSourceText(place)) + QLatin1Char('.');
     const ClockReading clock = ReadLocalClock();
     if (place.known) {
