@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
     WriteHive(gTemp + "/midnight.reg", "midnight");
     WriteHive(gTemp + "/nightfall.reg", "nightfall");
 
-    std::printf("%d repetitions, each side in turn; Asia/Jerusalem, the clock at 21:00 on "
-                "2026-06-21 (after nightfall)\n\n",
-                reps);
+    std::printf(
+        "%d repetitions, each side in turn; Asia/Jerusalem, the clock at 21:00 on "
+        "2026-06-21 (after nightfall)\n\n",
+        reps);
     setenv("TZ", "Asia/Jerusalem", 1);
     tzset();
     SetLocalClockStart(LocalTime{{6, 21, 2026}, 21 * 3'600'000LL});
@@ -211,7 +212,8 @@ int main(int argc, char** argv) {
     }
     Report("reader start to first paint", "ms", off, on);
 
-    for (const char* name : {"midnight.reg", "nightfall.reg"}) std::remove((gTemp + "/" + name).c_str());
+    for (const char* name : {"midnight.reg", "nightfall.reg"})
+        std::remove((gTemp + "/" + name).c_str());
     rmdir((gTemp + "/run").c_str());
     rmdir(gTemp.c_str());
     return 0;

@@ -65,6 +65,7 @@ DayPlace ZoneDayPlace() {
 DayPlace DayPlaceInUse() {
     DayPlace p = ZoneDayPlace();
     const Settings& s = gSettings;
+    p.halfStored = (s.latitude == kNoCoordinate) != (s.longitude == kNoCoordinate);
     if (s.latitude != kNoCoordinate && s.longitude != kNoCoordinate) {
         p.known = true;
         p.fromSettings = true;
@@ -155,7 +156,7 @@ std::string PlaceSourceText(const DayPlace& place) {
     if (place.fromSettings) return "the stored Latitude and Longitude";
     const std::string named =
         place.zoneFrom.empty() ? std::string() : " (named by " + place.zoneFrom + ")";
-    if (place.zone.empty()) {
+    if (place.zone.empty() && !place.known) {
         return "no time zone is named (TZ, /etc/localtime, /etc/timezone): set a latitude and "
                "longitude";
     }
@@ -167,7 +168,9 @@ std::string PlaceSourceText(const DayPlace& place) {
     if (!place.zoneListed.empty() && place.zoneListed != place.zone) {
         text += " (" + place.zoneListed + ")";
     }
-    return text + named;
+    text += named;
+    if (place.halfStored) text += "; one coordinate alone is stored and not used";
+    return text;
 }
 
 std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {

@@ -18,6 +18,7 @@ struct DayPlace {
     std::string zone;           // the zone's name ("" when TZ, the link and the file name none)
     std::string zoneFrom;       // where the name was found: "TZ", "/etc/localtime", ...
     std::string zoneListed;     // the zone the tables list for it (a link's target)
+    bool halfStored = false;    // one coordinate stored without the other (not used)
 };
 
 // From gSettings and the zone tables; the tables are read once per zone name.
