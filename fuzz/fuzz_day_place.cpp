@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const GeoPlace place{(data[0] | data[1] << 8) / 65535.0 * 180 - 90,
                              (data[2] | data[3] << 8) / 65535.0 * 360 - 180};
         const FixedDay first = GregorianToFixed(1, 1, 1900);
-        const FixedDay day = first + (data[4] | data[5] << 8) % (GregorianToFixed(1, 1, 2101) - first);
+        const FixedDay day =
+            first + (data[4] | data[5] << 8) % (GregorianToFixed(1, 1, 2101) - first);
         const GregorianDate date = FixedToGregorian(day);
         for (double depression : {kSunsetDepression, kNightfallDepression}) {
             const std::optional<double> at = EveningSunInstant(date, place, depression);

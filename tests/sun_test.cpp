@@ -16,6 +16,7 @@
 #include "calendar/current_day.h"
 #include "calendar/day_rule.h"
 #include "calendar/hebrew_calendar.h"
+#include "dialogs/calendar_logic.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "state/reader_state.h"
@@ -198,7 +199,8 @@ LocalTime At(GregorianDate date, int hour, int minute) {
 }
 
 // The clock is set on either side of the evening; the place comes from the time zone unless
-// the case stores coordinates. Every one is seen through the day the reader makes current.
+// the case stores coordinates. Every one is seen through the day the reader makes current and
+// the calendar's today mark.
 TEST_F(DayRule, TodayChangesAtTheChosenMoment) {
     struct Case {
         const char* name;
@@ -308,6 +310,9 @@ TEST_F(DayRule, TodayChangesAtTheChosenMoment) {
         EXPECT_EQ(ReadDeviceDate(), c.today) << c.name;
         SetCurrentDay(0, 1);
         EXPECT_EQ(gReader.day.fixedDay, DayNumber(c.today)) << c.name;
+        CalendarState calendar;
+        OpenCalendar(&calendar, 0);
+        EXPECT_EQ(calendar.today, DayNumber(c.today)) << c.name << ": the calendar's today mark";
     }
 }
 
