@@ -2,6 +2,7 @@
 // molad arithmetic and the four new-year postponements written out one by one.
 #include "calendar/hebrew_calendar.h"
 
+#include "calendar/day_rule.h"
 #include "platform/clock.h"
 
 const char* const kHebrewMonthNamesCommon[13] = {
@@ -119,4 +120,5 @@ GregorianDate FixedToGregorian(FixedDay f) {
     return GregorianDate{month, dayOfYear, year};
 }
 
-GregorianDate ReadDeviceDate() { return ReadLocalDate(); }
+// Today under the day rule: the one place every caller asks.
+GregorianDate ReadDeviceDate() { return DecideToday().today; }

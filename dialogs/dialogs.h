@@ -29,6 +29,7 @@ int ShowSearchDialog(QWidget* owner);
 
 // "Preferences": the theme and the reading column of gReader.settings. Each change is made at
 // once and then reported to apply; Cancel (or Escape) puts the values back and reports again.
+// When the day begins and its place are stored with OK only.
 // Returns 1 after OK, 2 after Cancel.
 int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
 

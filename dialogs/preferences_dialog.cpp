@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/day_rule_group.h"
 #include "dialogs/dialogs.h"
 #include "settings/theme.h"
 #include "state/reader_state.h"
@@ -55,10 +56,14 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     column->setValue(settings.readingColumn);
     lookForm->addRow(QStringLiteral("&Reading column:"), column);
     layout->addWidget(look);
+    auto* dayRule = new DayRuleGroup(&dialog);
+    layout->addWidget(dayRule->box());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (dayRule->Accept()) dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     QObject::connect(theme, &QComboBox::currentIndexChanged, &dialog, [&](int index) {

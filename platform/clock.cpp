@@ -142,17 +142,29 @@ void SetLocalClockStart(std::optional<LocalTime> start) {
     if (start) gTestClock = RunningClock{*start, BootTimeMs()};
 }
 
-GregorianDate ReadLocalDate() {
-    if (gFixed) return *gFixed;
-    if (gTestClock) return Now(*gTestClock).date;
+ClockReading ReadLocalClock() {
+    if (gFixed) return ClockReading{LocalTime{*gFixed, 0}, false, std::nullopt};
+    if (gTestClock) return ClockReading{Now(*gTestClock), true, std::nullopt};
     const EnvOverride env = ReadEnvOverride();
-    if (env.clock) return Now(*env.clock).date;
-    if (env.date) return *env.date;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return GregorianDate{local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+    if (env.clock) return ClockReading{Now(*env.clock), true, std::nullopt};
+    if (env.date) return ClockReading{LocalTime{*env.date, 0}, false, std::nullopt};
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const int64_t unixMs = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    LocalTime now = LocalTimeAtInstant(ts.tv_sec);
+    now.msOfDay += ts.tv_nsec / 1'000'000;
+    return ClockReading{now, true, unixMs};
 }
+
+LocalTime LocalTimeAtInstant(int64_t unixSeconds) {
+    const std::time_t at = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    localtime_r(&at, &local);
+    return LocalTime{GregorianDate{local.tm_mon + 1, local.tm_mday, local.tm_year + 1900},
+                     ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000}};
+}
+
+GregorianDate ReadLocalDate() { return ReadLocalClock().now.date; }
 
 std::optional<int64_t> MillisecondsToNextDay() {
     if (gFixed) return std::nullopt;

@@ -23,6 +23,20 @@ struct LocalTime {
 // neither is reported once on standard error and ignored.
 GregorianDate ReadLocalDate();
 
+// What the clock says now. `timeKnown` is false while the date is fixed (a test's date, or
+// DAYLEAF_TODAY naming a day only): then `now.msOfDay` is 0 and means nothing. `unixMs` is the
+// instant (milliseconds since 1970 UTC) when the reading comes from the system clock.
+struct ClockReading {
+    LocalTime now;
+    bool timeKnown = false;
+    std::optional<int64_t> unixMs;
+};
+ClockReading ReadLocalClock();
+
+// The local date and time of an instant (seconds since 1970 UTC) under the process's time zone
+// (TZ, else the system's), with its daylight-saving rules.
+LocalTime LocalTimeAtInstant(int64_t unixSeconds);
+
 // Milliseconds until the date ReadLocalDate gives changes; std::nullopt while the date is fixed
 // (a test's date, or DAYLEAF_TODAY naming a day only), when it never changes.
 std::optional<int64_t> MillisecondsToNextDay();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "settings/day_begins.h"
 #include "settings/theme.h"
 
 // A face name's room: at most 31 UTF-16 units and a terminating 0.
@@ -51,6 +52,9 @@ struct Settings {
     WindowPlacement window;
     Theme theme = Theme::Light;
     int32_t readingColumn = 0;  // em; 0: the full width
+    DayBegins dayBegins = DayBegins::Midnight;
+    int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
+    int32_t longitude = kNoCoordinate;  // the same
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "calendar/day_rule.h"
 #include "clipboard/clipboard_copy.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
@@ -478,6 +480,8 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                     ApplyFontKeepingPlace(*this);
                 }
             });
+            // The day rule may have made another day today.
+            if (dayTimer_) CheckTheDay();
             Invalidate(true);
             return true;
         }
@@ -650,7 +654,7 @@ void DayleafWindow::WatchTheClock() {
 }
 
 void DayleafWindow::ScheduleDayChange() {
-    const std::optional<int64_t> ms = MillisecondsToNextDay();
+    const std::optional<int64_t> ms = MillisecondsToNextToday();
     if (!ms) {
         dayTimer_->stop();
         return;
@@ -704,6 +708,17 @@ void DayleafWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool DayleafWindow::event(QEvent* event) {
+    // The date bar tells when the next day begins.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TitleBarRect& bar = gReader.textWindow.titleBar;
+        if (help->pos().y() >= bar.top && help->pos().y() < bar.top + bar.height) {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(DayChangeText()), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
     // Tab and Backtab are keys of the table's "any other key": never move the focus.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -79,6 +79,15 @@ const SettingRow kRows[] = {
     {SettingsKey, "ReadingColumn", SettingKind::Number, kDefaultReadingColumn, 0, kMaxReadingColumn,
      true, [] { return gReader.settings.readingColumn; },
      [](int32_t v) { gReader.settings.readingColumn = v; }},
+    {SettingsKey, "DayBegins", SettingKind::DayRuleName, 0, 0, kDayBeginsCount - 1, true,
+     [] { return static_cast<int32_t>(gReader.settings.dayBegins); },
+     [](int32_t v) { gReader.settings.dayBegins = static_cast<DayBegins>(v); }},
+    {SettingsKey, "Latitude", SettingKind::Coordinate, kNoCoordinate, -kMaxLatitude, kMaxLatitude,
+     true, [] { return gReader.settings.latitude; },
+     [](int32_t v) { gReader.settings.latitude = v; }},
+    {SettingsKey, "Longitude", SettingKind::Coordinate, kNoCoordinate, -kMaxLongitude,
+     kMaxLongitude, true, [] { return gReader.settings.longitude; },
+     [](int32_t v) { gReader.settings.longitude = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
@@ -127,9 +136,30 @@ void LoadThemeName(const SettingRow& row) {
     row.set(static_cast<int32_t>(theme));
 }
 
+// A name or a coordinate that cannot be read stays what it is in the hive (the save leaves it)
+// and is reported; the run goes on with the default.
+void LoadDayRuleName(const SettingRow& row) {
+    CheckedPtr<char16_t> text = ReadSettingText(row.name);
+    DayBegins rule = DayBegins::Midnight;
+    if (text && !DayBeginsFromName(std::u16string_view(text.get()), &rule)) NoteNotTaken(row.name);
+    row.set(static_cast<int32_t>(rule));
+}
+
+void LoadCoordinate(const SettingRow& row) {
+    CheckedPtr<char16_t> text = ReadSettingText(row.name);
+    int32_t value = kNoCoordinate;
+    if (text && text[0] != 0 &&
+        !ParseCoordinate(std::u16string_view(text.get()), row.highest, &value)) {
+        NoteNotTaken(row.name);
+    }
+    row.set(value);
+}
+
 void LoadRow(const SettingRow& row) {
     switch (row.kind) {
         case SettingKind::ThemeName: LoadThemeName(row); return;
+        case SettingKind::DayRuleName: LoadDayRuleName(row); return;
+        case SettingKind::Coordinate: LoadCoordinate(row); return;
         case SettingKind::FaceName: LoadFaceName(row.name); return;
         case SettingKind::SearchText: LoadSearchText(row.name); return;
         case SettingKind::Day: {
@@ -241,6 +271,18 @@ bool SaveRow(size_t index, bool dayWritten) {
             WriteSettingText(row.name, std::u16string(name.begin(), name.end()));
             return true;
         }
+        case SettingKind::DayRuleName:
+        case SettingKind::Coordinate: {
+            // Unchanged, whatever is stored stays: a name, a number's text or nothing.
+            const int32_t value = row.get();
+            if (value == gAsLoaded[index]) return false;
+            const std::string text =
+                row.kind == SettingKind::DayRuleName
+                    ? std::string(DayBeginsName(static_cast<DayBegins>(value)))
+                    : (value == kNoCoordinate ? std::string() : CoordinateText(value));
+            WriteSettingText(row.name, std::u16string(text.begin(), text.end()));
+            return true;
+        }
         case SettingKind::Lesson:
             if (!dayWritten) return false;
             [[fallthrough]];
@@ -273,6 +315,18 @@ void LoadDeviceOptions() {
     for (const SettingRow& row : kRows) {
         if (row.key == DeviceKey) LoadRow(row);
     }
+}
+
+void LoadDayRule() {
+    // Noted as a load's, so that what could not be read is told; the state stays as it was.
+    const SettingsLoadState was = gSettingsLoad.state;
+    gSettingsLoad.state = SettingsLoadState::Loading;
+    for (const SettingRow& row : kRows) {
+        if (row.kind == SettingKind::DayRuleName || row.kind == SettingKind::Coordinate) {
+            LoadRow(row);
+        }
+    }
+    gSettingsLoad.state = was;
 }
 
 void LoadSettings() {

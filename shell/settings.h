@@ -21,6 +21,9 @@ enum class SettingKind : uint8_t {
     Lesson,       // 16 bits; saved with the day, when not 0
     WindowPlace,  // a number of the window's place; saved only when the run's window gave it
     ThemeName,    // a theme stored by its name; get and set speak its number
+    DayRuleName,  // when the day begins, stored by its name; get and set speak its number
+    Coordinate,   // decimal degrees as text within -highest .. highest millionths; get and set
+                  // speak millionths, kNoCoordinate for none (stored as empty text)
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the
@@ -58,6 +61,10 @@ void LoadSettings();
 // "Dayleaf") names the file and the reason and asks whether to try again; the file stays as it
 // was. Safe to run twice.
 void SaveSettings();
+
+// Only when the day begins and the place of the sun (the terminal companion's commands follow
+// the reader's day rule without loading the rest).
+void LoadDayRule();
 
 // Whether LoadSettings has finished without an out-of-memory stop during it.
 bool SettingsLoaded();

@@ -12,21 +12,26 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -34,6 +39,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "calendar/day_rule.h"
 #include "calendar/hebrew_calendar.h"
 #include "clipboard/plain_text.h"
 #include "edition_fixture.h"
@@ -229,6 +235,53 @@ TEST_F(MainWindowTest, AtMidnightTheReaderFollowsTheClockUnlessADayWasChosen) {
         FinishDayleaf();
         SetLocalClockStart(std::nullopt);
     }
+}
+
+// With the day beginning at sunset in Jerusalem (the place from TZ), a start after sunset opens
+// on the next day, and a reader on today moves on at sunset, hours before midnight; the date
+// bar's tooltip says when.
+TEST_F(MainWindowTest, AtSunsetTheReaderMovesOnWhenTheDayBeginsThen) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string keptZone = oldZone ? oldZone : "";
+    setenv("TZ", "Asia/Jerusalem", 1);
+    tzset();
+    const std::optional<LocalTime> sunset =
+        EveningMoment(kCommonDay, DayPlaceInUse().place, DayBegins::Sunset);
+    ASSERT_TRUE(sunset);
+    ASSERT_LT(sunset->msOfDay, kMsPerDay - 3'600'000);  // well before midnight
+    SetFixedLocalDate(std::nullopt);
+    for (const bool afterSunset : {true, false}) {
+        SCOPED_TRACE(afterSunset ? "start after sunset" : "sunset while reading");
+        WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"DayBegins\"=\"sunset\"\n");
+        SetLocalClockStart(
+            LocalTime{kCommonDay, sunset->msOfDay + (afterSunset ? 60'000 : -2'000)});
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        if (afterSunset) {
+            EXPECT_EQ(gReader.day.fixedDay, Today() + 1);
+        } else {
+            ASSERT_EQ(gReader.day.fixedDay, Today());
+            const QPoint bar = TitleRect().center();
+            QHelpEvent help(QEvent::ToolTip, bar, w->mapToGlobal(bar));
+            QApplication::sendEvent(w, &help);
+            EXPECT_TRUE(
+                QToolTip::text().startsWith(QStringLiteral("The next day begins at sunset, ")))
+                << QToolTip::text().toStdString();
+            for (int i = 0; i < 600 && gReader.day.fixedDay == Today(); ++i) QTest::qWait(10);
+            EXPECT_EQ(gReader.day.fixedDay, Today() + 1);
+            EXPECT_EQ(ReadLocalDate(), kCommonDay) << "the civil date is still the same";
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.day.dateTitle)),
+                  "11 Adar, 5785");
+        FinishDayleaf();
+        SetLocalClockStart(std::nullopt);
+    }
+    if (oldZone) {
+        setenv("TZ", keptZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 // The clock jumps while the timer still waits (as after a night asleep): the wake-up report and
@@ -1011,4 +1064,71 @@ TEST_F(MainWindowTest, PreferencesApplyAtOnceCancelUndoesOkKeeps) {
     EXPECT_TRUE(hive.contains("\"Theme\"=\"sepia\"")) << hive.toStdString();
     EXPECT_TRUE(hive.contains("\"ReadingColumn\"=dword:0000001e")) << hive.toStdString();
     ApplyTheme(Theme::Light, false);
+}
+
+// Preferences' day rule: OK stores the rule and the place, a coordinate that cannot be read
+// keeps the dialog open with the fault shown and nothing stored, Cancel stores nothing, and the
+// hive keeps what was chosen.
+TEST_F(MainWindowTest, PreferencesChooseWhenTheDayBegins) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        DayBegins rule;
+        const char* latitude;
+        const char* longitude;
+        bool ok;      // OK pressed (else Escape)
+        bool closes;  // the dialog closed
+        DayBegins storedRule;
+        int32_t storedLatitude;
+    } cases[] = {
+        {"cancel", DayBegins::Sunset, "31.5", "35", false, true, DayBegins::Midnight,
+         kNoCoordinate},
+        {"a latitude beyond the pole", DayBegins::Sunset, "91", "35", true, false,
+         DayBegins::Midnight, kNoCoordinate},
+        {"a latitude alone", DayBegins::Sunset, "31.5", "", true, false, DayBegins::Midnight,
+         kNoCoordinate},
+        {"nightfall at a place", DayBegins::Nightfall, "31.5", "35.25", true, true,
+         DayBegins::Nightfall, 31'500'000},
+    };
+    for (const Case& c : cases) {
+        bool found = false, closed = false;
+        QString note;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            found = true;
+            auto* rule = dialog->findChild<QComboBox*>("DayBegins");
+            rule->setCurrentIndex(rule->findData(static_cast<int>(c.rule)));
+            dialog->findChild<QLineEdit*>("Latitude")->setText(QString::fromLatin1(c.latitude));
+            dialog->findChild<QLineEdit*>("Longitude")->setText(QString::fromLatin1(c.longitude));
+            if (c.ok) {
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            } else {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+            QCoreApplication::processEvents();
+            closed = !dialog->isVisible();
+            note = dialog->findChild<QLabel*>("DayRuleNote")->text();
+            if (!closed) dialog->reject();
+        });
+        QTest::keyClick(w, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(closed, c.closes) << c.name;
+        if (!c.closes) {
+            EXPECT_FALSE(note.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(gReader.settings.dayBegins, c.storedRule) << c.name;
+        EXPECT_EQ(gReader.settings.latitude, c.storedLatitude) << c.name;
+    }
+    EXPECT_EQ(gReader.settings.longitude, 35'250'000);
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(w->Destroyed());
+    const QString hive = HiveText();
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"DayBegins\"=\"nightfall\""))) << hive.toStdString();
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"Latitude\"=\"31.5\""))) << hive.toStdString();
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"Longitude\"=\"35.25\""))) << hive.toStdString();
 }

@@ -960,6 +960,63 @@ TEST_F(SettingsTest, ReadingColumnIs38EmFromAnEmptyHiveAndKeepsAStoredMeasure) {
     }
 }
 
+// When the day begins and the place are text values: a value that cannot be read loads as the
+// default, is reported, and stays stored until the run chooses another; an unchanged value
+// writes nothing; a place cleared in the run is stored as empty text.
+TEST_F(SettingsTest, DayRuleAndPlaceAreStoredAsText) {
+    struct Case {
+        const char* name;
+        std::optional<std::u16string> stored;
+        int32_t loaded;
+        bool notTaken;
+        std::optional<int32_t> chosen;
+        std::optional<std::u16string> saved;  // nullopt: no value written
+    };
+    const Case cases[] = {
+        {"DayBegins", std::nullopt, 0, false, std::nullopt, std::nullopt},
+        {"DayBegins", u"sunset", 1, false, std::nullopt, u"sunset"},
+        {"DayBegins", u"Nightfall", 2, false, std::nullopt, u"Nightfall"},
+        {"DayBegins", u"dusk", 0, true, std::nullopt, u"dusk"},
+        {"DayBegins", u"dusk", 0, true, 2, u"nightfall"},
+        {"DayBegins", u"sunset", 1, false, 0, u"midnight"},
+        {"Latitude", u"31.5", 31'500'000, false, std::nullopt, u"31.5"},
+        {"Latitude", u"north", kNoCoordinate, true, std::nullopt, u"north"},
+        {"Latitude", u"91", kNoCoordinate, true, std::nullopt, u"91"},
+        {"Latitude", u"", kNoCoordinate, false, std::nullopt, u""},
+        {"Latitude", std::nullopt, kNoCoordinate, false, -12'250'000, u"-12.25"},
+        {"Longitude", u"-179.999", -179'999'000, false, kNoCoordinate, u""},
+        {"Longitude", u"35.2,", kNoCoordinate, true, std::nullopt, u"35.2,"},
+    };
+    const auto field = [](std::string_view name) -> int32_t& {
+        if (name == "Latitude") return gReader.settings.latitude;
+        return gReader.settings.longitude;
+    };
+    for (const Case& c : cases) {
+        ResetReaderState();
+        Reg().keys.clear();
+        if (c.stored) Reg().SetString(kUserKey, c.name, *c.stored);
+        LoadSettings();
+        const std::string label =
+            std::string(c.name) + " " +
+            (c.stored ? std::string(c.stored->begin(), c.stored->end()) : "-");
+        const bool rule = std::string_view(c.name) == "DayBegins";
+        EXPECT_EQ(rule ? static_cast<int32_t>(gReader.settings.dayBegins) : field(c.name), c.loaded)
+            << label;
+        EXPECT_EQ(WasNotTaken(c.name), c.notTaken) << label;
+        if (c.chosen && rule) gReader.settings.dayBegins = static_cast<DayBegins>(*c.chosen);
+        if (c.chosen && !rule) field(c.name) = *c.chosen;
+        SaveSettings();
+        const MemoryRegistryValue* value = Stored(c.name);
+        if (!c.saved) {
+            EXPECT_EQ(value, nullptr) << label;
+            continue;
+        }
+        ASSERT_NE(value, nullptr) << label;
+        EXPECT_EQ(value->type, kRegSz) << label;
+        EXPECT_EQ(value->data, Utf16(*c.saved)) << label;
+    }
+}
+
 // The theme is stored by name: a known name loads (in any case), an unknown one gives Light and
 // stays stored until the run chooses another; an unchanged theme writes nothing.
 TEST_F(SettingsTest, ThemeIsStoredByItsName) {

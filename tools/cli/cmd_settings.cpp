@@ -86,6 +86,15 @@ std::string SettingText(const SettingRow& setting) {
         case SettingKind::Lesson: return LessonIdText(setting.get());
         case SettingKind::ThemeName:
             return std::string(ThemeName(static_cast<Theme>(setting.get())));
+        case SettingKind::DayRuleName:
+            return std::string(DayBeginsName(static_cast<DayBegins>(setting.get()))) +
+                   (WasNotTaken(setting.name) ? " (the stored value cannot be read; kept)" : "");
+        case SettingKind::Coordinate:
+            if (WasNotTaken(setting.name)) {
+                return "(the stored value cannot be read; kept, and the time zone's place used)";
+            }
+            if (setting.get() == kNoCoordinate) return "(from the time zone)";
+            return CoordinateText(setting.get());
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
             [[fallthrough]];

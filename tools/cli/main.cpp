@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogs/about_logic.h"
+#include "platform/hive_file.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
 #include "tools/cli/commands.h"
@@ -24,6 +25,8 @@ constexpr CliCommand kCommands[] = {
      RunBookmarksCommand},
     {"settings", "settings                the stored settings as the reader would load them",
      RunSettingsCommand},
+    {"sun", "sun [YYYY-MM-DD]        the place, sunset and nightfall, and today under each rule",
+     RunSunCommand},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
     for (const CliCommand& c : kCommands) {
         if (c.name == args[0]) {
             InstallEditionResources();
+            // Today follows the reader's day rule in every command. Read quietly: the commands
+            // that read the settings tell what is wrong with the file themselves.
+            HiveFileRegistry hive(DefaultRegistryPath(), HiveFileMode::ReadOnly, nullptr);
+            InstallRegistry(&hive);
+            LoadDayRule();
+            InstallRegistry(nullptr);
             return c.run(std::span<const std::string_view>(args).subspan(1));
         }
     }

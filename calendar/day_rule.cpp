@@ -1,0 +1,230 @@
+// The day rule over the clock, the sun and the place.
+#include "calendar/day_rule.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "calendar/hebrew_calendar.h"
+#include "platform/time_zone.h"
+#include "settings/settings_model.h"
+
+namespace {
+
+GregorianDate AddDays(GregorianDate date, int32_t days) {
+    return FixedToGregorian(GregorianToFixed(date.month, date.day, date.year) + days);
+}
+
+// Milliseconds from `a` to `b` on the local clock's face.
+int64_t WallDifference(LocalTime a, LocalTime b) {
+    const int64_t days = GregorianToFixed(b.date.month, b.date.day, b.date.year) -
+                         GregorianToFixed(a.date.month, a.date.day, a.date.year);
+    return days * kMsPerDay + b.msOfDay - a.msOfDay;
+}
+
+bool Before(LocalTime a, LocalTime b) { return WallDifference(a, b) > 0; }
+
+struct Moment {
+    LocalTime local;
+    double instant = 0;
+};
+
+std::optional<Moment> Evening(GregorianDate date, GeoPlace place, DayBegins rule) {
+    const std::optional<double> at = EveningSunInstant(
+        date, place, rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression);
+    if (!at) return std::nullopt;
+    return Moment{LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at))), *at};
+}
+
+}  // namespace
+
+std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBegins rule) {
+    const std::optional<Moment> m = Evening(date, place, rule);
+    if (!m) return std::nullopt;
+    return m->local;
+}
+
+DayPlace ZoneDayPlace() {
+    DayPlace p;
+    const ZoneName zone = FindLocalZone(std::getenv("TZ"));
+    p.zone = zone.name;
+    p.zoneFrom = zone.from;
+    // A reader asks for today often (each check of the clock); the tables are read once.
+    static std::map<std::string, std::optional<ZonePlace>> cache;
+    auto found = cache.find(zone.name);
+    if (found == cache.end()) found = cache.emplace(zone.name, FindZonePlace(zone.name)).first;
+    if (found->second) {
+        p.known = true;
+        p.place = GeoPlace{found->second->latitude, found->second->longitude};
+        p.zoneListed = found->second->zone;
+    }
+    return p;
+}
+
+DayPlace DayPlaceInUse() {
+    DayPlace p = ZoneDayPlace();
+    const Settings& s = gSettings;
+    p.halfStored = (s.latitude == kNoCoordinate) != (s.longitude == kNoCoordinate);
+    if (s.latitude != kNoCoordinate && s.longitude != kNoCoordinate) {
+        p.known = true;
+        p.fromSettings = true;
+        p.place = GeoPlace{s.latitude / 1e6, s.longitude / 1e6};
+    }
+    return p;
+}
+
+DayDecision DecideDay(LocalTime now, DayBegins rule, const DayPlace& place) {
+    DayDecision d;
+    d.today = now.date;
+    const LocalTime nextMidnight{AddDays(now.date, 1), 0};
+    d.nextChange = nextMidnight;
+    if (rule == DayBegins::Midnight) return d;
+    if (!place.known) {
+        d.fallback = DayRuleFallback::NoPlace;
+        return d;
+    }
+    const std::optional<Moment> before = Evening(AddDays(now.date, -1), place.place, rule);
+    const std::optional<Moment> evening = Evening(now.date, place.place, rule);
+    if (!before || !evening) {
+        d.fallback = DayRuleFallback::NoSun;
+        return d;
+    }
+    d.applied = rule;
+    std::optional<Moment> next;
+    if (Before(now, before->local)) {
+        // Far west in its zone the evening can fall after midnight: until it has, the day
+        // before is still today.
+        d.today = AddDays(now.date, -1);
+        next = before;
+    } else if (Before(now, evening->local)) {
+        next = evening;
+    } else {
+        d.today = AddDays(now.date, 1);
+        next = Evening(d.today, place.place, rule);
+        // Without tomorrow's evening the day after follows at its midnight.
+        if (!next) d.nextChange = LocalTime{AddDays(now.date, 2), 0};
+    }
+    if (next) {
+        d.nextChange = next->local;
+        d.nextChangeBy = rule;
+        d.nextChangeInstant = next->instant;
+    }
+    return d;
+}
+
+DayDecision DecideToday() {
+    const ClockReading clock = ReadLocalClock();
+    if (!clock.timeKnown) {
+        DayDecision d;
+        d.today = clock.now.date;
+        if (gSettings.dayBegins != DayBegins::Midnight) d.fallback = DayRuleFallback::NoTime;
+        return d;
+    }
+    if (gSettings.dayBegins == DayBegins::Midnight) {
+        return DecideDay(clock.now, DayBegins::Midnight, DayPlace{});
+    }
+    return DecideDay(clock.now, gSettings.dayBegins, DayPlaceInUse());
+}
+
+std::optional<int64_t> MillisecondsToNextToday() {
+    const std::optional<int64_t> toMidnight = MillisecondsToNextDay();
+    if (!toMidnight || gSettings.dayBegins == DayBegins::Midnight) return toMidnight;
+    const ClockReading clock = ReadLocalClock();
+    const DayDecision d = DecideDay(clock.now, gSettings.dayBegins, DayPlaceInUse());
+    // Midnight as the clock counts it (a day of 23 or 25 hours); at worst a midnight that
+    // changes nothing, after which the next evening is asked for again.
+    if (!d.nextChangeInstant || !d.nextChange) return toMidnight;
+    int64_t ms = WallDifference(clock.now, *d.nextChange);
+    if (clock.unixMs) {
+        // On the system clock the sun's instant itself, so that a change of daylight-saving
+        // time before it does not move it.
+        ms = static_cast<int64_t>(std::ceil(*d.nextChangeInstant * 1000)) - *clock.unixMs;
+    }
+    return ms > 0 ? ms : 1;
+}
+
+std::string PlaceCoordinatesText(GeoPlace place) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f\u00B0 %s, %.6f\u00B0 %s", std::fabs(place.latitude),
+                  place.latitude < 0 ? "S" : "N", std::fabs(place.longitude),
+                  place.longitude < 0 ? "W" : "E");
+    return text;
+}
+
+std::string PlaceSourceText(const DayPlace& place) {
+    if (place.fromSettings) return "the stored Latitude and Longitude";
+    const std::string named =
+        place.zoneFrom.empty() ? std::string() : " (named by " + place.zoneFrom + ")";
+    if (place.zone.empty() && !place.known) {
+        return "no time zone is named (TZ, /etc/localtime, /etc/timezone): set a latitude and "
+               "longitude";
+    }
+    if (!place.known) {
+        return "the time zone " + place.zone + named +
+               " has no city in the time zone tables: set a latitude and longitude";
+    }
+    std::string text = "the principal city of the time zone " + place.zone;
+    if (!place.zoneListed.empty() && place.zoneListed != place.zone) {
+        text += " (" + place.zoneListed + ")";
+    }
+    text += named;
+    if (place.halfStored) text += "; one coordinate alone is stored and not used";
+    return text;
+}
+
+std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {
+    const bool night = rule == DayBegins::Nightfall;
+    switch (fallback) {
+        case DayRuleFallback::None: return {};
+        case DayRuleFallback::NoTime:
+            return "The date is fixed without a time of day: the day begins at midnight.";
+        case DayRuleFallback::NoPlace:
+            return "No place is known for the sun: the day begins at midnight.";
+        case DayRuleFallback::NoSun:
+            return night ? "Night does not fall here (the sun stays above 8.5\u00B0 below the "
+                           "horizon) around today: the day begins at midnight."
+                         : "The sun does not set here around today: the day begins at midnight.";
+    }
+    return {};
+}
+
+std::string ClockText(LocalTime time) {
+    const int64_t minutes = (time.msOfDay + 30'000) / 60'000;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minutes / 60 % 24),
+                  static_cast<int>(minutes % 60));
+    return text;
+}
+
+std::string NextChangeText(const DayDecision& decision, GregorianDate today) {
+    if (!decision.nextChange) return "The date is fixed: the day does not change.";
+    const LocalTime at = *decision.nextChange;
+    std::string when;
+    if (decision.nextChangeBy == DayBegins::Midnight) {
+        when = "at midnight";
+        if (at.date != AddDays(today, 1)) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
+                          at.date.day);
+            when += std::string(" (") + date + ")";
+        }
+    } else {
+        when = std::string("at ") + std::string(DayBeginsName(decision.nextChangeBy)) + ", " +
+               ClockText(at);
+        if (at.date != today) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
+                          at.date.day);
+            when += std::string(" on ") + date;
+        }
+    }
+    return "The next day begins " + when + ".";
+}
+
+std::string DayChangeText() {
+    const DayDecision d = DecideToday();
+    std::string text = FallbackText(d.fallback, gSettings.dayBegins);
+    if (!text.empty()) text += " ";
+    return text + NextChangeText(d, ReadLocalClock().now.date);
+}

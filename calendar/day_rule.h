@@ -1,0 +1,75 @@
+// Which civil day's lesson "today" is under the chosen rule: at midnight, or once the sun has
+// set (or night has fallen) at the user's place, the next day's.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "calendar/sun.h"
+#include "platform/clock.h"
+#include "settings/day_begins.h"
+
+// The place the sun is reckoned at: the stored coordinates when both are there, else the
+// principal city of the local time zone.
+struct DayPlace {
+    bool known = false;
+    GeoPlace place;
+    bool fromSettings = false;  // false: from the time zone
+    std::string zone;           // the zone's name ("" when TZ, the link and the file name none)
+    std::string zoneFrom;       // where the name was found: "TZ", "/etc/localtime", ...
+    std::string zoneListed;     // the zone the tables list for it (a link's target)
+    bool halfStored = false;    // one coordinate stored without the other (not used)
+};
+
+// From gSettings and the zone tables; the tables are read once per zone name.
+DayPlace DayPlaceInUse();
+// The time zone's city alone, whatever is stored.
+DayPlace ZoneDayPlace();
+
+// Why the rule fell back to midnight.
+enum class DayRuleFallback : uint8_t {
+    None,
+    NoTime,   // the date is fixed: no time of day to compare with
+    NoPlace,  // no coordinates stored and the zone names no city
+    NoSun,    // the sun does not set (or does not get that low) at the place that day
+};
+
+struct DayDecision {
+    GregorianDate today;  // the civil day whose lesson is read
+    DayBegins applied = DayBegins::Midnight;
+    DayRuleFallback fallback = DayRuleFallback::None;
+    // When today changes next, in local time; std::nullopt for a fixed date.
+    std::optional<LocalTime> nextChange;
+    DayBegins nextChangeBy = DayBegins::Midnight;  // what brings that change
+    std::optional<double> nextChangeInstant;       // the sun's instant (seconds since 1970 UTC)
+};
+
+// The sun's moment for `rule` (Sunset or Nightfall) in the evening of `date` at `place`, in
+// local time; std::nullopt when there is none that day.
+std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBegins rule);
+
+// The day at local time `now` (a running clock) under `rule` at `place`.
+DayDecision DecideDay(LocalTime now, DayBegins rule, const DayPlace& place);
+
+// The day now under gSettings' rule: the clock's date while midnight is the rule.
+DayDecision DecideToday();
+
+// Milliseconds until today (as DecideToday gives it) may change: at the next midnight or sun's
+// moment, whichever comes first; std::nullopt while the date is fixed.
+std::optional<int64_t> MillisecondsToNextToday();
+
+// Texts for the terminal, Preferences and the date bar's tooltip (UTF-8).
+// "31.780556° N, 35.223889° E"
+std::string PlaceCoordinatesText(GeoPlace place);
+// Where the place comes from: "the stored Latitude and Longitude" or "the principal city of the
+// time zone Asia/Jerusalem (named by TZ)", or why there is none.
+std::string PlaceSourceText(const DayPlace& place);
+// Why the rule fell back to midnight; empty when it did not.
+std::string FallbackText(DayRuleFallback fallback, DayBegins rule);
+// "HH:MM", the time rounded to the minute.
+std::string ClockText(LocalTime time);
+// "The next day begins at sunset, 19:47." or with the date when it is not today's.
+std::string NextChangeText(const DayDecision& decision, GregorianDate today);
+// What the date bar's tooltip says: when the next day begins, and why at midnight when the
+// rule fell back.
+std::string DayChangeText();

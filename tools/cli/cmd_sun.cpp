@@ -1,0 +1,113 @@
+// dayleaf-cli sun: the place the sun is reckoned at, the evening's sunset and nightfall, and
+// which Hebrew date now is under each rule of when the day begins.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "calendar/current_day.h"
+#include "calendar/day_rule.h"
+#include "calendar/hebrew_calendar.h"
+#include "platform/clock.h"
+#include "settings/setting_store.h"
+#include "state/reader_state.h"
+#include "tools/cli/commands.h"
+
+namespace {
+
+std::string DateText(GregorianDate d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::string HebrewText(GregorianDate civil) {
+    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+    const int32_t length =
+        FormatDateTitle(FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year)), title);
+    return std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length)) + " (" +
+           DateText(civil) + ")";
+}
+
+void Row(const char* name, const std::string& value) {
+    std::printf("%-13s %s\n", name, value.c_str());
+}
+
+// The moment to the minute, with its date when the evening falls after midnight.
+std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
+    const double depression =
+        rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
+    const std::optional<double> at = EveningSunInstant(date, place, depression);
+    if (!at) {
+        return rule == DayBegins::Nightfall
+                   ? "none: the sun does not get 8.5\u00B0 below the horizon"
+                   : "none: the sun does not set";
+    }
+    // Rounded to the minute, as almanacs give it.
+    const LocalTime local =
+        LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at / 60 + 0.5)) * 60);
+    std::string text = ClockText(local);
+    if (local.date != date) text += " (" + DateText(local.date) + ")";
+    return text;
+}
+
+}  // namespace
+
+int RunSunCommand(std::span<const std::string_view> args) {
+    if (args.size() > 1) {
+        std::fprintf(stderr, "dayleaf-cli sun: takes at most one date\n");
+        return 2;
+    }
+    const ClockReading clock = ReadLocalClock();
+    GregorianDate date = clock.now.date;
+    if (!args.empty()) {
+        const std::optional<GregorianDate> given = ParseCivilDate(args[0]);
+        if (!given || given->year < 1900 || given->year > 2100) {
+            std::fprintf(stderr,
+                         "dayleaf-cli sun: \"%.*s\" is not a real date of the form YYYY-MM-DD in "
+                         "the years 1900-2100\n",
+                         static_cast<int>(args[0].size()), args[0].data());
+            return 2;
+        }
+        date = *given;
+    }
+
+    const DayPlace place = DayPlaceInUse();
+    for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
+        if (WasNotTaken(name)) {
+            std::printf("(the stored %s cannot be read: it is left as it is, and not used)\n",
+                        name);
+        }
+    }
+    Row("Place", place.known ? PlaceCoordinatesText(place.place) + ", " + PlaceSourceText(place)
+                             : "none: " + PlaceSourceText(place));
+    Row("Date", DateText(date));
+    Row("Sunset", place.known ? MomentText(date, place.place, DayBegins::Sunset) : "-");
+    Row("Nightfall", place.known ? MomentText(date, place.place, DayBegins::Nightfall) : "-");
+    if (clock.timeKnown) {
+        Row("Now", DateText(clock.now.date) + " " +
+                       ClockText(LocalTime{{}, clock.now.msOfDay / 60'000 * 60'000}) +
+                       (clock.unixMs ? "" : " (DAYLEAF_TODAY)"));
+    } else {
+        Row("Now", DateText(clock.now.date) + " (DAYLEAF_TODAY: a date without a time of day)");
+    }
+    for (DayBegins rule : {DayBegins::Midnight, DayBegins::Sunset, DayBegins::Nightfall}) {
+        const std::string label = "By " + std::string(DayBeginsName(rule));
+        if (!clock.timeKnown) {
+            Row(label.c_str(), HebrewText(clock.now.date));
+            continue;
+        }
+        const DayDecision d = DecideDay(clock.now, rule, place);
+        std::string text = HebrewText(d.today);
+        if (d.fallback != DayRuleFallback::None)
+            text += " (" + FallbackText(d.fallback, rule) + ")";
+        Row(label.c_str(), text);
+    }
+    const DayDecision chosen = DecideToday();
+    std::string text = std::string(DayBeginsName(gReader.settings.dayBegins)) + ": today is " +
+                       HebrewText(chosen.today) + ". ";
+    if (chosen.fallback != DayRuleFallback::None) {
+        text += FallbackText(chosen.fallback, gReader.settings.dayBegins) + " ";
+    }
+    Row("DayBegins", text + NextChangeText(chosen, clock.now.date));
+    return 0;
+}
