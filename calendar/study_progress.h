@@ -43,7 +43,7 @@ inline constexpr int64_t kReadDwellMs = 3000;
 
 // The lesson the read rule is watching and since when its end has been on screen.
 struct ReadWatch {
-    FixedDay day = 0;              // the study day of the shown lesson; 0: none
+    FixedDay day = 0;  // the study day of the shown lesson; 0: none
     LessonId lesson = 0;
     int64_t endShownSinceMs = -1;  // monotonic milliseconds; -1: the end is not on screen
     bool counted = false;          // this showing already marked the day
@@ -114,8 +114,8 @@ int32_t FormatStandingTitle(const uint8_t* title, int32_t length, int32_t behind
 // row is on screen. Marks the day once its end has stayed on screen for kReadDwellMs while it
 // was the shown lesson (only while `automatic`).
 struct ReadObservation {
-    bool marked = false;    // this call marked the day
-    int64_t checkInMs = -1; // run again after this long; -1: nothing to wait for
+    bool marked = false;     // this call marked the day
+    int64_t checkInMs = -1;  // run again after this long; -1: nothing to wait for
 };
 ReadObservation ObserveReading(StudyProgress* progress, FixedDay day, LessonId lesson,
                                bool endShown, int64_t nowMs);

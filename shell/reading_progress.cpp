@@ -39,8 +39,8 @@ bool LessonEndShown(const LessonView* view) {
 
 ReadObservation WatchShownLesson(ReaderState& state, bool windowShown, int64_t nowMs) {
     const bool endShown = windowShown && LessonEndShown(state.view.get());
-    const ReadObservation seen = ObserveReading(&state.progress, state.day.fixedDay,
-                                                state.day.lessonId, endShown, nowMs);
+    const ReadObservation seen =
+        ObserveReading(&state.progress, state.day.fixedDay, state.day.lessonId, endShown, nowMs);
     if (seen.marked) TellChanged();
     return seen;
 }

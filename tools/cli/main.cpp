@@ -24,6 +24,11 @@ constexpr CliCommand kCommands[] = {
      RunBookmarksCommand},
     {"settings", "settings                the stored settings as the reader would load them",
      RunSettingsCommand},
+    {"progress", "progress [--json] [DATE]  days read and missed of the cycle holding DATE",
+     RunProgressCommand},
+    {"mark", "mark [--unread] DATE...  marks days read (or unread)", RunMarkCommand},
+    {"remind", "remind                  a desktop notification when today's lesson is unread",
+     RunRemindCommand},
 };
 
 void PrintHelp(std::FILE* out) {
