@@ -57,8 +57,8 @@ bool OffersActions(DBusConnection* bus) {
     if (!call.message) return false;
     DBusError error;
     dbus_error_init(&error);
-    Message reply{dbus_connection_send_with_reply_and_block(bus, call.message, kCallTimeoutMs,
-                                                            &error)};
+    Message reply{
+        dbus_connection_send_with_reply_and_block(bus, call.message, kCallTimeoutMs, &error)};
     dbus_error_free(&error);
     if (!reply.message) return false;
     DBusMessageIter it, items;
