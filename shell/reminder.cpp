@@ -21,7 +21,8 @@ namespace {
 
 bool IsExecutable(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string FindOnPath(const char* name) {
@@ -33,7 +34,8 @@ std::string FindOnPath(const char* name) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
         const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && dir[0] == '/' && IsExecutable(dir + "/" + name)) return dir + "/" + name;
+        if (!dir.empty() && dir[0] == '/' && IsExecutable(dir + "/" + name))
+            return dir + "/" + name;
         start = end + 1;
     }
     return {};
@@ -80,8 +82,7 @@ bool RunSystemctl(const std::string& systemctl, std::vector<std::string> args, s
         return false;
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     std::string line;
     for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
