@@ -64,12 +64,13 @@ TEST_F(StudyProgressTest, MarksAreKeyedByTheStudyDayOfTheirCycle) {
         const char* name;
         FixedDay day;
         const char* value;
-        size_t size;   // bytes of the cycle's value
-        size_t byte;   // where the day's bit is
+        size_t size;  // bytes of the cycle's value
+        size_t byte;  // where the day's bit is
         uint8_t bit;
     } cases[] = {
         {"first day of a leap cycle", k19Kislev5787, "Read 5787", 49, 0, 0x01},
-        {"3 Tevet, the 15th day (30 days of Kislev)", Civil(2026, 12, 13), "Read 5787", 49, 1, 0x40},
+        {"3 Tevet, the 15th day (30 days of Kislev)", Civil(2026, 12, 13), "Read 5787", 49, 1,
+         0x40},
         {"18 Kislev, the leap cycle's 385th day", k18Kislev5788, "Read 5787", 49, 48, 0x01},
         {"19 Kislev begins the next cycle", k19Kislev5788, "Read 5788", 45, 0, 0x01},
         {"last day of a common cycle", k18Kislev5789, "Read 5788", 45, 44, 0x02},
@@ -106,8 +107,8 @@ TEST_F(StudyProgressTest, CyclesHaveTheirCalendarLength) {
     EXPECT_EQ(CycleOfDay(k19Kislev5788).year, 5788);
     EXPECT_EQ(CycleYearOfName("Read 5787"), 5787);
     EXPECT_EQ(CycleYearOfName("read 5787"), 5787);  // the registry's names ignore case
-    for (const char* other : {"Read", "Read ", "Read 05787", "Read 5787x", "Read 57870", "Ready 1",
-                              "Read -5"}) {
+    for (const char* other :
+         {"Read", "Read ", "Read 05787", "Read 5787x", "Read 57870", "Ready 1", "Read -5"}) {
         EXPECT_EQ(CycleYearOfName(other), 0) << other;
     }
 }
@@ -182,14 +183,7 @@ TEST_F(StudyProgressTest, StandingOfACycle) {
         FixedDay firstUnread;
     } cases[] = {
         {"nothing marked yet: nothing is behind", {}, 1, 0, 0, 0, 0, today},
-        {"marks began two days ago, today unread",
-         {today - 2, today - 1},
-         3,
-         2,
-         0,
-         2,
-         0,
-         today},
+        {"marks began two days ago, today unread", {today - 2, today - 1}, 3, 2, 0, 2, 0, today},
         {"a gap after the first mark",
          {today - 5, today - 3, today - 1, today},
          6,
@@ -212,12 +206,7 @@ TEST_F(StudyProgressTest, StandingOfACycle) {
              for (FixedDay d = k19Kislev5787 - 3; d <= Civil(2026, 12, 27); ++d) days.push_back(d);
              return days;
          }(),
-         29,
-         29,
-         0,
-         32,
-         0,
-         0},
+         29, 29, 0, 32, 0, 0},
         {"only a later day marked: counting begins today", {today + 4}, 1, 0, 0, 0, 0, today},
     };
     for (const Case& c : cases) {
@@ -342,7 +331,8 @@ TEST_F(StudyProgressTest, TheDateBarSaysHowFarBehind) {
 // On a hive file: a cycle the window drops is gone from the file after the save, and a value
 // another program wrote meanwhile stays.
 TEST_F(StudyProgressTest, RemovalsReachTheHiveFile) {
-    const fs::path dir = fs::temp_directory_path() / ("dayleaf-progress-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("dayleaf-progress-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / "registry.reg").string();
     {
