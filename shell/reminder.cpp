@@ -41,13 +41,13 @@ std::string FindOnPath(const char* name) {
     return {};
 }
 
-// A path as one word of a systemd command line: quoted, with its backslashes, quotes and
-// specifiers escaped.
+// A path as one word of a systemd command line: quoted, with its backslashes, quotes,
+// specifiers and variables escaped.
 std::string SystemdWord(const std::string& path) {
     std::string out = "\"";
     for (const char c : path) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '%') out += '%';
+        if (c == '%' || c == '$') out += c;
         out += c;
     }
     return out + "\"";
