@@ -58,8 +58,7 @@ TEST_F(ReminderTest, ATimerWithSystemctl) {
     EXPECT_NE(timer.find("\nWantedBy=timers.target\n"), std::string::npos) << timer;
     const std::string service = Read(Units() / "dayleaf-remind.service");
     EXPECT_NE(service.find("\nType=oneshot\n"), std::string::npos) << service;
-    EXPECT_NE(service.find("\nExecStart=\"/opt/day leaf/dayleaf-cli\" remind\n"),
-              std::string::npos)
+    EXPECT_NE(service.find("\nExecStart=\"/opt/day leaf/dayleaf-cli\" remind\n"), std::string::npos)
         << service;
     EXPECT_FALSE(fs::exists(Autostart()));
     EXPECT_EQ(Read(dir_ / "calls"),
@@ -115,14 +114,15 @@ TEST_F(ReminderTest, PathsAreQuotedForEachForm) {
         {"/usr/bin/dayleaf-cli", "\"/usr/bin/dayleaf-cli\"", "\"/usr/bin/dayleaf-cli\""},
         {"/home/a b/dayleaf-cli", "\"/home/a b/dayleaf-cli\"", "\"/home/a b/dayleaf-cli\""},
         {"/x/100%/dayleaf-cli", "\"/x/100%%/dayleaf-cli\"", "\"/x/100%%/dayleaf-cli\""},
-        {"/x/\"q\"/dayleaf-cli", "\"/x/\\\"q\\\"/dayleaf-cli\"", "\"/x/\\\\\"q\\\\\"/dayleaf-cli\""},
+        {"/x/\"q\"/dayleaf-cli", "\"/x/\\\"q\\\"/dayleaf-cli\"",
+         "\"/x/\\\\\"q\\\\\"/dayleaf-cli\""},
         {"/x/$HOME/dayleaf-cli", "\"/x/$$HOME/dayleaf-cli\"", "\"/x/\\\\$HOME/dayleaf-cli\""},
         {"/x/a\\b/dayleaf-cli", "\"/x/a\\\\b/dayleaf-cli\"", "\"/x/a\\\\\\\\b/dayleaf-cli\""},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(ReminderServiceText(c.path).find(std::string("ExecStart=") + c.execStart +
-                                                   " remind\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            ReminderServiceText(c.path).find(std::string("ExecStart=") + c.execStart + " remind\n"),
+            std::string::npos)
             << c.path << "\n"
             << ReminderServiceText(c.path);
         EXPECT_NE(ReminderAutostartText(c.path).find(std::string("Exec=") + c.exec + " remind\n"),
