@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(afterRemoval.FindValue(kUser, "Bookmarks") == nullptr);
     std::vector<HiveKeyedValue> expected = back.Values();
     std::erase_if(expected, [](const HiveKeyedValue& v) {
-        return RegistryNamesEqual(v.keyPath, kUser) && RegistryNamesEqual(v.value.name, "Bookmarks");
+        return RegistryNamesEqual(v.keyPath, kUser) &&
+               RegistryNamesEqual(v.value.name, "Bookmarks");
     });
     Check(afterRemoval.Values() == expected);
     return 0;
