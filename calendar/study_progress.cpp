@@ -259,7 +259,10 @@ ReadObservation ObserveReading(StudyProgress* progress, FixedDay day, LessonId l
         return result;
     }
     w.counted = true;
-    if (!IsDayRead(*progress, day) && SetDayRead(progress, day, true)) result.marked = true;
+    if (!IsDayRead(*progress, day)) {
+        result.marked = SetDayRead(progress, day, true);
+        result.refused = !result.marked && IsCycleDamaged(*progress, day);
+    }
     return result;
 }
 

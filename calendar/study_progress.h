@@ -55,8 +55,9 @@ struct StudyProgress {
     // calendar cycle): never changed, never removed.
     std::vector<std::string> damaged;
     std::vector<std::string> stored;  // names of the whole cycles the load found
-    bool automatic = true;            // the read rule marks by itself ("ManualReadMarks" off)
+    bool automatic = true;            // the read rule marks by itself ("AutoReadMarks")
     ReadWatch watch;
+    bool toldDamaged = false;  // the reader was told that the rule could not mark a day
 };
 
 extern StudyProgress gStudyProgress;
@@ -115,6 +116,7 @@ int32_t FormatStandingTitle(const uint8_t* title, int32_t length, int32_t behind
 // was the shown lesson (only while `automatic`).
 struct ReadObservation {
     bool marked = false;     // this call marked the day
+    bool refused = false;    // the day counts as read, but its cycle's value cannot be read
     int64_t checkInMs = -1;  // run again after this long; -1: nothing to wait for
 };
 ReadObservation ObserveReading(StudyProgress* progress, FixedDay day, LessonId lesson,

@@ -42,6 +42,12 @@ ReadObservation WatchShownLesson(ReaderState& state, bool windowShown, int64_t n
     const ReadObservation seen =
         ObserveReading(&state.progress, state.day.fixedDay, state.day.lessonId, endShown, nowMs);
     if (seen.marked) TellChanged();
+    if (seen.refused && !state.progress.toldDamaged) {
+        // Once a run: the reader would otherwise wonder why the lesson stays unmarked.
+        state.progress.toldDamaged = true;
+        ShowMessageBox(true, kMarksDamagedText, kProgressCaption, MbIcon::Exclamation,
+                       MbButtons::Ok);
+    }
     return seen;
 }
 

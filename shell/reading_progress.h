@@ -28,6 +28,7 @@ void ToggleLessonRead(ReaderState& state);
 // Whether the view shows the last row of its lesson (a lesson that fits shows it at once).
 bool LessonEndShown(const LessonView* view);
 // The read rule for what the view shows now (nowMs on MonotonicMs's clock); see ObserveReading.
+// A day the rule cannot mark (its cycle's value cannot be read) is told once a run in a box.
 ReadObservation WatchShownLesson(ReaderState& state, bool windowShown, int64_t nowMs);
 
 // "Next Unread": the earliest unread day of today's cycle up to today; 0 when there is none.

@@ -370,3 +370,14 @@ TEST_F(StudyProgressTest, RemovalsReachTheHiveFile) {
     EXPECT_NE(text.str().find("\"Other\"=dword:00000007"), std::string::npos) << text.str();
     fs::remove_all(dir);
 }
+
+// A lesson read in a cycle whose value cannot be read: the rule marks nothing and says so once.
+TEST_F(StudyProgressTest, TheRuleTellsOnceWhenItCannotMark) {
+    gReader.progress.damaged.push_back("Read 5787");
+    const FixedDay day = Civil(2026, 12, 13);
+    ReadObservation seen = ObserveReading(&gReader.progress, day, 1, true, 0);
+    seen = ObserveReading(&gReader.progress, day, 1, true, kReadDwellMs);
+    EXPECT_FALSE(seen.marked);
+    EXPECT_TRUE(seen.refused);
+    EXPECT_FALSE(IsDayRead(gReader.progress, day));
+}
