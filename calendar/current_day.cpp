@@ -21,12 +21,14 @@ LessonId ScheduleLessonId(const HebrewDate& date) {
     return static_cast<LessonId>(id);
 }
 
-bool IsLeapCycleDate(const HebrewDate& date) {
+int32_t StudyCycleYear(const HebrewDate& date) {
     // From 1 Tishrei to 18 Kislev the study cycle began in the previous Hebrew year.
     const bool cycleBeganLastYear =
         date.month == 7 || date.month == 8 || (date.month == 9 && date.day <= 18);
-    return IsHebrewLeapYear(cycleBeganLastYear ? date.year - 1 : date.year);
+    return cycleBeganLastYear ? date.year - 1 : date.year;
 }
+
+bool IsLeapCycleDate(const HebrewDate& date) { return IsHebrewLeapYear(StudyCycleYear(date)); }
 
 bool IsLeapCycle() { return IsLeapCycleDate(gCurrentDay.hebrew); }
 

@@ -20,6 +20,8 @@ extern CurrentDay gCurrentDay;
 // the month, plus the leap-cycle bit when the day lies in a leap cycle.
 LessonId ScheduleLessonId(const HebrewDate& date);
 
+// The Hebrew year in which the study cycle (19 Kislev to 18 Kislev) holding the date began.
+int32_t StudyCycleYear(const HebrewDate& date);
 // Whether a Hebrew date lies in a study cycle (19 Kislev to 18 Kislev) holding a 13-month year.
 bool IsLeapCycleDate(const HebrewDate& date);
 // The same for the current day.

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "settings/theme.h"
+#include "state/reader_state.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -389,6 +391,55 @@ void EraseCalendar(CalendarState* state, Surface& surface) {
     state->clearAdarGap = false;
 }
 
+namespace {
+
+// The read mark in the cell's lower right corner, above where today's bar lies: a check of
+// two strokes for a day read, a small square dot for a day missed.
+void DrawReadMark(const CalendarState& s, Surface& surface, GridPoint at, DayReadMark mark,
+                  Colour check, Colour dotColour) {
+    if (mark == DayReadMark::None) return;
+    const int32_t bar = std::max<int32_t>(2, s.cellHeight / 12);
+    const int32_t size = std::clamp<int32_t>(std::min(s.cellWidth, s.cellHeight) / 4, 6, 14);
+    const int32_t right = at.x + s.cellWidth - 6;
+    const int32_t bottom = at.y + s.cellHeight - 7 - bar;
+    if (mark == DayReadMark::Missed) {
+        const int32_t dot = std::max<int32_t>(4, size / 2);
+        const int32_t x = right - size / 2 - dot / 2;
+        const int32_t y = bottom - size / 2 - dot / 2;
+        surface.FillRect({x, y, x + dot, y + dot}, dotColour);
+        return;
+    }
+    const Colour colour = check;
+    const int32_t pen = std::max<int32_t>(2, size / 5);
+    const int32_t left = right - size;
+    const int32_t top = bottom - size;
+    // The short stroke falls from a third of the way down the left to the foot at a third of
+    // the width; the long one rises from there to the top right.
+    const int32_t footX = left + size / 3;
+    for (int32_t x = left; x <= footX; ++x) {
+        const int32_t y =
+            top + size / 2 + (x - left) * (size / 2) / std::max<int32_t>(1, footX - left);
+        surface.FillRect({x, y - pen, x + pen, y}, colour);
+    }
+    for (int32_t x = footX; x <= right - pen; ++x) {
+        const int32_t y = bottom - (x - footX) * size / std::max<int32_t>(1, right - pen - footX);
+        surface.FillRect({x, y - pen, x + pen, y}, colour);
+    }
+}
+
+}  // namespace
+
+DayReadMark ReadMarkOf(const CalendarState& s, int32_t day) {
+    if (day < 1 || day > s.monthLength || s.today == 0) return DayReadMark::None;
+    const FixedDay fixed = HebrewToFixed(s.shownMonth, day, s.shownYear);
+    if (IsDayRead(gReader.progress, fixed)) return DayReadMark::Read;
+    if (fixed < s.today && fixed >= CountingStart(gReader.progress, s.today) &&
+        !IsCycleDamaged(gReader.progress, fixed)) {
+        return DayReadMark::Missed;
+    }
+    return DayReadMark::None;
+}
+
 void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool highlighted) {
     if (day < 1 || day > s.monthLength) return;
     const GridPoint at = DayCellOrigin(s, day);
@@ -432,6 +483,9 @@ void DrawDayCell(const CalendarState& s, Surface& surface, int32_t day, bool hig
                           at.y + s.cellHeight - 5},
                          gPalette.heading);
     }
+
+    DrawReadMark(s, surface, at, ReadMarkOf(s, day),
+                 highlighted ? gPalette.paper : gPalette.heading, ink);
 
     // The cursor: a two-pixel outline a little inside the cell's lines; the marked cell gets it
     // when it is drawn highlighted.

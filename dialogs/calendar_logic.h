@@ -134,6 +134,11 @@ int32_t CivilDayLabel(const CalendarState& state, int32_t day, char (&out)[8]);
 // The shown month's day that is today, or 0.
 int32_t TodayInShownMonth(const CalendarState& state);
 
+// What a day cell says of the day's lesson: read, missed (a past day of today's cycle, from
+// where counting begins, left unread) or nothing.
+enum class DayReadMark : uint8_t { None, Read, Missed };
+DayReadMark ReadMarkOf(const CalendarState& state, int32_t day);
+
 // OK and Cancel: nothing is selected.
 void CloseCalendarWithoutDay(CalendarState* state);
 

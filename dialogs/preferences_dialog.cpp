@@ -1,15 +1,20 @@
 // "Preferences": the reader's settings that have no dialog of their own, a group per topic.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "dialogs/day_rule_group.h"
 #include "dialogs/dialogs.h"
+#include "platform/message_box.h"
 #include "settings/theme.h"
+#include "shell/reminder.h"
 #include "state/reader_state.h"
 
 namespace {
@@ -59,6 +64,32 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     auto* dayRule = new DayRuleGroup(&dialog);
     layout->addWidget(dayRule->box());
 
+    // The days read: the automatic rule and the daily reminder, both taken at OK.
+    auto* study = new QGroupBox(QStringLiteral("Study progress"), &dialog);
+    auto* studyForm = new QFormLayout(study);
+    auto* automatic =
+        new QCheckBox(QStringLiteral("Count a lesson as read when its &end has been shown"), study);
+    automatic->setObjectName(QStringLiteral("AutoReadMarks"));
+    automatic->setChecked(gReader.progress.automatic);
+    studyForm->addRow(automatic);
+    auto* remindRow = new QHBoxLayout;
+    auto* remind = new QCheckBox(QStringLiteral("Re&mind me at"), study);
+    remind->setObjectName(QStringLiteral("Remind"));
+    remind->setChecked(settings.remindAt >= 0);
+    auto* remindTime = new QTimeEdit(study);
+    remindTime->setObjectName(QStringLiteral("RemindAt"));
+    remindTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    remindTime->setAccessibleName(QStringLiteral("Reminder time"));
+    const int32_t shownMinute = settings.remindAt >= 0 ? settings.remindAt : 8 * 60;
+    remindTime->setTime(QTime(shownMinute / 60, shownMinute % 60));
+    remindTime->setEnabled(remind->isChecked());
+    QObject::connect(remind, &QCheckBox::toggled, remindTime, &QWidget::setEnabled);
+    remindRow->addWidget(remind);
+    remindRow->addWidget(remindTime);
+    remindRow->addStretch();
+    studyForm->addRow(remindRow);
+    layout->addWidget(study);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -76,7 +107,25 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
         apply();
     });
 
-    if (dialog.exec() == QDialog::Accepted) return 1;
+    if (dialog.exec() == QDialog::Accepted) {
+        gReader.progress.automatic = automatic->isChecked();
+        const QTime time = remindTime->time();
+        const int32_t minute = remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
+        if (minute != settings.remindAt) {
+            std::string why;
+            if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
+                settings.remindAt = minute;
+            } else {
+                const QString text =
+                    QStringLiteral("The reminder could not be %1:\n%2")
+                        .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
+                             QString::fromStdString(why));
+                ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                               MbButtons::Ok);
+            }
+        }
+        return 1;
+    }
     if (settings.theme != oldTheme || settings.readingColumn != oldColumn) {
         settings.theme = oldTheme;
         settings.readingColumn = oldColumn;

@@ -60,5 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(flags && flags->type == kRegDword && flags->data.size() == 4);
     const HiveValue* name = back.FindValue(kUser, "FONTNAME");
     Check(name && name->type == kRegSz && name->data == bytes);
+
+    // A removal takes every definition of the value and leaves the others as they read.
+    HiveDocument removed = back;
+    removed.DeleteValue(kUser, "bookmarks");
+    Check(removed.FindValue(kUser, "Bookmarks") == nullptr);
+    const HiveDocument afterRemoval = Reparse(removed.Serialise(), skipped.size());
+    Check(afterRemoval.FindValue(kUser, "Bookmarks") == nullptr);
+    std::vector<HiveKeyedValue> expected = back.Values();
+    std::erase_if(expected, [](const HiveKeyedValue& v) {
+        return RegistryNamesEqual(v.keyPath, kUser) &&
+               RegistryNamesEqual(v.value.name, "Bookmarks");
+    });
+    Check(afterRemoval.Values() == expected);
     return 0;
 }

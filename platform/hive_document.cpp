@@ -595,6 +595,13 @@ bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32
     return true;
 }
 
+void HiveDocument::DeleteValue(std::string_view path, std::string_view name) {
+    std::erase_if(entries_, [&](const HiveEntry& e) {
+        return e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.value.name, name) &&
+               RegistryNamesEqual(e.keyPath, path);
+    });
+}
+
 std::string HiveDocument::Serialise() const {
     std::string out;
     bool hasHeader = false;

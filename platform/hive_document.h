@@ -69,6 +69,9 @@ public:
     bool SetValue(std::string_view path, std::string_view name, uint32_t type,
                   std::span<const uint8_t> data);
 
+    // Removes every definition of the value (its continuation lines with it).
+    void DeleteValue(std::string_view path, std::string_view name);
+
     std::string Serialise() const;
     // Every value once, in the order of first definition, with its last definition's data.
     std::vector<HiveKeyedValue> Values() const;

@@ -57,6 +57,23 @@ public:
         return true;
     }
 
+    std::vector<std::string> ValueNames() const override {
+        std::vector<std::string> names;
+        for (const HiveKeyedValue& v : owner_->document_.Values()) {
+            if (RegistryNamesEqual(v.keyPath, path_)) names.push_back(v.value.name);
+        }
+        return names;
+    }
+
+    bool DeleteValue(std::string_view name) override {
+        if (!writable_) return false;
+        if (!owner_->document_.FindValue(path_, name)) return true;
+        owner_->document_.DeleteValue(path_, name);
+        owner_->pending_.push_back(
+            {path_, false, HiveValue{std::string(name), kRegNone, {}}, true});
+        return true;
+    }
+
 private:
     HiveFileRegistry* owner_;
     std::string path_;
@@ -192,6 +209,8 @@ bool HiveFileRegistry::Flush() {
                 for (const PendingWrite& w : pending_) {
                     if (w.keyOnly) {
                         current.EnsureKey(w.keyPath);
+                    } else if (w.removed) {
+                        current.DeleteValue(w.keyPath, w.value.name);
                     } else {
                         current.SetValue(w.keyPath, w.value.name, w.value.type, w.value.data);
                     }

@@ -63,6 +63,7 @@ private:
         std::string keyPath;  // full path
         bool keyOnly;         // a created key without a value
         HiveValue value;
+        bool removed = false;  // the value was deleted
     };
     void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool MoveAside(const HiveParseError& error);  // at the start, telling so

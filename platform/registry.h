@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Value types, numbered as the registry numbers them; other numbers are kept as they are.
 inline constexpr uint32_t kRegNone = 0;
@@ -29,6 +31,11 @@ public:
                            uint32_t* size) const = 0;
     // False on a key opened for reading or when the store refuses the value.
     virtual bool SetValue(std::string_view name, uint32_t type, std::span<const uint8_t> data) = 0;
+    // The names of the key's values, each once, in the order first written.
+    virtual std::vector<std::string> ValueNames() const = 0;
+    // Removes the value; true also when there was none. False on a key opened for reading or
+    // when the store refuses.
+    virtual bool DeleteValue(std::string_view name) = 0;
 };
 
 // QueryValue and ReadValue over a stored value with fields `type` and `data` (a byte vector);

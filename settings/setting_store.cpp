@@ -178,3 +178,18 @@ int32_t ReadNumberInRange(std::string_view keyPath, std::string_view name, int32
                           int32_t lowest, int32_t highest) {
     return LoadNumber(keyPath, name, fallback, lowest, highest);
 }
+
+std::vector<std::string> SettingValueNames() {
+    Registry* registry = InstalledRegistry();
+    if (!registry) return {};
+    std::unique_ptr<RegistryKey> key = registry->OpenKey(SettingsKey);
+    if (!key) return {};
+    return key->ValueNames();
+}
+
+bool DeleteSetting(std::string_view name) {
+    Registry* registry = InstalledRegistry();
+    if (!registry) return false;
+    std::unique_ptr<RegistryKey> key = registry->CreateKey(SettingsKey);
+    return key && key->DeleteValue(name);
+}

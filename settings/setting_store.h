@@ -65,3 +65,8 @@ bool WriteSettingNumber(std::string_view name, int32_t value);           // REG_
 bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_SZ, terminated
 bool WriteSettingBytes(std::string_view name, const uint8_t* text);      // REG_BINARY, 0 included
 bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);
+
+// The names of the values under SettingsKey; none without the key.
+std::vector<std::string> SettingValueNames();
+// Removes a value under SettingsKey; true when it is gone (or never was).
+bool DeleteSetting(std::string_view name);

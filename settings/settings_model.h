@@ -55,7 +55,11 @@ struct Settings {
     DayBegins dayBegins = DayBegins::Midnight;
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
+    int32_t remindAt = -1;      // minutes after midnight of the daily reminder; -1: none
 };
+
+inline constexpr int32_t kNoReminder = -1;
+inline constexpr int32_t kLastReminderMinute = 23 * 60 + 59;
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200
 // pixels either way (negative: the height of the letters rather than of the line; its large

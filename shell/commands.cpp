@@ -29,6 +29,8 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdZoomIn, "CmdZoomIn"},
     {CmdZoomOut, "CmdZoomOut"},
     {CmdZoomDefault, "CmdZoomDefault"},
+    {CmdMarkRead, "CmdMarkRead"},
+    {CmdNextUnread, "CmdNextUnread"},
 };
 
 constexpr MenuItem kGoMenu[] = {
@@ -39,11 +41,13 @@ constexpr MenuItem kGoMenu[] = {
     {0, u"", u""},
     {CmdIndex, u"&Index", u"Ctrl+I"},
     {CmdBookmark, u"&Bookmark", u"Ctrl+B"},
+    {CmdMarkRead, u"&Mark as Read", u"Ctrl+R"},
     {CmdCalendar, u"&Calendar", u"Ctrl+D"},
     {0, u"", u""},
     {CmdToday, u"&Today", u"Ctrl+Home"},
     {CmdPrevDay, u"&Previous day", u""},
     {CmdNextDay, u"&Next day", u""},
+    {CmdNextUnread, u"Next Unrea&d", u"Ctrl+U"},
     {0, u"", u""},
     {CmdSearch, u"&Search", u"Alt+F3"},
     {CmdSearchAgain, u"Search A&gain", u"F3"},
@@ -68,12 +72,13 @@ struct Shortcut {
     uint16_t command;
 };
 constexpr Shortcut kShortcuts[] = {
-    {'F', true, false, CmdFont},     {'I', true, false, CmdIndex},
-    {'D', true, false, CmdCalendar}, {VkHome, true, false, CmdToday},
-    {VkF3, false, true, CmdSearch},  {VkF3, false, false, CmdSearchAgain},
-    {'C', true, false, CmdCopy},     {'E', true, false, CmdAppendClipboard},
-    {'Q', true, false, CmdExit},     {VkComma, true, false, CmdPreferences},
-    {'B', true, false, CmdBookmark},
+    {'F', true, false, CmdFont},       {'I', true, false, CmdIndex},
+    {'D', true, false, CmdCalendar},   {VkHome, true, false, CmdToday},
+    {VkF3, false, true, CmdSearch},    {VkF3, false, false, CmdSearchAgain},
+    {'C', true, false, CmdCopy},       {'E', true, false, CmdAppendClipboard},
+    {'Q', true, false, CmdExit},       {VkComma, true, false, CmdPreferences},
+    {'B', true, false, CmdBookmark},   {'R', true, false, CmdMarkRead},
+    {'U', true, false, CmdNextUnread},
 };
 constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},

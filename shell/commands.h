@@ -27,6 +27,8 @@ inline constexpr uint16_t CmdZoomIn = 40101;
 inline constexpr uint16_t CmdZoomOut = 40102;
 inline constexpr uint16_t CmdZoomDefault = 40103;
 inline constexpr uint16_t CmdPreferences = 40010;
+inline constexpr uint16_t CmdMarkRead = 40201;
+inline constexpr uint16_t CmdNextUnread = 40202;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);

@@ -44,6 +44,7 @@
 #include "platform/qt/qt_signals.h"
 #include "platform/qt/qt_text.h"
 #include "shell/accessible_text.h"
+#include "shell/reading_progress.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "shell/window_placement.h"
@@ -70,6 +71,10 @@ FixedDay CalendarHook(FixedDay initialDay) {
 
 void BookmarkCheckHook() {
     if (gReader.mainWindow.window) gReader.mainWindow.window->UpdateBookmarkCheck();
+}
+
+void ReadMarksHook() {
+    if (gReader.mainWindow.window) gReader.mainWindow.window->ShowReadMarks();
 }
 
 // Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
@@ -206,6 +211,10 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     PlaceChildren();
     BuildView(*this);
     UpdateBookmarkCheck();
+    readTimer_ = new QTimer(this);
+    readTimer_->setSingleShot(true);
+    connect(readTimer_, &QTimer::timeout, this, [this] { WatchReading(); });
+    InstallReadMarksHook(&ReadMarksHook);
     created_ = true;
     lastSize_ = GetClientSize();
     ResizeView(*this, lastSize_.width, lastSize_.height);
@@ -283,6 +292,10 @@ void DayleafWindow::CreateBar() {
         if (item.id == CmdBookmark) {
             action->setCheckable(true);
             bookmark_ = action;
+        }
+        if (item.id == CmdMarkRead) {
+            action->setCheckable(true);
+            markRead_ = action;
         }
         const uint16_t id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
@@ -413,6 +426,23 @@ void DayleafWindow::UpdateBookmarkCheck() {
     if (bookmark_) bookmark_->setChecked(IsCurrentLessonBookmarked());
 }
 
+void DayleafWindow::ShowReadMarks() {
+    if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
+    Invalidate(false);
+}
+
+void DayleafWindow::WatchReading() {
+    if (destroyed_ || !readTimer_) return;
+    if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
+    const bool shown = isVisible() && !isMinimized();
+    const ReadObservation seen = WatchShownLesson(gReader, shown, MonotonicMs());
+    if (seen.checkInMs > 0) {
+        readTimer_->start(static_cast<int>(std::min<int64_t>(seen.checkInMs, kReadDwellMs)));
+    } else {
+        readTimer_->stop();
+    }
+}
+
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
     LessonView* view = gReader.view.get();
@@ -442,6 +472,20 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             ToggleBookmark(IsCurrentLessonBookmarked());
             UpdateBookmarkCheck();
             return true;
+        case CmdMarkRead:
+            ToggleLessonRead(gReader);
+            ShowReadMarks();
+            return true;
+        case CmdNextUnread: {
+            const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
+            if (day == 0) {
+                ShowMessageBox(true, kNothingUnreadText, kProgressCaption, MbIcon::Information,
+                               MbButtons::Ok);
+            } else if (day != gReader.day.fixedDay) {
+                GoToDay(*this, day);
+            }
+            return true;
+        }
         case CmdCheckUpdates: CheckForUpdates(this); return true;
         case CmdAbout:
             ShowAbout(this);
@@ -548,6 +592,8 @@ void DayleafWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
     if (dayTimer_) dayTimer_->stop();
+    if (readTimer_) readTimer_->stop();
+    InstallReadMarksHook(nullptr);
     // Give back the view's surface; the fonts go with it.
     if (gReader.view) gReader.view->surface = nullptr;
     gReader.textWindow.titleFont = FontHandle::None;
@@ -558,6 +604,7 @@ void DayleafWindow::Destroy() {
         bar_->deleteLater();
         bar_ = nullptr;
         bookmark_ = nullptr;
+        markRead_ = nullptr;
     }
     gReader.mainWindow.barWindow = nullptr;
     // The place is kept when the window was up in a window of its own and it moved, changed size
@@ -586,6 +633,8 @@ WindowPlacement DayleafWindow::PlacementNow() const {
 
 void DayleafWindow::paintEvent(QPaintEvent*) {
     if (needsPaint_ && !surfaceGone_) PaintWindow(nullptr, *this);
+    // What was just painted may be the end of the lesson, or may have left it.
+    WatchReading();
     QPainter painter(this);
     const QImage& picture = surface_.Image();
     painter.drawImage(QPoint(0, 0), picture);

@@ -48,6 +48,10 @@ public:
     void HandleScroll(ScrollCode code, int32_t thumb);
     // Sets the check mark of "&Bookmark" for the current lesson.
     void UpdateBookmarkCheck();
+    // Sets the check mark of "&Mark as Read" for the current day and redraws the date bar.
+    void ShowReadMarks();
+    // Runs the read rule on what the window shows now.
+    void WatchReading();
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
@@ -102,6 +106,8 @@ private:
     QMenu* menu_ = nullptr;
     QAction* bookmark_ = nullptr;
     QTimer* dayTimer_ = nullptr;
+    QAction* markRead_ = nullptr;
+    QTimer* readTimer_ = nullptr;  // the read rule's next look
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;
     bool destroyed_ = false;

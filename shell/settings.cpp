@@ -88,6 +88,13 @@ const SettingRow kRows[] = {
     {SettingsKey, "Longitude", SettingKind::Coordinate, kNoCoordinate, -kMaxLongitude,
      kMaxLongitude, true, [] { return gReader.settings.longitude; },
      [](int32_t v) { gReader.settings.longitude = v; }},
+    {SettingsKey, "Read", SettingKind::ReadMarks},
+    {SettingsKey, "AutoReadMarks", SettingKind::Number, 1, 0, 1, true,
+     [] { return gReader.progress.automatic ? 1 : 0; },
+     [](int32_t v) { gReader.progress.automatic = v != 0; }},
+    {SettingsKey, "RemindAt", SettingKind::Number, kNoReminder, kNoReminder, kLastReminderMinute,
+     true, [] { return gReader.settings.remindAt; },
+     [](int32_t v) { gReader.settings.remindAt = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
@@ -162,6 +169,7 @@ void LoadRow(const SettingRow& row) {
         case SettingKind::Coordinate: LoadCoordinate(row); return;
         case SettingKind::FaceName: LoadFaceName(row.name); return;
         case SettingKind::SearchText: LoadSearchText(row.name); return;
+        case SettingKind::ReadMarks: LoadStudyProgress(&gReader.progress); return;
         case SettingKind::Day: {
             int32_t day =
                 ReadNumberInRange(row.key, row.name, row.fallback, row.lowest, row.highest);
@@ -258,6 +266,11 @@ bool SaveRow(size_t index, bool dayWritten) {
             if (KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) return false;
             WriteSettingNumber(row.name, row.get());
             return true;
+        case SettingKind::ReadMarks: {
+            // Damaged values stay as they are; only cycles this run changed are written.
+            SaveStudyProgress(&gReader.progress, TodayFixedDay());
+            return false;
+        }
         case SettingKind::WindowPlace:
             // Only a place this run's window had: never one made up for a value not taken.
             if (!gReader.settings.window.known) return false;

@@ -24,6 +24,7 @@ enum class SettingKind : uint8_t {
     DayRuleName,  // when the day begins, stored by its name; get and set speak its number
     Coordinate,   // decimal degrees as text within -highest .. highest millionths; get and set
                   // speak millionths, kNoCoordinate for none (stored as empty text)
+    ReadMarks,    // the "Read <year>" values of the days read (calendar/study_progress.h)
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the

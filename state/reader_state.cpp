@@ -4,8 +4,9 @@
 #include "platform/app_loop.h"
 #include "platform/checked_alloc.h"
 
-constinit ReaderState gReader{gSettings,  gDeviceOptions, gSettingsLoad, gEditionKind, gCurrentDay,
-                              gBookmarks, gTextWindow,    gLessonView,   MainWindow{}};
+constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
+                              gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
+                              MainWindow{}, gStudyProgress};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -17,6 +18,7 @@ void ResetReaderState() {
     gReader.textWindow = TextWindow{};
     gReader.view.reset();
     gReader.mainWindow = MainWindow{};
+    gReader.progress = StudyProgress{};
     ResetQuitRequest();
     ResetCheckedAlloc();
 }

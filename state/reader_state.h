@@ -13,6 +13,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "calendar/study_progress.h"
 #include "content/edition_kind.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
@@ -40,6 +41,7 @@ struct ReaderState {
     TextWindow& textWindow;
     std::unique_ptr<LessonView>& view;
     MainWindow mainWindow;
+    StudyProgress& progress;  // the days read, per study cycle
 };
 
 extern ReaderState gReader;

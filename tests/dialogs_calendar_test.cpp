@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "dialogs/calendar_logic.h"
 #include "platform/clock.h"
 #include "platform/headless/recording_surface.h"
 #include "settings/theme.h"
+#include "state/reader_state.h"
 
 namespace {
 
@@ -565,4 +567,94 @@ TEST(CalendarTheme, CellsLinesAndGroundFollowTheTheme) {
         EXPECT_TRUE(ink) << ThemeName(theme);
         ReleaseCalendarFonts(&o.state, o.surface);
     }
+}
+
+// Days read get a check and missed days of today's cycle a dot, in every theme, inside the
+// cursor's outline and above today's bar, so that neither hides those marks; days before the
+// first mark and days to come get neither.
+TEST(CalendarDraw, ReadChecksAndMissedDotsBesideTodayAndTheCursor) {
+    struct ThemeCase {
+        Theme theme;
+        bool desktopDark;
+    } themes[] = {
+        {Theme::Light, false}, {Theme::Sepia, false}, {Theme::Dark, false}, {Theme::System, true}};
+    for (const ThemeCase& t : themes) {
+        SCOPED_TRACE(std::string(ThemeName(t.theme)));
+        ResetReaderState();
+        ApplyTheme(t.theme, t.desktopDark);
+        const Palette p = gPalette;
+        EXPECT_GE(ContrastRatio(p.heading, p.paper), 3.0);
+        EXPECT_GE(ContrastRatio(p.ink, p.paper), 3.0);
+        SetFixedLocalDate(GregorianDate{12, 25, 2007});  // 16 Tevet 5768
+        for (int day : {10, 11, 13, 16}) {
+            ASSERT_TRUE(SetDayRead(&gReader.progress, HebrewToFixed(10, day, 5768), true));
+        }
+        Opened o;
+        OpenCalendar(&o.state, 0);
+        MakeCalendarFonts(&o.state, o.surface);
+        LayoutCalendar(&o.state, 600, 700, 14);
+        EraseCalendar(&o.state, o.surface);
+        for (int i = 0; i < 3; ++i) CalendarKeyDown(&o.state, CalendarKey::CursorPrevDay);
+        o.surface.ops.clear();
+        DrawCalendar(&o.state, o.surface);
+        SetFixedLocalDate(std::nullopt);
+
+        struct DayCase {
+            int day;
+            DayReadMark mark;
+        } days[] = {{9, DayReadMark::None},  {10, DayReadMark::Read},   {12, DayReadMark::Missed},
+                    {13, DayReadMark::Read}, {15, DayReadMark::Missed}, {16, DayReadMark::Read},
+                    {17, DayReadMark::None}, {29, DayReadMark::None}};
+        for (const DayCase& d : days) EXPECT_EQ(ReadMarkOf(o.state, d.day), d.mark) << d.day;
+
+        const CalendarState& s = o.state;
+        const int32_t bar = std::max<int32_t>(2, s.cellHeight / 12);
+        // Inside the cursor's outline (inset 3-4) and above the bar of today.
+        auto withinMarks = [&](const Rect& r, int32_t d) {
+            const GridPoint at = DayCellOrigin(s, d);
+            return r.left >= at.x + 5 && r.right <= at.x + s.cellWidth - 4 && r.top >= at.y + 5 &&
+                   r.bottom <= at.y + s.cellHeight - 5 - bar;
+        };
+        auto inCell = [&](const Rect& r, int32_t d) {
+            const GridPoint at = DayCellOrigin(s, d);
+            return r.left > at.x && r.top > at.y && r.right <= at.x + s.cellWidth &&
+                   r.bottom <= at.y + s.cellHeight;
+        };
+        auto small = [](const Rect& r) { return r.right - r.left <= 16 && r.bottom - r.top <= 16; };
+        int checkOnCursor = 0, checkOnToday = 0, dots = 0, todayBars = 0, cursorFrames = 0;
+        for (const DrawOp& op : o.surface.ops) {
+            if (op.kind == DrawOpKind::Fill && small(op.rect)) {
+                if (op.colour == p.heading && inCell(op.rect, 13)) {
+                    EXPECT_TRUE(withinMarks(op.rect, 13));
+                    ++checkOnCursor;
+                }
+                if (op.colour == p.paper && inCell(op.rect, 16)) {
+                    EXPECT_TRUE(withinMarks(op.rect, 16));
+                    ++checkOnToday;
+                }
+                if (op.colour == p.ink && (inCell(op.rect, 12) || inCell(op.rect, 15))) {
+                    EXPECT_EQ(op.rect.right - op.rect.left, op.rect.bottom - op.rect.top);
+                    ++dots;
+                }
+                for (int d : {9, 17, 20}) {
+                    if (inCell(op.rect, d) && op.colour != p.paper) ADD_FAILURE() << "day " << d;
+                }
+            }
+            if (op.kind == DrawOpKind::Fill && op.colour == p.heading && inCell(op.rect, 16) &&
+                !small(op.rect)) {
+                ++todayBars;
+            }
+            if (op.kind == DrawOpKind::Frame && op.colour == p.heading && inCell(op.rect, 13)) {
+                ++cursorFrames;
+            }
+        }
+        EXPECT_GT(checkOnCursor, 2);
+        EXPECT_GT(checkOnToday, 2);
+        EXPECT_EQ(dots, 2);
+        EXPECT_EQ(todayBars, 2);  // the marked day is drawn plain, then highlighted
+        EXPECT_EQ(cursorFrames, 2);
+        ReleaseCalendarFonts(&o.state, o.surface);
+    }
+    ApplyTheme(Theme::Light, false);
+    ResetReaderState();
 }

@@ -45,9 +45,11 @@
 #include "edition_fixture.h"
 #include "platform/app_loop.h"
 #include "platform/clock.h"
+#include "platform/hive_file.h"
 #include "program_home.h"
 #include "settings/theme.h"
 #include "shell/main_window.h"
+#include "shell/reading_progress.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "state/reader_state.h"
@@ -495,11 +497,13 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "-",
                                   "&Index\tCtrl+I",
                                   "&Bookmark\tCtrl+B",
+                                  "&Mark as Read\tCtrl+R",
                                   "&Calendar\tCtrl+D",
                                   "-",
                                   "&Today\tCtrl+Home",
                                   "&Previous day",
                                   "&Next day",
+                                  "Next Unrea&d\tCtrl+U",
                                   "-",
                                   "&Search\tAlt+F3",
                                   "Search A&gain\tF3",
@@ -1131,4 +1135,81 @@ TEST_F(MainWindowTest, PreferencesChooseWhenTheDayBegins) {
     EXPECT_TRUE(hive.contains(QStringLiteral("\"DayBegins\"=\"nightfall\""))) << hive.toStdString();
     EXPECT_TRUE(hive.contains(QStringLiteral("\"Latitude\"=\"31.5\""))) << hive.toStdString();
     EXPECT_TRUE(hive.contains(QStringLiteral("\"Longitude\"=\"35.25\""))) << hive.toStdString();
+}
+
+// The read rule in the window: a glance at the end does not count, the end held for the dwell
+// does, and "&Mark as Read" shows it checked.
+TEST_F(MainWindowTest, TheEndHeldCountsTheLessonAsRead) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(gReader.view->maxTopRow, 0);
+    QAction* markRead = w->CommandAction(CmdMarkRead);
+    ASSERT_NE(markRead, nullptr);
+    EXPECT_TRUE(markRead->isCheckable());
+    // The top of the lesson, however long, and a glance at the end of the next day's.
+    QTest::qWait(static_cast<int>(kReadDwellMs) + 300);
+    EXPECT_FALSE(IsDayRead(gReader.progress, Today()));
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_End);
+    QTest::qWait(200);
+    QTest::keyClick(w, Qt::Key_Home);
+    QTest::qWait(static_cast<int>(kReadDwellMs) + 300);
+    EXPECT_FALSE(IsDayRead(gReader.progress, Today() + 1));
+    // Back on today, End held: the lesson counts, under its own day.
+    QTest::keyClick(w, Qt::Key_Left);
+    QTest::keyClick(w, Qt::Key_End);
+    QTRY_VERIFY_WITH_TIMEOUT(IsDayRead(gReader.progress, Today()), 3 * kReadDwellMs);
+    EXPECT_TRUE(markRead->isChecked());
+    EXPECT_FALSE(IsDayRead(gReader.progress, Today() + 1));
+}
+
+// Ctrl+R toggles the mark; Ctrl+U goes to the earliest unread day of the cycle up to today and
+// says so when there is none; the marks reach the hive at the end.
+TEST_F(MainWindowTest, MarkAsReadAndNextUnread) {
+    // Read three and one days ago: two days ago and today are unread.
+    StudyProgress stored;
+    ASSERT_TRUE(SetDayRead(&stored, Today() - 3, true));
+    ASSERT_TRUE(SetDayRead(&stored, Today() - 1, true));
+    const CycleMarks& cycle = stored.cycles.at(0);
+    std::string value = "\"" + CycleValueName(cycle.year) + "\"=hex:";
+    for (size_t i = 0; i < cycle.bits.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", cycle.bits[i]);
+        value += byte;
+    }
+    WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n" + value + "\n");
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QAction* markRead = w->CommandAction(CmdMarkRead);
+    ASSERT_NE(markRead, nullptr);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(gReader.day.fixedDay, Today() - 2);
+    EXPECT_FALSE(markRead->isChecked());
+    QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(markRead->isChecked());
+    EXPECT_TRUE(IsDayRead(gReader.progress, Today() - 2));
+    QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(gReader.day.fixedDay, Today());
+    markRead->trigger();
+    EXPECT_TRUE(IsDayRead(gReader.progress, Today()));
+    EXPECT_TRUE(boxes.seen.empty());
+    QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text.toStdU16String(), kNothingUnreadText);
+    EXPECT_EQ(gReader.day.fixedDay, Today());
+    // Cleared again, and the clearing is what is saved.
+    QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(markRead->isChecked());
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    FinishDayleaf();
+    HiveFileRegistry file(home_.hive.toStdString(), HiveFileMode::ReadOnly, nullptr);
+    InstallRegistry(&file);
+    StudyProgress saved;
+    LoadStudyProgress(&saved);
+    InstallRegistry(nullptr);
+    EXPECT_TRUE(IsDayRead(saved, Today() - 3));
+    EXPECT_TRUE(IsDayRead(saved, Today() - 2));
+    EXPECT_TRUE(IsDayRead(saved, Today() - 1));
+    EXPECT_FALSE(IsDayRead(saved, Today()));
 }

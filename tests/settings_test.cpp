@@ -470,6 +470,8 @@ private:
                       std::span<const uint8_t> data) override {
             return inner_->SetValue(name, type, data);
         }
+        std::vector<std::string> ValueNames() const override { return inner_->ValueNames(); }
+        bool DeleteValue(std::string_view name) override { return inner_->DeleteValue(name); }
 
     private:
         std::unique_ptr<RegistryKey> inner_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "calendar/current_day.h"
+#include "calendar/study_progress.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
@@ -210,8 +211,12 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
 void DrawTitle(Surface& surface) {
     const TitleBarRect& bar = gTextWindow.titleBar;
     const FontHandle previous = surface.SelectFont(gTextWindow.titleFont);
-    DrawRun(surface, gCurrentDay.dateTitle, gCurrentDay.dateTitleLength, bar.left + 1, bar.top + 1,
-            bar.width - 2, bar.height - 2);
+    // Behind in this cycle: the bar says by how many days.
+    uint8_t title[sizeof(CurrentDay::dateTitle) + 32];
+    const int32_t length =
+        FormatStandingTitle(gCurrentDay.dateTitle, gCurrentDay.dateTitleLength,
+                            DaysBehind(gStudyProgress, TodayFixedDay()), title, sizeof title);
+    DrawRun(surface, title, length, bar.left + 1, bar.top + 1, bar.width - 2, bar.height - 2);
     surface.SelectFont(previous);
 }
 

@@ -24,6 +24,24 @@ public:
         return true;
     }
 
+    std::vector<std::string> ValueNames() const override {
+        std::vector<std::string> names;
+        if (const MemoryRegistryKey* k = owner_->FindKey(path_)) {
+            for (const MemoryRegistryValue& v : k->values) names.push_back(v.name);
+        }
+        return names;
+    }
+
+    bool DeleteValue(std::string_view name) override {
+        if (!writable_ || owner_->refuseWrites) return false;
+        if (MemoryRegistryKey* k = owner_->Find(path_)) {
+            std::erase_if(k->values, [&](const MemoryRegistryValue& v) {
+                return RegistryNamesEqual(v.name, name);
+            });
+        }
+        return true;
+    }
+
 private:
     MemoryRegistry* owner_;
     std::string path_;

@@ -5,6 +5,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
 #include "shell/settings.h"
@@ -64,6 +65,30 @@ std::string LessonIdText(int32_t id) {
     return text;
 }
 
+// Each cycle's days read, and each value that does not read as a cycle, which stays as stored.
+std::string ReadMarksText() {
+    std::string text;
+    for (const CycleMarks& c : gReader.progress.cycles) {
+        int32_t read = 0;
+        for (uint8_t byte : c.bits) read += __builtin_popcount(byte);
+        if (!text.empty()) text += "; ";
+        text += std::to_string(c.year) + ": " + std::to_string(read) + " days read";
+    }
+    for (const std::string& name : gReader.progress.damaged) {
+        if (!text.empty()) text += "; ";
+        text += "\"" + name + "\" is not a whole cycle (left as stored)";
+    }
+    return text.empty() ? "(none)" : text;
+}
+
+std::string ReminderText(int32_t minute) {
+    if (minute < 0) return "(none)";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minute / 60),
+                  static_cast<int>(minute % 60));
+    return text;
+}
+
 // The value of one setting as the load left it in memory.
 std::string SettingText(const SettingRow& setting) {
     switch (setting.kind) {
@@ -95,8 +120,10 @@ std::string SettingText(const SettingRow& setting) {
             }
             if (setting.get() == kNoCoordinate) return "(from the time zone)";
             return CoordinateText(setting.get());
+        case SettingKind::ReadMarks: return ReadMarksText();
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
+            if (setting.name == "RemindAt") return ReminderText(setting.get());
             [[fallthrough]];
         case SettingKind::ViewRow:
         case SettingKind::WindowPlace: return std::to_string(setting.get());

@@ -27,6 +27,11 @@ constexpr CliCommand kCommands[] = {
      RunSettingsCommand},
     {"sun", "sun [YYYY-MM-DD]        the place, sunset and nightfall, and today under each rule",
      RunSunCommand},
+    {"progress", "progress [--json] [DATE]  days read and missed of the cycle holding DATE",
+     RunProgressCommand},
+    {"mark", "mark [--unread] DATE...  marks days read (or unread)", RunMarkCommand},
+    {"remind", "remind                  a desktop notification when today's lesson is unread",
+     RunRemindCommand},
 };
 
 void PrintHelp(std::FILE* out) {

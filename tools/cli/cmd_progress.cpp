@@ -1,0 +1,208 @@
+// dayleaf-cli progress and mark: how a study cycle stands (days read, missed, the streak) from
+// the user's registry, and marking days read or unread from the terminal through the same save
+// the reader uses.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
+#include "clipboard/plain_text.h"
+#include "content/lesson_store.h"
+#include "platform/clock.h"
+#include "platform/hive_file.h"
+#include "state/reader_state.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
+
+namespace {
+
+std::string CivilText(FixedDay day) {
+    const GregorianDate civil = FixedToGregorian(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(civil.year),
+                  static_cast<int>(civil.month), static_cast<int>(civil.day));
+    return text;
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Whether a reader of this user listens on its single-instance socket, in either place it
+// may be.
+bool ReaderRuns() {
+    std::vector<std::string> paths;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        paths.push_back(std::string(runtime) + "/Dayleaf-English");
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    paths.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-" +
+                    std::to_string(getuid()) + "/Dayleaf-English");
+    for (const std::string& path : paths) {
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path) continue;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const bool connected =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        const bool ours = connected &&
+                          getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+                          peer.uid == getuid();
+        close(fd);
+        if (ours) return true;
+    }
+    return false;
+}
+
+std::optional<FixedDay> ParseDay(std::string_view text) {
+    const auto date = ParseCivilDate(text);
+    if (!date) return std::nullopt;
+    return GregorianToFixed(date->month, date->day, date->year);
+}
+
+void TellDamaged(const char* command, FixedDay day) {
+    const StudyCycle cycle = CycleOfDay(day);
+    std::fprintf(stderr,
+                 "dayleaf-cli %s: the stored days read of the cycle from 19 Kislev %d "
+                 "(\"%s\") are not a whole cycle; they are left as they are\n",
+                 command, static_cast<int>(cycle.year), CycleValueName(cycle.year).c_str());
+}
+
+}  // namespace
+
+int RunProgressCommand(std::span<const std::string_view> args) {
+    bool json = false;
+    std::optional<FixedDay> day;
+    for (const std::string_view arg : args) {
+        if (arg == "--json") {
+            json = true;
+        } else if (auto parsed = ParseDay(arg); parsed && !day) {
+            day = parsed;
+        } else {
+            std::fprintf(stderr,
+                         "dayleaf-cli progress: \"%.*s\" is not a date of the form YYYY-MM-DD "
+                         "(one date at most, and --json)\n",
+                         static_cast<int>(arg.size()), arg.data());
+            return 2;
+        }
+    }
+    const FixedDay today = TodayFixedDay();
+    if (!day) day = today;
+    if (!IsCalendarDay(*day) || !IsCalendarCycle(CycleOfDay(*day))) {
+        std::fprintf(stderr, "dayleaf-cli progress: the date lies outside the calendar's cycles\n");
+        return 2;
+    }
+    OpenUserRegistry(HiveFileMode::ReadOnly);
+    gReader.progress = StudyProgress{};
+    LoadStudyProgress(&gReader.progress);
+    if (IsCycleDamaged(gReader.progress, *day)) {
+        TellDamaged("progress", *day);
+        return 1;
+    }
+    const CycleStanding s = StandingOf(gReader.progress, *day, today);
+    if (json) {
+        std::string out = "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
+                          CivilText(s.cycle.first) + "\",\"last\":\"" +
+                          CivilText(s.cycle.first + s.cycle.length - 1) +
+                          "\",\"counted\":" + std::to_string(s.counted) +
+                          ",\"read\":" + std::to_string(s.read) +
+                          ",\"missed\":" + std::to_string(s.missed) +
+                          ",\"streak\":" + std::to_string(s.streak) + ",\"missedDays\":[";
+        for (size_t i = 0; i < s.missedDays.size(); ++i) {
+            const FixedDay d = s.missedDays[i];
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
+                   ",\"date\":\"" + CivilText(d) + "\",\"range\":" + JsonString(DayRangeText(d)) +
+                   "}";
+        }
+        std::printf("%s]}\n", out.c_str());
+        return 0;
+    }
+    std::printf("read %d of %d days, %d missed, streak %d\n", static_cast<int>(s.read),
+                static_cast<int>(s.counted), static_cast<int>(s.missed),
+                static_cast<int>(s.streak));
+    for (const FixedDay d : s.missedDays) {
+        std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(),
+                    DayRangeText(d).c_str());
+    }
+    return 0;
+}
+
+int RunMarkCommand(std::span<const std::string_view> args) {
+    bool unread = false;
+    std::vector<FixedDay> days;
+    for (const std::string_view arg : args) {
+        if (arg == "--unread") {
+            unread = true;
+            continue;
+        }
+        const auto parsed = ParseDay(arg);
+        if (!parsed || !IsCalendarCycle(CycleOfDay(*parsed))) {
+            std::fprintf(stderr,
+                         "dayleaf-cli mark: \"%.*s\" is not a date of the form YYYY-MM-DD; "
+                         "nothing was marked\n",
+                         static_cast<int>(arg.size()), arg.data());
+            return 2;
+        }
+        days.push_back(*parsed);
+    }
+    if (days.empty()) {
+        std::fprintf(stderr, "dayleaf-cli mark: usage: mark [--unread] YYYY-MM-DD...\n");
+        return 2;
+    }
+    if (ReaderRuns()) {
+        std::fprintf(stderr,
+                     "dayleaf-cli mark: the reader is running and would save its own marks over "
+                     "these; mark the days in the reader (Ctrl+R) or close it and try again\n");
+        return 1;
+    }
+    HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadWrite);
+    gReader.progress = StudyProgress{};
+    LoadStudyProgress(&gReader.progress);
+    for (const FixedDay d : days) {
+        if (IsCycleDamaged(gReader.progress, d)) {
+            TellDamaged("mark", d);
+            std::fprintf(stderr, "dayleaf-cli mark: nothing was marked\n");
+            return 1;
+        }
+    }
+    for (const FixedDay d : days) SetDayRead(&gReader.progress, d, !unread);
+    if (!SaveStudyProgress(&gReader.progress, TodayFixedDay()) || !FlushRegistry()) {
+        std::fprintf(stderr, "dayleaf-cli mark: the marks could not be saved to %s%s%s\n",
+                     registry.path().c_str(), registry.lastFailure().empty() ? "" : ": ",
+                     registry.lastFailure().c_str());
+        return 1;
+    }
+    for (const FixedDay d : days) {
+        std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(),
+                    unread ? "unread" : "read");
+    }
+    return 0;
+}
