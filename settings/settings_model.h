@@ -55,7 +55,7 @@ struct Settings {
     DayBegins dayBegins = DayBegins::Midnight;
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
-    int32_t remindAt = -1;      // minutes after midnight of the daily reminder; -1: none
+    int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
 };
 
 inline constexpr int32_t kNoReminder = -1;
