@@ -27,9 +27,9 @@ int ShowFontDialog(QWidget* owner, FontChoice* choice);
 // runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
 int ShowSearchDialog(QWidget* owner);
 
-// "Preferences": the theme and the reading column of gReader.settings. Each change is made at
-// once and then reported to apply; Cancel (or Escape) puts the values back and reports again.
-// Returns 1 after OK, 2 after Cancel.
+// "Preferences": the theme, the reading column and the text of gReader.settings. Each change is
+// made at once and then reported to apply; Cancel (or Escape) puts the values back and reports
+// again. Returns 1 after OK, 2 after Cancel.
 int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
 
 // The About box.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialogs.h"
+#include "resources/texts.h"
 #include "settings/theme.h"
 #include "state/reader_state.h"
 
@@ -30,6 +31,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     Settings& settings = gReader.settings;
     const Theme oldTheme = settings.theme;
     const int32_t oldColumn = settings.readingColumn;
+    const int32_t oldText = settings.text;
 
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("PreferencesDialog"));
@@ -56,6 +58,22 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     lookForm->addRow(QStringLiteral("&Reading column:"), column);
     layout->addWidget(look);
 
+    // The text read: every built one, by name and language.
+    auto* reading = new QGroupBox(QStringLiteral("Reading"), &dialog);
+    auto* readingForm = new QFormLayout(reading);
+    auto* text = new QComboBox(reading);
+    text->setObjectName(QStringLiteral("Text"));
+    for (const TextEntry& t : InstalledTexts()) {
+        text->addItem(
+            QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())) +
+            QStringLiteral(" (") +
+            QString::fromLatin1(t.language.data(), static_cast<qsizetype>(t.language.size())) +
+            QLatin1Char(')'));
+    }
+    text->setCurrentIndex(settings.text);
+    readingForm->addRow(QStringLiteral("Te&xt:"), text);
+    layout->addWidget(reading);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -66,15 +84,22 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
         settings.theme = static_cast<Theme>(theme->itemData(index).toInt());
         apply();
     });
+    QObject::connect(text, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+        if (index < 0) return;
+        settings.text = index;
+        apply();
+    });
     QObject::connect(column, &QSpinBox::valueChanged, &dialog, [&](int value) {
         settings.readingColumn = value;
         apply();
     });
 
     if (dialog.exec() == QDialog::Accepted) return 1;
-    if (settings.theme != oldTheme || settings.readingColumn != oldColumn) {
+    if (settings.theme != oldTheme || settings.readingColumn != oldColumn ||
+        settings.text != oldText) {
         settings.theme = oldTheme;
         settings.readingColumn = oldColumn;
+        settings.text = oldText;
         apply();
     }
     return 2;

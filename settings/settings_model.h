@@ -51,6 +51,7 @@ struct Settings {
     WindowPlacement window;
     Theme theme = Theme::Light;
     int32_t readingColumn = 0;  // em; 0: the full width
+    int32_t text = 0;           // the shown text: its index among the built texts; 0 the WEB
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200

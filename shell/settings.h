@@ -21,6 +21,7 @@ enum class SettingKind : uint8_t {
     Lesson,       // 16 bits; saved with the day, when not 0
     WindowPlace,  // a number of the window's place; saved only when the run's window gave it
     ThemeName,    // a theme stored by its name; get and set speak its number
+    TextName,     // a built text stored by its id; get and set speak its index
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the
@@ -36,6 +37,10 @@ struct SettingRow {
     int32_t (*get)() = nullptr;  // the field, for every kind but the two texts
     void (*set)(int32_t) = nullptr;
 };
+
+// The stored text id the load could not take (no built text has it), for the message that the
+// first text is shown instead; empty when the load took it or none was stored.
+std::string UnknownStoredText();
 
 // Every setting once: the user settings in the order of the save, then the device options in
 // the order of their read.

@@ -7,6 +7,7 @@
 #include "calendar/current_day.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
+#include "resources/texts.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
@@ -86,6 +87,16 @@ std::string SettingText(const SettingRow& setting) {
         case SettingKind::Lesson: return LessonIdText(setting.get());
         case SettingKind::ThemeName:
             return std::string(ThemeName(static_cast<Theme>(setting.get())));
+        case SettingKind::TextName: {
+            const std::span<const TextEntry> texts = InstalledTexts();
+            const auto at = static_cast<size_t>(setting.get());
+            if (at >= texts.size()) return std::to_string(setting.get());
+            std::string shown =
+                std::string(texts[at].id) + " (" + std::string(texts[at].name) + ")";
+            const std::string unknown = UnknownStoredText();
+            if (!unknown.empty()) shown += "; the stored \"" + unknown + "\" is no built text";
+            return shown;
+        }
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
             [[fallthrough]];

@@ -17,3 +17,7 @@ int RunSearchCommand(std::span<const std::string_view> args);  // 1: found nowhe
 int RunIndexCommand(std::span<const std::string_view> args);   // 1: no table of contents
 int RunBookmarksCommand(std::span<const std::string_view> args);
 int RunSettingsCommand(std::span<const std::string_view> args);
+int RunTextsCommand(std::span<const std::string_view> args);
+// The global --text ID: shows that built text (after the edition is installed). False, with a
+// message listing the ids, for an unknown one.
+bool SelectCliText(std::string_view id);
