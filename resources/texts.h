@@ -9,11 +9,11 @@
 #include "platform/resources.h"
 
 struct TextEntry {
-    std::string_view id;        // "web", "kjv", "rv1909": the stored choice and --text
-    std::string_view name;      // "World English Bible", ASCII
-    std::string_view language;  // "English", "Spanish"
-    std::string_view licence;   // "Public domain"
-    std::string_view source;    // the SWORD module and its Debian package
+    std::string_view id;                    // "web", "kjv", "rv1909": the stored choice and --text
+    std::string_view name;                  // "World English Bible", ASCII
+    std::string_view language;              // "English", "Spanish"
+    std::string_view licence;               // "Public domain"
+    std::string_view source;                // the SWORD module and its Debian package
     std::span<const ResourceEntry> common;  // lesson containers and index of the common cycles
     std::span<const ResourceEntry> leap;    // those of the leap cycles
 };

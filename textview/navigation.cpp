@@ -117,10 +117,10 @@ uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place) {
         if (p.style == kHeadingStyle) {
             if (heading == place.heading) break;  // the verse is not under its heading
             ++heading;
-            if (heading == place.heading) found = p.offset;
+            if (heading == place.heading) found = p.textOffset;
         } else if (heading == place.heading && place.verse > 0 &&
                    VerseNumber(text, p) == place.verse) {
-            return p.offset;
+            return p.textOffset;
         }
     }
     return found;

@@ -35,7 +35,8 @@ struct ReadingPlace {
 };
 // The place of the paragraph holding text offset `offset`.
 ReadingPlace PlaceOfOffset(std::span<const uint8_t> text, uint32_t offset);
-// The text offset of the paragraph of `place`: the verse, else its heading, else 0.
+// The offset of the first text byte of the paragraph of `place`: the verse, else its heading,
+// else 0.
 uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place);
 
 // Shows the built text `index` (see resources/texts.h) on the same day, at the same verse, and

@@ -24,7 +24,8 @@ int RunTextsCommand(std::span<const std::string_view> args) {
 bool SelectCliText(std::string_view id) {
     const int index = FindText(id);
     if (index < 0 || !ShowTextTables(index)) {
-        std::fprintf(stderr, "dayleaf-cli: no text \"%.*s\"; the texts are:", static_cast<int>(id.size()),
+        std::fprintf(stderr,
+                     "dayleaf-cli: no text \"%.*s\"; the texts are:", static_cast<int>(id.size()),
                      id.data());
         for (const TextEntry& t : InstalledTexts()) {
             std::fprintf(stderr, " %.*s", static_cast<int>(t.id.size()), t.id.data());
