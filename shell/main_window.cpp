@@ -785,10 +785,8 @@ int StartDayleaf(const std::u16string& commandLine) {
         textNote = u"The stored text \"" + std::u16string(unknown.begin(), unknown.end()) +
                    u"\" is not built in.";
     }
-    // The first text's tables are the edition's own, in place already.
-    if (gReader.settings.text != 0 && !ShowTextTables(gReader.settings.text)) {
-        gReader.settings.text = 0;
-    }
+    // Without built texts (an edition installed on its own) the tables stay as they are.
+    if (!ShowTextTables(gReader.settings.text)) gReader.settings.text = 0;
     if (!textNote.empty() && !InstalledTexts().empty()) {
         const std::string_view name =
             InstalledTexts()[static_cast<size_t>(gReader.settings.text)].name;
