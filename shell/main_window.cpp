@@ -752,6 +752,11 @@ int StartDayleaf(const std::u16string& commandLine) {
         });
         if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
             gInstanceServer.reset();
+            // The running window keeps its text; the request it takes has no room for one.
+            if (textGiven) {
+                std::fprintf(stderr,
+                             "dayleaf: --text is left to the running window's Preferences\n");
+            }
             return 0;
         }
         gInstancePath = *path;
