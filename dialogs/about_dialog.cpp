@@ -100,7 +100,7 @@ public:
         picture->setPixmap(QPixmap::fromImage(AboutPicture()));
         grid->addWidget(picture, 0, 1, 3, 1, Qt::AlignTop | Qt::AlignRight);
         grid->addWidget(new QLabel(ToQString(kAboutVersionLine), this), 1, 0);
-        grid->addWidget(new QLabel(ToQString(kAboutEditionLine), this), 2, 0);
+        grid->addWidget(new QLabel(ToQString(AboutTextLine()), this), 2, 0);
         auto* link = new LinkButton(ToQString(LinkText(MakerAddress())), this);
         grid->addWidget(link, 3, 0, 1, 2, Qt::AlignLeft);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

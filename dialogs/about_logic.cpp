@@ -2,6 +2,8 @@
 #include "dialogs/about_logic.h"
 
 #include "content/edition_kind.h"
+#include "resources/texts.h"
+#include "state/reader_state.h"
 
 #ifndef DAYLEAF_MAKER_ADDRESS
 #define DAYLEAF_MAKER_ADDRESS "https://www.example.com"
@@ -41,6 +43,21 @@ bool Unreserved(char16_t c) {
 }
 
 }  // namespace
+
+std::u16string AboutTextLine() {
+    const std::span<const TextEntry> texts = InstalledTexts();
+    const auto shown = static_cast<size_t>(gReader.settings.text);
+    if (shown == 0 || shown >= texts.size()) return kAboutEditionLine;
+    std::u16string line;
+    for (char c : texts[shown].name) line.push_back(static_cast<unsigned char>(c));
+    line += u", Hebrew Scriptures (";
+    for (char c : texts[shown].licence) {
+        line.push_back(c >= 'A' && c <= 'Z' && line.back() == u'('
+                           ? static_cast<char16_t>(c - 'A' + 'a')
+                           : static_cast<unsigned char>(c));
+    }
+    return line + u")";
+}
 
 std::u16string_view AboutProductLine() { return EditionName(CurrentEditionKind()); }
 

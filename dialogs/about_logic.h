@@ -9,6 +9,9 @@ inline constexpr char16_t kAboutTitle[] = u"Dayleaf";
 inline constexpr char16_t kAboutVersionLine[] = u"Version 1.84a";
 inline constexpr char16_t kAboutEditionLine[] =
     u"World English Bible, Hebrew Scriptures (public domain)";
+// The line of the text shown: kAboutEditionLine for the World English Bible, the same words
+// with the name and licence of another built text.
+std::u16string AboutTextLine();
 inline constexpr char16_t kProgramVersion[] = u"1.84a";
 inline constexpr char16_t kProductPath[] = u"Quillmark/Dayleaf-English";
 inline constexpr char16_t kUpdatePath[] = u"/cgi-bin/upgrade?p=arm/";

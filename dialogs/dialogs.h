@@ -27,12 +27,11 @@ int ShowFontDialog(QWidget* owner, FontChoice* choice);
 // runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
 int ShowSearchDialog(QWidget* owner);
 
-// "Preferences": the theme and the reading column of gReader.settings. Each change is made at
-// once and then reported to apply; Cancel (or Escape) puts the values back and reports again.
-// When the day begins and its place are stored with OK only.
-// The study progress group (the automatic read rule, "Remind me at HH:MM") is taken at OK, the
-// reminder's timer written or removed then (a failure is shown). Returns 1 after OK, 2 after
-// Cancel.
+// "Preferences": the theme, the reading column and the text of gReader.settings. Each change is
+// made at once and then reported to apply; Cancel (or Escape) puts the values back and reports
+// again. When the day begins and its place are stored with OK only. The study progress group
+// (the automatic read rule, "Remind me at HH:MM") is taken at OK, the reminder's timer written
+// or removed then (a failure is shown). Returns 1 after OK, 2 after Cancel.
 int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
 
 // The About box.

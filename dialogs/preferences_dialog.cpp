@@ -13,6 +13,7 @@
 #include "dialogs/day_rule_group.h"
 #include "dialogs/dialogs.h"
 #include "platform/message_box.h"
+#include "resources/texts.h"
 #include "settings/theme.h"
 #include "shell/reminder.h"
 #include "state/reader_state.h"
@@ -36,6 +37,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     Settings& settings = gReader.settings;
     const Theme oldTheme = settings.theme;
     const int32_t oldColumn = settings.readingColumn;
+    const int32_t oldText = settings.text;
 
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("PreferencesDialog"));
@@ -90,6 +92,22 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     studyForm->addRow(remindRow);
     layout->addWidget(study);
 
+    // The text read: every built one, by name and language.
+    auto* reading = new QGroupBox(QStringLiteral("Reading"), &dialog);
+    auto* readingForm = new QFormLayout(reading);
+    auto* text = new QComboBox(reading);
+    text->setObjectName(QStringLiteral("Text"));
+    for (const TextEntry& t : InstalledTexts()) {
+        text->addItem(
+            QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())) +
+            QStringLiteral(" (") +
+            QString::fromLatin1(t.language.data(), static_cast<qsizetype>(t.language.size())) +
+            QLatin1Char(')'));
+    }
+    text->setCurrentIndex(settings.text);
+    readingForm->addRow(QStringLiteral("Te&xt:"), text);
+    layout->addWidget(reading);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -100,6 +118,11 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     QObject::connect(theme, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
         if (index < 0) return;
         settings.theme = static_cast<Theme>(theme->itemData(index).toInt());
+        apply();
+    });
+    QObject::connect(text, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+        if (index < 0) return;
+        settings.text = index;
         apply();
     });
     QObject::connect(column, &QSpinBox::valueChanged, &dialog, [&](int value) {
@@ -116,19 +139,21 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
             if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
                 settings.remindAt = minute;
             } else {
-                const QString text =
+                const QString message =
                     QStringLiteral("The reminder could not be %1:\n%2")
                         .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
                              QString::fromStdString(why));
-                ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                ShowMessageBox(true, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
                                MbButtons::Ok);
             }
         }
         return 1;
     }
-    if (settings.theme != oldTheme || settings.readingColumn != oldColumn) {
+    if (settings.theme != oldTheme || settings.readingColumn != oldColumn ||
+        settings.text != oldText) {
         settings.theme = oldTheme;
         settings.readingColumn = oldColumn;
+        settings.text = oldText;
         apply();
     }
     return 2;

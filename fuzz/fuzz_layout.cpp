@@ -1,5 +1,6 @@
-// Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search
-// and the plain-text conversion, at sizes and metrics taken from the input.
+// Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search,
+// the plain-text conversion and the reading place a switch of text keeps, at sizes and metrics
+// taken from the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,11 +13,16 @@
 #include "platform/headless/recording_surface.h"
 #include "textview/find_text.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
 #include "textview/view_draw.h"
 
 namespace {
 
 constexpr size_t kHeader = 16;
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
 
 }  // namespace
 
@@ -81,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.size() >= needleLength ? bytes.subspan(bytes.size() - needleLength) : bytes;
     FindInText(bytes, markStart, needle, (flags & 4) != 0);
     LessonToPlainText(bytes, (flags & 8) ? LineEnd::CrLf : LineEnd::Lf);
+
+    // The place found again from its paragraph's offset is the same place.
+    const ReadingPlace place = PlaceOfOffset(bytes, markStart);
+    const uint32_t back = OffsetOfPlace(bytes, place);
+    Check(back <= bytes.size());
+    if (back > 0) {
+        const ReadingPlace again = PlaceOfOffset(bytes, back);
+        Check(again.heading == place.heading && again.verse == place.verse);
+    }
 
     DestroyView(view);
     return 0;

@@ -24,4 +24,11 @@ bool FindResource(ResourceType type, uint16_t number, ResourceBlock* out) {
 
 void AddResourceTable(std::span<const ResourceEntry> table) { Tables().push_back(table); }
 
+void RemoveResourceTable(std::span<const ResourceEntry> table) {
+    if (table.empty()) return;
+    std::erase_if(Tables(), [&](std::span<const ResourceEntry> t) {
+        return t.data() == table.data() && t.size() == table.size();
+    });
+}
+
 void ClearResources() { Tables().clear(); }

@@ -26,5 +26,7 @@ bool FindResource(ResourceType type, uint16_t number, ResourceBlock* out);
 // Adds a table to the program's resources (the edition's containers, the bitmaps, ...). Tables are
 // searched in the order added; the entries must outlive their use.
 void AddResourceTable(std::span<const ResourceEntry> table);
+// Takes a table added before out of the search (one text's lessons giving way to another's).
+void RemoveResourceTable(std::span<const ResourceEntry> table);
 // Forgets every table (tests install fixtures of their own).
 void ClearResources();

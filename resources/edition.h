@@ -14,11 +14,22 @@ std::span<const ResourceEntry> EditionResources();
 // The leap-cycle set; the entries live for the whole run.
 std::span<const ResourceEntry> LeapEditionResources();
 
+// The further texts' sets, cut at the verses of the first (see resources/texts.h).
+std::span<const ResourceEntry> KjvEditionResources();
+std::span<const ResourceEntry> KjvLeapEditionResources();
+std::span<const ResourceEntry> Rv1909EditionResources();
+std::span<const ResourceEntry> Rv1909LeapEditionResources();
+
+struct TextEntry;
+// The texts this build carries, the World English Bible first, with the sets its edition carries
+// (the other span empty); the entries live for the whole run.
+std::span<const TextEntry> BuiltTexts();
+
 // The edition this build carries (DAYLEAF_EDITION: regular, leap or complete).
 EditionKind BuiltEditionKind();
 
-// Adds the build's edition to the program's resources and makes its kind current; later calls
-// do nothing.
+// Adds the build's edition to the program's resources (the first text's tables), records its
+// texts (InstalledTexts) and makes its kind current; later calls do nothing.
 void InstallEditionResources();
 
 // Adds the sets an edition of `kind` carries (common, leap or both; the other span is not used)

@@ -56,6 +56,7 @@ struct Settings {
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
+    int32_t text = 0;  // the shown text: its index among the built texts; 0 the WEB
 };
 
 inline constexpr int32_t kNoReminder = -1;

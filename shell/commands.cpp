@@ -1,6 +1,9 @@
 // Command, menu, button, key and scroll-bar tables of the main window.
 #include "shell/commands.h"
 
+#include <string>
+#include <vector>
+
 #include "textview/view_draw.h"
 
 namespace {
@@ -138,6 +141,42 @@ int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows) {
         case ScrollCode::Bottom: return 1;
         default: return 0;
     }
+}
+
+std::u16string TakeTextSwitch(std::u16string_view commandLine, std::string* id, bool* given) {
+    std::vector<std::u16string_view> words;
+    size_t at = 0;
+    while (at < commandLine.size()) {
+        while (at < commandLine.size() && commandLine[at] == u' ') ++at;
+        size_t end = at;
+        while (end < commandLine.size() && commandLine[end] != u' ') ++end;
+        if (end > at) words.push_back(commandLine.substr(at, end - at));
+        at = end;
+    }
+    id->clear();
+    *given = false;
+    std::u16string rest;
+    constexpr std::u16string_view kOption = u"--text";
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::u16string_view value;
+        bool taken = false;
+        if (words[i] == kOption) {
+            taken = true;
+            if (i + 1 < words.size()) value = words[++i];
+        } else if (words[i].starts_with(u"--text=")) {
+            taken = true;
+            value = words[i].substr(kOption.size() + 1);
+        }
+        if (taken) {
+            *given = true;
+            id->clear();
+            for (char16_t c : value) id->push_back(c < 0x80 ? static_cast<char>(c) : '?');
+            continue;
+        }
+        if (!rest.empty()) rest += u' ';
+        rest += words[i];
+    }
+    return rest;
 }
 
 bool IsStartWithTodaySwitch(std::u16string_view commandLine) {

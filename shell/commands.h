@@ -115,3 +115,7 @@ int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows);
 // Whether the command line (the arguments after the program name, joined by single blanks)
 // asks for today: exactly "/today", letter case ignored.
 bool IsStartWithTodaySwitch(std::u16string_view commandLine);
+// Takes "--text ID" or "--text=ID" out of the command line: *id gets ID ("" when there is none,
+// "--text" alone gives "--text" with nothing after it as an empty id and *given true) and the
+// rest of the line, its words joined by single spaces, comes back.
+std::u16string TakeTextSwitch(std::u16string_view commandLine, std::string* id, bool* given);

@@ -43,6 +43,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_signals.h"
 #include "platform/qt/qt_text.h"
+#include "resources/texts.h"
 #include "shell/accessible_text.h"
 #include "shell/reading_progress.h"
 #include "shell/settings.h"
@@ -516,9 +517,16 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             return true;
         case CmdPreferences: {
             int32_t column = gReader.settings.readingColumn;
-            ShowPreferences(this, [this, &column] {
+            int32_t text = gReader.settings.text;
+            ShowPreferences(this, [this, &column, &text] {
                 ShowTheme();
                 if (destroyed_ || surfaceGone_) return;
+                if (gReader.settings.text != text) {
+                    // The switch itself makes the text the settings' one, or leaves the old.
+                    const int32_t wanted = gReader.settings.text;
+                    gReader.settings.text = text;
+                    if (SwitchText(*this, wanted) == 0) text = wanted;
+                }
                 if (gReader.settings.readingColumn != column) {
                     column = gReader.settings.readingColumn;
                     ApplyFontKeepingPlace(*this);
@@ -788,7 +796,10 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetSettingsState();
     InstallQtServices();
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
-    gReader.mainWindow.startWithToday = IsStartWithTodaySwitch(commandLine);
+    std::string textId;
+    bool textGiven = false;
+    gReader.mainWindow.startWithToday =
+        IsStartWithTodaySwitch(TakeTextSwitch(commandLine, &textId, &textGiven));
 
     // A running instance takes over. Decided before the hive is opened: a start that ends here
     // must leave the settings file as it found it, even one that could not be read.
@@ -805,6 +816,11 @@ int StartDayleaf(const std::u16string& commandLine) {
         });
         if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
             gInstanceServer.reset();
+            // The running window keeps its text; the request it takes has no room for one.
+            if (textGiven) {
+                std::fprintf(stderr,
+                             "dayleaf: --text is left to the running window's Preferences\n");
+            }
             return 0;
         }
         gInstancePath = *path;
@@ -823,6 +839,30 @@ int StartDayleaf(const std::u16string& commandLine) {
     // the calendar. No lesson is loaded yet.
     LoadSettings();
     SetCurrentDay(0, gReader.mainWindow.startWithToday ? 1 : 0);
+    // The text: --text chooses one (as Preferences would); a stored id no built text has leaves
+    // the first shown, and stays stored.
+    std::u16string textNote;
+    if (textGiven) {
+        const int index = FindText(textId);
+        if (index >= 0) {
+            gReader.settings.text = index;
+        } else {
+            textNote = u"There is no text \"" + std::u16string(textId.begin(), textId.end()) +
+                       u"\" (see dayleaf-cli texts).";
+        }
+    } else if (const std::string unknown = UnknownStoredText(); !unknown.empty()) {
+        textNote = u"The stored text \"" + std::u16string(unknown.begin(), unknown.end()) +
+                   u"\" is not built in.";
+    }
+    // Without built texts (an edition installed on its own) the tables stay as they are.
+    if (!ShowTextTables(gReader.settings.text)) gReader.settings.text = 0;
+    if (!textNote.empty() && !InstalledTexts().empty()) {
+        const std::string_view name =
+            InstalledTexts()[static_cast<size_t>(gReader.settings.text)].name;
+        textNote += u"\nShowing the " + std::u16string(name.begin(), name.end()) + u".";
+        std::fprintf(stderr, "dayleaf: %s\n",
+                     QString::fromStdU16String(textNote).toLocal8Bit().constData());
+    }
 
     // What the window's creation may call on is in place before it is made: the calendar and
     // bookmark hooks and the quit handler.
@@ -858,6 +898,9 @@ int StartDayleaf(const std::u16string& commandLine) {
         window->show();
     }
     window->UpdateNow();
+    if (!textNote.empty()) {
+        ShowMessageBox(true, textNote, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();

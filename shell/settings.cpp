@@ -15,6 +15,7 @@
 #include "platform/hive_file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "resources/texts.h"
 #include "resources/ui_bitmaps.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
@@ -95,6 +96,8 @@ const SettingRow kRows[] = {
     {SettingsKey, "RemindAt", SettingKind::Number, kNoReminder, kNoReminder, kLastReminderMinute,
      true, [] { return gReader.settings.remindAt; },
      [](int32_t v) { gReader.settings.remindAt = v; }},
+    {SettingsKey, "Text", SettingKind::TextName, 0, 0, INT32_MAX, true,
+     [] { return gReader.settings.text; }, [](int32_t v) { gReader.settings.text = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
@@ -162,8 +165,30 @@ void LoadCoordinate(const SettingRow& row) {
     row.set(value);
 }
 
+// A stored id as ASCII; other characters stand as '?', which no id holds.
+std::string AsciiText(const char16_t* text) {
+    std::string out;
+    for (const char16_t* p = text; *p; ++p) out.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+    return out;
+}
+
+// An id no built text has is left stored (a later build may know it); the first text is shown.
+void LoadTextName(const SettingRow& row) {
+    CheckedPtr<char16_t> text = ReadSettingText(row.name);
+    int index = 0;
+    if (text) {
+        index = FindText(AsciiText(text.get()));
+        if (index < 0) {
+            NoteNotTaken(row.name);
+            index = 0;
+        }
+    }
+    row.set(index);
+}
+
 void LoadRow(const SettingRow& row) {
     switch (row.kind) {
+        case SettingKind::TextName: LoadTextName(row); return;
         case SettingKind::ThemeName: LoadThemeName(row); return;
         case SettingKind::DayRuleName: LoadDayRuleName(row); return;
         case SettingKind::Coordinate: LoadCoordinate(row); return;
@@ -296,6 +321,17 @@ bool SaveRow(size_t index, bool dayWritten) {
             WriteSettingText(row.name, std::u16string(text.begin(), text.end()));
             return true;
         }
+        case SettingKind::TextName: {
+            // An unchanged choice leaves whatever is stored, an id or nothing.
+            const int32_t value = row.get();
+            const std::span<const TextEntry> texts = InstalledTexts();
+            if (value == gAsLoaded[index] || value < 0 ||
+                static_cast<size_t>(value) >= texts.size())
+                return false;
+            const std::string_view id = texts[static_cast<size_t>(value)].id;
+            WriteSettingText(row.name, std::u16string(id.begin(), id.end()));
+            return true;
+        }
         case SettingKind::Lesson:
             if (!dayWritten) return false;
             [[fallthrough]];
@@ -315,6 +351,12 @@ bool SaveRow(size_t index, bool dayWritten) {
 }  // namespace
 
 std::span<const SettingRow> SettingRows() { return kRows; }
+
+std::string UnknownStoredText() {
+    if (!WasNotTaken("Text")) return {};
+    CheckedPtr<char16_t> text = ReadSettingText("Text");
+    return text ? AsciiText(text.get()) : std::string();
+}
 
 void OutOfMemoryStop() {
     if (gSettingsLoad.state == SettingsLoadState::Loading) {

@@ -25,6 +25,7 @@ enum class SettingKind : uint8_t {
     Coordinate,   // decimal degrees as text within -highest .. highest millionths; get and set
                   // speak millionths, kNoCoordinate for none (stored as empty text)
     ReadMarks,    // the "Read <year>" values of the days read (calendar/study_progress.h)
+    TextName,     // a built text stored by its id; get and set speak its index
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the
@@ -40,6 +41,10 @@ struct SettingRow {
     int32_t (*get)() = nullptr;  // the field, for every kind but the two texts
     void (*set)(int32_t) = nullptr;
 };
+
+// The stored text id the load could not take (no built text has it), for the message that the
+// first text is shown instead; empty when the load took it or none was stored.
+std::string UnknownStoredText();
 
 // Every setting once: the user settings in the order of the save, then the device options in
 // the order of their read.

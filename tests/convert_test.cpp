@@ -346,3 +346,146 @@ TEST(PlanEdition, JoinedLessonsAndTableOfContents) {
 }
 
 }  // namespace
+
+namespace {
+
+// The KJV and the Reina-Valera as their modules give them: Strong's numbers in attributes,
+// added words, divine names, a marker of the module's source format left in its text.
+constexpr std::string_view kOtherTexts =
+    "Genesis 1:1: In the <w savlm=\"strong:H7225\">beginning</w> <w lemma=\"H430\" "
+    "savlm=\"strong:H0430\">God</w> <transChange type=\"added\">was</transChange> "
+    "<w savlm=\"strong:H1254\">created</w> the <divineName><w>LORD</w></divineName>'s "
+    "<divineName><w>Jah</w></divineName> <seg type=\"x-nested\"><divineName>Lord</divineName>"
+    "</seg> \\nd <w>LORD</w></divineName> \xC2\xB6 end.\n"
+    "Genesis 1:2: <w savlm=\"strong:H7225\">EN el principio</w> <w>cri\xC3\xB3</w> "
+    "\xC2\xA1<w>OH</w> <w>Jehov\xC3\xA1</w>! \xC2\xBF<w>Qu\xC3\xA9</w>? "
+    "\xC2\xAB<w>dijo</w>\xC2\xBB.\n";
+
+}  // namespace
+
+TEST(ReadSwordText, OtherModulesKeepTheirWordsWithoutNumbersOrMarkup) {
+    TextStats stats;
+    const std::vector<Verse> verses = ReadSwordText(kOtherTexts, &stats);
+    ASSERT_EQ(verses.size(), 2u);
+    EXPECT_EQ(stats.dropped, 0);
+    ASSERT_EQ(verses[0].blocks.size(), 1u);
+    // A divine name in a word keeps the module's case (Jah); one set bare is in small capitals.
+    EXPECT_EQ(verses[0].blocks[0].text,
+              "In the beginning God was created the LORD's Jah LORD LORD \xB6 end.");
+    ASSERT_EQ(verses[1].blocks.size(), 1u);
+    EXPECT_EQ(verses[1].blocks[0].text,
+              "EN el principio cri\xF3 \xA1OH Jehov\xE1! \xBFQu\xE9? \xAB"
+              "dijo\xBB.");
+}
+
+TEST(AlignVerses, EveryKeyOnceAndNoWordLost) {
+    auto verse = [](int chapter, int number, std::string text) {
+        Verse v{0, chapter, number, false, {}};
+        if (!text.empty()) v.blocks.push_back(VerseBlock{BlockKind::Prose, std::move(text)});
+        return v;
+    };
+    const std::vector<Verse> plan = {verse(1, 1, "a"), verse(1, 2, "b"), verse(1, 3, "c"),
+                                     verse(2, 1, "d"), verse(2, 2, "e")};
+    struct Case {
+        const char* name;
+        std::vector<Verse> text;
+        std::vector<std::string> expected;  // the words of each key of the plan, joined by '|'
+        int empty;
+        int moved;
+    };
+    const Case cases[] = {
+        {"same keys",
+         {verse(1, 1, "A"), verse(1, 2, "B"), verse(1, 3, "C"), verse(2, 1, "D"), verse(2, 2, "E")},
+         {"A", "B", "C", "D", "E"},
+         0,
+         0},
+        // Jonah 1:17 of the English numbering is 2:1 in the Spanish one: the module leaves the
+        // key empty and puts its words at the next.
+        {"key left empty",
+         {verse(1, 1, "A"), verse(1, 2, "B"), verse(1, 3, ""), verse(2, 1, "C D"),
+          verse(2, 2, "E")},
+         {"A", "B", "", "C D", "E"},
+         1,
+         0},
+        {"key missing",
+         {verse(1, 1, "A"), verse(1, 3, "B C"), verse(2, 1, "D"), verse(2, 2, "E")},
+         {"A", "", "B C", "D", "E"},
+         1,
+         0},
+        {"extra keys join the verse before",
+         {verse(1, 1, "A"), verse(1, 2, "B"), verse(1, 3, "C"), verse(1, 4, "C2"), verse(2, 1, "D"),
+          verse(2, 2, "E"), verse(2, 3, "E2")},
+         {"A", "B", "C|C2", "D", "E|E2"},
+         0,
+         2},
+        {"out of order",
+         {verse(2, 2, "E"), verse(1, 1, "A"), verse(2, 1, "D"), verse(1, 2, "B"), verse(1, 3, "C")},
+         {"A", "B", "C", "D", "E"},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        AlignStats stats;
+        const std::vector<Verse> out = AlignVerses(plan, c.text, &stats);
+        ASSERT_EQ(out.size(), plan.size()) << c.name;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(std::tie(out[i].book, out[i].chapter, out[i].verse),
+                      std::tie(plan[i].book, plan[i].chapter, plan[i].verse))
+                << c.name;
+            std::string words;
+            for (const VerseBlock& b : out[i].blocks) words += (words.empty() ? "" : "|") + b.text;
+            EXPECT_EQ(words, c.expected[i]) << c.name << " key " << i;
+        }
+        EXPECT_EQ(stats.empty, c.empty) << c.name;
+        EXPECT_EQ(stats.moved, c.moved) << c.name;
+    }
+}
+
+TEST(RenderEdition, AnotherTextCutAtThePlannedVersesInItsLanguage) {
+    TextStats stats;
+    const std::vector<Verse> planText = ReadSwordText(kFixture, &stats);
+    // The Spanish text has words for Genesis 1:1 and Psalms 2:1 only.
+    const std::string spanish =
+        "Genesis 1:1: <w>EN el principio cri\xC3\xB3 Dios</w>.\n"
+        "Psalms 2:1: \xC2\xBFPor qu\xC3\xA9?\n";
+    AlignStats align;
+    const std::vector<Verse> aligned =
+        AlignVerses(planText, ReadSwordText(spanish, &stats), &align);
+    EXPECT_EQ(align.empty, 3);
+    const std::vector<Paragraph> p =
+        Walk(RenderPortion(aligned, Portion{0, aligned.size()}, SpanishLanguage()));
+    const std::vector<Paragraph> expected = {
+        {0xA2, 0, "G\xE9nesis 1:1\x96Salmos 2:1"},
+        {0xCC, 0, "G\xE9nesis 1"},
+        {0xC1, 0,
+         "Vers\355culos 1\x96"
+         "2"},
+        {0x81, 192, "1 EN el principio cri\xF3 Dios."},
+        {0x81, 192, "2 \x97"},  // a verse without words of its own keeps its number
+        {0xCC, 0, "G\xE9nesis 2"},
+        {0xC1, 0, "Vers\355culo 1"},
+        {0x81, 192, "1 \x97"},
+        {0xC7, 197, ""},
+        {0xCC, 0, "Salmo 1"},
+        {0xC1, 0, "Vers\355culo 1"},
+        {0x81, 192, "1 \x97"},
+        {0xCC, 0, "Salmo 2"},
+        {0xC1, 0, "Vers\355culo 1"},
+        {0x81, 192, "1 \xBFPor qu\xE9?"},
+    };
+    ASSERT_EQ(p.size(), expected.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(p[i].style, expected[i].style) << i;
+        EXPECT_EQ(p[i].text, expected[i].text) << i;
+    }
+
+    // Portions that do not fit the text are refused, not cut short.
+    const Schedule schedule = CommonCycleSchedule();
+    std::vector<Portion> portions(schedule.slots.size(), Portion{0, 1});
+    portions.back() = Portion{0, aligned.size() + 1};
+    EditionSource edition;
+    std::string error;
+    EXPECT_FALSE(RenderEdition(aligned, schedule, portions, SpanishLanguage(), SplitOptions{},
+                               &edition, &error));
+    EXPECT_FALSE(error.empty());
+}

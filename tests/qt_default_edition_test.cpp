@@ -1,8 +1,12 @@
 // The reader as built, with the edition the build carries by default, on a day of a leap cycle:
-// it opens on the day's lesson without a message.
+// it opens on the day's lesson without a message; the texts it carries, chosen on the command
+// line and in Preferences, and a stored choice it does not know.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +19,8 @@
 #include "shell/main_window.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
+#include "textview/navigation.h"
+#include "textview/text_window.h"
 
 namespace {
 
@@ -50,3 +56,126 @@ TEST(DefaultEdition, OpensOnALeapCycleDayWithItsLessonAndNoMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records and closes every message box while it lives.
+struct BoxCloser {
+    BoxCloser() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            texts.push_back(box->text().toStdString());
+            box->done(QMessageBox::Ok);
+        });
+        timer.start();
+    }
+    std::vector<std::string> texts;
+    QTimer timer;
+};
+
+bool ShowsText(const char* words) {
+    if (!gReader.view || !gReader.view->text) return false;
+    const std::string shown(reinterpret_cast<const char*>(gReader.view->text.data()),
+                            gReader.view->text.size);
+    return shown.find(words) != std::string::npos;
+}
+
+QString HiveText(const ProgramHome& home) {
+    QFile f(home.hive);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+// --text opens a text; Preferences switches on the same day and verse, Escape switches back, OK
+// keeps the choice for the hive.
+TEST(DefaultEdition, TheTextFromTheCommandLineAndFromPreferences) {
+    ProgramHome home;
+    ASSERT_NO_FATAL_FAILURE(home.Make());
+    InstallEditionResources();
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    BoxCloser boxes;
+    ASSERT_EQ(StartDayleaf(u"--text rv1909"), -1);
+    DayleafWindow* w = gReader.mainWindow.window;
+    ASSERT_NE(w, nullptr);
+    w->resize(400, 320);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(gReader.settings.text, 2);
+    EXPECT_TRUE(ShowsText("G\xE9nesis 42"));
+    // Down to a verse further in.
+    for (int i = 0; i < 12; ++i) QTest::keyClick(w, Qt::Key_Down);
+    const ReadingPlace place = PlaceOfOffset(gReader.view->text.span(), TopAnchor(*gReader.view));
+    ASSERT_GT(place.verse, 1);
+
+    const auto choose = [&](int index, bool ok) {
+        bool found = false, shownWhileOpen = false;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            found = true;
+            dialog->findChild<QComboBox*>("Text")->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+            shownWhileOpen = gReader.settings.text == index;
+            if (ok) {
+                dialog->accept();
+            } else {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        QTest::keyClick(w, Qt::Key_Comma, Qt::ControlModifier);
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(shownWhileOpen);
+    };
+    choose(1, false);
+    EXPECT_EQ(gReader.settings.text, 2) << "Escape puts the text back";
+    EXPECT_TRUE(ShowsText("G\xE9nesis 42"));
+    choose(1, true);
+    EXPECT_EQ(gReader.settings.text, 1);
+    EXPECT_TRUE(ShowsText("corn in Egypt"));
+    EXPECT_EQ(gReader.day.lessonId, 0x1A08);
+    const ReadingPlace after = PlaceOfOffset(gReader.view->text.span(), TopAnchor(*gReader.view));
+    EXPECT_EQ(after.heading, place.heading);
+    EXPECT_EQ(after.verse, place.verse);
+    EXPECT_TRUE(boxes.texts.empty());
+
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    FinishDayleaf();
+    EXPECT_TRUE(HiveText(home).contains("\"Text\"=\"kjv\"")) << HiveText(home).toStdString();
+    SetFixedLocalDate(std::nullopt);
+}
+
+// A stored id this build does not know: the first text is shown, the user is told, and the id
+// stays stored.
+TEST(DefaultEdition, AnUnknownStoredTextFallsBackToTheWebAndSaysSo) {
+    ProgramHome home;
+    ASSERT_NO_FATAL_FAILURE(home.Make());
+    {
+        QFile f(home.hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Text\"=\"vulgate\"\n");
+    }
+    InstallEditionResources();
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    BoxCloser boxes;
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = gReader.mainWindow.window;
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 50 && boxes.texts.empty(); ++i) QTest::qWait(20);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("vulgate"), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("World English Bible"), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(gReader.settings.text, 0);
+    EXPECT_TRUE(ShowsText("Now Jacob saw that there was grain in Egypt"));
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    FinishDayleaf();
+    EXPECT_TRUE(HiveText(home).contains("\"Text\"=\"vulgate\"")) << HiveText(home).toStdString();
+    SetFixedLocalDate(std::nullopt);
+}

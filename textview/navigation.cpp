@@ -1,14 +1,18 @@
 // Day navigation: the one road from a new day to its lesson on screen.
 #include "textview/navigation.h"
 
+#include <algorithm>
+
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
+#include "resources/texts.h"
 #include "settings/settings_model.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
+#include "textview/view_draw.h"
 
 void GoToDay(WindowHost& window, FixedDay target) {
     const FixedDay previous = gCurrentDay.fixedDay;
@@ -66,4 +70,86 @@ bool FollowTheClock(WindowHost& window) {
     if (!ClockHasMovedOn()) return false;
     GoToDay(window, 0);
     return true;
+}
+
+namespace {
+
+// The shipped lessons' chapter heading and verse paragraph (its number as label, label class 3).
+constexpr uint8_t kHeadingStyle = 0xCC;
+constexpr uint8_t kVerseMeasure = 192;
+
+// The verse number a paragraph begins with; 0 for any other paragraph.
+int VerseNumber(std::span<const uint8_t> text, const Paragraph& p) {
+    if (p.measure != kVerseMeasure) return 0;
+    int number = 0;
+    uint32_t i = 0;
+    for (; i < p.textLength && i < 4; ++i) {
+        const uint8_t c = text[p.textOffset + i];
+        if (c < '0' || c > '9') break;
+        number = number * 10 + (c - '0');
+    }
+    return i > 0 && i < p.textLength && text[p.textOffset + i] == ' ' ? number : 0;
+}
+
+}  // namespace
+
+ReadingPlace PlaceOfOffset(std::span<const uint8_t> text, uint32_t offset) {
+    ReadingPlace place;
+    ParagraphWalk walk(text);
+    Paragraph p{};
+    while (walk.Next(&p) && p.offset <= offset) {
+        if (p.style == kHeadingStyle) {
+            ++place.heading;
+            place.verse = 0;
+        } else if (const int verse = VerseNumber(text, p); verse > 0 && place.heading >= 0) {
+            place.verse = verse;
+        }
+    }
+    return place;
+}
+
+uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place) {
+    ParagraphWalk walk(text);
+    Paragraph p{};
+    int heading = -1;
+    uint32_t found = 0;
+    while (walk.Next(&p)) {
+        if (p.style == kHeadingStyle) {
+            if (heading == place.heading) break;  // the verse is not under its heading
+            ++heading;
+            if (heading == place.heading) found = p.textOffset;
+        } else if (heading == place.heading && place.verse > 0 &&
+                   VerseNumber(text, p) == place.verse) {
+            return p.textOffset;
+        }
+    }
+    return found;
+}
+
+int SwitchText(WindowHost& window, int index) {
+    const int previous = gSettings.text;
+    if (!ShowTextTables(index)) return -1;
+    LessonText text;
+    if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
+    if (!text) {
+        ShowTextTables(previous);
+        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        return 1;
+    }
+    gSettings.text = index;
+    if (LessonView* view = gLessonView.get()) {
+        ReadingPlace place;
+        const bool wasShown = view->text && view->lineCount > 0;
+        if (wasShown) place = PlaceOfOffset(view->text.span(), TopAnchor(*view));
+        const uint32_t offset = OffsetOfPlace(text.span(), place);
+        LayoutText(view, &text, true);
+        view->topRow = 0;
+        if (wasShown && offset > 0) {
+            view->topRow =
+                std::min(RowOfOffset(*view, static_cast<uint16_t>(offset)), view->maxTopRow);
+        }
+    }
+    RepaintAll(&window);
+    RefreshBookmarkCheck();
+    return 0;
 }

@@ -3,6 +3,9 @@
 // is told.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "platform/types.h"
 
 class WindowHost;
@@ -22,6 +25,25 @@ void GoToLesson(WindowHost& window, LessonId id);
 
 // The fixed day GoToLesson goes to for `id` from the Hebrew date `from`.
 FixedDay LessonTargetDay(LessonId id, HebrewDate from);
+
+// Where a reader is in a lesson, in terms every text of the lesson shares (all are cut at the
+// same verses): the chapter heading counted from the lesson's start (-1: before the first) and
+// the verse under it (0: the heading itself).
+struct ReadingPlace {
+    int heading = -1;
+    int verse = 0;
+};
+// The place of the paragraph holding text offset `offset`.
+ReadingPlace PlaceOfOffset(std::span<const uint8_t> text, uint32_t offset);
+// The offset of the first text byte of the paragraph of `place`: the verse, else its heading,
+// else 0.
+uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place);
+
+// Shows the built text `index` (see resources/texts.h) on the same day, at the same verse, and
+// makes it the settings' text. 0 when shown; -1 (nothing changed) when there is no such text;
+// 1 when its lesson of the day cannot be loaded: the text shown before comes back and the
+// lesson message is shown.
+int SwitchText(WindowHost& window, int index);
 
 // Whether the reader follows the clock to a new day now: no day was chosen, the clock's date is
 // no longer the current day, and the edition carries the new day's cycle (a day it does not

@@ -8,6 +8,7 @@
 #include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
+#include "resources/texts.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
@@ -121,6 +122,16 @@ std::string SettingText(const SettingRow& setting) {
             if (setting.get() == kNoCoordinate) return "(from the time zone)";
             return CoordinateText(setting.get());
         case SettingKind::ReadMarks: return ReadMarksText();
+        case SettingKind::TextName: {
+            const std::span<const TextEntry> texts = InstalledTexts();
+            const auto at = static_cast<size_t>(setting.get());
+            if (at >= texts.size()) return std::to_string(setting.get());
+            std::string shown =
+                std::string(texts[at].id) + " (" + std::string(texts[at].name) + ")";
+            const std::string unknown = UnknownStoredText();
+            if (!unknown.empty()) shown += "; the stored \"" + unknown + "\" is no built text";
+            return shown;
+        }
         case SettingKind::Number:
             if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
             if (setting.name == "RemindAt") return ReminderText(setting.get());

@@ -21,3 +21,7 @@ int RunSunCommand(std::span<const std::string_view> args);
 int RunProgressCommand(std::span<const std::string_view> args);  // 1: the cycle cannot be read
 int RunMarkCommand(std::span<const std::string_view> args);      // 1: the reader runs, or not saved
 int RunRemindCommand(std::span<const std::string_view> args);    // 1: no notification service
+int RunTextsCommand(std::span<const std::string_view> args);
+// The global --text ID: shows that built text (after the edition is installed). False, with a
+// message listing the ids, for an unknown one.
+bool SelectCliText(std::string_view id);

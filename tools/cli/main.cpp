@@ -32,18 +32,21 @@ constexpr CliCommand kCommands[] = {
     {"mark", "mark [--unread] DATE...  marks days read (or unread)", RunMarkCommand},
     {"remind", "remind                  a desktop notification when today's lesson is unread",
      RunRemindCommand},
+    {"texts", "texts                   the built texts: id, name, language, licence, source",
+     RunTextsCommand},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: dayleaf-cli COMMAND [ARGS] | --version\n"
+                 "Usage: dayleaf-cli [--text ID] COMMAND [ARGS] | --version\n"
                  "The lesson of the day from the built-in edition, on the terminal.\n\n"
                  "Commands:\n");
     for (const CliCommand& c : kCommands) {
         std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
     }
     std::fprintf(out,
-                 "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today;\n"
+                 "\n--text ID reads another built text (web, the default; see texts).\n"
+                 "DAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today;\n"
                  "DAYLEAF_TODAY=YYYY-MM-DDTHH:MM[:SS] starts the clock at that local time.\n");
 }
 
@@ -60,6 +63,16 @@ int main(int argc, char** argv) {
                     EditionNameAscii(BuiltEditionKind()).data());
         return 0;
     }
+    // The one global option: the text, before the command.
+    std::string_view text;
+    if (!args.empty() && (args[0] == "--text" || args[0].starts_with("--text="))) {
+        if (args[0] == "--text" && args.size() < 2) {
+            std::fprintf(stderr, "dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n");
+            return 2;
+        }
+        text = args[0] == "--text" ? args[1] : args[0].substr(7);
+        args.erase(args.begin(), args.begin() + (args[0] == "--text" ? 2 : 1));
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
@@ -73,6 +86,7 @@ int main(int argc, char** argv) {
             InstallRegistry(&hive);
             LoadDayRule();
             InstallRegistry(nullptr);
+            if (!text.empty() && !SelectCliText(text)) return 2;
             return c.run(std::span<const std::string_view>(args).subspan(1));
         }
     }

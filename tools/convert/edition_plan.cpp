@@ -60,22 +60,22 @@ bool IsSingleChapterBook(std::span<const Verse> verses, size_t i) {
     return true;
 }
 
-std::string ChapterHeading(std::span<const Verse> verses, size_t i) {
-    const Book& book = HebrewBooks()[verses[i].book];
-    if (IsSingleChapterBook(verses, i)) return std::string(book.title);
-    return std::string(book.chapterWord) + " " + std::to_string(verses[i].chapter);
+std::string ChapterHeading(std::span<const Verse> verses, size_t i, const TextLanguage& words) {
+    const size_t book = static_cast<size_t>(verses[i].book);
+    if (IsSingleChapterBook(verses, i)) return std::string(words.titles[book]);
+    return std::string(words.chapterWords[book]) + " " + std::to_string(verses[i].chapter);
 }
 
-std::string VerseRange(int first, int last) {
-    if (first == last) return "Verse " + std::to_string(first);
-    return "Verses " + std::to_string(first) + kEnDash + std::to_string(last);
+std::string VerseRange(int first, int last, const TextLanguage& words) {
+    if (first == last) return std::string(words.verse) + " " + std::to_string(first);
+    return std::string(words.verses) + " " + std::to_string(first) + kEnDash + std::to_string(last);
 }
 
-std::string PortionRange(const Verse& a, const Verse& b) {
-    std::string out = std::string(HebrewBooks()[a.book].title) + " " + std::to_string(a.chapter) +
-                      ":" + std::to_string(a.verse) + kEnDash;
+std::string PortionRange(const Verse& a, const Verse& b, const TextLanguage& words) {
+    std::string out = std::string(words.titles[static_cast<size_t>(a.book)]) + " " +
+                      std::to_string(a.chapter) + ":" + std::to_string(a.verse) + kEnDash;
     if (b.book != a.book) {
-        out += std::string(HebrewBooks()[b.book].title) + " ";
+        out += std::string(words.titles[static_cast<size_t>(b.book)]) + " ";
     } else if (b.chapter == a.chapter) {
         return out + std::to_string(b.verse);
     }
@@ -96,6 +96,12 @@ bool IsLine(BlockKind kind) {
 // A verse: its number as the label of the first paragraph, further lines as continuations. The
 // lines of a poem keep together; the blank row comes after the verse's last line.
 void RenderVerse(const Verse& v, LessonBuilder& b) {
+    // A verse the text leaves empty keeps its number, so every text shows the same verses; its
+    // words stand in a neighbouring verse, where the module put them.
+    if (v.blocks.empty()) {
+        b.Add(kStyleBody, kMeasureVerse, std::to_string(v.verse) + " \x97");
+        return;
+    }
     bool labelled = false;
     for (size_t i = 0; i < v.blocks.size(); ++i) {
         const VerseBlock& block = v.blocks[i];
@@ -181,7 +187,7 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<cons
     std::vector<size_t> size(n), prefix(n + 1, 0), header(n, 0);
     for (size_t i = 0; i < n; ++i) {
         size[i] = VerseSize(verses[i]);
-        header[i] = 2 + ChapterHeading(verses, i).size() + 1 + 2 + 15 + 1;
+        header[i] = 2 + ChapterHeading(verses, i, EnglishLanguage()).size() + 1 + 2 + 15 + 1;
         prefix[i + 1] = prefix[i] + size[i] + (StartsChapter(verses, i) ? header[i] + 3 : 0);
     }
     constexpr size_t kTopLine = 40;
@@ -254,7 +260,8 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, size_t count,
 namespace {
 
 // A portion's chapter headings and verses: its lesson without the range line.
-void RenderPortionText(std::span<const Verse> verses, const Portion& portion, LessonBuilder& b) {
+void RenderPortionText(std::span<const Verse> verses, const Portion& portion,
+                       const TextLanguage& words, LessonBuilder& b) {
     for (size_t i = portion.first; i < portion.end; ++i) {
         const Verse& v = verses[i];
         if (i == portion.first || StartsChapter(verses, i)) {
@@ -262,8 +269,8 @@ void RenderPortionText(std::span<const Verse> verses, const Portion& portion, Le
                 b.Add(kStyleRule, kMeasureRule, "");
             size_t last = i;
             while (last + 1 < portion.end && !StartsChapter(verses, last + 1)) ++last;
-            b.Add(kStyleHeading, 0, ChapterHeading(verses, i));
-            b.Add(kStyleCentred, 0, VerseRange(v.verse, verses[last].verse));
+            b.Add(kStyleHeading, 0, ChapterHeading(verses, i, words));
+            b.Add(kStyleCentred, 0, VerseRange(v.verse, verses[last].verse, words));
         }
         RenderVerse(v, b);
     }
@@ -275,22 +282,23 @@ bool IsPortionOf(std::span<const Verse> verses, const Portion& portion) {
 
 }  // namespace
 
-std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion) {
+std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion,
+                                   const TextLanguage& words) {
     LessonBuilder b;
     if (!IsPortionOf(verses, portion)) return b.Finish();
-    b.Add(kStyleSmallRight, 0, PortionRange(verses[portion.first], verses[portion.end - 1]));
-    RenderPortionText(verses, portion, b);
+    b.Add(kStyleSmallRight, 0, PortionRange(verses[portion.first], verses[portion.end - 1], words));
+    RenderPortionText(verses, portion, words, b);
     return b.Finish();
 }
 
 std::vector<uint8_t> RenderJoinedPortions(std::span<const Verse> verses, const Portion& first,
-                                          const Portion& second) {
+                                          const Portion& second, const TextLanguage& words) {
     LessonBuilder b;
     if (!IsPortionOf(verses, first) || !IsPortionOf(verses, second)) return b.Finish();
     // One range line for the whole lesson, as for any other.
-    b.Add(kStyleSmallRight, 0, PortionRange(verses[first.first], verses[second.end - 1]));
-    RenderPortionText(verses, first, b);
-    RenderPortionText(verses, second, b);
+    b.Add(kStyleSmallRight, 0, PortionRange(verses[first.first], verses[second.end - 1], words));
+    RenderPortionText(verses, first, words, b);
+    RenderPortionText(verses, second, words, b);
     return b.Finish();
 }
 
@@ -313,14 +321,27 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
                  std::to_string(options.maxLessonBytes) + " bytes each";
         return false;
     }
+    return RenderEdition(verses, schedule, plan->portions, EnglishLanguage(), options,
+                         &plan->edition, error);
+}
+
+bool RenderEdition(std::span<const Verse> verses, const Schedule& schedule,
+                   std::span<const Portion> portions, const TextLanguage& words,
+                   const SplitOptions& options, EditionSource* edition, std::string* error) {
+    const size_t count = schedule.slots.size();
+    if (portions.size() != count || (count > 0 && portions.back().end > verses.size())) {
+        *error = "the portions do not fit the text (" + std::to_string(verses.size()) + " verses)";
+        return false;
+    }
     std::map<LessonId, std::vector<uint8_t>> lessons;
     std::map<LessonId, Portion> portionOf;
     for (size_t k = 0; k < count; ++k) {
-        lessons[schedule.slots[k]] = RenderPortion(verses, plan->portions[k]);
-        portionOf[schedule.slots[k]] = plan->portions[k];
+        lessons[schedule.slots[k]] = RenderPortion(verses, portions[k], words);
+        portionOf[schedule.slots[k]] = portions[k];
     }
     for (const Schedule::Joined& j : schedule.joined) {
-        lessons[j.id] = RenderJoinedPortions(verses, portionOf[j.first], portionOf[j.second]);
+        lessons[j.id] =
+            RenderJoinedPortions(verses, portionOf[j.first], portionOf[j.second], words);
     }
     for (auto& [id, bytes] : lessons) {
         if (bytes.size() > options.maxLessonBytes) {
@@ -328,7 +349,7 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
                      " bytes, over " + std::to_string(options.maxLessonBytes);
             return false;
         }
-        plan->edition.lessons.push_back(SourceLesson{id, std::move(bytes), {}});
+        edition->lessons.push_back(SourceLesson{id, std::move(bytes), {}});
     }
 
     // The table of contents: the parts, the groups and the books as branches, and under its
@@ -339,7 +360,7 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
     };
     std::vector<Entry> entries;
     for (size_t k = 0; k < count; ++k) {
-        entries.push_back(Entry{schedule.slots[k], plan->portions[k]});
+        entries.push_back(Entry{schedule.slots[k], portions[k]});
         for (const Schedule::Joined& j : schedule.joined) {
             // A joined lesson comes after the second of its days, as it does in the calendar.
             if (j.second != schedule.slots[k]) continue;
@@ -355,21 +376,18 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
         records.push_back(IndexRecord{branchValue--, level == 1 ? uint8_t{0x8C} : uint8_t{0x01},
                                       level, std::string(label)});
     };
-    static constexpr std::string_view kDivisionNames[] = {"Torah", "Prophets", "Writings"};
-    static constexpr std::string_view kGroupNames[] = {"", "Former Prophets", "Latter Prophets",
-                                                       "The Twelve", "Five Scrolls"};
     const std::span<const Book> books = HebrewBooks();
     size_t next = 0;
     for (size_t b = 0; b < books.size(); ++b) {
         const Book& book = books[b];
         if (b == 0 || book.division != books[b - 1].division) {
-            branch(1, kDivisionNames[static_cast<int>(book.division)]);
+            branch(1, words.divisions[static_cast<size_t>(book.division)]);
         }
         if (book.group != BookGroup::None && (b == 0 || book.group != books[b - 1].group)) {
-            branch(2, kGroupNames[static_cast<int>(book.group)]);
+            branch(2, words.groups[static_cast<size_t>(book.group)]);
         }
         const uint8_t level = book.group == BookGroup::None ? 2 : 3;
-        branch(level, book.title);
+        branch(level, words.titles[b]);
         // The lessons that begin in this book; a joined lesson that begins in an earlier one
         // stays beside its second day.
         while (next < entries.size() &&
@@ -380,7 +398,7 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
             const Verse& last = verses[e.portion.end - 1];
             std::string label = first.book == static_cast<int>(b) && last.book == first.book
                                     ? ChapterSpan(first, last)
-                                    : PortionRange(first, last);
+                                    : PortionRange(first, last, words);
             records.push_back(IndexRecord{static_cast<uint16_t>(kIndexLessonBit | e.id), 0x01,
                                           static_cast<uint8_t>(level + 1), std::move(label)});
         }
@@ -411,7 +429,7 @@ bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
             return false;
         }
     }
-    plan->edition.hasIndex = true;
-    plan->edition.index = WriteIndex(records);
+    edition->hasIndex = true;
+    edition->index = WriteIndex(records);
     return true;
 }

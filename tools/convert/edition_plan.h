@@ -51,12 +51,14 @@ std::vector<Portion> SplitPortions(std::span<const Verse> verses, size_t count,
 std::vector<Portion> SplitPortions(std::span<const Verse> verses, std::span<const size_t> limits);
 
 // The decoded lesson bytes (paragraphs, end byte and tail) of one portion.
-std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion);
+std::vector<uint8_t> RenderPortion(std::span<const Verse> verses, const Portion& portion,
+                                   const TextLanguage& words = EnglishLanguage());
 
 // A joined lesson: one range line from the start of `first` to the end of `second` (the portion
 // that follows it), then the chapter headings and verses of both as their own lessons show them.
 std::vector<uint8_t> RenderJoinedPortions(std::span<const Verse> verses, const Portion& first,
-                                          const Portion& second);
+                                          const Portion& second,
+                                          const TextLanguage& words = EnglishLanguage());
 
 struct EditionPlan {
     EditionSource edition;          // lessons and index
@@ -64,6 +66,13 @@ struct EditionPlan {
     std::vector<std::string> warnings;
 };
 
-// Everything together. On failure returns false with *error set.
+// Everything together, labelled in English. On failure returns false with *error set.
 bool PlanEdition(std::span<const Verse> verses, const Schedule& schedule,
                  const SplitOptions& options, EditionPlan* plan, std::string* error);
+
+// The lessons and the index of a text cut into `portions` (one per slot of `schedule`, planned
+// from another text whose keys `verses` shares, see AlignVerses), labelled in `words`. On failure
+// (portions that do not fit the verses, a lesson or label too large) returns false with *error.
+bool RenderEdition(std::span<const Verse> verses, const Schedule& schedule,
+                   std::span<const Portion> portions, const TextLanguage& words,
+                   const SplitOptions& options, EditionSource* edition, std::string* error);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/windows1252.h"
 #include "tools/pack/edition_source.h"
@@ -55,6 +56,60 @@ constexpr Book kBooks[] = {
     {"I Chronicles", "1 Chronicles", "1 Chronicles", Writings, None},
     {"II Chronicles", "2 Chronicles", "2 Chronicles", Writings, None},
 };
+
+constexpr std::string_view kEnglishTitles[] = {
+    "Genesis",   "Exodus",       "Leviticus",    "Numbers",  "Deuteronomy", "Joshua",
+    "Judges",    "1 Samuel",     "2 Samuel",     "1 Kings",  "2 Kings",     "Isaiah",
+    "Jeremiah",  "Ezekiel",      "Hosea",        "Joel",     "Amos",        "Obadiah",
+    "Jonah",     "Micah",        "Nahum",        "Habakkuk", "Zephaniah",   "Haggai",
+    "Zechariah", "Malachi",      "Psalms",       "Proverbs", "Job",         "Song of Solomon",
+    "Ruth",      "Lamentations", "Ecclesiastes", "Esther",   "Daniel",      "Ezra",
+    "Nehemiah",  "1 Chronicles", "2 Chronicles",
+};
+constexpr std::string_view kEnglishChapterWords[] = {
+    "Genesis",   "Exodus",       "Leviticus",    "Numbers",  "Deuteronomy", "Joshua",
+    "Judges",    "1 Samuel",     "2 Samuel",     "1 Kings",  "2 Kings",     "Isaiah",
+    "Jeremiah",  "Ezekiel",      "Hosea",        "Joel",     "Amos",        "Obadiah",
+    "Jonah",     "Micah",        "Nahum",        "Habakkuk", "Zephaniah",   "Haggai",
+    "Zechariah", "Malachi",      "Psalm",        "Proverbs", "Job",         "Song of Solomon",
+    "Ruth",      "Lamentations", "Ecclesiastes", "Esther",   "Daniel",      "Ezra",
+    "Nehemiah",  "1 Chronicles", "2 Chronicles",
+};
+constexpr std::string_view kEnglishDivisions[] = {"Torah", "Prophets", "Writings"};
+constexpr std::string_view kEnglishGroups[] = {"", "Former Prophets", "Latter Prophets",
+                                               "The Twelve", "Five Scrolls"};
+// The names of the Reina-Valera's own title pages; "Cantares" keeps the longest index label
+// ("Cantares 8:14\x96Isa\xEDas 66:24") short.
+constexpr std::string_view kSpanishTitles[] = {
+    "G\351nesis",  "\311xodo",      "Lev\355tico",    "N\372meros", "Deuteronomio", "Josu\351",
+    "Jueces",      "1 Samuel",      "2 Samuel",       "1 Reyes",    "2 Reyes",      "Isa\355as",
+    "Jerem\355as", "Ezequiel",      "Oseas",          "Joel",       "Am\363s",      "Abd\355as",
+    "Jon\341s",    "Miqueas",       "Nahum",          "Habacuc",    "Sofon\355as",  "Hageo",
+    "Zacar\355as", "Malaqu\355as",  "Salmos",         "Proverbios", "Job",          "Cantares",
+    "Rut",         "Lamentaciones", "Eclesiast\351s", "Ester",      "Daniel",       "Esdras",
+    "Nehem\355as", "1 Cr\363nicas", "2 Cr\363nicas",
+};
+constexpr std::string_view kSpanishChapterWords[] = {
+    "G\351nesis",  "\311xodo",      "Lev\355tico",    "N\372meros", "Deuteronomio", "Josu\351",
+    "Jueces",      "1 Samuel",      "2 Samuel",       "1 Reyes",    "2 Reyes",      "Isa\355as",
+    "Jerem\355as", "Ezequiel",      "Oseas",          "Joel",       "Am\363s",      "Abd\355as",
+    "Jon\341s",    "Miqueas",       "Nahum",          "Habacuc",    "Sofon\355as",  "Hageo",
+    "Zacar\355as", "Malaqu\355as",  "Salmo",          "Proverbios", "Job",          "Cantares",
+    "Rut",         "Lamentaciones", "Eclesiast\351s", "Ester",      "Daniel",       "Esdras",
+    "Nehem\355as", "1 Cr\363nicas", "2 Cr\363nicas",
+};
+constexpr std::string_view kSpanishDivisions[] = {"La Ley", "Los Profetas", "Los Escritos"};
+constexpr std::string_view kSpanishGroups[] = {"", "Profetas anteriores", "Profetas posteriores",
+                                               "Los Doce", "Los cinco rollos"};
+
+constexpr TextLanguage kEnglish{
+    kEnglishTitles, kEnglishChapterWords, kEnglishDivisions, kEnglishGroups, "Verse", "Verses"};
+constexpr TextLanguage kSpanish{kSpanishTitles, kSpanishChapterWords, kSpanishDivisions,
+                                kSpanishGroups, "Vers\355culo",       "Vers\355culos"};
+static_assert(std::size(kEnglishTitles) == std::size(kBooks) &&
+              std::size(kEnglishChapterWords) == std::size(kBooks) &&
+              std::size(kSpanishTitles) == std::size(kBooks) &&
+              std::size(kSpanishChapterWords) == std::size(kBooks));
 
 // Characters without a Windows-1252 byte that still have a fair spelling.
 struct Spelling {
@@ -184,6 +239,23 @@ std::string Tidy(std::string_view s) {
     return out;
 }
 
+// Drops markers of the module's source format left in its text ("\\nd " before a divine name).
+std::string DropMarkers(std::string s) {
+    size_t at = 0;
+    while ((at = s.find('\\', at)) != std::string::npos) {
+        size_t end = at + 1;
+        while (end < s.size() && s[end] >= 'a' && s[end] <= 'z') ++end;
+        if (end == at + 1) {
+            ++at;
+            continue;
+        }
+        if (end < s.size() && s[end] == '*') ++end;
+        if (end < s.size() && s[end] == ' ') ++end;
+        s.erase(at, end - at);
+    }
+    return s;
+}
+
 struct VerseParser {
     VerseParser(Verse* v, int* droppedCount) : verse(v), dropped(droppedCount) {}
 
@@ -194,6 +266,8 @@ struct VerseParser {
     std::string pending;                 // UTF-8 text of the block under way
     bool emitted = false;                // a block has been added
     int skipDepth = 0;                   // inside a note
+    int nameDepth = 0;                   // inside a divine name
+    bool nameInWord = false;             // the divine name is a word of the module's own case
 
     void Flush() {
         std::string text = Tidy(ToCp1252(pending, dropped));
@@ -222,7 +296,13 @@ struct VerseParser {
             return;
         }
         if (skipDepth > 0) return;
+        if (name == "divineName") {
+            if (!empty) nameDepth += closing ? (nameDepth > 0 ? -1 : 0) : 1;
+            if (nameDepth == 0) nameInWord = false;
+            return;
+        }
         if (name == "w") {
+            if (!closing && nameDepth > 0) nameInWord = true;
             // The module joins some words with no space between them: "God</w><w>created",
             // "Yahweh,<w>Yahweh".
             if (closing && following.starts_with("<w")) {
@@ -284,7 +364,22 @@ struct VerseParser {
             }
             size_t next = markup.find('<', i);
             if (next == std::string_view::npos) next = markup.size();
-            if (skipDepth == 0) pending += DecodeEntities(markup.substr(i, next - i));
+            if (skipDepth == 0) {
+                std::string words = DropMarkers(DecodeEntities(markup.substr(i, next - i)));
+                // A divine name outside a word is set in small capitals ("Lord" for LORD), as
+                // the module's own plain rendering shows; an ending after an apostrophe keeps
+                // its case ("LORD\xE2\x80\x99s").
+                if (nameDepth > 0 && !nameInWord) {
+                    bool ending = false;
+                    for (size_t k = 0; k < words.size(); ++k) {
+                        char& c = words[k];
+                        if (c == ' ') ending = false;
+                        if (c == '\'' || words.compare(k, 3, "\xE2\x80\x99") == 0) ending = true;
+                        if (!ending && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                    }
+                }
+                pending += words;
+            }
             i = next;
         }
         Switch(BlockKind::Prose);
@@ -332,6 +427,43 @@ int FindKey(std::string_view line, size_t* keyStart, size_t* textStart, int* cha
 }  // namespace
 
 std::span<const Book> HebrewBooks() { return kBooks; }
+
+const TextLanguage& EnglishLanguage() { return kEnglish; }
+const TextLanguage& SpanishLanguage() { return kSpanish; }
+
+const TextLanguage* FindLanguage(std::string_view name) {
+    if (name == "en") return &kEnglish;
+    if (name == "es") return &kSpanish;
+    return nullptr;
+}
+
+std::vector<Verse> AlignVerses(std::span<const Verse> plan, std::vector<Verse> text,
+                               AlignStats* stats) {
+    auto before = [](const Verse& a, const Verse& b) {
+        return std::tie(a.book, a.chapter, a.verse) < std::tie(b.book, b.chapter, b.verse);
+    };
+    // Both lists are in book order; a verse of the text goes to the last key of `plan` at or
+    // before its own.
+    std::stable_sort(text.begin(), text.end(), before);
+    std::vector<Verse> out;
+    out.reserve(plan.size());
+    for (const Verse& key : plan) out.push_back(Verse{key.book, key.chapter, key.verse, false, {}});
+    size_t at = 0;
+    for (Verse& v : text) {
+        while (at + 1 < out.size() && !before(v, out[at + 1])) ++at;
+        Verse& into = out[at];
+        const bool same = into.book == v.book && into.chapter == v.chapter && into.verse == v.verse;
+        if (!same) {
+            if (v.blocks.empty()) continue;
+            ++stats->moved;
+        } else if (into.blocks.empty()) {
+            into.paragraphStart = v.paragraphStart;
+        }
+        for (VerseBlock& b : v.blocks) into.blocks.push_back(std::move(b));
+    }
+    for (const Verse& v : out) stats->empty += v.blocks.empty() ? 1 : 0;
+    return out;
+}
 
 std::string ToCp1252(std::string_view utf8, int* dropped) {
     std::string out;

@@ -22,6 +22,21 @@ struct Book {
 // The 39 books in the order of the Hebrew Scriptures (Torah, Prophets, Writings).
 std::span<const Book> HebrewBooks();
 
+// The words a text's lessons and index are labelled with, as Windows-1252 bytes: book titles and
+// chapter words in the order of HebrewBooks(), the parts and groups of the index.
+struct TextLanguage {
+    std::span<const std::string_view> titles;        // "1 Samuel", "G\xE9nesis"
+    std::span<const std::string_view> chapterWords;  // "Psalm" for Psalms, else the title
+    std::span<const std::string_view> divisions;     // Torah, Prophets, Writings
+    std::span<const std::string_view> groups;        // by BookGroup; None is empty
+    std::string_view verse;                          // "Verse 1"
+    std::string_view verses;                         // "Verses 1\x9631"
+};
+const TextLanguage& EnglishLanguage();
+const TextLanguage& SpanishLanguage();
+// "en" or "es"; null for another name.
+const TextLanguage* FindLanguage(std::string_view name);
+
 enum class BlockKind : uint8_t {
     Prose,    // running text
     Line1,    // a poetry line
@@ -52,6 +67,17 @@ struct TextStats {
 // Reads diatheke "-f internal" output: one verse a line, "<preverse>Book C:V: <text>". Verses
 // come back in Hebrew book order. Lines without a verse key are ignored.
 std::vector<Verse> ReadSwordText(std::string_view text, TextStats* stats);
+
+// Verses of another text lined up with the keys of `plan` (the text the portions were planned
+// from): one verse per key of `plan`, in its order. A key the text lacks or leaves empty comes
+// back empty (its words stand in a neighbouring verse of the module); a verse of the text whose
+// key `plan` lacks is added to the verse before it, so no words are lost or repeated.
+struct AlignStats {
+    int empty = 0;  // keys of `plan` without words in the text
+    int moved = 0;  // verses of the text added to the verse before them
+};
+std::vector<Verse> AlignVerses(std::span<const Verse> plan, std::vector<Verse> text,
+                               AlignStats* stats);
 
 // The 8-bit text of a UTF-8 run: typographic punctuation becomes its Windows-1252 byte, a few
 // characters are spelled out, the rest is dropped (counted in *dropped).
