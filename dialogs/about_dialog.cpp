@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The About box with its picture and link to the maker's web site, the update check, and the
 // hand-over of an address to the desktop's browser.
 #include <QDialog>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The About box's texts and link font, and the update address.
 #include "dialogs/about_logic.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf: the reader's entry point.
 #include <QApplication>
 #include <cstdio>

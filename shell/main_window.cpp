@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window and the program's start-up, event handling and shutdown on Qt.
 #include "shell/main_window.h"
 

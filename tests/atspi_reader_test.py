@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 """A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
 lesson from the main window's text, presses "Next Day" through its action and reads the next
 lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf. Exit 77 (skipped) without an X server."""

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The font dialog's lists and what OK stores; the About box's update address and link font.
 #include <gtest/gtest.h>
 

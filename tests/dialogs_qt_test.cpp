@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The dialogs on the offscreen platform, opened from the main window's commands: a day tapped in
 // the calendar, a lesson chosen in the section index, a face and height picked in the font
 // dialog, two searches and a refused character, the About box's link and the update check.

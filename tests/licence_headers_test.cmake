@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # The licence header check on a small tree: the files without the header are named and the check
 # fails; after scripts/spdx has run, each has it at its top (below a "#!" line or a man page's
 # title line) and the check passes. Data and documents are left alone.

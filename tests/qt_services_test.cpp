@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The Qt platform services as the desktop sees them: what the browser launch hands to the
 // desktop's launcher program.
 #include "platform/qt/qt_services.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli search: every lesson holding a piece of text, in study-year order, with the next
 // day it is read on and a line of context around each hit.
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli: the terminal companion on the same core as the reader.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-pack: turns edition sources into lesson containers and the generated resource table,
 // and containers back into sources.
 #include <algorithm>
