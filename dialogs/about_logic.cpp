@@ -6,7 +6,7 @@
 #include "content/edition_kind.h"
 
 #ifndef DAYLEAF_MAKER_ADDRESS
-#define DAYLEAF_MAKER_ADDRESS "https://www.example.com"
+#define DAYLEAF_MAKER_ADDRESS ""
 #endif
 
 namespace {
@@ -46,7 +46,7 @@ bool Unreserved(char16_t c) {
 
 std::u16string_view AboutProductLine() { return EditionName(CurrentEditionKind()); }
 
-std::u16string_view MakerAddress() {
+std::u16string_view BuiltMakerAddress() {
     static const std::u16string address = [] {
         const char* text = DAYLEAF_MAKER_ADDRESS;
         std::u16string wide;
@@ -55,6 +55,19 @@ std::u16string_view MakerAddress() {
     }();
     return address;
 }
+
+namespace {
+std::u16string& MakerAddressInUse() {
+    static std::u16string address(BuiltMakerAddress());
+    return address;
+}
+}  // namespace
+
+std::u16string_view MakerAddress() { return MakerAddressInUse(); }
+
+void UseMakerAddress(std::u16string_view address) { MakerAddressInUse() = address; }
+
+bool UpdateCheckOffered() { return !MakerAddress().empty(); }
 
 std::u16string LinkText(std::u16string_view address) {
     for (std::u16string_view scheme : {u"https://", u"http://"}) {
@@ -90,6 +103,7 @@ std::u16string EncodeProductPath(std::u16string_view path) {
 
 std::u16string BuildUpdateAddress(std::u16string_view base, std::u16string_view productPath,
                                   std::u16string_view version) {
+    if (base.empty()) return {};
     std::u16string address(base);
     address += kUpdatePath;
     address += EncodeProductPath(productPath);

@@ -35,6 +35,7 @@
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "clipboard/clipboard_copy.h"
+#include "dialogs/about_logic.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
 #include "platform/clock.h"
@@ -284,6 +285,8 @@ void DayleafWindow::CreateBar() {
             action->setCheckable(true);
             bookmark_ = action;
         }
+        // A build without the maker's address has nowhere to look for updates.
+        if (item.id == CmdCheckUpdates) action->setEnabled(UpdateCheckOffered());
         const uint16_t id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
     }

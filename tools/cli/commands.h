@@ -4,13 +4,18 @@
 // arguments or dates, 3 a day without a lesson.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
+// One row per command. The program's parser takes the command's options out of its arguments
+// (--help, the global options and `flags`, in any order, "--" ending them) and calls `run` with
+// the flags it met, then, for a command with flags, "--" and the operands; else the operands.
 struct CliCommand {
     std::string_view name;
     std::string_view usage;  // one line for --help
     int (*run)(std::span<const std::string_view> args);
+    std::array<std::string_view, 4> flags = {};  // options without a value, e.g. "match-case"
 };
 
 int RunDateCommand(std::span<const std::string_view> args);
