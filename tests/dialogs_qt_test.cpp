@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -509,7 +510,14 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
 }
 
 // On the dark theme the link is drawn in its colours, not as a white patch.
+// The maker's address of a build configured with one, for the length of a test.
+struct ScopedMakerAddress {
+    explicit ScopedMakerAddress(std::u16string_view address) { UseMakerAddress(address); }
+    ~ScopedMakerAddress() { UseMakerAddress(BuiltMakerAddress()); }
+};
+
 TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
+    const ScopedMakerAddress maker(u"https://maker.test");
     ApplyTheme(Theme::Dark, false);
     const Palette& dark = PaletteOf(Theme::Dark, false);
     QImage shown;
@@ -537,6 +545,7 @@ TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
 }
 
 TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
+    const ScopedMakerAddress maker(u"https://maker.test");
     ScopedRecordingShellOpen browser;
     WhenDialogShows([&](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Dayleaf");
@@ -559,12 +568,42 @@ TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
     });
     window_->HandleCommand(CmdAbout);
     ASSERT_EQ(browser.shell.opened.size(), 1u);
-    EXPECT_EQ(browser.shell.opened[0], std::u16string(MakerAddress()) + u"/");
+    EXPECT_EQ(browser.shell.opened[0], u"https://maker.test/");
 
     window_->HandleCommand(CmdCheckUpdates);
     ASSERT_EQ(browser.shell.opened.size(), 2u);
-    EXPECT_TRUE(browser.shell.opened[1].ends_with(
-        u"/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"));
+    EXPECT_EQ(browser.shell.opened[1],
+              u"https://maker.test/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a");
+}
+
+// A build without the maker's address (the default) opens no placeholder: the menu item is
+// greyed out, About has no link but still the version, and the command opens nothing.
+TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
+    const ScopedMakerAddress maker(u"");
+    FinishDayleaf();  // a window made under this build's setting
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    window_ = gReader.mainWindow.window;
+    ASSERT_NE(window_, nullptr);
+    ScopedRecordingShellOpen browser;
+    QAction* check = window_->CommandAction(CmdCheckUpdates);
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(window_->CommandAction(CmdAbout)->isEnabled());
+
+    bool shown = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        shown = true;
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains("Version 1.84a"));
+        EXPECT_TRUE(texts.contains(QString::fromUtf16(kAboutLicenceLine)));
+        EXPECT_EQ(dialog->findChild<QPushButton*>("link"), nullptr);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window_->HandleCommand(CmdAbout);
+    EXPECT_TRUE(shown);
+    window_->HandleCommand(CmdCheckUpdates);
+    EXPECT_TRUE(browser.shell.opened.empty());
 }
 
 namespace {
