@@ -561,7 +561,6 @@ TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
         ASSERT_NE(link, nullptr);
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->font().weight(), 800);
-        SaveScreenshot(dialog, "about");
         link->click();
         EXPECT_TRUE(dialog->isVisible());  // the link leaves the dialog open
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -598,6 +597,7 @@ TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
         EXPECT_TRUE(texts.contains("Version 1.84a"));
         EXPECT_TRUE(texts.contains(QString::fromUtf16(kAboutLicenceLine)));
         EXPECT_EQ(dialog->findChild<QPushButton*>("link"), nullptr);
+        SaveScreenshot(dialog, "about");  // as a build without the setting shows it
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     window_->HandleCommand(CmdAbout);
