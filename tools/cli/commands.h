@@ -9,13 +9,14 @@
 #include <string_view>
 
 // One row per command. The program's parser takes the command's options out of its arguments
-// (--help, the global options and `flags`, in any order, "--" ending them) and calls `run` with
-// the flags it met, then, for a command with flags, "--" and the operands; else the operands.
+// (--help, the global options and `flags`, anywhere before "--") and calls `run` with the flags
+// it met ("--name", or "--name=VALUE" for a flag written "name=", which takes a value), then, for
+// a command with flags, "--" and the operands; else the operands alone.
 struct CliCommand {
     std::string_view name;
     std::string_view usage;  // one line for --help
     int (*run)(std::span<const std::string_view> args);
-    std::array<std::string_view, 4> flags = {};  // options without a value, e.g. "match-case"
+    std::array<std::string_view, 4> flags = {};  // e.g. "match-case"; "at=" takes a value
 };
 
 int RunDateCommand(std::span<const std::string_view> args);
