@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // The sub-commands of dayleaf-cli. Each returns the process exit code: 0 success, 2 bad
-// arguments or dates, 3 a day without a lesson.
+// arguments or dates, 3 a day without a lesson (4, output that could not be written, is the
+// program's own).
 #pragma once
 
 #include <array>
