@@ -2,12 +2,12 @@
 // Copyright The Dayleaf developers
 // The command-line parser on a small program of its own: what each command receives, what goes
 // to which stream, and the exit codes.
-#include "tools/cli/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tools/cli/command_line.h"
 
 namespace {
 
@@ -62,7 +62,12 @@ TEST(CommandLine, ArgumentListsAndWhatTheyDo) {
         // Help and version: standard output, exit 0, no command run.
         {{"--help"}, 0, none, "", "Usage: probe [OPTION...] COMMAND", ""},
         {{"-h"}, 0, none, "", "  flags [--loud] [--at WHEN] ARG", ""},
-        {{"flags", "--help"}, 0, none, "", "Options: --help, --loud, --at VALUE, --version, --text VALUE", ""},
+        {{"flags", "--help"},
+         0,
+         none,
+         "",
+         "Options: --help, --loud, --at VALUE, --version, --text VALUE",
+         ""},
         {{"plain", "x", "-h"}, 0, none, "", "Usage: probe plain [ARG...]", ""},
         {{"--version", "plain"}, 0, none, "", "probe 1.0", ""},
         {{"plain", "--version"}, 0, none, "", "probe 1.0", ""},

@@ -112,8 +112,8 @@ int ParseOptions(const CliProgram& program, const CliCommand* command, std::vect
     optind = 0;  // a fresh scan
     const int argc = static_cast<int>(argv.size()) - 1;
     for (;;) {
-        const int opt = getopt_long(argc, argv.data(), command ? ":h" : "+:h",
-                                    table.options.data(), nullptr);
+        const int opt =
+            getopt_long(argc, argv.data(), command ? ":h" : "+:h", table.options.data(), nullptr);
         if (opt == -1) break;
         if (opt == 'h' || opt == kHelpId) {
             if (command) {
@@ -132,8 +132,8 @@ int ParseOptions(const CliProgram& program, const CliCommand* command, std::vect
             continue;
         }
         if (opt >= kGlobalId && opt < kFlagId) {
-            const int status = program.globals[static_cast<size_t>(opt - kGlobalId)].apply(
-                optarg ? optarg : "");
+            const int status =
+                program.globals[static_cast<size_t>(opt - kGlobalId)].apply(optarg ? optarg : "");
             if (status == -1) return 0;
             if (status != 0) return status;
             continue;
