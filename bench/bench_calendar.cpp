@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Cost of the Hebrew date of a day, beside the civil date of the same days.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // What the day rule costs: today asked for with the day beginning at nightfall against at
 // midnight, in process; "dayleaf-cli sun" and "dayleaf-cli date" with either rule stored; and
 // the reader's start to its first paint with either rule. The two sides of each pair run

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Lesson decoding and encoding speed on real English text (the World English Bible), each
 // figure beside memcpy of the same decoded bytes in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The shipped edition: its compressed size as a share of its decoded size, and the time to pack
 // it from its sources, beside memcpy of the same decoded bytes in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A search that finds nothing (the whole walk) in the regular edition beside the same search in
 // the complete edition, on a common-cycle day and on a leap-cycle day, measured in the same run.
 // The complete edition installs both sets; its walk keeps the current id's leap-cycle bit, so

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Layout of a 45 KB lesson-like text and of the edition's longest lesson at 240 and 1000 pixels,
 // beside a bare line-breaking loop over the same bytes and width table.
 #include <benchmark/benchmark.h>

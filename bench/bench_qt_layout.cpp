@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // LayoutText of the edition's largest lesson with the Qt image surface, beside QTextLayout
 // breaking the same paragraphs into lines at the same width in the same font.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Time from process start to the first painted main window, and peak memory, of the reader
 // beside a minimal Qt program that opens one empty window of the same size. Each iteration
 // starts this program again as a child in one of the two roles; the child reports its first

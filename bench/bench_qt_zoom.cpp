@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // What a change costs from its start to the repainted window, for a zoom step and a theme change
 // beside a Right (the next day), on the offscreen platform. The cases take turns within each
 // repetition, so that whatever the machine does meanwhile falls on all of them alike; each timed

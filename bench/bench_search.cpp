@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Searching all lessons of the built-in edition: decoding beside memcpy of the decoded bytes,
 // a search that finds nothing beside decoding plus a plain substring scan, and the
 // case-folding search beside the exact one. The ratios are printed after the figures.

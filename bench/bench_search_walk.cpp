@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A search that finds nothing in any lesson (the whole walk: every id decoded once and scanned),
 // beside decoding all lessons alone and a plain substring scan of the decoded lessons, measured
 // in the same run, on the shipped edition.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The settings round trip on a hive file (open and parse it, LoadSettings, SaveSettings with a
 // changed value: one atomic save), beside a plain read and write of the same file bytes, and
 // beside a read with one atomic write, so the parse and rewrite cost reads as a ratio.

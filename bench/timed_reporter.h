@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The console table, and each benchmark's time per iteration kept by name so that a program can
 // print its figures beside their baselines once all have run.
 #pragma once

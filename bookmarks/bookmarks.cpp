@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The bookmark list, its registry value and its section index branch.
 #include "bookmarks/bookmarks.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The bookmark list: the bookmarked lessons in the order added, kept in the registry value
 // "Bookmarks" (16-bit little-endian lesson ids and a 0 entry), and its branch in the section index.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson schedule and the process-wide current day.
 #include "calendar/current_day.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The schedule (which lesson belongs to a Hebrew day) and the process-wide current day.
 #pragma once
 

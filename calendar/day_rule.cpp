@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The day rule over the clock, the sun and the place.
 #include "calendar/day_rule.h"
 

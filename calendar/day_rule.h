@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Which civil day's lesson "today" is under the chosen rule: at midnight, or once the sun has
 // set (or night has fallen) at the user's place, the next day's.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Hebrew (arithmetic) and proleptic Gregorian calendars over one running day count, with the
 // molad arithmetic and the four new-year postponements written out one by one.
 #include "calendar/hebrew_calendar.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Calendar arithmetic: Hebrew (arithmetic calendar) and proleptic Gregorian dates over one
 // running day count. Pure integer arithmetic; no argument is checked, and a day beyond its
 // month's end counts on into the next month.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The days read of each study cycle, their registry values and the read rule.
 #include "calendar/study_progress.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Which days of each study cycle were read: one bit per day, kept per cycle in the registry as
 // "Read <year>" (the Hebrew year of the cycle's 19 Kislev), and what follows from the bits (days
 // missed, the streak, the first unread day) and the rule that counts a shown lesson as read.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The NOAA solar calculator's equations of the sun's place, iterated to the moment of the event.
 #include "calendar/sun.h"
 

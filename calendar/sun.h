@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Where the sun sets: the evening moments of a civil day at a place, from the NOAA solar
 // calculator's equations (after Meeus, "Astronomical Algorithms"), good to about a minute for
 // the years 1900-2100 away from the polar circles.

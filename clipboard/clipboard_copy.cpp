@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Copy and append of the shown lesson to the clipboard.
 #include "clipboard/clipboard_copy.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The shown lesson onto the system clipboard as Unicode text with CR LF line ends, replacing
 // its content or appended to the text already there.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Plain-text conversion of lesson texts, and their UTF-8 form for the terminal.
 #include "clipboard/plain_text.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A lesson text as plain UTF-16 text: paragraphs become lines, rules rows of hyphens, styling is
 // dropped. The clipboard copy and the terminal both use this one conversion.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The container's numbers are 16-bit big-endian, read the same way by the reader and the packer.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The running edition's kind, a process-wide setting like the installed resources.
 #include "content/edition_kind.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Which kinds of study cycle the running edition carries lessons for: the common cycles, the
 // leap cycles (those holding Adar II), or both. Set when the edition's resources are installed.
 #pragma once

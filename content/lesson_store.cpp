@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson store: resource look-up, the record walk and the PalmDoc LZ77 decoder. Container
 // bytes are untrusted: every read is bounded by the bytes that are really there.
 #include "content/lesson_store.h"

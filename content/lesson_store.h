@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson store: finds a lesson's record in the embedded containers and decodes it
 // (PalmDoc LZ77) into a fresh buffer that the caller owns.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The PalmDoc LZ77 compressor (greedy longest match through hash chains) and the container
 // writer.
 #include "content/palmdoc_encoder.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The writing side of the lesson store: a PalmDoc LZ77 compressor and the container writer that
 // the edition compiler and the tests use.
 #pragma once

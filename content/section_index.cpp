@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Reading and writing table-of-contents records.
 #include "content/section_index.h"
 

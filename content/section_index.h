@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Table-of-contents records: the packed record list that the stored index and the bookmark
 // branch are written in, read with bounds checks and written back.
 #pragma once

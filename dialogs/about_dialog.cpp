@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The About box with its picture and link to the maker's web site, the update check, and the
 // hand-over of an address to the desktop's browser.
 #include <QDialog>
@@ -101,15 +103,20 @@ public:
         grid->addWidget(picture, 0, 1, 3, 1, Qt::AlignTop | Qt::AlignRight);
         grid->addWidget(new QLabel(ToQString(kAboutVersionLine), this), 1, 0);
         grid->addWidget(new QLabel(ToQString(AboutTextLine()), this), 2, 0);
-        auto* link = new LinkButton(ToQString(LinkText(MakerAddress())), this);
-        grid->addWidget(link, 3, 0, 1, 2, Qt::AlignLeft);
+        grid->addWidget(new QLabel(ToQString(kAboutLicenceLine), this), 3, 0, 1, 2);
+        grid->addWidget(new QLabel(ToQString(AboutSourceLine()), this), 4, 0, 1, 2);
+        // Without the maker's address there is no site to link to: no link at all.
+        if (UpdateCheckOffered()) {
+            auto* link = new LinkButton(ToQString(LinkText(MakerAddress())), this);
+            grid->addWidget(link, 5, 0, 1, 2, Qt::AlignLeft);
+            connect(link, &QPushButton::clicked, this,
+                    [link] { OpenUrl(link, std::u16string(MakerAddress()) + u"/"); });
+            link->setAutoDefault(false);
+        }
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        grid->addWidget(buttons, 4, 0, 1, 2);
+        grid->addWidget(buttons, 6, 0, 1, 2);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(1); });
-        connect(link, &QPushButton::clicked, this,
-                [link] { OpenUrl(link, std::u16string(MakerAddress()) + u"/"); });
         buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-        link->setAutoDefault(false);
     }
 };
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The About box's texts and link font, and the update address.
 #include "dialogs/about_logic.h"
 
@@ -6,7 +8,7 @@
 #include "state/reader_state.h"
 
 #ifndef DAYLEAF_MAKER_ADDRESS
-#define DAYLEAF_MAKER_ADDRESS "https://www.example.com"
+#define DAYLEAF_MAKER_ADDRESS ""
 #endif
 
 namespace {
@@ -59,9 +61,20 @@ std::u16string AboutTextLine() {
     return line + u")";
 }
 
+std::u16string AboutSourceLine() {
+    const std::span<const TextEntry> texts = InstalledTexts();
+    const auto shown = static_cast<size_t>(gReader.settings.text);
+    if (shown == 0 || shown >= texts.size()) return kAboutSourceLine;
+    std::u16string line = u"The text: ";
+    for (char c : texts[shown].name) line.push_back(static_cast<unsigned char>(c));
+    line += u", from the ";
+    for (char c : texts[shown].source) line.push_back(static_cast<unsigned char>(c));
+    return line + u".";
+}
+
 std::u16string_view AboutProductLine() { return EditionName(CurrentEditionKind()); }
 
-std::u16string_view MakerAddress() {
+std::u16string_view BuiltMakerAddress() {
     static const std::u16string address = [] {
         const char* text = DAYLEAF_MAKER_ADDRESS;
         std::u16string wide;
@@ -70,6 +83,19 @@ std::u16string_view MakerAddress() {
     }();
     return address;
 }
+
+namespace {
+std::u16string& MakerAddressInUse() {
+    static std::u16string address(BuiltMakerAddress());
+    return address;
+}
+}  // namespace
+
+std::u16string_view MakerAddress() { return MakerAddressInUse(); }
+
+void UseMakerAddress(std::u16string_view address) { MakerAddressInUse() = address; }
+
+bool UpdateCheckOffered() { return !MakerAddress().empty(); }
 
 std::u16string LinkText(std::u16string_view address) {
     for (std::u16string_view scheme : {u"https://", u"http://"}) {
@@ -105,6 +131,7 @@ std::u16string EncodeProductPath(std::u16string_view path) {
 
 std::u16string BuildUpdateAddress(std::u16string_view base, std::u16string_view productPath,
                                   std::u16string_view version) {
+    if (base.empty()) return {};
     std::u16string address(base);
     address += kUpdatePath;
     address += EncodeProductPath(productPath);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The accessible interfaces of the calendar's grid and the section index's tree.
 #include "dialogs/accessible_dialogs.h"
 

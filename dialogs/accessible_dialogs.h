@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // What a screen reader sees of the drawn dialogs: the calendar's canvas as a table of day cells
 // named by their dates, the section index's canvas as a tree of its shown nodes.
 #pragma once

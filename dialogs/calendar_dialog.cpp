@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The "Hebrew Calendar" dialog: one drawn client area over the calendar state, and an OK button.
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The calendar dialog's state and decisions: layout, moves, taps and keys.
 #include "dialogs/calendar_logic.h"
 

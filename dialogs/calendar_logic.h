@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The calendar dialog's state and decisions: the shown month, the grid and picker layout, the
 // moves, taps and keys. No window here; the dialog feeds events in and draws the state.
 #pragma once

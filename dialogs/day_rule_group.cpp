@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // When the day begins, in Preferences.
 #include "dialogs/day_rule_group.h"
 

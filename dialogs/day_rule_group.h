@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Preferences' group for when the day begins: the rule, the place of the sun (shown with the
 // time zone it comes from, editable) and why the rule falls back to midnight, when it does.
 #pragma once

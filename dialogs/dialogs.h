@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The program's modal dialogs: calendar, section index, font choice, search, About, and the
 // update check. Each Show* call runs its own loop and returns when the dialog has closed.
 #pragma once

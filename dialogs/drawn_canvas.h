@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The client area of a drawn dialog: a widget whose picture is a drawing surface, handing its
 // erase, paint, size, pointer and key events to the dialog's own handlers.
 #pragma once

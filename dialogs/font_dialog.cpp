@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The "Choose Font" dialog: the desktop's font families, the fourteen heights and a sample.
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The font dialog's decisions, kept apart from the widgets.
 #include "dialogs/font_logic.h"
 

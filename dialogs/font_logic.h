@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The font dialog's decisions: the family and height lists with their first selections, the
 // sample text, what OK stores, and where the controls go when the dialog is resized.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // "Preferences": the reader's settings that have no dialog of their own, a group per topic.
 #include <QCheckBox>
 #include <QComboBox>

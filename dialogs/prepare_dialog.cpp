@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The common set-up of the full-screen dialogs.
 #include <QDialog>
 #include <QGuiApplication>

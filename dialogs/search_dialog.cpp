@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search dialog: the text to find and "Match Case"; OK searches and stays open on a miss.
 #include <QCheckBox>
 #include <QDialog>

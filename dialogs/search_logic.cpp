@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search dialog's text conversions.
 #include "dialogs/search_logic.h"
 

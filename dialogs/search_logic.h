@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search dialog's text: the stored 8-bit search text shown for editing, and the edited text
 // turned back into bytes (Windows-1252, the glyphs lesson bytes are shown with).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The "Choose Section" dialog: the drawn section tree with its scroll bar, and an OK button.
 #include <QAbstractSlider>
 #include <QApplication>

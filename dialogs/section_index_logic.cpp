@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The section index dialog's decisions, kept apart from its window.
 #include "dialogs/section_index_logic.h"
 

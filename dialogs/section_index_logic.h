@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The section index dialog ("Choose Section") without its window: building the tree from the
 // index and the bookmark branch, the size change, scrolling, taps, OK and Cancel.
 #pragma once

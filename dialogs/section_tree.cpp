@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The section tree: layout with word wrap, drawing, hit tests, opening and closing branches,
 // revealing a lesson, scrolling, and keeping the open nodes across a new layout.
 #include "dialogs/section_tree.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The drawn tree of the section index: section records laid out into wrapped lines, drawn with a
 // mark before each node, scrolled by shown lines, hit-tested, opened and closed.
 #pragma once

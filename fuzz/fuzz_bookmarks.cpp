@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The stored "Bookmarks" value and the section index records, both arbitrary: loading, toggling,
 // saving and building the branch must stay inside their buffers, and the branch must be well
 // formed. Input: a 16-bit little-endian length, that many bytes of the stored value, then the

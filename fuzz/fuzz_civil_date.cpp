@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a civil date typed on the command line or in DAYLEAF_TODAY: ParseCivilDate
 // takes exactly the real dates of years 1-9999 written YYYY-MM-DD, and what it gives reaches a
 // date title inside the title's buffer.

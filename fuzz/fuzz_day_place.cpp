@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as the stored place and as the time zone tables: a coordinate read from the
 // hive stays in its range and reads back from its own text, a table's line gives a place on
 // the globe or none, and the sun's evening at any such place and date of 1900-2100 is an

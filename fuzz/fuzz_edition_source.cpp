@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a container for dayleaf-pack unpack, and as source text: neither reader may
 // leave its buffer, and whatever unpacks must read back from its own sources unchanged.
 #include <cstddef>

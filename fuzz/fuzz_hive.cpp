@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The hive parser over arbitrary bytes: it must stay inside its input, and whatever it accepts
 // must write back into text that parses to the same values, with the same lines left unread,
 // before and after the program's own writes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes sent to the running instance's socket, in pieces of a size taken from the
 // input: the server must stay inside its buffers, run the request handler at most once
 // per connection and only for bytes that begin with the request (always for the request alone,

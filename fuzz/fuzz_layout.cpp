@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search,
 // the plain-text conversion and the reading place a switch of text keeps, at sizes and metrics
 // taken from the input.

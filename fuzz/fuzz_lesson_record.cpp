@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a container area: the record walk and the decoder must stay inside the
 // bytes given and inside their output whatever they hold.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary "Read <year>" values as the registry holds them: the load must stay inside the
 // values' bytes, take only whole cycles and leave every other value as it stands through a save,
 // and what the save writes must load back the same. Input: records of a 16-bit year, a type

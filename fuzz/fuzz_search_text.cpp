@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary UTF-16 units as the text typed into the search dialog (surrogates, controls and
 // every character without a Windows-1252 byte included): storing it must stay inside the
 // 34-byte field, leave the field as it was when it refuses, and what it stores must come back

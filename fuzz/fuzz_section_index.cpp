@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a decoded table of contents: the record reader must stay inside the bytes
 // and the records it returns must write back to the bytes they came from; naming the books of
 // span entries must stay within the records.

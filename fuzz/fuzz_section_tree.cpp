@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as section index records through the tree: layout at a size and metrics taken
 // from the input, then drawing, taps, toggles, reveal, scrolling, and a save, resize and restore.
 #include <cstddef>

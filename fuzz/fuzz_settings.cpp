@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary hive text as the registry a start finds: the device options, the settings load and
 // the settling of the current day must stay inside their buffers whatever the values' types and
 // sizes. The load writes nothing but "Program Path", and what a save writes loads back the same.

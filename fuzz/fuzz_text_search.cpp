@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Arbitrary bytes as a lesson text: the text search and the plain-text conversion stay inside
 // the bytes, the search agrees with a byte-by-byte search of each paragraph, and a buffer sized
 // by PlainTextCapacity always holds the conversion.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Reads a fuzz input's leading parameter bytes; past the end every byte is zero, so a short input
 // still picks a size and metrics.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The end of the message loop: the quit request that the settings save posts, and what the
 // platform does with it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The counted allocation and its out-of-memory handler.
 #include "platform/checked_alloc.h"
 

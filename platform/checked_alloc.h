@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Allocation that stops the program when memory runs out, and the hooks tests use to make it run
 // out.
 #pragma once

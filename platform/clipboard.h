@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The system clipboard, Unicode text only. The platform installs the service; the headless one
 // keeps the text in memory.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Local date and time from the system clock, the DAYLEAF_TODAY override or a test's clock.
 #include "platform/clock.h"
 

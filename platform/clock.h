@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The local date and time. The system clock can be overridden with DAYLEAF_TODAY=YYYY-MM-DD (a
 // day that does not end) or DAYLEAF_TODAY=YYYY-MM-DDTHH:MM[:SS] (a local time from which the
 // clock runs on in real time), for previews and tests; tests can also fix the date or start the

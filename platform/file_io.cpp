@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // POSIX file operations: reads that never block on a pipe or device, and saves that a crash or a
 // second writer at the same time cannot leave half written.
 #include "platform/file_io.h"

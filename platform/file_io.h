@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Whole-file reads and atomic saves for small files the program keeps (the registry hive), and
 // an owning file descriptor so that no path out of a function leaves one open.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The .reg text form: parsing, canonical writing, and edits that keep every other line as it
 // was written.
 #include "platform/hive_document.h"

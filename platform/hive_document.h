@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The Windows .reg text form ("Windows Registry Editor Version 5.00") as a document: parsed from
 // a string, edited, and written back keeping every line it does not change. No file access here.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The registry on a hive file: where the file lives, and how this run's writes meet the file
 // that others may have changed meanwhile.
 #include "platform/hive_file.h"

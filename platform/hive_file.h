@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The registry kept as one file per user in the .reg text form (see hive_document.h), saved
 // atomically. The file store is a thin wrapper around the document.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Message boxes: the only way failures reach the user. The platform installs the service; the
 // headless one records every box and answers from a script.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The installed registry store and name comparison.
 #include "platform/registry.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The registry: keys under the current user holding named values of a type (UTF-16 string,
 // bytes, 32-bit number). The platform installs a store; the settings reach it only through here.
 #pragma once

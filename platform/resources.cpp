@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The installed resource tables and their look-up.
 #include "platform/resources.h"
 

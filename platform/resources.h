@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Read-only resources found by type and number, as the program's own module offers them.
 // The build compiles the tables in; tests install fixtures of their own.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Dispatch of browser requests to the installed platform service.
 #include "platform/shell_open.h"
 

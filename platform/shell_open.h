@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Opening an address in the user's browser (the shell's "Open" verb). The platform installs the
 // service; the headless one records what was asked.
 #pragma once

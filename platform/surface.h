@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The drawing surface: fonts, text measuring and drawing, fills, outlines and small bitmaps.
 // The text view, the title bar and the drawn dialogs go through it; the program's surface paints
 // with Qt, the headless one records what was drawn.

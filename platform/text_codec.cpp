@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // UTF-8 and UTF-16 conversion, strict both ways so that a name read back is the name written.
 #include "platform/text_codec.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Text conversions shared by the file formats: UTF-8 <-> UTF-16 for registry names and strings,
 // and hex digits for the text forms that spell bytes and numbers in hex.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The local zone's name from TZ, /etc/localtime or /etc/timezone, and its city from tzdata.
 #include "platform/time_zone.h"
 

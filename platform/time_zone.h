@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The local time zone's name and its principal city's place, from the system's time zone
 // tables, so that the sun can be reckoned where the user is without any set-up.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The small value types that every subsystem shares: lesson ids, day counts and dates.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The window host: what the text view and the text window need from the main window (client
 // size, the drawing surface and its paint cycle, repaint requests, the vertical scroll bar).
 // Message boxes are in platform/message_box.h, the quit request in platform/app_loop.h.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Windows-1252, the code page that lesson bytes above 0x7F are written in. It differs from
 // Latin-1 only at 0x80-0x9F; the program still maps bytes by zero extension and uses this table
 // only where text meets the user (drawing, the terminal, the clipboard, typed search text,

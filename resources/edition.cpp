@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The build's edition: installs the sets DAYLEAF_EDITION names, and only refers to those, so a
 // program links in no set it does not carry.
 #include "resources/edition.h"

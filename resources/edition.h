@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The shipped edition: the common-cycle set (lesson containers RCDATA 1001-1036, table of
 // contents 32767) and the leap-cycle set (containers 1049-1087, table of contents 32766),
 // generated at build time from the edition sources; the build setting DAYLEAF_EDITION picks

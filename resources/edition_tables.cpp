@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Installing an edition's resource sets and making its kind current.
 #include "resources/edition.h"
 

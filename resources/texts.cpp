@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The built texts and the swap of their resource tables.
 #include "resources/texts.h"
 

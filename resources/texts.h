@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The texts the build carries (the World English Bible first, the default, then the King James
 // Version and the Reina-Valera 1909), each with its own lesson containers and index, and which of
 // them is shown: the resource tables of one text at a time.

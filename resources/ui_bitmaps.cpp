@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The node marks of the section tree (9 x 9, one bit per pixel) and the marks loaded from them.
 #include "resources/ui_bitmaps.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The user interface's bitmaps compiled into the program (the section tree's node marks 201-203
 // and the About picture 113) and their format; the marks that the settings load keeps for the
 // section tree.

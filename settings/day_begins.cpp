@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The stored forms of the day rule and of the place's coordinates.
 #include "settings/day_begins.h"
 

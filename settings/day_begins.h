@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // When the day begins: the choice of rule, and the place the sun is reckoned at, as stored.
 #pragma once
 

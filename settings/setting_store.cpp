@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Typed access to the settings in the registry.
 #include "settings/setting_store.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The settings kept between runs (the font choice, the last search text, the option word) and
 // the read-only device options: plain records and the bits and ranges of their fields.
 #pragma once

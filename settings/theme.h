@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The reader's colour themes: which one is chosen, and the colours each gives the text area, the
 // title bar, the search mark and the drawn canvases of the dialogs.
 #pragma once

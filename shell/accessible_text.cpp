@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The accessible interfaces of the main window and its drawn lesson text.
 #include "shell/accessible_text.h"
 

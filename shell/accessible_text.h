@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // What a screen reader sees of the parts of the main window that are drawn by hand: the window
 // describes itself by the date bar's text and holds the lesson as a read-only text whose caret
 // is the first character shown.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Command, menu, button, key and scroll-bar tables of the main window.
 #include "shell/commands.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The command vocabulary of the main window: command ids, the "Go" menu, the seven bar buttons,
 // the key table with its shortcut combinations, the scroll-bar step table and the "/today" switch.
 // Plain tables and decisions; the Qt window carries them out.

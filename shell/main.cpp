@@ -1,27 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf: the reader's entry point.
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "dialogs/about_logic.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
 
-int main(int argc, char** argv) {
-    // Answered before Qt starts, so it works without a display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::string version;
-        for (const char16_t* p = kProgramVersion; *p; ++p) version.push_back(static_cast<char>(*p));
-        std::printf("dayleaf %s (%s)\n", version.c_str(),
-                    EditionNameAscii(BuiltEditionKind()).data());
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: dayleaf [/today] [Qt options]\n"
+    "       dayleaf --help | --version\n"
+    "The daily-study reader: opens one window on today's lesson, or on the day the last run\n"
+    "left chosen.\n\n"
+    "  /today     show today even when the last run left another chosen day\n"
+    "  --help     this text\n"
+    "  --version  the version and the built-in edition\n\n"
+    "Anything else on the command line is left to Qt or ignored. See dayleaf(1).\n";
+
+// --help and --version, answered before Qt starts so that they work without a display; -1 when
+// neither was asked for. Options end at "--".
+int AnswerWithoutDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+        } else if (arg == "--version") {
+            std::printf("dayleaf %s (%s)\n", DAYLEAF_VERSION,
+                        EditionNameAscii(BuiltEditionKind()).data());
+        } else {
+            continue;
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "dayleaf: cannot write the output: %s\n", std::strerror(errno));
+            return 4;
+        }
         return 0;
     }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dayleaf"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("dayleaf"));
+    // The desktop entry's name, without ".desktop": the desktop finds the icon and the entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DAYLEAF_APP_ID));
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture
     // Qt has taken its own options out of argv by now.

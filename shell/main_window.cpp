@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window and the program's start-up, event handling and shutdown on Qt.
 #include "shell/main_window.h"
 
@@ -35,6 +37,7 @@
 #include "calendar/current_day.h"
 #include "calendar/day_rule.h"
 #include "clipboard/clipboard_copy.h"
+#include "dialogs/about_logic.h"
 #include "dialogs/dialogs.h"
 #include "platform/app_loop.h"
 #include "platform/clock.h"
@@ -298,6 +301,8 @@ void DayleafWindow::CreateBar() {
             action->setCheckable(true);
             markRead_ = action;
         }
+        // A build without the maker's address has nowhere to look for updates.
+        if (item.id == CmdCheckUpdates) action->setEnabled(UpdateCheckOffered());
         const uint16_t id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
     }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window: the process-wide window record, the window itself (a widget whose drawing
 // surface is an image, with the bar of the "Go" menu and the seven buttons, and the vertical
 // scroll bar), what it does with each event, and the start-up and shutdown of the program.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The days read, as the reader's commands and its date bar meet them.
 #include "shell/reading_progress.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // What the reader does with the days read: the one call that counts a lesson as read (the read
 // rule, "&Mark as Read", reading aloud to the end), the toggle of the menu, "Next Unread" and
 // the date bar's standing. Toolkit-free; the window installs a hook to show a change.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The daily reminder's systemd units or autostart entry, written and removed.
 #include "shell/reminder.h"
 

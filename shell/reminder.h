@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The daily reminder: a systemd user timer and service that run "dayleaf-cli remind" at a time
 // of day, enabled through systemctl --user; where there is no systemctl, an XDG autostart entry
 // that reminds at login instead. Clearing the reminder removes them. Toolkit-free.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The settings' rows, their start-up load and shutdown save, and the out-of-memory stop.
 #include "shell/settings.h"
 

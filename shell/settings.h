@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The start-up load and shutdown save of the settings, and the out-of-memory stop.
 #pragma once
 

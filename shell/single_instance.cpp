@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Single instance over a local socket with a peer-credential check.
 #include "shell/single_instance.h"
 

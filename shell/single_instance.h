@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The single-instance rule on the desktop: a per-user local socket named after the window class
 // "Dayleaf-English", in $XDG_RUNTIME_DIR or else in an owner-only folder. A second start asks the
 // first, over that socket, to come forward (or to show today), and ends.

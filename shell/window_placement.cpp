@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window's place from the screens there are and what a previous run kept.
 #include "shell/window_placement.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Where the main window opens: a comfortable page centred on a screen at the first start, the
 // stored place on a later one while it still lies on a screen. Plain rectangles, no toolkit.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The zoom steps through the font dialog's height list.
 #include "shell/zoom.h"
 

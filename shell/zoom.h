@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Zooming the lesson text: the font height a zoom step leads to, through the font dialog's
 // height list.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The reader's state: every process-wide record, reached through one record, and the one reset
 // that starts the reader again from nothing.
 //

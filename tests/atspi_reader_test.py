@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 """A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
 lesson from the main window's text; walks the calendar's table (its weekday columns, the marked
 cell, the focus following the cursor's keys) and the table of contents' tree (the day's entry,

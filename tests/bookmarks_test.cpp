@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The bookmark list: toggling with its question, the stored value read within its length and
 // written back, and the "Bookmarks" branch in front of the section index.
 #include "bookmarks/bookmarks.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Test helpers for the edition the build carries: a lesson's decoded bytes, the records of a
 // container, where in the text a lesson's first line says it starts and ends, and the shape of
 // a day-31 lesson.

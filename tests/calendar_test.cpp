@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Calendar arithmetic, the lesson schedule and the current day.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli lesson, search and index over a small edition built in memory.
 #include <gtest/gtest.h>
 

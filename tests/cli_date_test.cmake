@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # Runs "dayleaf-cli date" on a real date and a bad one: cmake -DCLI=<dayleaf-cli> -P this file.
 # The last two lie far from the present, where the Hebrew months drift across civil ones.
 execute_process(COMMAND "${CLI}" date 2026-12-18 2026-02-30 2007-11-10 6774-05-01 0007-08-30

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # Runs dayleaf-cli lesson, search and index on the built-in edition:
 # cmake -DCLI=<dayleaf-cli> -P this file.
 function(run_cli)

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # dayleaf-cli progress and mark on a table of hand-written hives: the summary and the missed
 # days, the JSON form, marks through the save, a damaged value left alone, and mark refused while
 # a reader listens on its socket. Usage: cli_progress_test.py DAYLEAF-CLI SCRATCH-DIR

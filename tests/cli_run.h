@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Runs one dayleaf-cli command in the test's process and keeps what it printed.
 #pragma once
 

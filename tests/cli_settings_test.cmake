@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # Runs "dayleaf-cli bookmarks" and "dayleaf-cli settings" on a hand-written hive and on a broken
 # one, and checks that neither changes a file: cmake -DCLI=<dayleaf-cli> -DDIR=<scratch> -P this.
 file(REMOVE_RECURSE "${DIR}")

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # "dayleaf-cli sun" and the day rule in the other commands, with the clock set on either side of
 # Jerusalem's sunset: cmake -DCLI=<dayleaf-cli> -DDIR=<scratch> -P this.
 file(REMOVE_RECURSE "${DIR}")

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson store: id mapping, the container walk, the decoder on hand-made and hostile records,
 // and the encoder against the decoder.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The converter from the SWORD text: reading diatheke's markup, the balanced split into day
 // portions, the styling of a lesson and the table of contents, on small fixtures.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The calendar dialog without a window: layout, week rows, moves, taps, keys and drawing.
 #include <gtest/gtest.h>
 

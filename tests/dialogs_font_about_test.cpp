@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The font dialog's lists and what OK stores; the About box's update address and link font.
 #include <gtest/gtest.h>
 
@@ -176,12 +178,28 @@ TEST(FontDialog, ResizePlacement) {
 }
 
 TEST(UpdateCheck, AddressOfThisBuild) {
-    const std::u16string address = UpdateAddress();
-    const std::u16string tail = u"/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a";
-    ASSERT_GE(address.size(), tail.size());
-    EXPECT_EQ(address.substr(address.size() - tail.size()), tail);
-    EXPECT_EQ(address.substr(0, address.size() - tail.size()), MakerAddress());
-    EXPECT_TRUE(MakerAddress().starts_with(u"https://") || MakerAddress().starts_with(u"http://"));
+    // The build's own setting (none by default), then a build with an address; with none there
+    // is no address, rather than one on a placeholder host.
+    const std::u16string built(BuiltMakerAddress());
+    struct Case {
+        std::u16string maker;
+        std::u16string address;
+    } cases[] = {
+        {u"", u""},
+        {u"https://maker.test",
+         u"https://maker.test/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"},
+        {u"http://host:8080",
+         u"http://host:8080/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"},
+    };
+    for (const Case& c : cases) {
+        UseMakerAddress(c.maker);
+        EXPECT_EQ(UpdateAddress(), c.address);
+        EXPECT_EQ(UpdateCheckOffered(), !c.maker.empty());
+    }
+    UseMakerAddress(built);
+    EXPECT_EQ(UpdateCheckOffered(), !built.empty());
+    EXPECT_EQ(kProgramVersion, std::u16string_view(u"1.84a"));
+    EXPECT_EQ(kAboutVersionLine, std::u16string_view(u"Version 1.84a"));
 }
 
 TEST(UpdateCheck, ProductPathEncoding) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The section index dialog without a window: the index with its bookmark branch, the opening
 // reveal, keys and scroll requests, taps, OK and Cancel, and the size change.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The dialogs on the offscreen platform, opened from the main window's commands: a day tapped in
 // the calendar, a lesson chosen in the section index, a face and height picked in the font
 // dialog, two searches and a refused character, the About box's link and the update check.
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -507,7 +510,14 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
 }
 
 // On the dark theme the link is drawn in its colours, not as a white patch.
+// The maker's address of a build configured with one, for the length of a test.
+struct ScopedMakerAddress {
+    explicit ScopedMakerAddress(std::u16string_view address) { UseMakerAddress(address); }
+    ~ScopedMakerAddress() { UseMakerAddress(BuiltMakerAddress()); }
+};
+
 TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
+    const ScopedMakerAddress maker(u"https://maker.test");
     ApplyTheme(Theme::Dark, false);
     const Palette& dark = PaletteOf(Theme::Dark, false);
     QImage shown;
@@ -535,6 +545,7 @@ TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
 }
 
 TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
+    const ScopedMakerAddress maker(u"https://maker.test");
     ScopedRecordingShellOpen browser;
     WhenDialogShows([&](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Dayleaf");
@@ -550,19 +561,49 @@ TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
         ASSERT_NE(link, nullptr);
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->font().weight(), 800);
-        SaveScreenshot(dialog, "about");
         link->click();
         EXPECT_TRUE(dialog->isVisible());  // the link leaves the dialog open
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     window_->HandleCommand(CmdAbout);
     ASSERT_EQ(browser.shell.opened.size(), 1u);
-    EXPECT_EQ(browser.shell.opened[0], std::u16string(MakerAddress()) + u"/");
+    EXPECT_EQ(browser.shell.opened[0], u"https://maker.test/");
 
     window_->HandleCommand(CmdCheckUpdates);
     ASSERT_EQ(browser.shell.opened.size(), 2u);
-    EXPECT_TRUE(browser.shell.opened[1].ends_with(
-        u"/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"));
+    EXPECT_EQ(browser.shell.opened[1],
+              u"https://maker.test/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a");
+}
+
+// A build without the maker's address (the default) opens no placeholder: the menu item is
+// greyed out, About has no link but still the version, and the command opens nothing.
+TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
+    const ScopedMakerAddress maker(u"");
+    FinishDayleaf();  // a window made under this build's setting
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    window_ = gReader.mainWindow.window;
+    ASSERT_NE(window_, nullptr);
+    ScopedRecordingShellOpen browser;
+    QAction* check = window_->CommandAction(CmdCheckUpdates);
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(window_->CommandAction(CmdAbout)->isEnabled());
+
+    bool shown = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        shown = true;
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains("Version 1.84a"));
+        EXPECT_TRUE(texts.contains(QString::fromUtf16(kAboutLicenceLine)));
+        EXPECT_EQ(dialog->findChild<QPushButton*>("link"), nullptr);
+        SaveScreenshot(dialog, "about");  // as a build without the setting shows it
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window_->HandleCommand(CmdAbout);
+    EXPECT_TRUE(shown);
+    window_->HandleCommand(CmdCheckUpdates);
+    EXPECT_TRUE(browser.shell.opened.empty());
 }
 
 namespace {

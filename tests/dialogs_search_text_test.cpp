@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search dialog's text: Windows-1252 bytes for what is typed, and a clear refusal for a
 // character that lesson text cannot hold.
 #include <gtest/gtest.h>

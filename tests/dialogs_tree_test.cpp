@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The section tree without a window: wrapping, indentation, toggling, hit areas, revealing a
 // lesson, scrolling and keeping the open nodes across a new layout.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A whole common-cycle edition built in memory for the tests: the 357 lessons in their 36
 // containers, each lesson text chosen by the test, installed as the program's resources.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The built edition: its containers, every lesson of the common cycle, the table of contents,
 // the study order over every kind of common cycle, and the round trip to the build's sources.
 #include "resources/edition.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Finding text in lesson texts: case folding of ASCII letters only, paragraph bounds, offsets.
 #include "textview/find_text.h"
 

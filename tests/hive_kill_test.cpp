@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A writer process saving the settings is killed at random moments; after every kill the hive
 // file must parse and hold one whole generation of values, never a mix and never an older one,
 // with the parts that are not the program's exactly as they were.

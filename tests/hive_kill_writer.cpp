@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Saves the settings into a hive file over and over, generation after generation, until it is
 // killed: the other half of hive_kill_test. Usage: hive_kill_writer FILE FIRST-GENERATION
 #include <cstdio>

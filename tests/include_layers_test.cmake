@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # Fails when a file of the program includes a layer above its own: cmake -DROOT=<source dir> -P
 # this file. docs/architecture.md explains the layers. PROBES ("FILE HEADER;...") adds include
 # lines to the files as read, so a test can show that an upward include is caught.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The layout engine: line breaking, labels and indents, rules, row counts, the last screenful,
 // fonts per font key and the status values.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The built leap-cycle set and the three editions over both sets: every leap slot in its
 // container, its own table of contents, which days each edition refuses, a lesson for every
 // day in the complete edition, and the index, search and About that follow the edition.

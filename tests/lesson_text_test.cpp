@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson text format: widening and the bounded paragraph walk.
 #include "textview/lesson_text.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Day navigation: next and previous day, a failed move, a lesson from the index, today.
 #include "textview/navigation.h"
 

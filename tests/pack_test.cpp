@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-pack: the edition source form, packing into containers and back, its error messages,
 // and the table-of-contents records it writes.
 #include <gtest/gtest.h>

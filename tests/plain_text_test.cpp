@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The plain-text form of lesson texts (clipboard and terminal) and its UTF-8 for the terminal.
 #include "clipboard/plain_text.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The platform's toolkit-free services: the civil date parser, the date override and resources.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A temporary home for the program under test: an empty registry hive and a private runtime
 // folder, named through DAYLEAF_REGISTRY and XDG_RUNTIME_DIR while the object lives.
 #pragma once

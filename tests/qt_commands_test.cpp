@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window's tables: keys, shortcut combinations, scroll-bar steps, the "/today" switch,
 // and the single-instance decisions and socket folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The reader as built, with the edition the build carries by default, on a day of a leap cycle:
 // it opens on the day's lesson without a message; the texts it carries, chosen on the command
 // line and in Preferences, and a stored choice it does not know.

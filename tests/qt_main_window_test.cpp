@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window on the offscreen platform: start-up on a fixed date with an empty hive in a
 // temporary folder, the key and scroll-bar tables, taps, the bookmark check, the clipboard, the
 // quit path, the second start and termination signals.

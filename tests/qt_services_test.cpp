@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The Qt platform services as the desktop sees them: what the browser launch hands to the
 // desktop's launcher program.
 #include "platform/qt/qt_services.h"
@@ -56,9 +58,12 @@ private:
 TEST(QtShellOpen, TheLauncherGetsTheAddressExactlyAsBuilt) {
     FakeLauncher launcher;
     InstallQtServices();
-    // The whole road of the update check: built, handed to the platform, launched.
+    // The whole road of the update check: built, handed to the platform, launched (in a build
+    // that has the maker's address).
+    UseMakerAddress(u"https://maker.test");
     CheckForUpdates(nullptr);
     const QString update = QString::fromStdU16String(UpdateAddress());
+    UseMakerAddress(BuiltMakerAddress());
     ASSERT_TRUE(update.endsWith("/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a"));
     EXPECT_EQ(launcher.Arguments(5000), QStringList({"1", update}));
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The image surface: text is drawn exactly where it was measured, Windows-1252 glyphs, cell
 // heights, fits, clipping and high-DPI pictures.
 #include "platform/qt/qt_surface.h"

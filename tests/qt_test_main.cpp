@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // GoogleTest entry for the Qt tests: one QApplication on the offscreen platform.
 #include <gtest/gtest.h>
 

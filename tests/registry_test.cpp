@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The .reg hive: what parses and what does not, canonical forms, writes that keep the rest of a
 // hand-written file, and the file store (missing, broken, read-only, changed meanwhile).
 #include <fcntl.h>

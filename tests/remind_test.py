@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright The Dayleaf developers
 # dayleaf-cli remind against a small notification service on a private session bus (run under
 # dbus-run-session): one notification with the lesson's range when today is unread, none when it
 # is read, exit 1 when no service answers, and the action opening the reader on today.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The daily reminder's files: the systemd timer and service enabled through a stand-in
 // systemctl, the autostart entry where there is none, their removal, and paths that need quoting.
 #include "shell/reminder.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search: the walk through the other lessons and back to the shown one, the day a found
 // lesson is shown on, the mark, the heading banner and "Not Found!".
 #include "textview/search.h"

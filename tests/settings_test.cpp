@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The settings: typed reads and their defaults, what the save writes and what it leaves, the
 // out-of-memory stop (also while loading), and a hand-written hive file kept through a save.
 #include "shell/settings.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The days read: marks keyed by the study day across a cycle's boundary and in a leap cycle, the
 // stored bytes, the window of kept cycles, damaged values left alone, the standing of a cycle,
 // "Next Unread", the read rule and the date bar's text.

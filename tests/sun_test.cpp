@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The sun's evening moments against a reference, the day rule on both sides of them, and the
 // place found from the time zone.
 #include "calendar/sun.h"

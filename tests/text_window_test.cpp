@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The text window: title bar and text area placement, the start-up lesson and its message, the
 // painting of the title, and what a click does.
 #include "textview/text_window.h"

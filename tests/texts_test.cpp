@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The three built texts: every day's lesson covers the same verses in each, each reads as its
 // module does, and the reader switches between them keeping the day and the verse, with search,
 // copy, the index and About following the text shown; the stored choice and its fallback.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The themes: their names, the contrast of their text, and their colours in the text area.
 #include "settings/theme.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Test helpers for the text view: lesson texts built paragraph by paragraph, and a view on a
 // recording surface with uniform metrics.
 #pragma once

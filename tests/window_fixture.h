@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Test helpers for the reader's text window: the process-wide records back to their start-up
 // values, and a day shown in a recording window.
 #pragma once

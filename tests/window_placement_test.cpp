@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Where the main window opens, over tables of screen layouts: the first page, a stored place
 // that is still on a screen, one partly off, and one on a screen that is gone.
 #include "shell/window_placement.h"

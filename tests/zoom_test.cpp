@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Zoom: the height a step leads to, the keys behind it, and the lesson kept in place while the
 // font changes.
 #include "shell/zoom.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Exact and case-folding search of lesson texts. The folding search folds the haystack a block at
 // a time into a small buffer that stays in cache and scans it with memmem, so both kinds run at
 // nearly the speed of a plain substring scan.

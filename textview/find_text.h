@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Finding a piece of text in lesson texts: exact, or with the ASCII letters compared without
 // regard to case. Matches never span two paragraphs.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The layout engine: breaks a lesson text into lines for the text area, keeps one font per font
 // key, counts rows and finds the last screenful.
 #include <algorithm>

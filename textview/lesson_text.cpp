@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The paragraph walk and the widening of 8-bit lesson text.
 #include "textview/lesson_text.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The lesson text format: paragraph records {style, measure, text, 0} ended by a 0 byte, and the
 // zero-extension mapping of its 8-bit characters to UTF-16.
 #pragma once

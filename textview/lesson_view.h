@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The text view: the lesson being shown, its line table, fonts by font key, the text area, the
 // scroll position and the search mark; and the layout that breaks a lesson into lines.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Day navigation: the one road from a new day to its lesson on screen.
 #include "textview/navigation.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Every move to another day: today, the previous or next day, a day from the calendar, a section
 // from the index. The new day's lesson is shown, or the previous day is put back and the user
 // is told.

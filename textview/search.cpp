@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search walk over all lessons, the day of a found lesson, and the heading banner.
 #include "textview/search.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The search through all lessons: the walk over the lesson ids from the shown day, the day a
 // found lesson is shown on, and the heading banner drawn under a hit.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The text area and the date title bar of the main window.
 #include "textview/text_window.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The main window's text area and date title bar: building the view for the window, placing
 // both on every size change, painting them, and what a click does.
 #pragma once

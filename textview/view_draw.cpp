@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Drawing of the laid-out view, the search mark, row scrolling, the scroll bar and taps.
 #include "textview/view_draw.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Drawing a laid-out view into its text area, the search mark, scrolling by rows, the scroll
 // bar, and clicks on the text area.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A clipboard in memory for tests and the terminal companion, with switches that make it
 // refuse to open.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The in-memory registry.
 #include "platform/headless/memory_registry.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A registry held in memory, for tests and for a run that keeps nothing.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Recording message boxes with scripted answers.
 #include "platform/headless/message_box.h"
 

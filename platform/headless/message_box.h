@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A message box service for tests and the terminal: records every box and answers from a script.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The recording surface: metrics from the test's rule, drawing kept as a list of operations.
 #include "platform/headless/recording_surface.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A drawing surface for tests and the terminal: font metrics come from a rule the test sets,
 // and every drawing is recorded as an operation with its parameters.
 #pragma once

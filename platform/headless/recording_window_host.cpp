@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The recording window host: counts repaint requests and keeps the scroll bar's state as a real
 // bar would (range, page, clamped position).
 #include "platform/headless/recording_window_host.h"

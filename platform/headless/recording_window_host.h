@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A window host for tests and the terminal: a fixed client size, a surface of its own (or one
 // the test gives), and a record of what was asked of the window and its scroll bar.
 #pragma once

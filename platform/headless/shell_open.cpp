@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Recording browser requests.
 #include "platform/headless/shell_open.h"
 

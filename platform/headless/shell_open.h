@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A browser service for tests and the terminal: records every address and answers as told.
 #pragma once
 

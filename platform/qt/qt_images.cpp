@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Icon 101 from the compiled-in PNGs and the button strip from its XPM text.
 #include "platform/qt/qt_images.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The program's pictures: icon 101 (the window and desktop icon) and the strip of the seven
 // 16x16 bar buttons.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Message boxes, clipboard and browser launch on Qt.
 #include "platform/qt/qt_services.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The Qt implementations of the small platform services: message boxes (QMessageBox), the
 // clipboard (QClipboard) and the browser launch (the desktop's xdg-open, else QDesktopServices).
 #pragma once

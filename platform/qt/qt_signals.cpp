@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Self-pipe delivery of termination signals into the Qt loop.
 #include "platform/qt/qt_signals.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // SIGTERM, SIGINT and SIGHUP: each ends the program as the close request does.
 // The signal handler only writes a byte to a pipe; the loop reads it and runs the
 // handler, so the program ends the ordinary way with its settings saved.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The QImage drawing surface: fonts with per-byte advance tables, glyph-run text drawing.
 #include "platform/qt/qt_surface.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The drawing surface on a QImage that backs a widget: drawing at any time lands in the image
 // and schedules a repaint of the widget, whose paint event shows the image. Text is measured
 // and drawn from one table of advances per font for the 256 byte values, so a run is drawn

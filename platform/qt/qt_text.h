@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Text between the program's UTF-16 strings and Qt's, which share one code unit layout.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli bookmarks: the bookmarks stored in the user's registry, each with its Hebrew day,
 // its lesson's range and the next date from today on which that lesson is read. Changes nothing.
 #include <cstdio>

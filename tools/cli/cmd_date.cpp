@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli date: the Hebrew date, lesson id and day number of civil dates.
 #include <cstdio>
 

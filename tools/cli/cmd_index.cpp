@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli index: the table of contents as an indented tree, with the Hebrew day on which
 // each section's study begins.
 #include <algorithm>

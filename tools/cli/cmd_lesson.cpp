@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli lesson: a day's lesson as plain text for the terminal.
 #include <cstdio>
 #include <string>

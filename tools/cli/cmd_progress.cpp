@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli progress and mark: how a study cycle stands (days read, missed, the streak) from
 // the user's registry, and marking days read or unread from the terminal through the same save
 // the reader uses.
@@ -101,8 +103,11 @@ void TellDamaged(const char* command, FixedDay day) {
 int RunProgressCommand(std::span<const std::string_view> args) {
     bool json = false;
     std::optional<FixedDay> day;
+    bool options = true;  // until "--"
     for (const std::string_view arg : args) {
-        if (arg == "--json") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--json") {
             json = true;
         } else if (auto parsed = ParseDay(arg); parsed && !day) {
             day = parsed;
@@ -158,8 +163,13 @@ int RunProgressCommand(std::span<const std::string_view> args) {
 int RunMarkCommand(std::span<const std::string_view> args) {
     bool unread = false;
     std::vector<FixedDay> days;
+    bool options = true;  // until "--"
     for (const std::string_view arg : args) {
-        if (arg == "--unread") {
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg == "--unread") {
             unread = true;
             continue;
         }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli remind: a desktop notification through the freedesktop notification service on
 // the session bus when today's lesson is unread, with an action that opens the reader on today.
 // Talks D-Bus through libdbus-1, so that the terminal companion needs no toolkit.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli search: every lesson holding a piece of text, in study-year order, with the next
 // day it is read on and a line of context around each hit.
 #include <unistd.h>
@@ -110,8 +112,11 @@ std::vector<std::string> HitsInLesson(std::span<const uint8_t> text,
 int RunSearchCommand(std::span<const std::string_view> args) {
     bool matchCase = false;
     std::vector<std::string_view> words;
+    bool options = true;  // until "--"
     for (std::string_view arg : args) {
-        if (arg == "--match-case") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--match-case") {
             matchCase = true;
         } else {
             words.push_back(arg);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli settings: the settings and device options as the reader would load them from the
 // user's registry, and the day it would open on. Changes nothing, not even a broken file.
 #include <cstdio>

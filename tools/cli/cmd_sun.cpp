@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli sun: the place the sun is reckoned at, the evening's sunset and nightfall, and
 // which Hebrew date now is under each rule of when the day begins.
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli texts: the built texts with their ids, names and licences; and the global --text.
 #include <cstdio>
 #include <string>

@@ -1,14 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The sub-commands of dayleaf-cli. Each returns the process exit code: 0 success, 2 bad
-// arguments or dates, 3 a day without a lesson.
+// arguments or dates, 3 a day without a lesson (4, output that could not be written, is the
+// program's own).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
+// One row per command. The program's parser takes the command's options out of its arguments
+// (--help, the global options and `flags`, anywhere before "--") and calls `run` with the flags
+// it met ("--name", or "--name=VALUE" for a flag written "name=", which takes a value), then, for
+// a command with flags, "--" and the operands; else the operands alone.
 struct CliCommand {
     std::string_view name;
     std::string_view usage;  // one line for --help
     int (*run)(std::span<const std::string_view> args);
+    std::array<std::string_view, 4> flags = {};  // e.g. "match-case"; "at=" takes a value
 };
 
 int RunDateCommand(std::span<const std::string_view> args);

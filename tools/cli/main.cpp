@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-cli: the terminal companion on the same core as the reader.
+#include <cerrno>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "dialogs/about_logic.h"
 #include "platform/hive_file.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
+#include "tools/cli/command_line.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -17,8 +20,10 @@ constexpr CliCommand kCommands[] = {
      RunDateCommand},
     {"lesson", "lesson [YYYY-MM-DD]     the day's lesson as plain text (today when none)",
      RunLessonCommand},
-    {"search", "search [--match-case] TEXT  every lesson holding TEXT, with its next day",
-     RunSearchCommand},
+    {"search",
+     "search [--match-case] TEXT  every lesson holding TEXT, with its next day",
+     RunSearchCommand,
+     {"match-case"}},
     {"index", "index                   the table of contents with each section's day",
      RunIndexCommand},
     {"bookmarks", "bookmarks               the stored bookmarks with their days and index labels",
@@ -27,70 +32,76 @@ constexpr CliCommand kCommands[] = {
      RunSettingsCommand},
     {"sun", "sun [YYYY-MM-DD]        the place, sunset and nightfall, and today under each rule",
      RunSunCommand},
-    {"progress", "progress [--json] [DATE]  days read and missed of the cycle holding DATE",
-     RunProgressCommand},
-    {"mark", "mark [--unread] DATE...  marks days read (or unread)", RunMarkCommand},
+    {"progress",
+     "progress [--json] [DATE]  days read and missed of the cycle holding DATE",
+     RunProgressCommand,
+     {"json"}},
+    {"mark", "mark [--unread] DATE...  marks days read (or unread)", RunMarkCommand, {"unread"}},
     {"remind", "remind                  a desktop notification when today's lesson is unread",
      RunRemindCommand},
     {"texts", "texts                   the built texts: id, name, language, licence, source",
      RunTextsCommand},
 };
 
-void PrintHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "Usage: dayleaf-cli [--text ID] COMMAND [ARGS] | --version\n"
-                 "The lesson of the day from the built-in edition, on the terminal.\n\n"
-                 "Commands:\n");
-    for (const CliCommand& c : kCommands) {
-        std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
-    }
-    std::fprintf(out,
-                 "\n--text ID reads another built text (web, the default; see texts).\n"
-                 "DAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today;\n"
-                 "DAYLEAF_TODAY=YYYY-MM-DDTHH:MM[:SS] starts the clock at that local time.\n");
+int PrintVersion(std::string_view) {
+    // The edition's name, as the reader's About box shows it.
+    std::printf("dayleaf-cli %s (%s)\n", DAYLEAF_VERSION,
+                EditionNameAscii(BuiltEditionKind()).data());
+    return -1;  // done: exit 0
 }
+
+// The --text id, shown once the edition is installed (argv outlives the run).
+std::string_view gText;
+
+int TakeText(std::string_view id) {
+    if (id.empty()) {
+        std::fprintf(stderr, "dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n");
+        return kCliUsageError;
+    }
+    gText = id;
+    return 0;
+}
+
+int PrepareCommand() {
+    InstallEditionResources();
+    // Today follows the reader's day rule in every command. Read quietly: the commands that read
+    // the settings tell what is wrong with the file themselves.
+    HiveFileRegistry hive(DefaultRegistryPath(), HiveFileMode::ReadOnly, nullptr);
+    InstallRegistry(&hive);
+    LoadDayRule();
+    InstallRegistry(nullptr);
+    if (!gText.empty() && !SelectCliText(gText)) return kCliUsageError;
+    return 0;
+}
+
+// Global options: one row each.
+constexpr CliGlobalOption kGlobalOptions[] = {
+    {"version", false, "--version               the version and the built-in edition",
+     PrintVersion},
+    {"text", true, "--text ID               reads another built text (web, the default; see texts)",
+     TakeText},
+};
+
+constexpr CliProgram kProgram = {
+    "dayleaf-cli",
+    "The lesson of the day from the built-in edition, on the terminal.",
+    "\nDAYLEAF_TODAY=YYYY-MM-DD in the environment makes that date today;\n"
+    "DAYLEAF_TODAY=YYYY-MM-DDTHH:MM[:SS] starts the clock at that local time.\n"
+    "See dayleaf-cli(1).\n",
+    kCommands,
+    kGlobalOptions,
+    PrepareCommand,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args[0] == "--version") {
-        // The edition's name, as the reader's About box shows it.
-        std::string version;
-        for (const char16_t* p = kProgramVersion; *p; ++p) version.push_back(static_cast<char>(*p));
-        std::printf("dayleaf-cli %s (%s)\n", version.c_str(),
-                    EditionNameAscii(BuiltEditionKind()).data());
-        return 0;
+    const int status = RunCommandLine(kProgram, argc, argv);
+    // What could not be written is lost to the reader of the output: say so, and fail.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "dayleaf-cli: cannot write the output: %s\n", std::strerror(errno));
+        return kCliWriteError;
     }
-    // The one global option: the text, before the command.
-    std::string_view text;
-    if (!args.empty() && (args[0] == "--text" || args[0].starts_with("--text="))) {
-        if (args[0] == "--text" && args.size() < 2) {
-            std::fprintf(stderr, "dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n");
-            return 2;
-        }
-        text = args[0] == "--text" ? args[1] : args[0].substr(7);
-        args.erase(args.begin(), args.begin() + (args[0] == "--text" ? 2 : 1));
-    }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        PrintHelp(args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
-    }
-    for (const CliCommand& c : kCommands) {
-        if (c.name == args[0]) {
-            InstallEditionResources();
-            // Today follows the reader's day rule in every command. Read quietly: the commands
-            // that read the settings tell what is wrong with the file themselves.
-            HiveFileRegistry hive(DefaultRegistryPath(), HiveFileMode::ReadOnly, nullptr);
-            InstallRegistry(&hive);
-            LoadDayRule();
-            InstallRegistry(nullptr);
-            if (!text.empty() && !SelectCliText(text)) return 2;
-            return c.run(std::span<const std::string_view>(args).subspan(1));
-        }
-    }
-    std::fprintf(stderr, "dayleaf-cli: unknown command \"%.*s\" (try --help)\n",
-                 static_cast<int>(args[0].size()), args[0].data());
-    return 2;
+    return status;
 }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A day's date title and its lesson's range line for the terminal.
 #include "tools/cli/progress_text.h"
 

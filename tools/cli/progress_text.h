@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // A day as the terminal names it: its date title and its lesson's range line.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The schedule, the balanced split, the lesson styling and the table of contents.
 #include "tools/convert/edition_plan.h"
 

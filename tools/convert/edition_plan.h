@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // From verses to an edition: the schedule of day slots, the balanced split of the text into
 // day portions, the styling of each lesson, and the table of contents.
 #pragma once

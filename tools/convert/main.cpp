@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-convert: reads the Hebrew Scriptures from the SWORD modules through diatheke and writes
 // the edition sources (one file per month and the table of contents) for dayleaf-pack: the day
 // portions planned from one text, and every further text cut at the same verses.

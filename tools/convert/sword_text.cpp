@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Reading diatheke's OSIS output into verses and blocks of Windows-1252 text.
 #include "tools/convert/sword_text.h"
 

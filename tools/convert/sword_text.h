@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The Hebrew Scriptures as the SWORD module gives them: the books in Hebrew order, and the
 // verses read from diatheke's "internal" (OSIS) output with their poetry lines and headings.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // Edition sources: the text form, its reader and writer, the packer and the unpacker.
 #include "tools/pack/edition_source.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // The edition source form: lessons and the table of contents as UTF-8 text that people edit,
 // read into decoded lesson bytes, packed into lesson containers, and written back.
 #pragma once

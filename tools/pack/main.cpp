@@ -1,7 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
 // dayleaf-pack: turns edition sources into lesson containers and the generated resource table,
 // and containers back into sources.
+#include <getopt.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,12 +25,70 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: dayleaf-pack pack [--cpp FILE [--table NAME]] [--containers DIR] SOURCE...\n"
     "       dayleaf-pack unpack [--out DIR] CONTAINER...\n"
+    "       dayleaf-pack --help | --version | COMMAND --help\n"
     "  pack reads edition sources (files, or directories of *.txt) and writes the generated\n"
     "  C++ resource table (a function NAME, default EditionResources, returning it) and/or\n"
     "  one container file per resource (1001.bin ... 32767.bin).\n"
     "  unpack reads container files, named by their resource number, and writes the\n"
     "  sources into DIR (default: the current directory).\n"
-    "  The source form is described in docs/edition-format.md.\n";
+    "  The source form is described in dayleaf-edition(5).\n";
+
+constexpr int kUsageError = 2;
+constexpr int kWriteError = 4;
+
+// A command's options as getopt_long reads them: anywhere among the operands, as "--name VALUE"
+// or "--name=VALUE", up to "--". Every option here takes a value.
+struct ParsedArgs {
+    std::vector<std::pair<std::string, std::string>> options;  // name, value, in order
+    std::vector<std::string> operands;
+    int status = -1;  // -1: go on; else the exit code (help printed, or an error reported)
+};
+
+ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>& args,
+                     std::initializer_list<const char*> names) {
+    ParsedArgs parsed;
+    std::vector<option> table;
+    table.push_back({"help", no_argument, nullptr, 'h'});
+    int id = 0x100;
+    for (const char* name : names) table.push_back({name, required_argument, nullptr, id++});
+    table.push_back({nullptr, 0, nullptr, 0});
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv;
+    std::string program = "dayleaf-pack " + command;
+    argv.push_back(program.data());
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    opterr = 0;
+    optind = 0;  // a fresh scan
+    const int argc = static_cast<int>(argv.size()) - 1;
+    for (;;) {
+        const int opt = getopt_long(argc, argv.data(), ":h", table.data(), nullptr);
+        if (opt == -1) break;
+        if (opt == 'h') {
+            std::cout << kUsage;
+            parsed.status = 0;
+            return parsed;
+        }
+        if (opt >= 0x100) {
+            parsed.options.emplace_back(table[static_cast<size_t>(opt - 0x100 + 1)].name, optarg);
+            continue;
+        }
+        std::string given = argv[static_cast<size_t>(optind - 1)];
+        if (!given.starts_with("--") && optopt > 0 && optopt < 0x80) {
+            given = std::string("-") + static_cast<char>(optopt);
+        }
+        if (const size_t eq = given.find('='); eq != std::string::npos) given.resize(eq);
+        std::cerr << program << ": "
+                  << (opt == ':'      ? "a value is needed after the option '"
+                      : optopt == 'h' ? "no value is taken by the option '"
+                                      : "unknown option '")
+                  << given << "' (try --help)\n";
+        parsed.status = kUsageError;
+        return parsed;
+    }
+    for (int i = optind; i < argc; ++i) parsed.operands.emplace_back(argv[static_cast<size_t>(i)]);
+    return parsed;
+}
 
 bool ReadFile(const fs::path& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -47,34 +112,30 @@ bool WriteFile(const fs::path& path, std::string_view bytes) {
 }
 
 int Pack(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs("pack", args, {"cpp", "containers", "table"});
+    if (parsed.status != -1) return parsed.status;
     std::string cpp, containers, table = "EditionResources";
+    for (const auto& [name, value] : parsed.options) {
+        (name == "cpp" ? cpp : name == "containers" ? containers : table) = value;
+    }
     std::vector<fs::path> sources;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--cpp" || args[i] == "--containers" || args[i] == "--table") &&
-            i + 1 < args.size()) {
-            std::string& target = args[i] == "--cpp"          ? cpp
-                                  : args[i] == "--containers" ? containers
-                                                              : table;
-            target = args[++i];
-        } else if (fs::is_directory(args[i])) {
+    for (const std::string& operand : parsed.operands) {
+        if (fs::is_directory(operand)) {
             std::vector<fs::path> inDir;
-            for (const auto& entry : fs::directory_iterator(args[i])) {
+            for (const auto& entry : fs::directory_iterator(operand)) {
                 if (entry.is_regular_file() && entry.path().extension() == ".txt") {
                     inDir.push_back(entry.path());
                 }
             }
             std::sort(inDir.begin(), inDir.end());
             sources.insert(sources.end(), inDir.begin(), inDir.end());
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            std::cerr << kUsage;
-            return 2;
         } else {
-            sources.push_back(args[i]);
+            sources.push_back(operand);
         }
     }
     if (sources.empty() || (cpp.empty() && containers.empty())) {
         std::cerr << kUsage;
-        return 2;
+        return kUsageError;
     }
     const bool identifier = !table.empty() && !std::isdigit(static_cast<unsigned char>(table[0])) &&
                             std::all_of(table.begin(), table.end(), [](char c) {
@@ -136,21 +197,14 @@ bool ResourceNumberOf(const fs::path& path, uint16_t* number) {
 }
 
 int Unpack(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs("unpack", args, {"out"});
+    if (parsed.status != -1) return parsed.status;
     std::string outDir = ".";
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out" && i + 1 < args.size()) {
-            outDir = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            std::cerr << kUsage;
-            return 2;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
+    for (const auto& option : parsed.options) outDir = option.second;
+    const std::vector<std::string>& files = parsed.operands;
     if (files.empty()) {
         std::cerr << kUsage;
-        return 2;
+        return kUsageError;
     }
     EditionSource edition;
     for (const std::string& file : files) {
@@ -182,18 +236,40 @@ int Unpack(const std::vector<std::string>& args) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int RunPack(std::vector<std::string> args) {
     if (args.empty()) {
         std::cerr << kUsage;
-        return 2;
+        return kUsageError;
     }
     const std::string command = args.front();
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "dayleaf-pack " DAYLEAF_VERSION "\n";
+        return 0;
+    }
     args.erase(args.begin());
     if (command == "pack") return Pack(args);
     if (command == "unpack") return Unpack(args);
-    std::cerr << kUsage;
-    return 2;
+    if (command.starts_with("-")) {
+        std::cerr << "dayleaf-pack: unknown option '" << command.substr(0, command.find('='))
+                  << "' (try --help)\n";
+    } else {
+        std::cerr << "dayleaf-pack: unknown command \"" << command << "\" (try --help)\n";
+    }
+    return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = RunPack(std::vector<std::string>(argv + 1, argv + argc));
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "dayleaf-pack: cannot write the output: " << std::strerror(errno) << "\n";
+        return kWriteError;
+    }
+    return status;
 }
