@@ -112,12 +112,15 @@ size_t FirstSpokenPiece(std::span<const SpokenPiece> pieces, uint32_t offset) {
 
 std::string SpokenLessonSsml(std::span<const SpokenPiece> pieces) {
     std::string out = "<speak>";
-    for (const SpokenPiece& piece : pieces) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const SpokenPiece& piece = pieces[i];
         if (piece.kind == SpokenKind::Pause) {
             out += "<break time=\"" + std::to_string(kRulePauseMs) + "ms\"/>\n";
             continue;
         }
         AppendEscaped(out, piece.text);
+        // Breaks in a row do not add up: the rule's pause stands in for the paragraph's.
+        if (i + 1 < pieces.size() && pieces[i + 1].kind == SpokenKind::Pause) continue;
         out += piece.lineOfVerse ? "<break time=\"250ms\"/>\n" : "<break time=\"500ms\"/>\n";
     }
     out += "</speak>\n";

@@ -14,12 +14,12 @@ enum class SpokenKind : uint8_t {
     Pause,  // a rule: kRulePauseMs of silence
 };
 
-inline constexpr int kRulePauseMs = 900;
+inline constexpr int kRulePauseMs = 1200;
 
 struct SpokenPiece {
     SpokenKind kind = SpokenKind::Text;
-    uint32_t start = 0;  // text offset of the paragraph's style byte
-    uint32_t end = 0;    // text offset of its terminator: the paragraph is start .. end
+    uint32_t start = 0;        // text offset of the paragraph's style byte
+    uint32_t end = 0;          // text offset of its terminator: the paragraph is start .. end
     bool lineOfVerse = false;  // a line of a poem with more lines after it in the same verse
     std::u16string text;       // empty for a pause
 };
@@ -38,5 +38,5 @@ size_t FirstSpokenPiece(std::span<const SpokenPiece> pieces, uint32_t offset);
 
 // The pieces as one SSML document for an engine that reads a whole text at once (espeak-ng with
 // -m): markup characters escaped, a short break after a line of verse, a longer one after a
-// paragraph, kRulePauseMs for a rule. UTF-8.
+// paragraph, kRulePauseMs for a rule instead of the paragraph's break. UTF-8.
 std::string SpokenLessonSsml(std::span<const SpokenPiece> pieces);

@@ -32,11 +32,17 @@ TEST(SpokenText, Lessons) {
         std::vector<std::u16string> said;
     } cases[] = {
         {"range line, heading and verse range, then labelled verses without their labels",
-         {{0xA2, 0, "Genesis 42:1\x96" "43:34"},
+         {{0xA2, 0,
+           "Genesis 42:1\x96"
+           "43:34"},
           {0xCC, 0, "Genesis 42"},
-          {0xC1, 0, "Verses 1\x96" "38"},
+          {0xC1, 0,
+           "Verses 1\x96"
+           "38"},
           {0x81, 64, "1 Now Jacob saw that there was grain in Egypt."},
-          {0x81, 64, "2 He said, \x93" "Behold!\x94"}},
+          {0x81, 64,
+           "2 He said, \x93"
+           "Behold!\x94"}},
          {u"Genesis 42:1 to 43:34", u"Genesis 42", u"Verses 1 to 38",
           u"Now Jacob saw that there was grain in Egypt.", u"He said, \u201CBehold!\u201D"}},
         {"punctuation kept: Windows-1252 quotes, apostrophe, dash and ellipsis",
@@ -44,9 +50,12 @@ TEST(SpokenText, Lessons) {
          {u"Joseph\u2019s brothers \u2014 all ten\u2026 came; \u2018yes\u2019?"}},
         {"a continuation keeps its first word, its spaces go",
          {{0x81, 64, "7 He said to them, \x93Where did you come from?\x94"},
-          {0x81, 64, " They said, \x93" "From Canaan.\x94"}},
+          {0x81, 64,
+           " They said, \x93"
+           "From Canaan.\x94"}},
          {u"He said to them, \u201CWhere did you come from?\u201D",
-          u"They said, \u201C" u"From Canaan.\u201D"}},
+          u"They said, \u201C"
+          u"From Canaan.\u201D"}},
         {"poetry: lines of a verse go on, the last one ends the verse",
          {{0x01, 64, "1 The heavens declare the glory of God."},
           {0x01, 88, " The expanse shows his handiwork."},
@@ -59,10 +68,14 @@ TEST(SpokenText, Lessons) {
          {u"End of Genesis.", u"|", u"Exodus 1"}},
         {"headings and range lines once: a repeat is not said again, body text is",
          {{0xCC, 0, "Psalm 23"},
-          {0xC1, 0, "Verses 1\x96" "6"},
+          {0xC1, 0,
+           "Verses 1\x96"
+           "6"},
           {0x81, 0, "Amen."},
           {0xCC, 0, "Psalm 23"},
-          {0xC1, 0, "Verses 1\x96" "6"},
+          {0xC1, 0,
+           "Verses 1\x96"
+           "6"},
           {0x81, 0, "Amen."}},
          {u"Psalm 23", u"Verses 1 to 6", u"Amen.", u"Amen."}},
         {"the bullet label goes; a first paragraph that starts with a space still has a label",
@@ -72,8 +85,10 @@ TEST(SpokenText, Lessons) {
          {{0x81, 0, ""}, {0x81, 64, "12"}, {0x81, 0, "\x81\x8D \x90"}, {0x89, 0, "Beloved"}},
          {u"Beloved"}},
         {"spaces run together, none at the ends; a dash between words stays",
-         {{0x81, 12, "  the  day \x96 and the  night  "}}, {u"the day \u2013 and the night"}},
-        {"bytes above 0x9F are their characters", {{0x81, 0, "caf\xE9 \xA0na\xEFve"}},
+         {{0x81, 12, "  the  day \x96 and the  night  "}},
+         {u"the day \u2013 and the night"}},
+        {"bytes above 0x9F are their characters",
+         {{0x81, 0, "caf\xE9 \xA0na\xEFve"}},
          {u"caf\u00E9 na\u00EFve"}},
         {"no paragraph at all", {}, {}},
     };
@@ -109,14 +124,16 @@ TEST(SpokenText, PiecesKnowTheirParagraphs) {
 }
 
 TEST(SpokenText, SsmlEscapesAndBreaks) {
-    const std::vector<uint8_t> text = LessonBytes({{0x01, 64, "1 a <b> & \x93" "c\x94"},
+    const std::vector<uint8_t> text = LessonBytes({{0x01, 64,
+                                                    "1 a <b> & \x93"
+                                                    "c\x94"},
                                                    {0x81, 64, " d"},
                                                    {0xC7, 172, ""},
                                                    {0x81, 0, "</speak><audio src=x>"}});
     EXPECT_EQ(SpokenLessonSsml(SpokenLesson(text)),
-              "<speak>a &lt;b&gt; &amp; \xE2\x80\x9C" "c\xE2\x80\x9D<break time=\"250ms\"/>\n"
-              "d<break time=\"500ms\"/>\n"
-              "<break time=\"900ms\"/>\n"
+              "<speak>a &lt;b&gt; &amp; \xE2\x80\x9C"
+              "c\xE2\x80\x9D<break time=\"250ms\"/>\n"
+              "d<break time=\"1200ms\"/>\n"
               "&lt;/speak&gt;&lt;audio src=x&gt;<break time=\"500ms\"/>\n"
               "</speak>\n");
 }

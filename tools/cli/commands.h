@@ -17,3 +17,4 @@ int RunSearchCommand(std::span<const std::string_view> args);  // 1: found nowhe
 int RunIndexCommand(std::span<const std::string_view> args);   // 1: no table of contents
 int RunBookmarksCommand(std::span<const std::string_view> args);
 int RunSettingsCommand(std::span<const std::string_view> args);
+int RunSpeakCommand(std::span<const std::string_view> args);  // 1: the engine failed; 2: none

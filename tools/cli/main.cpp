@@ -24,6 +24,9 @@ constexpr CliCommand kCommands[] = {
      RunBookmarksCommand},
     {"settings", "settings                the stored settings as the reader would load them",
      RunSettingsCommand},
+    {"speak",
+     "speak [--wav FILE] [--voice V] [--rate WPM] [YYYY-MM-DD]  the day's lesson aloud (espeak-ng)",
+     RunSpeakCommand},
 };
 
 void PrintHelp(std::FILE* out) {
