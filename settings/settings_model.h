@@ -2,6 +2,7 @@
 // the read-only device options: plain records and the bits and ranges of their fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "settings/theme.h"
@@ -44,6 +45,10 @@ struct WindowPlacement {
 // What the stored place is brought into: X11's 16-bit coordinates.
 inline constexpr int32_t kMaxWindowCoordinate = 32767;
 
+inline constexpr size_t kVoiceNameUnits = 64;  // with the terminating 0
+inline constexpr int32_t kMaxSpeechRate = 10;  // and -10 the slowest
+inline constexpr int32_t kDefaultSpeechVolume = 100;
+
 struct Settings {
     FontChoice font;
     uint8_t searchString[kSearchStringBytes] = {};
@@ -51,6 +56,11 @@ struct Settings {
     WindowPlacement window;
     Theme theme = Theme::Light;
     int32_t readingColumn = 0;  // em; 0: the full width
+    // Reading aloud: a voice of the speech engine by name (empty: the engine's own), the rate in
+    // tenths of the engine's range either way of its normal speed, the volume in percent.
+    char16_t speechVoice[kVoiceNameUnits] = {};
+    int32_t speechRate = 0;
+    int32_t speechVolume = kDefaultSpeechVolume;
 };
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200

@@ -48,6 +48,11 @@ public:
     void HandleScroll(ScrollCode code, int32_t thumb);
     // Sets the check mark of "&Bookmark" for the current lesson.
     void UpdateBookmarkCheck();
+    // "&Read Aloud": checked while reading, disabled with the reason as its tooltip when nothing
+    // can be read aloud.
+    void UpdateReadAloudItem();
+    // The speech engine has said a piece (said false: it failed, which is shown).
+    void OnSpeechDone(bool said);
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
@@ -87,6 +92,8 @@ private slots:
 
 private:
     void CreateBar();
+    // Starts or stops reading aloud; a start that cannot be is told in a message.
+    void ToggleReadAloud();
     // The normal client area and the maximised state as they are.
     WindowPlacement PlacementNow() const;
     // Sets the day timer to the next change of date (none while the date is fixed).
@@ -101,6 +108,7 @@ private:
     QToolBar* bar_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* bookmark_ = nullptr;
+    QAction* readAloud_ = nullptr;
     QTimer* dayTimer_ = nullptr;
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;

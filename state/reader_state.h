@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
+#include "clipboard/spoken_text.h"
 #include "content/edition_kind.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
@@ -30,6 +32,15 @@ struct MainWindow {
     bool startWithToday = false;      // the command line asked for today
 };
 
+// Reading the shown lesson aloud, filled by the shell.
+struct ReadAloud {
+    bool active = false;
+    std::vector<SpokenPiece> pieces;  // the lesson as it is said
+    size_t current = 0;               // the piece being said
+    FixedDay day = 0;                 // the day and lesson being read: another one stops it
+    LessonId lesson = 0;
+};
+
 struct ReaderState {
     Settings& settings;
     DeviceOptions& device;
@@ -40,6 +51,7 @@ struct ReaderState {
     TextWindow& textWindow;
     std::unique_ptr<LessonView>& view;
     MainWindow mainWindow;
+    ReadAloud readAloud;
 };
 
 extern ReaderState gReader;

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr char kShortDay[] = "2027-12-19";   // 19 Kislev: one verse
-constexpr char kLongDay[] = "2027-12-20";    // 20 Kislev: ten verses
-constexpr char kPlainDay[] = "2027-12-21";   // 21 Kislev: two verses
-constexpr char kRuledDay[] = "2027-12-22";   // 22 Kislev: the same two with a rule between
+constexpr char kShortDay[] = "2027-12-19";  // 19 Kislev: one verse
+constexpr char kLongDay[] = "2027-12-20";   // 20 Kislev: ten verses
+constexpr char kPlainDay[] = "2027-12-21";  // 21 Kislev: two verses
+constexpr char kRuledDay[] = "2027-12-22";  // 22 Kislev: the same two with a rule between
 
 const char kVerse[] =
     "Joseph\x92s brothers went down to buy grain from Egypt, and they bowed themselves down.";
@@ -33,12 +33,14 @@ std::vector<uint8_t> TextFor(LessonId id) {
         case 0x0913: return LessonBytes({{0x81, 64, "1 Amen."}});
         case 0x0914: {
             std::vector<FixtureParagraph> paras = {{0xCC, 0, "Genesis 42"}};
-            for (int v = 1; v <= 10; ++v) paras.push_back({0x81, 64, std::to_string(v) + " " + kVerse});
+            for (int v = 1; v <= 10; ++v)
+                paras.push_back({0x81, 64, std::to_string(v) + " " + kVerse});
             return LessonBytes(paras);
         }
         case 0x0915: return LessonBytes({{0x81, 0, "First words."}, {0x81, 0, "Last words."}});
         case 0x0916:
-            return LessonBytes({{0x81, 0, "First words."}, {0xC7, 197, ""}, {0x81, 0, "Last words."}});
+            return LessonBytes(
+                {{0x81, 0, "First words."}, {0xC7, 197, ""}, {0x81, 0, "Last words."}});
         default: return PlainLesson(id);
     }
 }
@@ -50,7 +52,8 @@ uint32_t Le32(const std::string& b, size_t at) {
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 uint16_t Le16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1])
+                                                                   << 8);
 }
 
 // Seconds of sound in a WAV file, after checking its header: RIFF/WAVE, a PCM format chunk,
@@ -92,9 +95,7 @@ std::optional<double> WavSeconds(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-bool HaveEngine() {
-    return std::system("command -v espeak-ng >/dev/null 2>&1") == 0;
-}
+bool HaveEngine() { return std::system("command -v espeak-ng >/dev/null 2>&1") == 0; }
 
 class CliSpeak : public ::testing::Test {
 protected:
@@ -165,8 +166,15 @@ TEST_F(CliSpeak, Refusals) {
         int status;
         const char* inMessage;
     } cases[] = {
-        {"no engine on PATH", {"--wav", wav, kShortDay}, "/nonexistent", 2, "\"espeak-ng\" is not on PATH"},
-        {"a voice that reads as an option", {"--voice", "-w/etc/x", kShortDay}, nullptr, 2,
+        {"no engine on PATH",
+         {"--wav", wav, kShortDay},
+         "/nonexistent",
+         2,
+         "\"espeak-ng\" is not on PATH"},
+        {"a voice that reads as an option",
+         {"--voice", "-w/etc/x", kShortDay},
+         nullptr,
+         2,
          "not a voice name"},
         {"a voice with a space", {"--voice", "en us", kShortDay}, nullptr, 2, "not a voice name"},
         {"a rate beyond the engine's", {"--rate", "1000", kShortDay}, nullptr, 2, "80 to 450"},
@@ -175,7 +183,11 @@ TEST_F(CliSpeak, Refusals) {
         {"an unknown option", {"--loud", kShortDay}, nullptr, 2, "\"--loud\""},
         {"two dates", {kShortDay, kLongDay}, nullptr, 2, "one date"},
         {"not a real date", {"2027-02-29"}, nullptr, 2, "\"2027-02-29\""},
-        {"a day without a lesson", {"--wav", wav, "2027-12-18"}, nullptr, 3, "no lesson for 2027-12-18"},
+        {"a day without a lesson",
+         {"--wav", wav, "2027-12-18"},
+         nullptr,
+         3,
+         "no lesson for 2027-12-18"},
     };
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     for (const Case& c : cases) {

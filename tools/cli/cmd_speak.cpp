@@ -60,8 +60,9 @@ std::optional<std::string> FindEngine() {
 bool IsVoiceName(std::string_view voice) {
     if (voice.empty() || voice.size() > 64 || voice[0] == '-') return false;
     for (const char c : voice) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '+' || c == '/' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '+' || c == '/' ||
+                        c == '.';
         if (!ok) return false;
     }
     return voice.find("..") == std::string_view::npos;
@@ -159,8 +160,9 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
                            "\" is not on PATH (Debian package espeak-ng)");
     }
     const int input = TextFile(SpokenLessonSsml(SpokenLesson(text.span())));
-    if (input < 0) return Fail(1, std::string("cannot write the text for the engine: ") +
-                                      std::strerror(errno));
+    if (input < 0)
+        return Fail(1,
+                    std::string("cannot write the text for the engine: ") + std::strerror(errno));
 
     // A fixed vector of arguments, no shell: UTF-8 SSML on standard input.
     std::vector<std::string> argv = {kEngine, "-b", "1", "-m", "--stdin"};
@@ -191,7 +193,8 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return Fail(1, "lost the speech engine: " + std::string(std::strerror(errno)));
+        if (errno != EINTR)
+            return Fail(1, "lost the speech engine: " + std::string(std::strerror(errno)));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return Fail(1, std::string(kEngine) + " failed" +
