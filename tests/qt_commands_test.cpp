@@ -186,7 +186,9 @@ TEST(GoMenu, ReadAloudIsACheckItemOfItsOwnLetterBeforeExit) {
     EXPECT_EQ(items[at + 1].id, 0);
     EXPECT_EQ(items[at + 2].id, CmdExit);
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i != at && items[i].id != 0) EXPECT_NE(Mnemonic(items[i].text), u'r') << i;
+        if (i != at && items[i].id != 0) {
+            EXPECT_NE(Mnemonic(items[i].text), u'r') << i;
+        }
     }
 }
 
