@@ -21,6 +21,7 @@ enum class SettingKind : uint8_t {
     Lesson,       // 16 bits; saved with the day, when not 0
     WindowPlace,  // a number of the window's place; saved only when the run's window gave it
     ThemeName,    // a theme stored by its name; get and set speak its number
+    VoiceName,    // UTF-16 text of at most kVoiceNameUnits - 1 units; empty: the engine's own
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the

@@ -6,9 +6,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -88,9 +93,8 @@ MarkRows MarkedRows() {
 std::vector<std::u16string> SaysOf(const std::vector<SpokenPiece>& pieces, size_t from = 0) {
     std::vector<std::u16string> out;
     for (size_t i = from; i < pieces.size(); ++i) {
-        out.push_back(pieces[i].kind == SpokenKind::Pause
-                          ? u"pause:" + std::u16string(u"1200")
-                          : u"say:" + pieces[i].text);
+        out.push_back(pieces[i].kind == SpokenKind::Pause ? u"pause:" + std::u16string(u"1200")
+                                                          : u"say:" + pieces[i].text);
     }
     return out;
 }
@@ -224,7 +228,8 @@ TEST_F(ReadAloudTest, TheMarkIsDrawnUnderTheTextInEveryTheme) {
         // The verse's words stand on the band, in the theme's ink.
         EXPECT_GT(CountPixels(picture, band,
                               [&](QColor c) {
-                                  return std::abs(c.lightness() - Q(gPalette.text).lightness()) < 40;
+                                  return std::abs(c.lightness() - Q(gPalette.text).lightness()) <
+                                         40;
                               }),
                   100)
             << name << ": no text on the band";
@@ -321,7 +326,8 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
         PressReadAloud(w);
         EXPECT_FALSE(ReadingAloud());
         ASSERT_EQ(boxes.seen.size(), 1);
-        EXPECT_TRUE(boxes.seen[0].contains("No audio device available.")) << boxes.seen[0].toStdString();
+        EXPECT_TRUE(boxes.seen[0].contains("No audio device available."))
+            << boxes.seen[0].toStdString();
     }
     EXPECT_TRUE(Said(Speech()).empty());
 
@@ -339,4 +345,64 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
         EXPECT_TRUE(boxes.seen[0].contains("no audio device")) << boxes.seen[0].toStdString();
     }
     EXPECT_EQ(gReader.view->readStart, 0);
+}
+
+// Preferences offer the engine's voices, the rate and the volume; OK keeps them for the next
+// paragraph read and the hive, Cancel keeps what there was.
+TEST_F(ReadAloudTest, PreferencesChooseTheVoiceRateAndVolume) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    Speech().voices = {u"kal", u"slt"};
+    const auto choose = [&](bool ok) {
+        bool found = false;
+        QStringList voices;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            found = true;
+            auto* voice = dialog->findChild<QComboBox*>("SpeechVoice");
+            auto* rate = dialog->findChild<QSlider*>("SpeechRate");
+            auto* volume = dialog->findChild<QSpinBox*>("SpeechVolume");
+            if (!voice || !rate || !volume) {
+                dialog->reject();
+                return;
+            }
+            for (int i = 0; i < voice->count(); ++i) voices << voice->itemText(i);
+            voice->setCurrentIndex(voice->findData(QStringLiteral("slt")));
+            rate->setValue(4);
+            volume->setValue(55);
+            if (ok) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        w->HandleCommand(CmdPreferences);
+        EXPECT_TRUE(found);
+        return voices;
+    };
+    EXPECT_EQ(choose(false), QStringList({"The engine's own", "kal", "slt"}));
+    EXPECT_EQ(std::u16string(gReader.settings.speechVoice), u"");
+    EXPECT_EQ(gReader.settings.speechRate, 0);
+    EXPECT_EQ(gReader.settings.speechVolume, kDefaultSpeechVolume);
+
+    choose(true);
+    EXPECT_EQ(std::u16string(gReader.settings.speechVoice), u"slt");
+    EXPECT_EQ(gReader.settings.speechRate, 4);
+    EXPECT_EQ(gReader.settings.speechVolume, 55);
+    PressReadAloud(w);
+    EXPECT_EQ(Speech().asked.front(), u"voice:slt/4/55");
+    PressReadAloud(w);
+
+    // Kept in the hive.
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QFile hive(home_.hive);
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(hive.readAll());
+    EXPECT_TRUE(text.contains("\"SpeechVoice\"=\"slt\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"SpeechRate\"=dword:00000004")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"SpeechVolume\"=dword:00000037")) << text.toStdString();
 }

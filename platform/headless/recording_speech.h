@@ -21,7 +21,7 @@ public:
     // Fails it as an engine does that loses its audio: Unavailable says `why` from now on.
     bool Fail(std::u16string why);
 
-    std::u16string unavailable;         // what Unavailable answers
+    std::u16string unavailable;          // what Unavailable answers
     std::vector<std::u16string> voices;  // what Voices answers
     // Everything asked, in order: "say:TEXT", "pause:MS", "stop", "voice:NAME/RATE/VOLUME".
     std::vector<std::u16string> asked;

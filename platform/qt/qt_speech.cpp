@@ -53,11 +53,11 @@ QTextToSpeech* QtSpeech::Engine() {
         why_.clear();
         return engine_.get();
     }
-    why_ = present.isEmpty()
-               ? QStringLiteral("No speech engine is installed (Debian packages "
-                                "qt6-speech-flite-plugin or qt6-speech-speechd-plugin).")
-               : QStringLiteral("No speech engine can speak now (") +
-                     problems.join(QStringLiteral("; ")) + QStringLiteral(").");
+    why_ = present.isEmpty() ? QStringLiteral(
+                                   "No speech engine is installed (Debian packages "
+                                   "qt6-speech-flite-plugin or qt6-speech-speechd-plugin).")
+                             : QStringLiteral("No speech engine can speak now (") +
+                                   problems.join(QStringLiteral("; ")) + QStringLiteral(").");
     return nullptr;
 }
 
