@@ -8,7 +8,7 @@ namespace {
 // Light is the reader's original look, colour for colour.
 constexpr Palette kLight{kBlack, kWhite, kBlue,   kBlack,          kCyan,
                          kBlack, kBlue,  kYellow, kBlack,          kWhite,
-                         kWhite, true,   false,   {226, 238, 255}, {0, 80, 200}};
+                         kWhite, true,   false,   {216, 230, 255}, {0, 80, 200}};
 constexpr Palette kSepia{{59, 42, 22},    {244, 236, 216}, {122, 50, 0},    {122, 90, 50},
                          {222, 203, 160}, {59, 42, 22},    {59, 42, 22},    {235, 190, 80},
                          {59, 42, 22},    {250, 244, 228}, {232, 220, 192}, false,
