@@ -1,5 +1,5 @@
-// Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search
-// and the plain-text conversion, at sizes and metrics taken from the input.
+// Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search,
+// the plain-text conversion and the spoken text, at sizes and metrics taken from the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clipboard/plain_text.h"
+#include "clipboard/spoken_text.h"
 #include "header_reader.h"
 #include "platform/headless/recording_surface.h"
 #include "textview/find_text.h"
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view->topRow = topRow;
         view->markStart = markStart;
         view->markEnd = static_cast<uint16_t>(markStart + markLength);
+        view->readStart = static_cast<uint16_t>(markStart ^ topRow);
+        view->readEnd = static_cast<uint16_t>(view->readStart + markLength * 3);
         DrawView(view.get(), true);
         ScrollBy(view.get(), delta);
         ScrollToOffset(view.get(), markStart);
@@ -81,6 +84,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.size() >= needleLength ? bytes.subspan(bytes.size() - needleLength) : bytes;
     FindInText(bytes, markStart, needle, (flags & 4) != 0);
     LessonToPlainText(bytes, (flags & 8) ? LineEnd::CrLf : LineEnd::Lf);
+
+    // What is spoken stays inside the text, in order, and says nothing an engine would spell.
+    const std::vector<SpokenPiece> pieces = SpokenLesson(bytes);
+    uint32_t after = 0;
+    for (const SpokenPiece& piece : pieces) {
+        if (piece.start < after || piece.end < piece.start || piece.end > bytes.size()) {
+            __builtin_trap();
+        }
+        after = piece.end;
+        if (piece.kind == SpokenKind::Pause) continue;
+        if (piece.text.empty() || piece.text.front() == u' ' || piece.text.back() == u' ') {
+            __builtin_trap();
+        }
+        for (const char16_t c : piece.text) {
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD) __builtin_trap();
+        }
+    }
+    if (FirstSpokenPiece(pieces, markStart) > pieces.size()) __builtin_trap();
+    SpokenLessonSsml(pieces);
 
     DestroyView(view);
     return 0;
