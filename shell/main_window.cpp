@@ -77,7 +77,7 @@ void BookmarkCheckHook() {
     gReader.mainWindow.window->UpdateBookmarkCheck();
     // Called after every move to a day: a reading of another day's lesson ends here.
     ReadAloudAfterDayShown(*gReader.mainWindow.window);
-    gReader.mainWindow.window->UpdateReadAloudItem();
+    gReader.mainWindow.window->UpdateReadAloudCheck();
 }
 
 void SpeechDoneHook(bool said) {
@@ -434,10 +434,15 @@ void DayleafWindow::UpdateBookmarkCheck() {
     if (bookmark_) bookmark_->setChecked(IsCurrentLessonBookmarked());
 }
 
+void DayleafWindow::UpdateReadAloudCheck() {
+    if (readAloud_) readAloud_->setChecked(ReadingAloud());
+}
+
 void DayleafWindow::UpdateReadAloudItem() {
     if (!readAloud_) return;
     const bool reading = ReadingAloud();
     readAloud_->setChecked(reading);
+    // Asks the engine, which is made on first use: only when the menu is about to be seen.
     const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
     readAloud_->setEnabled(why.isEmpty());
     readAloud_->setToolTip(
@@ -446,7 +451,7 @@ void DayleafWindow::UpdateReadAloudItem() {
 
 void DayleafWindow::ToggleReadAloud() {
     if (ReadingAloud()) {
-        StopReadingAloud(*this);
+        StopReadingAloud();
     } else if (!StartReadingAloud(*this)) {
         const std::u16string why = ReadAloudUnavailable();
         if (!why.empty()) {
@@ -460,7 +465,7 @@ void DayleafWindow::ToggleReadAloud() {
 void DayleafWindow::OnSpeechDone(bool said) {
     if (destroyed_) return;
     const std::u16string failure = ContinueReadingAloud(*this, said);
-    UpdateReadAloudItem();
+    UpdateReadAloudCheck();
     if (!failure.empty()) {
         ShowMessageBox(true, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
                        MbIcon::Exclamation, MbButtons::Ok);
@@ -548,8 +553,8 @@ bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
     if (destroyed_) return false;
     if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
     if (vk == VkEscape && ReadingAloud()) {
-        StopReadingAloud(*this);
-        UpdateReadAloudItem();
+        StopReadingAloud();
+        UpdateReadAloudCheck();
         return true;
     }
     LessonView* view = gReader.view.get();
@@ -604,7 +609,7 @@ void DayleafWindow::HandleInstanceRequest() {
 
 void DayleafWindow::Destroy() {
     if (destroyed_) return;
-    StopReadingAloud(*this);
+    StopReadingAloud();
     destroyed_ = true;
     if (dayTimer_) dayTimer_->stop();
     // Give back the view's surface; the fonts go with it.

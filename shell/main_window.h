@@ -51,6 +51,8 @@ public:
     // "&Read Aloud": checked while reading, disabled with the reason as its tooltip when nothing
     // can be read aloud.
     void UpdateReadAloudItem();
+    // Only the check mark, without asking the engine (after every move to a day).
+    void UpdateReadAloudCheck();
     // The speech engine has said a piece (said false: it failed, which is shown).
     void OnSpeechDone(bool said);
     // Another start's request: today when the main window is active, nothing while one of its

@@ -90,7 +90,7 @@ bool StartReadingAloud(WindowHost& window) {
     return true;
 }
 
-void StopReadingAloud(WindowHost& window) {
+void StopReadingAloud() {
     ReadAloud& reading = gReader.readAloud;
     if (!reading.active) return;
     reading = ReadAloud{};
@@ -99,7 +99,6 @@ void StopReadingAloud(WindowHost& window) {
         SetMark(*view, nullptr);
         DrawView(view, true);
     }
-    (void)window;
 }
 
 std::u16string ContinueReadingAloud(WindowHost& window, bool said) {
@@ -108,11 +107,11 @@ std::u16string ContinueReadingAloud(WindowHost& window, bool said) {
     if (!said) {
         std::u16string why = ReadAloudUnavailable();
         if (why.empty()) why = u"The speech engine stopped.";
-        StopReadingAloud(window);
+        StopReadingAloud();
         return why;
     }
     if (++reading.current >= reading.pieces.size()) {
-        OnLessonReadAloud(window);
+        OnLessonReadAloud();
         return {};
     }
     SayCurrent(window);
@@ -123,7 +122,7 @@ void ReadAloudAfterDayShown(WindowHost& window) {
     const ReadAloud& reading = gReader.readAloud;
     if (!reading.active) return;
     if (reading.day != gReader.day.fixedDay || reading.lesson != gReader.day.lessonId) {
-        StopReadingAloud(window);
+        StopReadingAloud();
         return;
     }
     // The same lesson loaded again: its mark goes on the new layout.
@@ -133,7 +132,7 @@ void ReadAloudAfterDayShown(WindowHost& window) {
     }
 }
 
-void OnLessonReadAloud(WindowHost& window) {
+void OnLessonReadAloud() {
     // Study progress marks the day's lesson as read here.
-    StopReadingAloud(window);
+    StopReadingAloud();
 }

@@ -16,7 +16,7 @@ std::u16string ReadAloudUnavailable();
 bool StartReadingAloud(WindowHost& window);
 
 // Ends the reading: the engine is stopped and the mark taken away. Nothing when not reading.
-void StopReadingAloud(WindowHost& window);
+void StopReadingAloud();
 
 bool ReadingAloud();
 
@@ -29,4 +29,4 @@ std::u16string ContinueReadingAloud(WindowHost& window, bool said);
 void ReadAloudAfterDayShown(WindowHost& window);
 
 // The lesson has been read aloud to its end: it counts as read. Stops the reading.
-void OnLessonReadAloud(WindowHost& window);
+void OnLessonReadAloud();

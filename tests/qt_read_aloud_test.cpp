@@ -24,6 +24,9 @@
 #include "edition_fixture.h"
 #include "platform/clock.h"
 #include "platform/headless/recording_speech.h"
+#ifdef DAYLEAF_HAVE_SPEECH
+#include "platform/qt/qt_speech.h"
+#endif
 #include "program_home.h"
 #include "settings/theme.h"
 #include "shell/main_window.h"
@@ -406,3 +409,34 @@ TEST_F(ReadAloudTest, PreferencesChooseTheVoiceRateAndVolume) {
     EXPECT_TRUE(text.contains("\"SpeechRate\"=dword:00000004")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"SpeechVolume\"=dword:00000037")) << text.toStdString();
 }
+
+#ifdef DAYLEAF_HAVE_SPEECH
+namespace {
+int gDone = 0;
+bool gSaid = true;
+}  // namespace
+
+// The engine behind Qt's speech module, on a machine where none can speak (no speech daemon, no
+// audio device): it says why, and an utterance asked of it fails at the loop's next turn
+// instead of never ending.
+TEST(QtSpeechEngine, WithoutAWorkingEngineItSaysWhyAndFailsWhatItIsAsked) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the audio library's failed connection leaks a few bytes";
+#endif
+    QtSpeech& speech = QtSpeechService();
+    const std::u16string why = speech.Unavailable();
+    if (why.empty()) GTEST_SKIP() << "an engine can speak on this machine";
+    EXPECT_NE(why.find(u"speech engine"), std::u16string::npos);
+    gDone = 0;
+    SetSpeechDoneHandler([](bool said) {
+        ++gDone;
+        gSaid = said;
+    });
+    speech.Say(u"Hello.");
+    for (int i = 0; i < 200 && gDone == 0; ++i) QTest::qWait(10);
+    SetSpeechDoneHandler(nullptr);
+    EXPECT_EQ(gDone, 1);
+    EXPECT_FALSE(gSaid);
+    EXPECT_FALSE(speech.Unavailable().empty());
+}
+#endif

@@ -50,6 +50,7 @@ QTextToSpeech* QtSpeech::Engine() {
         connect(engine.get(), &QTextToSpeech::stateChanged, this,
                 [this](QTextToSpeech::State state) { OnState(state); });
         engine_ = std::move(engine);
+        ownVoice_ = engine_->voice().name();
         why_.clear();
         return engine_.get();
     }
@@ -94,10 +95,16 @@ std::vector<std::u16string> QtSpeech::Voices() {
 void QtSpeech::SetVoice(std::u16string_view voice, int rate, int volume) {
     QTextToSpeech* engine = Engine();
     if (!engine) return;
-    const QString wanted = ToQString(voice);
-    for (const QVoice& v : engine->availableVoices()) {
-        if (v.name() == wanted && engine->voice().name() != wanted) engine->setVoice(v);
-    }
+    // A voice the engine does not have (or none chosen) is the engine's own.
+    QString wanted = ToQString(voice);
+    const QList<QVoice> voices = engine->availableVoices();
+    const auto named = [&](const QString& name) {
+        return std::find_if(voices.begin(), voices.end(),
+                            [&](const QVoice& v) { return v.name() == name; });
+    };
+    if (wanted.isEmpty() || named(wanted) == voices.end()) wanted = ownVoice_;
+    const auto it = named(wanted);
+    if (it != voices.end() && engine->voice().name() != wanted) engine->setVoice(*it);
     engine->setRate(std::clamp(rate, -10, 10) / 10.0);
     engine->setVolume(std::clamp(volume, 0, 100) / 100.0);
 }

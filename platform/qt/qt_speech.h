@@ -30,6 +30,7 @@ private:
     void OnState(int state);
 
     std::unique_ptr<QTextToSpeech> engine_;
+    QString ownVoice_;     // the voice the engine came with: "the engine's own"
     QString why_;          // why there is no engine that can speak
     QString failure_;      // why the last utterance failed, until Unavailable tells it
     QTimer pause_;         // a silence in progress
