@@ -793,9 +793,8 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetSettingsState();
     InstallQtServices();
 #ifdef DAYLEAF_HAVE_SPEECH
-    InstallSpeechService(&QtSpeechService());
-#else
-    InstallSpeechService(nullptr);
+    // A service installed before the start (the tests' recording engine) stays.
+    if (!InstalledSpeechService()) InstallSpeechService(&QtSpeechService());
 #endif
     SetSpeechDoneHandler(&SpeechDoneHook);
     InstallOutOfMemoryHandler(&OutOfMemoryStop);

@@ -43,7 +43,10 @@ void SayCurrent(WindowHost& window) {
     ReadAloud& reading = gReader.readAloud;
     SpeechService* speech = InstalledSpeechService();
     LessonView* view = gReader.view.get();
-    if (!speech || !view) return;
+    if (!speech || !view) {
+        StopReadingAloud();
+        return;
+    }
     const SpokenPiece& piece = reading.pieces[reading.current];
     SetMark(*view, &piece);
     ShowMark(window, *view);
