@@ -8,13 +8,17 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/day_rule_group.h"
 #include "dialogs/dialogs.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_text.h"
+#include "platform/speech.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
 #include "shell/reminder.h"
@@ -32,6 +36,60 @@ constexpr ThemeEntry kThemes[] = {
     {Theme::Dark, "Dark"},
     {Theme::System, "As the desktop"},
 };
+
+// Reading aloud: the engine's voices, the rate and the volume, taken when the dialog is accepted.
+struct SpeechControls {
+    QComboBox* voice;
+    QSlider* rate;
+    QSpinBox* volume;
+};
+
+SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
+    auto* group = new QGroupBox(QStringLiteral("Reading aloud"), &dialog);
+    auto* form = new QFormLayout(group);
+    SpeechControls c{new QComboBox(group), new QSlider(Qt::Horizontal, group), new QSpinBox(group)};
+    c.voice->setObjectName(QStringLiteral("SpeechVoice"));
+    c.voice->addItem(QStringLiteral("The engine's own"), QString());
+    SpeechService* speech = InstalledSpeechService();
+    if (speech) {
+        for (const std::u16string& name : speech->Voices()) {
+            c.voice->addItem(ToQString(name), ToQString(name));
+        }
+    }
+    const QString stored = ToQString(std::u16string_view(settings.speechVoice));
+    if (!stored.isEmpty() && c.voice->findData(stored) < 0) {
+        // Kept for an engine that has it again.
+        c.voice->addItem(stored + QStringLiteral(" (not available)"), stored);
+    }
+    c.voice->setCurrentIndex(std::max(0, c.voice->findData(stored)));
+    if (c.voice->count() == 1) {
+        c.voice->setToolTip(speech ? ToQString(speech->Unavailable())
+                                   : QStringLiteral("No speech engine in this build."));
+    }
+    form->addRow(QStringLiteral("&Voice:"), c.voice);
+    c.rate->setObjectName(QStringLiteral("SpeechRate"));
+    c.rate->setRange(-kMaxSpeechRate, kMaxSpeechRate);
+    c.rate->setValue(settings.speechRate);
+    c.rate->setTickPosition(QSlider::TicksBelow);
+    c.rate->setAccessibleName(QStringLiteral("Rate, slower to faster"));
+    form->addRow(QStringLiteral("R&ate:"), c.rate);
+    c.volume->setObjectName(QStringLiteral("SpeechVolume"));
+    c.volume->setRange(0, 100);
+    c.volume->setSuffix(QStringLiteral(" %"));
+    c.volume->setValue(settings.speechVolume);
+    form->addRow(QStringLiteral("Vo&lume:"), c.volume);
+    layout->addWidget(group);
+    return c;
+}
+
+void TakeSpeechChoices(const SpeechControls& c, Settings& settings) {
+    const QString voice = c.voice->currentData().toString().left(kVoiceNameUnits - 1);
+    std::fill(std::begin(settings.speechVoice), std::end(settings.speechVoice), u'\0');
+    const std::u16string_view units = ViewOfQString(voice);
+    std::copy(units.begin(), units.end(), settings.speechVoice);
+    settings.speechRate = c.rate->value();
+    settings.speechVolume = c.volume->value();
+}
 
 }  // namespace
 
@@ -110,6 +168,8 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     readingForm->addRow(QStringLiteral("Te&xt:"), text);
     layout->addWidget(reading);
 
+    const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -149,6 +209,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
                                MbButtons::Ok);
             }
         }
+        TakeSpeechChoices(speech, settings);
         return 1;
     }
     if (settings.theme != oldTheme || settings.readingColumn != oldColumn ||

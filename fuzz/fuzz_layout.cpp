@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // Arbitrary bytes as a lesson text through the layout, drawing, marks, scrolling, the search,
-// the plain-text conversion and the reading place a switch of text keeps, at sizes and metrics
-// taken from the input.
+// the plain-text conversion, the spoken text and the reading place a switch of text keeps, at
+// sizes and metrics taken from the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clipboard/plain_text.h"
+#include "clipboard/spoken_text.h"
 #include "header_reader.h"
 #include "platform/headless/recording_surface.h"
 #include "textview/find_text.h"
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view->topRow = topRow;
         view->markStart = markStart;
         view->markEnd = static_cast<uint16_t>(markStart + markLength);
+        view->readStart = static_cast<uint16_t>(markStart ^ topRow);
+        view->readEnd = static_cast<uint16_t>(view->readStart + markLength * 3);
         DrawView(view.get(), true);
         ScrollBy(view.get(), delta);
         ScrollToOffset(view.get(), markStart);
@@ -98,6 +101,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ReadingPlace again = PlaceOfOffset(bytes, back);
         Check(again.heading == place.heading && again.verse == place.verse);
     }
+
+    // What is spoken stays inside the text, in order, and says nothing an engine would spell.
+    const std::vector<SpokenPiece> pieces = SpokenLesson(bytes);
+    uint32_t after = 0;
+    for (const SpokenPiece& piece : pieces) {
+        if (piece.start < after || piece.end < piece.start || piece.end > bytes.size()) {
+            __builtin_trap();
+        }
+        after = piece.end;
+        if (piece.kind == SpokenKind::Pause) continue;
+        if (piece.text.empty() || piece.text.front() == u' ' || piece.text.back() == u' ') {
+            __builtin_trap();
+        }
+        for (const char16_t c : piece.text) {
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD) __builtin_trap();
+        }
+    }
+    if (FirstSpokenPiece(pieces, markStart) > pieces.size()) __builtin_trap();
+    SpokenLessonSsml(pieces);
 
     DestroyView(view);
     return 0;

@@ -4,6 +4,7 @@
 // the read-only device options: plain records and the bits and ranges of their fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "settings/day_begins.h"
@@ -47,6 +48,10 @@ struct WindowPlacement {
 // What the stored place is brought into: X11's 16-bit coordinates.
 inline constexpr int32_t kMaxWindowCoordinate = 32767;
 
+inline constexpr size_t kVoiceNameUnits = 64;  // with the terminating 0
+inline constexpr int32_t kMaxSpeechRate = 10;  // and -10 the slowest
+inline constexpr int32_t kDefaultSpeechVolume = 100;
+
 struct Settings {
     FontChoice font;
     uint8_t searchString[kSearchStringBytes] = {};
@@ -59,6 +64,11 @@ struct Settings {
     int32_t longitude = kNoCoordinate;  // the same
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
     int32_t text = 0;  // the shown text: its index among the built texts; 0 the WEB
+    // Reading aloud: a voice of the speech engine by name (empty: the engine's own), the rate in
+    // tenths of the engine's range either way of its normal speed, the volume in percent.
+    char16_t speechVoice[kVoiceNameUnits] = {};
+    int32_t speechRate = 0;
+    int32_t speechVolume = kDefaultSpeechVolume;
 };
 
 inline constexpr int32_t kNoReminder = -1;

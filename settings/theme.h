@@ -26,6 +26,8 @@ struct Palette {
     Colour face;              // the drawn dialogs' background, unless systemFace
     bool systemFace = false;  // the platform's button face instead of face
     bool dark = false;        // light images on dark ground (the bar's buttons)
+    Colour readBack;          // behind the paragraph being read aloud
+    Colour readBar;           // the stripe left of it
 };
 
 // The stored names: "light", "sepia", "dark", "system".

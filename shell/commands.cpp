@@ -36,6 +36,7 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdZoomDefault, "CmdZoomDefault"},
     {CmdMarkRead, "CmdMarkRead"},
     {CmdNextUnread, "CmdNextUnread"},
+    {CmdReadAloud, "CmdReadAloud"},
 };
 
 constexpr MenuItem kGoMenu[] = {
@@ -59,6 +60,8 @@ constexpr MenuItem kGoMenu[] = {
     {0, u"", u""},
     {CmdCopy, u"&Copy", u"Ctrl+C"},
     {CmdAppendClipboard, u"&Append to ClipBoard", u"Ctrl+E"},
+    {0, u"", u""},
+    {CmdReadAloud, u"&Read Aloud", u"Ctrl+Shift+R"},
     {0, u"", u""},
     {CmdExit, u"E&xit", u"Ctrl+Q"},
 };
@@ -89,6 +92,9 @@ constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},
     {VkMinus, true, false, CmdZoomOut},
     {VkDigit0, true, false, CmdZoomDefault},
+};
+constexpr Shortcut kShiftShortcuts[] = {
+    {'R', true, false, CmdReadAloud},
 };
 
 }  // namespace
@@ -124,7 +130,12 @@ uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift) {
     for (const Shortcut& s : kZoomShortcuts) {
         if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;
     }
-    if (shift) return 0;
+    if (shift) {
+        for (const Shortcut& s : kShiftShortcuts) {
+            if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;
+        }
+        return 0;
+    }
     for (const Shortcut& s : kShortcuts) {
         if (s.vk == vk && s.ctrl == ctrl && s.alt == alt) return s.command;
     }

@@ -31,6 +31,7 @@ inline constexpr uint16_t CmdZoomDefault = 40103;
 inline constexpr uint16_t CmdPreferences = 40010;
 inline constexpr uint16_t CmdMarkRead = 40201;
 inline constexpr uint16_t CmdNextUnread = 40202;
+inline constexpr uint16_t CmdReadAloud = 40203;  // a check item: on while the lesson is read
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -57,6 +58,7 @@ std::span<const BarButton> BarButtons();
 // Virtual-key codes of the keys the main window looks at.
 enum : int {
     VkReturn = 0x0D,
+    VkEscape = 0x1B,
     VkPageUp = 0x21,
     VkPageDown = 0x22,
     VkEnd = 0x23,
@@ -96,7 +98,8 @@ KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearc
 
 // The combinations behind the menu's shortcut labels: the command for vk with the given
 // modifiers, or 0. Plain keys of the key table never match, so the table keeps them. The zoom
-// keys take Ctrl with or without Shift (Ctrl+Plus is Ctrl+Shift+= on many keyboards).
+// keys take Ctrl with or without Shift (Ctrl+Plus is Ctrl+Shift+= on many keyboards); Read
+// Aloud is Ctrl+Shift+R.
 uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift);
 
 enum class ScrollCode {

@@ -42,12 +42,18 @@
 #include "platform/app_loop.h"
 #include "platform/clock.h"
 #include "platform/hive_file.h"
+#include "platform/message_box.h"
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_signals.h"
+#ifdef DAYLEAF_HAVE_SPEECH
+#include "platform/qt/qt_speech.h"
+#endif
 #include "platform/qt/qt_text.h"
+#include "platform/speech.h"
 #include "resources/texts.h"
 #include "shell/accessible_text.h"
+#include "shell/read_aloud.h"
 #include "shell/reading_progress.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
@@ -74,7 +80,15 @@ FixedDay CalendarHook(FixedDay initialDay) {
 }
 
 void BookmarkCheckHook() {
-    if (gReader.mainWindow.window) gReader.mainWindow.window->UpdateBookmarkCheck();
+    if (!gReader.mainWindow.window) return;
+    gReader.mainWindow.window->UpdateBookmarkCheck();
+    // Called after every move to a day: a reading of another day's lesson ends here.
+    ReadAloudAfterDayShown(*gReader.mainWindow.window);
+    gReader.mainWindow.window->UpdateReadAloudCheck();
+}
+
+void SpeechDoneHook(bool said) {
+    if (gReader.mainWindow.window) gReader.mainWindow.window->OnSpeechDone(said);
 }
 
 void ReadMarksHook() {
@@ -93,6 +107,7 @@ int VirtualKey(const QKeyEvent& event) {
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return VkReturn;
+        case Qt::Key_Escape: return VkEscape;
         case Qt::Key_PageUp: return VkPageUp;
         case Qt::Key_PageDown: return VkPageDown;
         case Qt::Key_End: return VkEnd;
@@ -303,9 +318,17 @@ void DayleafWindow::CreateBar() {
         }
         // A build without the maker's address has nowhere to look for updates.
         if (item.id == CmdCheckUpdates) action->setEnabled(UpdateCheckOffered());
+        if (item.id == CmdReadAloud) {
+            action->setCheckable(true);
+            readAloud_ = action;
+        }
         const uint16_t id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
     }
+
+    // The disabled Read Aloud item tells why in its tooltip.
+    menu_->setToolTipsVisible(true);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateReadAloudItem(); });
 
     auto* go = new QToolButton(bar_);
     go->setObjectName(QString::fromLatin1(CommandName(CmdMenu)));
@@ -449,6 +472,44 @@ void DayleafWindow::WatchReading() {
     }
 }
 
+void DayleafWindow::UpdateReadAloudCheck() {
+    if (readAloud_) readAloud_->setChecked(ReadingAloud());
+}
+
+void DayleafWindow::UpdateReadAloudItem() {
+    if (!readAloud_) return;
+    const bool reading = ReadingAloud();
+    readAloud_->setChecked(reading);
+    // Asks the engine, which is made on first use: only when the menu is about to be seen.
+    const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
+    readAloud_->setEnabled(why.isEmpty());
+    readAloud_->setToolTip(
+        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page") : why);
+}
+
+void DayleafWindow::ToggleReadAloud() {
+    if (ReadingAloud()) {
+        StopReadingAloud();
+    } else if (!StartReadingAloud(*this)) {
+        const std::u16string why = ReadAloudUnavailable();
+        if (!why.empty()) {
+            ShowMessageBox(true, u"The lesson cannot be read aloud.\n\n" + why, u"Dayleaf",
+                           MbIcon::Exclamation, MbButtons::Ok);
+        }
+    }
+    UpdateReadAloudItem();
+}
+
+void DayleafWindow::OnSpeechDone(bool said) {
+    if (destroyed_) return;
+    const std::u16string failure = ContinueReadingAloud(*this, said);
+    UpdateReadAloudCheck();
+    if (!failure.empty()) {
+        ShowMessageBox(true, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+                       MbIcon::Exclamation, MbButtons::Ok);
+    }
+}
+
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
     LessonView* view = gReader.view.get();
@@ -542,6 +603,7 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             Invalidate(true);
             return true;
         }
+        case CmdReadAloud: ToggleReadAloud(); return true;
         case CmdCopy: CopyLessonToClipboard(view, false); return true;
         case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
         default: return false;
@@ -551,6 +613,11 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
     if (destroyed_) return false;
     if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
+    if (vk == VkEscape && ReadingAloud()) {
+        StopReadingAloud();
+        UpdateReadAloudCheck();
+        return true;
+    }
     LessonView* view = gReader.view.get();
     const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
     switch (action.kind) {
@@ -603,6 +670,7 @@ void DayleafWindow::HandleInstanceRequest() {
 
 void DayleafWindow::Destroy() {
     if (destroyed_) return;
+    StopReadingAloud();
     destroyed_ = true;
     if (dayTimer_) dayTimer_->stop();
     if (readTimer_) readTimer_->stop();
@@ -618,6 +686,7 @@ void DayleafWindow::Destroy() {
         bar_ = nullptr;
         bookmark_ = nullptr;
         markRead_ = nullptr;
+        readAloud_ = nullptr;
     }
     gReader.mainWindow.barWindow = nullptr;
     // The place is kept when the window was up in a window of its own and it moved, changed size
@@ -800,6 +869,11 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
+#ifdef DAYLEAF_HAVE_SPEECH
+    // A service installed before the start (the tests' recording engine) stays.
+    if (!InstalledSpeechService()) InstallSpeechService(&QtSpeechService());
+#endif
+    SetSpeechDoneHandler(&SpeechDoneHook);
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
     std::string textId;
     bool textGiven = false;
@@ -936,6 +1010,7 @@ void FinishDayleaf() {
     gWindowUp = false;
     gInstanceRequestWaiting = false;
     gReader.textWindow.hooks = TextWindowHooks{};
+    SetSpeechDoneHandler(nullptr);
 }
 
 int RunDayleaf(const std::u16string& commandLine) {

@@ -54,6 +54,13 @@ public:
     void ShowReadMarks();
     // Runs the read rule on what the window shows now.
     void WatchReading();
+    // "&Read Aloud": checked while reading, disabled with the reason as its tooltip when nothing
+    // can be read aloud.
+    void UpdateReadAloudItem();
+    // Only the check mark, without asking the engine (after every move to a day).
+    void UpdateReadAloudCheck();
+    // The speech engine has said a piece (said false: it failed, which is shown).
+    void OnSpeechDone(bool said);
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
@@ -93,6 +100,8 @@ private slots:
 
 private:
     void CreateBar();
+    // Starts or stops reading aloud; a start that cannot be is told in a message.
+    void ToggleReadAloud();
     // The normal client area and the maximised state as they are.
     WindowPlacement PlacementNow() const;
     // Sets the day timer to the next change of date (none while the date is fixed).
@@ -107,6 +116,7 @@ private:
     QToolBar* bar_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* bookmark_ = nullptr;
+    QAction* readAloud_ = nullptr;
     QTimer* dayTimer_ = nullptr;
     QAction* markRead_ = nullptr;
     QTimer* readTimer_ = nullptr;  // the read rule's next look

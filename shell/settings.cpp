@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -100,6 +101,13 @@ const SettingRow kRows[] = {
      [](int32_t v) { gReader.settings.remindAt = v; }},
     {SettingsKey, "Text", SettingKind::TextName, 0, 0, INT32_MAX, true,
      [] { return gReader.settings.text; }, [](int32_t v) { gReader.settings.text = v; }},
+    {SettingsKey, "SpeechVoice", SettingKind::VoiceName},
+    {SettingsKey, "SpeechRate", SettingKind::Number, 0, -kMaxSpeechRate, kMaxSpeechRate, true,
+     [] { return gReader.settings.speechRate; },
+     [](int32_t v) { gReader.settings.speechRate = v; }},
+    {SettingsKey, "SpeechVolume", SettingKind::Number, kDefaultSpeechVolume, 0, 100, true,
+     [] { return gReader.settings.speechVolume; },
+     [](int32_t v) { gReader.settings.speechVolume = v; }},
     {DeviceKey, "IgnoreActivate", SettingKind::Number, 0, INT32_MIN, INT32_MAX, true,
      [] { return gReader.device.ignoreActivate; },
      [](int32_t v) { gReader.device.ignoreActivate = v; }},
@@ -139,6 +147,24 @@ void LoadSearchText(std::string_view name) {
     while (n < search.size && n < kSearchStringBytes - 1 && search.bytes[n] != 0) ++n;
     std::memcpy(gReader.settings.searchString, search.bytes.get(), n);
     gReader.settings.searchString[n] = 0;
+}
+
+// The voice as the load found it: an unchanged voice is not written back.
+std::u16string gVoiceAsLoaded;
+
+void LoadVoiceName(std::string_view name) {
+    gVoiceAsLoaded.clear();
+    CheckedPtr<char16_t> text = ReadSettingText(name);
+    if (!text) return;
+    const std::u16string_view voice(text.get());
+    if (voice.size() >= kVoiceNameUnits) {
+        // No engine names a voice so: it stays stored, and the engine's own voice speaks.
+        NoteNotTaken(name);
+        return;
+    }
+    std::copy(voice.begin(), voice.end(), gReader.settings.speechVoice);
+    gReader.settings.speechVoice[voice.size()] = 0;
+    gVoiceAsLoaded = voice;
 }
 
 void LoadThemeName(const SettingRow& row) {
@@ -195,6 +221,7 @@ void LoadRow(const SettingRow& row) {
         case SettingKind::DayRuleName: LoadDayRuleName(row); return;
         case SettingKind::Coordinate: LoadCoordinate(row); return;
         case SettingKind::FaceName: LoadFaceName(row.name); return;
+        case SettingKind::VoiceName: LoadVoiceName(row.name); return;
         case SettingKind::SearchText: LoadSearchText(row.name); return;
         case SettingKind::ReadMarks: LoadStudyProgress(&gReader.progress); return;
         case SettingKind::Day: {
@@ -277,6 +304,15 @@ bool SaveRow(size_t index, bool dayWritten) {
             while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
             if (n == 0) return false;
             WriteSettingText(row.name, std::u16string_view(face, n));
+            return true;
+        }
+        case SettingKind::VoiceName: {
+            const char16_t* units = gReader.settings.speechVoice;
+            size_t n = 0;
+            while (n < kVoiceNameUnits - 1 && units[n] != 0) ++n;
+            const std::u16string_view voice(units, n);
+            if (voice == gVoiceAsLoaded) return false;
+            WriteSettingText(row.name, voice);
             return true;
         }
         case SettingKind::ViewRow:

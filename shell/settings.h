@@ -28,6 +28,7 @@ enum class SettingKind : uint8_t {
                   // speak millionths, kNoCoordinate for none (stored as empty text)
     ReadMarks,    // the "Read <year>" values of the days read (calendar/study_progress.h)
     TextName,     // a built text stored by its id; get and set speak its index
+    VoiceName,    // UTF-16 text of at most kVoiceNameUnits - 1 units; empty: the engine's own
 };
 
 // One setting: where it is stored, what it holds, what it falls back to and the field of the

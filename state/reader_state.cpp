@@ -8,7 +8,7 @@
 
 constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
                               gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
-                              MainWindow{}, gStudyProgress};
+                              MainWindow{}, gStudyProgress, ReadAloud{}};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -21,6 +21,7 @@ void ResetReaderState() {
     gReader.view.reset();
     gReader.mainWindow = MainWindow{};
     gReader.progress = StudyProgress{};
+    gReader.readAloud = ReadAloud{};
     ResetQuitRequest();
     ResetCheckedAlloc();
 }

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
 #include "calendar/study_progress.h"
+#include "clipboard/spoken_text.h"
 #include "content/edition_kind.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
@@ -33,6 +35,15 @@ struct MainWindow {
     bool startWithToday = false;      // the command line asked for today
 };
 
+// Reading the shown lesson aloud, filled by the shell.
+struct ReadAloud {
+    bool active = false;
+    std::vector<SpokenPiece> pieces;  // the lesson as it is said
+    size_t current = 0;               // the piece being said
+    FixedDay day = 0;                 // the day and lesson being read: another one stops it
+    LessonId lesson = 0;
+};
+
 struct ReaderState {
     Settings& settings;
     DeviceOptions& device;
@@ -44,6 +55,7 @@ struct ReaderState {
     std::unique_ptr<LessonView>& view;
     MainWindow mainWindow;
     StudyProgress& progress;  // the days read, per study cycle
+    ReadAloud readAloud;
 };
 
 extern ReaderState gReader;

@@ -135,6 +135,11 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         {VkComma, true, false, false, CmdPreferences},
         {VkComma, false, false, false, 0},
         {VkRight, true, false, false, 0},
+        {'R', true, false, true, CmdReadAloud},
+        {'R', true, false, false, CmdMarkRead},
+        {'U', true, false, false, CmdNextUnread},
+        {'R', false, false, true, 0},
+        {VkEscape, false, false, false, 0},  // the window's own: it stops a reading
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShortcutCommand(c.vk, c.ctrl, c.alt, c.shift), c.command)
@@ -146,23 +151,53 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         const std::u16string label(item.shortcut);
         const bool ctrl = label.starts_with(u"Ctrl+");
         const bool alt = label.starts_with(u"Alt+");
-        const std::u16string key = label.substr(ctrl ? 5 : alt ? 4 : 0);
+        std::u16string key = label.substr(ctrl ? 5 : alt ? 4 : 0);
+        const bool shift = key.starts_with(u"Shift+");
+        if (shift) key = key.substr(6);
         const int vk = key == u"Home" ? VkHome
                        : key == u"F3" ? VkF3
                        : key == u","  ? VkComma
                                       : static_cast<int>(key[0]);
-        EXPECT_EQ(ShortcutCommand(vk, ctrl, alt, false), item.id) << CommandName(item.id);
+        EXPECT_EQ(ShortcutCommand(vk, ctrl, alt, shift), item.id) << CommandName(item.id);
+    }
+}
+
+namespace {
+
+// The letter after "&", in lower case; 0 without one.
+char16_t Mnemonic(std::u16string_view text) {
+    const size_t at = text.find(u'&');
+    if (at == std::u16string_view::npos || at + 1 >= text.size()) return 0;
+    const char16_t c = text[at + 1];
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+}  // namespace
+
+TEST(GoMenu, ReadAloudIsACheckItemOfItsOwnLetterBeforeExit) {
+    const std::span<const MenuItem> items = GoMenuItems();
+    size_t at = items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id == CmdReadAloud) at = i;
+    }
+    ASSERT_LT(at, items.size());
+    EXPECT_EQ(items[at].text, u"&Read Aloud");
+    EXPECT_EQ(items[at].shortcut, u"Ctrl+Shift+R");
+    // In a group of its own, just before the one of Exit.
+    ASSERT_EQ(at + 3, items.size());
+    EXPECT_EQ(items[at - 1].id, 0);
+    EXPECT_EQ(items[at + 1].id, 0);
+    EXPECT_EQ(items[at + 2].id, CmdExit);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i != at && items[i].id != 0) {
+            EXPECT_NE(Mnemonic(items[i].text), u'r') << i;
+        }
     }
 }
 
 TEST(GoMenu, PreferencesFollowsTheFontWithAMnemonicOfItsOwn) {
     const std::span<const MenuItem> items = GoMenuItems();
-    const auto mnemonic = [](std::u16string_view text) -> char16_t {
-        const size_t at = text.find(u'&');
-        if (at == std::u16string_view::npos || at + 1 >= text.size()) return 0;
-        char16_t c = text[at + 1];
-        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
+    const auto mnemonic = Mnemonic;
     size_t at = items.size();
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].id == CmdPreferences) at = i;

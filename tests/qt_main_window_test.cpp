@@ -513,6 +513,8 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Copy\tCtrl+C",
                                   "&Append to ClipBoard\tCtrl+E",
                                   "-",
+                                  "&Read Aloud\tCtrl+Shift+R",
+                                  "-",
                                   "E&xit\tCtrl+Q"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(w->GoMenu()->title(), "&Go");

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 
+#include "platform/headless/recording_speech.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // No test speaks through the machine's speech engine unless it asks for it.
+    ScopedRecordingSpeech silence;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

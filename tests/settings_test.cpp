@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bookmarks/bookmarks.h"
@@ -1057,5 +1059,76 @@ TEST_F(SettingsTest, ThemeIsStoredByItsName) {
         ASSERT_NE(value, nullptr) << label;
         EXPECT_EQ(value->type, kRegSz);
         EXPECT_EQ(value->data, Utf16(*c.saved)) << label;
+    }
+}
+
+// The read-aloud voice is kept by name: an unchanged voice writes nothing, a choice of the
+// engine's own voice writes an empty name, a name too long for any engine stays stored.
+TEST_F(SettingsTest, SpeechVoiceIsKeptByNameAndRateAndVolumeInTheirRanges) {
+    const std::u16string tooLong(kVoiceNameUnits, u'v');
+    struct Case {
+        const char* name;
+        std::optional<std::u16string> stored;
+        std::u16string loaded;
+        std::optional<std::u16string> chosen;
+        std::optional<std::u16string> saved;  // nullopt: no value written
+    };
+    const Case cases[] = {
+        {"nothing stored, nothing chosen", std::nullopt, u"", std::nullopt, std::nullopt},
+        {"a voice chosen", std::nullopt, u"", u"kal16", u"kal16"},
+        {"a stored voice", u"slt", u"slt", std::nullopt, u"slt"},
+        {"the engine's own chosen again", u"slt", u"slt", u"", u""},
+        {"a name too long stays", tooLong, u"", std::nullopt, tooLong},
+        {"a name too long gives way to a choice", tooLong, u"", u"awb", u"awb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        Reg().keys.clear();
+        if (c.stored) Reg().SetString(kUserKey, "SpeechVoice", *c.stored);
+        LoadSettings();
+        EXPECT_EQ(std::u16string(gReader.settings.speechVoice), c.loaded);
+        if (c.chosen) {
+            std::fill(std::begin(gReader.settings.speechVoice),
+                      std::end(gReader.settings.speechVoice), u'\0');
+            std::copy(c.chosen->begin(), c.chosen->end(), gReader.settings.speechVoice);
+        }
+        SaveSettings();
+        const MemoryRegistryValue* value = Stored("SpeechVoice");
+        if (!c.saved) {
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->data, Utf16(*c.saved));
+    }
+
+    struct Number {
+        const char* name;
+        std::optional<int32_t> stored;
+        int32_t loaded;
+    };
+    const Number rates[] = {{"no rate", std::nullopt, 0},
+                            {"slower", -4, -4},
+                            {"past the fastest", 25, kMaxSpeechRate},
+                            {"past the slowest", -11, -kMaxSpeechRate}};
+    const Number volumes[] = {{"no volume", std::nullopt, kDefaultSpeechVolume},
+                              {"quiet", 0, 0},
+                              {"below nothing", -5, 0},
+                              {"past full", 300, 100}};
+    for (const auto& [name, table, field] :
+         {std::tuple{"SpeechRate", std::span<const Number>(rates), &Settings::speechRate},
+          std::tuple{"SpeechVolume", std::span<const Number>(volumes), &Settings::speechVolume}}) {
+        for (const Number& c : table) {
+            SCOPED_TRACE(c.name);
+            ResetReaderState();
+            Reg().keys.clear();
+            if (c.stored) Reg().SetNumber(kUserKey, name, static_cast<uint32_t>(*c.stored));
+            LoadSettings();
+            EXPECT_EQ(gReader.settings.*field, c.loaded);
+            gReader.settings.*field = 7;
+            SaveSettings();
+            EXPECT_EQ(NumberOf(Stored(name)), 7u);
+        }
     }
 }

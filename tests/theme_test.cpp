@@ -55,6 +55,10 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
         {"title", &Palette::titleText, &Palette::titleBar, 7.0},
         {"search mark", &Palette::markText, &Palette::markBack, 7.0},
         {"calendar", &Palette::ink, &Palette::paper, 7.0},
+        {"read aloud", &Palette::text, &Palette::readBack, 7.0},
+        {"read heading", &Palette::heading, &Palette::readBack, 4.5},
+        // Not text: the stripe only has to stand out from the page.
+        {"read stripe", &Palette::readBar, &Palette::page, 3.0},
     };
     for (Theme theme : kDrawnThemes) {
         const Palette& p = PaletteOf(theme, false);

@@ -66,6 +66,8 @@ struct LessonView {
     uint16_t maxTopRow = 0;  // the largest top row for which the text area is still full
     uint16_t markStart = 0;  // search mark as text offsets; 0 and 0: no mark
     uint16_t markEnd = 0;
+    uint16_t readStart = 0;  // the paragraph being read aloud, text offsets of its style byte
+    uint16_t readEnd = 0;    // and its terminator; 0 and 0: none
 };
 
 // The one view of the program, made with the main window and released by the settings save.

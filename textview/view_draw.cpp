@@ -10,6 +10,7 @@
 #include "platform/window_host.h"
 #include "settings/theme.h"
 #include "textview/lesson_text.h"
+#include "textview/text_window.h"
 
 namespace {
 
@@ -49,6 +50,31 @@ int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_
     TextExtent extent = surface.MeasureText(std::u16string_view(wide, n));
     if (height) *height = extent.height;
     return extent.width;
+}
+
+bool IsReadLine(const LessonView& view, const ViewLine& line) {
+    return (view.readStart != 0 || view.readEnd != 0) && line.start >= view.readStart &&
+           line.start <= view.readEnd;
+}
+
+// The stripe beside the paragraph being read aloud stands in the margin left of the text when
+// there is one, else at the text area's left edge.
+constexpr int32_t kReadStripeWidth = 4;
+constexpr int32_t kReadStripeGap = 4;
+
+int32_t ReadStripeLeft(const LessonView& view) {
+    const int32_t margin = view.area.left - gTextWindow.fullLeft;
+    return margin >= kReadStripeWidth + kReadStripeGap
+               ? view.area.left - kReadStripeWidth - kReadStripeGap
+               : view.area.left;
+}
+
+void DrawReadBand(LessonView& view, const ViewLine& line, int32_t y) {
+    Surface& surface = *view.surface;
+    const ViewArea& a = view.area;
+    surface.FillRect(Rect{a.left, y, a.left + a.width, y + line.height}, gPalette.readBack);
+    const int32_t stripe = ReadStripeLeft(view);
+    surface.FillRect(Rect{stripe, y, stripe + kReadStripeWidth, y + line.height}, gPalette.readBar);
 }
 
 }  // namespace
@@ -109,13 +135,26 @@ int DrawView(LessonView* view, bool erase) {
     const Colour oldColour = surface.TextColour();
     const Colour oldBack = surface.SetBackgroundColour(gPalette.page);
     const FontHandle oldFont = StyleFont(*view, current | kStyleFontWithColour);
-    if (erase) EraseArea(surface, view->area);
+    if (erase) {
+        EraseArea(surface, view->area);
+        const int32_t stripe = ReadStripeLeft(*view);
+        if (stripe < view->area.left) {
+            surface.FillRect(
+                Rect{stripe, view->area.top, view->area.left, view->area.top + view->area.height},
+                gPalette.page);
+        }
+    }
 
     int32_t y = first.y;
     int32_t room = first.room;
     for (uint32_t i = first.line; i <= view->capacity && view->lines[i].style != 0; ++i) {
         const ViewLine& line = view->lines[i];
         if (room < line.height) break;
+        const bool read = IsReadLine(*view, line);
+        if (read) {
+            DrawReadBand(*view, line, y);
+            surface.SetBackgroundColour(gPalette.readBack);
+        }
         if (IsRuleStyle(line.style)) {
             const int32_t ruleY = y + line.height / 2;
             surface.FillRect(Rect{line.x, ruleY, line.x + line.width, ruleY + 1}, gPalette.rule);
@@ -138,6 +177,7 @@ int DrawView(LessonView* view, bool erase) {
                         line.x, y, line.width, line.height);
             }
         }
+        if (read) surface.SetBackgroundColour(gPalette.page);
         const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
         y += line.height * rows;
         room -= line.height * rows;

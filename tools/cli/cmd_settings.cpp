@@ -99,6 +99,10 @@ std::string SettingText(const SettingRow& setting) {
             const std::u16string_view face(gReader.settings.font.fontName);
             return face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"";
         }
+        case SettingKind::VoiceName: {
+            const std::u16string_view voice(gReader.settings.speechVoice);
+            return voice.empty() ? "(the engine's own)" : "\"" + PlainTextToTerminal(voice) + "\"";
+        }
         case SettingKind::SearchText: {
             const uint8_t* bytes = gReader.settings.searchString;
             const std::string_view search(reinterpret_cast<const char*>(bytes));

@@ -34,3 +34,4 @@ int RunTextsCommand(std::span<const std::string_view> args);
 // The global --text ID: shows that built text (after the edition is installed). False, with a
 // message listing the ids, for an unknown one.
 bool SelectCliText(std::string_view id);
+int RunSpeakCommand(std::span<const std::string_view> args);  // 1: the engine failed; 2: none

@@ -41,6 +41,10 @@ constexpr CliCommand kCommands[] = {
      RunRemindCommand},
     {"texts", "texts                   the built texts: id, name, language, licence, source",
      RunTextsCommand},
+    {"speak",
+     "speak [--wav FILE] [--voice V] [--rate WPM] [YYYY-MM-DD]  the day's lesson aloud (espeak-ng)",
+     RunSpeakCommand,
+     {"wav=", "voice=", "rate="}},
 };
 
 int PrintVersion(std::string_view) {

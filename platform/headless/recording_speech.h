@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// A speech engine for tests: it records what it is asked, says nothing, and ends an utterance
+// only when the test calls Finish.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/speech.h"
+
+class RecordingSpeech final : public SpeechService {
+public:
+    std::u16string Unavailable() override { return unavailable; }
+    std::vector<std::u16string> Voices() override { return voices; }
+    void SetVoice(std::u16string_view voice, int rate, int volume) override;
+    void Say(std::u16string_view text) override;
+    void Pause(int ms) override;
+    void Stop() override;
+
+    // Ends the utterance or pause under way (NotifySpeechDone); false when there is none.
+    bool Finish();
+    // Fails it as an engine does that loses its audio: Unavailable says `why` from now on.
+    bool Fail(std::u16string why);
+
+    std::u16string unavailable;          // what Unavailable answers
+    std::vector<std::u16string> voices;  // what Voices answers
+    // Everything asked, in order: "say:TEXT", "pause:MS", "stop", "voice:NAME/RATE/VOLUME".
+    std::vector<std::u16string> asked;
+    bool busy = false;  // an utterance or pause is under way
+};
+
+// Installs a RecordingSpeech for the lifetime of the object and restores the previous service.
+class ScopedRecordingSpeech {
+public:
+    ScopedRecordingSpeech();
+    ~ScopedRecordingSpeech();
+    ScopedRecordingSpeech(const ScopedRecordingSpeech&) = delete;
+    ScopedRecordingSpeech& operator=(const ScopedRecordingSpeech&) = delete;
+    RecordingSpeech speech;
+
+private:
+    SpeechService* previous_;
+};

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// Speech output, one utterance at a time. The Qt layer installs an engine behind Qt's speech
+// module; tests install the recording engine of platform/headless/, which says nothing and
+// finishes an utterance when told to.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SpeechService {
+public:
+    virtual ~SpeechService() = default;
+    // Empty when the engine can speak; else why not, in words for the user.
+    virtual std::u16string Unavailable() = 0;
+    // The engine's voices by name (empty when it has none to choose).
+    virtual std::vector<std::u16string> Voices() = 0;
+    // For what is said from now on: a voice by name (empty or unknown: the engine's own), a rate
+    // of -10 .. 10 (tenths of the engine's range either way of its normal speed), a volume of
+    // 0 .. 100 percent.
+    virtual void SetVoice(std::u16string_view voice, int rate, int volume) = 0;
+    // Says `text`; NotifySpeechDone follows once it has been said.
+    virtual void Say(std::u16string_view text) = 0;
+    // A silence of `ms` milliseconds, followed by NotifySpeechDone as an utterance is.
+    virtual void Pause(int ms) = 0;
+    // Ends what is being said or waited for; no NotifySpeechDone follows for it.
+    virtual void Stop() = 0;
+};
+
+// Installs the service (not owned); nullptr removes it.
+void InstallSpeechService(SpeechService* service);
+SpeechService* InstalledSpeechService();
+
+// Who hears that an utterance or a pause has ended (the reader's read-aloud); nullptr: no one.
+// said is false when the engine failed; Unavailable then says why.
+void SetSpeechDoneHandler(void (*handler)(bool said));
+// Called by a service when what it was asked to say or wait for has ended.
+void NotifySpeechDone(bool said = true);

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// Reading the shown lesson aloud: from the paragraph at the top of the view to the lesson's end,
+// the paragraph being said marked and kept in sight, through the installed speech service.
+#pragma once
+
+#include <string>
+
+class WindowHost;
+
+// Why nothing can be read aloud now (no speech service in this build, or an engine that cannot
+// speak), or empty when it can.
+std::u16string ReadAloudUnavailable();
+
+// Starts with the paragraph that holds the first line shown (or the first after it with
+// something to say). False, and nothing started, without a service that can speak, a view with
+// a lesson, or anything left to say.
+bool StartReadingAloud(WindowHost& window);
+
+// Ends the reading: the engine is stopped and the mark taken away. Nothing when not reading.
+void StopReadingAloud();
+
+bool ReadingAloud();
+
+// The engine has said the piece (said false: it failed and stopped). Goes on with the next one,
+// or ends at the lesson's end with OnLessonReadAloud. Returns the engine's reason when it
+// failed, else empty.
+std::u16string ContinueReadingAloud(WindowHost& window, bool said);
+
+// After a move to a day: the reading stops unless the same day and lesson are shown.
+void ReadAloudAfterDayShown(WindowHost& window);
+
+// The lesson has been read aloud to its end: it counts as read. Stops the reading.
+void OnLessonReadAloud();

@@ -1,0 +1,466 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// Reading aloud in the main window, with the recording speech engine: where it starts, the mark
+// on the paragraph being read in every theme, the view following it, what stops it, the end of
+// the lesson, and an engine that cannot speak.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calendar/study_progress.h"
+#include "clipboard/spoken_text.h"
+#include "edition_fixture.h"
+#include "platform/clock.h"
+#include "platform/headless/recording_speech.h"
+#ifdef DAYLEAF_HAVE_SPEECH
+#include "platform/qt/qt_speech.h"
+#endif
+#include "program_home.h"
+#include "settings/theme.h"
+#include "shell/main_window.h"
+#include "shell/read_aloud.h"
+#include "state/reader_state.h"
+#include "textview/lesson_view.h"
+#include "textview/view_draw.h"
+
+namespace {
+
+constexpr GregorianDate kCommonDay{3, 10, 2025};  // 10 Adar 5785, a common cycle
+
+// A heading, thirty labelled verses of two lines or more, and a rule after the fifth.
+std::vector<uint8_t> ReadLesson(LessonId id) {
+    std::vector<FixtureParagraph> p;
+    p.push_back(
+        {0xCC, 0, "Lesson " + std::to_string((id >> 8) & 0xF) + "/" + std::to_string(id & 0x1F)});
+    for (int i = 1; i <= 30; ++i) {
+        p.push_back({0x81, 64,
+                     std::to_string(i) + " Verse " + std::to_string(i) +
+                         " of the day, with words enough to fill a line or two of the page."});
+        if (i == 5) p.push_back({0xC7, 197, ""});
+    }
+    return LessonBytes(p);
+}
+
+// Answers every message box with OK, keeping its text.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen.push_back(box->text());
+            if (QAbstractButton* b = box->button(QMessageBox::Ok)) b->click();
+        });
+        timer_.start();
+    }
+    QStringList seen;
+
+private:
+    QTimer timer_;
+};
+
+// The rows of the view the marked paragraph takes: first and one past the last (-1 without).
+struct MarkRows {
+    int32_t first = -1;
+    int32_t last = -1;
+};
+MarkRows MarkedRows() {
+    const LessonView& v = *gReader.view;
+    MarkRows m;
+    int32_t row = 0;
+    for (uint32_t i = 0; i < v.lineCount; ++i) {
+        const ViewLine& line = v.lines[i];
+        if ((v.readStart || v.readEnd) && line.start >= v.readStart && line.start <= v.readEnd) {
+            if (m.first < 0) m.first = row;
+            m.last = row + 1;
+        }
+        row += (line.style & kStyleBlankRow) ? 2 : 1;
+    }
+    return m;
+}
+
+// The spoken pieces of the shown lesson, as the engine is asked to say them.
+std::vector<std::u16string> SaysOf(const std::vector<SpokenPiece>& pieces, size_t from = 0) {
+    std::vector<std::u16string> out;
+    for (size_t i = from; i < pieces.size(); ++i) {
+        out.push_back(pieces[i].kind == SpokenKind::Pause ? u"pause:" + std::u16string(u"1200")
+                                                          : u"say:" + pieces[i].text);
+    }
+    return out;
+}
+
+// What the engine was asked to say or wait, without the voice settings and stops.
+std::vector<std::u16string> Said(const RecordingSpeech& speech) {
+    std::vector<std::u16string> out;
+    for (const std::u16string& a : speech.asked) {
+        if (a.starts_with(u"say:") || a.starts_with(u"pause:")) out.push_back(a);
+    }
+    return out;
+}
+
+int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) n += test(QColor(image.pixel(x, y)));
+    }
+    return n;
+}
+
+QColor Q(Colour c) { return QColor(c.red, c.green, c.blue); }
+
+class ReadAloudTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(home_.Make());
+        SetFixedLocalDate(kCommonDay);
+        edition_ = std::make_unique<FixtureEdition>(ReadLesson);
+    }
+    void TearDown() override {
+        speech_.reset();
+        FinishDayleaf();
+        SetFixedLocalDate(std::nullopt);
+        edition_.reset();
+    }
+
+    // The window on a small page, with the recording engine installed after the Qt one.
+    DayleafWindow* Start() {
+        EXPECT_EQ(StartDayleaf(u""), -1);
+        DayleafWindow* w = gReader.mainWindow.window;
+        if (!w) return nullptr;
+        w->resize(420, 320);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        for (int i = 0; i < 200 && w->GetClientSize().height != 320; ++i) QTest::qWait(10);
+        speech_ = std::make_unique<ScopedRecordingSpeech>();
+        return w;
+    }
+    RecordingSpeech& Speech() { return speech_->speech; }
+    static void PressReadAloud(DayleafWindow* w) {
+        QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    static bool Checked(DayleafWindow* w) { return w->CommandAction(CmdReadAloud)->isChecked(); }
+
+    ProgramHome home_;
+    std::unique_ptr<FixtureEdition> edition_;
+    std::unique_ptr<ScopedRecordingSpeech> speech_;
+};
+
+}  // namespace
+
+TEST_F(ReadAloudTest, StartsAtTheTopParagraphMarksItAndKeepsItInSight) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view && gReader.view->text);
+    // Down to a line inside the lesson: the reading starts with the paragraph that holds it.
+    for (int i = 0; i < 9; ++i) QTest::keyClick(w, Qt::Key_Down);
+    LessonView& view = *gReader.view;
+    const uint16_t top = view.topRow;
+    ASSERT_GT(top, 0);
+    const std::vector<SpokenPiece> pieces = SpokenLesson(view.text.span());
+    const FirstRow shown = FindFirstRow(view);
+    const size_t first = FirstSpokenPiece(pieces, view.lines[shown.line].start);
+    ASSERT_GT(first, 2u);
+    ASSERT_LT(first + 8, pieces.size());
+
+    PressReadAloud(w);
+    EXPECT_TRUE(Checked(w));
+    ASSERT_EQ(Said(Speech()).size(), 1u);
+    EXPECT_EQ(Said(Speech())[0], SaysOf(pieces, first)[0]);
+    EXPECT_EQ(view.readStart, pieces[first].start);
+    EXPECT_EQ(view.readEnd, pieces[first].end);
+
+    // Piece after piece, the marked paragraph stays on the page, and the page moves on.
+    for (size_t i = first + 1; i < first + 8; ++i) {
+        ASSERT_TRUE(Speech().Finish());
+        EXPECT_EQ(view.readStart, pieces[i].start) << i;
+        const MarkRows m = MarkedRows();
+        EXPECT_GE(m.first, view.topRow) << i;
+        EXPECT_LE(m.last, view.topRow + view.drawnRows) << i;
+    }
+    EXPECT_GT(view.topRow, top + 4);
+    const std::vector<std::u16string> expected = SaysOf(pieces, first);
+    EXPECT_EQ(Said(Speech()), std::vector<std::u16string>(expected.begin(), expected.begin() + 8));
+    EXPECT_EQ(w->ScrollBar()->value(), std::min<int>(view.topRow, w->ScrollBar()->maximum()));
+}
+
+TEST_F(ReadAloudTest, TheMarkIsDrawnUnderTheTextInEveryTheme) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    for (Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark}) {
+        gReader.settings.theme = theme;
+        w->ShowTheme();
+        PressReadAloud(w);
+        ASSERT_TRUE(Speech().Finish());  // the heading said: the first verse is marked
+        const QImage picture = w->Picture().Image();
+        const ViewArea& a = gReader.view->area;
+        const QRect area(a.left, a.top, a.width, a.height);
+        const QColor back = Q(gPalette.readBack);
+        // The band's rows, read down the area's right edge, where no text reaches.
+        int firstY = -1, lastY = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (QColor(picture.pixel(area.right() - 1, y)) == back) {
+                if (firstY < 0) firstY = y;
+                lastY = y;
+            }
+        }
+        const char* name = ThemeName(theme).data();
+        ASSERT_GE(firstY, 0) << name << ": no band";
+        const QRect band(area.left(), firstY, area.width(), lastY - firstY + 1);
+        EXPECT_GE(band.height(), 2 * 10) << name << ": the verse has two lines or more";
+        EXPECT_EQ(CountPixels(picture, QRect(area.right() - 1, firstY, 1, band.height()),
+                              [&](QColor c) { return c == back; }),
+                  band.height())
+            << name << ": the band has a gap";
+        // The stripe beside it, in the margin left of the column or at the area's edge.
+        const int left = gReader.textWindow.fullLeft;
+        const QRect beside(left, firstY, area.right() - left + 1, band.height());
+        EXPECT_GE(CountPixels(picture, beside, [&](QColor c) { return c == Q(gPalette.readBar); }),
+                  band.height() * 4)
+            << name << ": no stripe";
+        // The verse's words stand on the band, in the theme's ink.
+        EXPECT_GT(CountPixels(picture, band,
+                              [&](QColor c) {
+                                  return std::abs(c.lightness() - Q(gPalette.text).lightness()) <
+                                         40;
+                              }),
+                  100)
+            << name << ": no text on the band";
+        // Above the band the page keeps its colour.
+        EXPECT_EQ(CountPixels(picture, QRect(area.left(), area.top(), area.width(), 3),
+                              [&](QColor c) { return c == back; }),
+                  0)
+            << name;
+        PressReadAloud(w);
+        EXPECT_FALSE(ReadingAloud()) << name;
+        EXPECT_EQ(CountPixels(w->Picture().Image(), area, [&](QColor c) { return c == back; }), 0)
+            << name << ": the mark stays after the stop";
+    }
+}
+
+TEST_F(ReadAloudTest, ADayChangeEscapeOrASecondPressStopsIt) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool stops;
+    } cases[] = {
+        {"the next day", [w] { QTest::keyClick(w, Qt::Key_Right); }, true},
+        {"the day before, by the menu", [w] { w->CommandAction(CmdPrevDay)->trigger(); }, true},
+        {"Escape", [w] { QTest::keyClick(w, Qt::Key_Escape); }, true},
+        {"a second Ctrl+Shift+R", [w] { PressReadAloud(w); }, true},
+        {"the menu item", [w] { w->CommandAction(CmdReadAloud)->trigger(); }, true},
+        {"Today while today is shown: the same lesson", [w] { w->HandleCommand(CmdToday); }, false},
+        {"a scroll", [w] { QTest::keyClick(w, Qt::Key_PageDown); }, false},
+    };
+    for (const Case& c : cases) {
+        w->HandleCommand(CmdToday);
+        Speech().asked.clear();
+        PressReadAloud(w);
+        ASSERT_TRUE(Speech().Finish()) << c.name;
+        const uint16_t marked = gReader.view->readStart;
+        ASSERT_NE(marked, 0) << c.name;
+        c.act();
+        EXPECT_EQ(ReadingAloud(), !c.stops) << c.name;
+        EXPECT_EQ(Checked(w), !c.stops) << c.name;
+        if (c.stops) {
+            EXPECT_EQ(Speech().asked.back(), u"stop") << c.name;
+            EXPECT_FALSE(Speech().busy) << c.name;
+            EXPECT_EQ(gReader.view->readStart, 0) << c.name;
+            EXPECT_EQ(gReader.view->readEnd, 0) << c.name;
+        } else {
+            EXPECT_EQ(gReader.view->readStart, marked) << c.name;
+            EXPECT_TRUE(Speech().Finish()) << c.name << ": the reading went on";
+            EXPECT_GT(gReader.view->readStart, marked) << c.name;
+            PressReadAloud(w);
+        }
+    }
+}
+
+TEST_F(ReadAloudTest, AtTheLessonsEndItStopsWithEveryPieceSaidOnce) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    gReader.settings.speechRate = -3;
+    gReader.settings.speechVolume = 40;
+    const std::u16string voice = u"kal";
+    std::copy(voice.begin(), voice.end(), gReader.settings.speechVoice);
+    const std::vector<SpokenPiece> pieces = SpokenLesson(gReader.view->text.span());
+    const FixedDay day = gReader.day.fixedDay;
+    EXPECT_FALSE(IsDayRead(gReader.progress, day));
+    PressReadAloud(w);
+    size_t finished = 0;
+    while (Speech().Finish()) {
+        // Heard in part is not read.
+        if (finished == 0) {
+            EXPECT_FALSE(IsDayRead(gReader.progress, day));
+        }
+        ++finished;
+    }
+    EXPECT_EQ(finished, pieces.size());
+    // Heard to the end, the lesson counts as read.
+    EXPECT_TRUE(IsDayRead(gReader.progress, day));
+    EXPECT_FALSE(ReadingAloud());
+    EXPECT_FALSE(Checked(w));
+    EXPECT_EQ(gReader.view->readStart, 0);
+    EXPECT_EQ(Said(Speech()), SaysOf(pieces));
+    // The rule after the fifth verse is a pause; the voice settings go with every utterance.
+    EXPECT_EQ(Said(Speech())[6], u"pause:1200");
+    EXPECT_EQ(Speech().asked.front(), u"voice:kal/-3/40");
+    // Back at the end of the lesson: the reading stays there.
+    EXPECT_EQ(gReader.view->topRow, gReader.view->maxTopRow);
+}
+
+// With the automatic rule off, only the command marks: a lesson heard to its end stays unread.
+TEST_F(ReadAloudTest, WithTheAutomaticRuleOffTheEndMarksNothing) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    gReader.progress.automatic = false;
+    PressReadAloud(w);
+    while (Speech().Finish()) {}
+    EXPECT_FALSE(ReadingAloud());
+    EXPECT_FALSE(IsDayRead(gReader.progress, gReader.day.fixedDay));
+}
+
+TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    QAction* item = w->CommandAction(CmdReadAloud);
+    ASSERT_TRUE(item->isCheckable());
+    w->UpdateReadAloudItem();
+    EXPECT_TRUE(item->isEnabled());
+
+    Speech().unavailable = u"No audio device available.";
+    emit w->GoMenu()->aboutToShow();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip(), "No audio device available.");
+    {
+        // The key still reaches the command, which says why nothing is read.
+        BoxAnswerer boxes;
+        PressReadAloud(w);
+        EXPECT_FALSE(ReadingAloud());
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_TRUE(boxes.seen[0].contains("No audio device available."))
+            << boxes.seen[0].toStdString();
+    }
+    EXPECT_TRUE(Said(Speech()).empty());
+
+    // An engine that fails while it speaks: the reading stops, and the user is told.
+    Speech().unavailable.clear();
+    PressReadAloud(w);
+    ASSERT_TRUE(ReadingAloud());
+    {
+        BoxAnswerer boxes;
+        ASSERT_TRUE(Speech().Fail(u"The speech engine stopped: no audio device."));
+        EXPECT_FALSE(ReadingAloud());
+        EXPECT_FALSE(Checked(w));
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_TRUE(boxes.seen[0].contains("Reading aloud stopped")) << boxes.seen[0].toStdString();
+        EXPECT_TRUE(boxes.seen[0].contains("no audio device")) << boxes.seen[0].toStdString();
+    }
+    EXPECT_EQ(gReader.view->readStart, 0);
+}
+
+// Preferences offer the engine's voices, the rate and the volume; OK keeps them for the next
+// paragraph read and the hive, Cancel keeps what there was.
+TEST_F(ReadAloudTest, PreferencesChooseTheVoiceRateAndVolume) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    Speech().voices = {u"kal", u"slt"};
+    const auto choose = [&](bool ok) {
+        bool found = false;
+        QStringList voices;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            found = true;
+            auto* voice = dialog->findChild<QComboBox*>("SpeechVoice");
+            auto* rate = dialog->findChild<QSlider*>("SpeechRate");
+            auto* volume = dialog->findChild<QSpinBox*>("SpeechVolume");
+            if (!voice || !rate || !volume) {
+                dialog->reject();
+                return;
+            }
+            for (int i = 0; i < voice->count(); ++i) voices << voice->itemText(i);
+            voice->setCurrentIndex(voice->findData(QStringLiteral("slt")));
+            rate->setValue(4);
+            volume->setValue(55);
+            if (ok) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        w->HandleCommand(CmdPreferences);
+        EXPECT_TRUE(found);
+        return voices;
+    };
+    EXPECT_EQ(choose(false), QStringList({"The engine's own", "kal", "slt"}));
+    EXPECT_EQ(std::u16string(gReader.settings.speechVoice), u"");
+    EXPECT_EQ(gReader.settings.speechRate, 0);
+    EXPECT_EQ(gReader.settings.speechVolume, kDefaultSpeechVolume);
+
+    choose(true);
+    EXPECT_EQ(std::u16string(gReader.settings.speechVoice), u"slt");
+    EXPECT_EQ(gReader.settings.speechRate, 4);
+    EXPECT_EQ(gReader.settings.speechVolume, 55);
+    PressReadAloud(w);
+    EXPECT_EQ(Speech().asked.front(), u"voice:slt/4/55");
+    PressReadAloud(w);
+
+    // Kept in the hive.
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QFile hive(home_.hive);
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(hive.readAll());
+    EXPECT_TRUE(text.contains("\"SpeechVoice\"=\"slt\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"SpeechRate\"=dword:00000004")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"SpeechVolume\"=dword:00000037")) << text.toStdString();
+}
+
+#ifdef DAYLEAF_HAVE_SPEECH
+namespace {
+int gDone = 0;
+bool gSaid = true;
+}  // namespace
+
+// The engine behind Qt's speech module, on a machine where none can speak (no speech daemon, no
+// audio device): it says why, and an utterance asked of it fails at the loop's next turn
+// instead of never ending.
+TEST(QtSpeechEngine, WithoutAWorkingEngineItSaysWhyAndFailsWhatItIsAsked) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the audio library's failed connection leaks a few bytes";
+#endif
+    QtSpeech& speech = QtSpeechService();
+    const std::u16string why = speech.Unavailable();
+    if (why.empty()) GTEST_SKIP() << "an engine can speak on this machine";
+    EXPECT_NE(why.find(u"speech engine"), std::u16string::npos);
+    gDone = 0;
+    SetSpeechDoneHandler([](bool said) {
+        ++gDone;
+        gSaid = said;
+    });
+    speech.Say(u"Hello.");
+    for (int i = 0; i < 200 && gDone == 0; ++i) QTest::qWait(10);
+    SetSpeechDoneHandler(nullptr);
+    EXPECT_EQ(gDone, 1);
+    EXPECT_FALSE(gSaid);
+    EXPECT_FALSE(speech.Unavailable().empty());
+}
+#endif
