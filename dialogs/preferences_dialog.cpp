@@ -77,7 +77,7 @@ SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settin
     c.volume->setRange(0, 100);
     c.volume->setSuffix(QStringLiteral(" %"));
     c.volume->setValue(settings.speechVolume);
-    form->addRow(QStringLiteral("Vo&lume:"), c.volume);
+    form->addRow(QStringLiteral("Vol&ume:"), c.volume);
     layout->addWidget(group);
     return c;
 }
