@@ -6,11 +6,10 @@
 #include "platform/windows1252.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
-    if (c <= 0xFF) return static_cast<uint8_t>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kWindows1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
-    }
-    return std::nullopt;
+    if (c == 0) return 0;
+    const int byte = TypedSearchByte(c);
+    if (byte < 0) return std::nullopt;
+    return static_cast<uint8_t>(byte);
 }
 
 char16_t SearchChar(uint8_t byte) {

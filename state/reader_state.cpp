@@ -5,7 +5,7 @@
 #include "platform/checked_alloc.h"
 
 constinit ReaderState gReader{gSettings,  gDeviceOptions, gSettingsLoad, gEditionKind, gCurrentDay,
-                              gBookmarks, gTextWindow,    gLessonView,   MainWindow{}};
+                              gBookmarks, gTextWindow,    gLessonView,   MainWindow{}, gSearchList};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -17,6 +17,7 @@ void ResetReaderState() {
     gReader.textWindow = TextWindow{};
     gReader.view.reset();
     gReader.mainWindow = MainWindow{};
+    gReader.searchList = SearchList{};
     ResetQuitRequest();
     ResetCheckedAlloc();
 }

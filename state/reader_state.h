@@ -17,6 +17,7 @@
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
 #include "textview/lesson_view.h"
+#include "textview/search_list.h"
 #include "textview/text_window.h"
 
 class DayleafWindow;
@@ -40,6 +41,7 @@ struct ReaderState {
     TextWindow& textWindow;
     std::unique_ptr<LessonView>& view;
     MainWindow mainWindow;
+    SearchList& searchList;  // the last listing of every hit, kept for the dialog's next opening
 };
 
 extern ReaderState gReader;
