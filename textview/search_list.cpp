@@ -7,6 +7,7 @@
 #include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
 #include "textview/find_text.h"
+#include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
@@ -52,9 +53,12 @@ HitContext ContextOf(std::span<const uint8_t> text, uint32_t begin, uint32_t end
     return context;
 }
 
+// A lesson opens with the line that names the verses it holds.
 std::string RangeLine(std::span<const uint8_t> text) {
-    const TextRun heading = FindHeadings(text).heading;
-    return {reinterpret_cast<const char*>(heading.first), heading.length};
+    ParagraphWalk walk(text);
+    Paragraph p;
+    if (!walk.Next(&p) || IsRuleStyle(p.style)) return {};
+    return {reinterpret_cast<const char*>(text.data() + p.textOffset), p.textLength};
 }
 
 }  // namespace
@@ -80,9 +84,8 @@ void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool mat
             list->order.push_back(static_cast<LessonId>(cycleBit | (month * 256 + day)));
         }
     }
-    std::stable_sort(list->order.begin(), list->order.end(), [](LessonId a, LessonId b) {
-        return StudyYearKey(a) < StudyYearKey(b);
-    });
+    std::stable_sort(list->order.begin(), list->order.end(),
+                     [](LessonId a, LessonId b) { return StudyYearKey(a) < StudyYearKey(b); });
 
     list->readingDays.assign(kIdMask + 1, 0);
     for (FixedDay f = list->today; f < list->today + kLookAheadDays; ++f) {

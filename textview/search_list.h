@@ -16,8 +16,8 @@ class WindowHost;
 
 // A line of context around one hit, cut from its paragraph at word boundaries.
 struct HitContext {
-    uint32_t offset = 0;   // of the hit in the lesson text
-    std::string line;      // lesson bytes: up to 36 before the hit, the hit, up to 36 after
+    uint32_t offset = 0;    // of the hit in the lesson text
+    std::string line;       // lesson bytes: up to 36 before the hit, the hit, up to 36 after
     uint16_t hitBegin = 0;  // the hit is line[hitBegin, hitEnd)
     uint16_t hitEnd = 0;
     bool cutBefore = false;  // the paragraph goes on before the line
@@ -27,7 +27,7 @@ struct HitContext {
 struct ListedLesson {
     LessonId id = 0;
     FixedDay day = 0;       // the next day it is read, from today on; 0: none in 19 years
-    std::string rangeLine;  // lesson bytes: the lesson's heading, empty when it has none
+    std::string rangeLine;  // lesson bytes: its first paragraph, the verses it holds
     std::vector<HitContext> hits;
 };
 
