@@ -194,8 +194,8 @@ TEST_F(SearchListTest, ListMatchesTheTerminalsListing) {
         {"hits in several lessons, in study-year order from 19 Kislev", "lamp", false, 3},
         {"matching case keeps only the exact word", "LAMP", true, 1},
         {"a day-31 lesson is read on the 29th", "cedar", false, 1},
-        {"typed curly quotes find the Windows-1252 bytes", "\xE2\x80\x9CLebanon\xE2\x80\x9D",
-         false, 1},
+        {"typed curly quotes find the Windows-1252 bytes", "\xE2\x80\x9CLebanon\xE2\x80\x9D", false,
+         1},
         {"overlapping hits are each listed", "ana", false, 1},
         {"a long paragraph is cut at words", "story", false, 1},
         {"no hit anywhere", "absent", false, 0},
@@ -204,20 +204,22 @@ TEST_F(SearchListTest, ListMatchesTheTerminalsListing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CliListing cli = ListWithCli(c.text, c.matchCase);
-        ListAll(QString::fromUtf8(c.text), c.matchCase, [&](QDialog*, QListView* list, QLabel* status) {
-            EXPECT_EQ(Rows(list->model()), cli.rows);
-            EXPECT_EQ(static_cast<int>(gReader.searchList.lessons.size()), c.lessons);
-            if (c.lessons == 0) {
-                EXPECT_EQ(cli.status, 1);
-                EXPECT_TRUE(status->text().startsWith("No lesson holds")) << status->text().toStdString();
-            } else {
-                EXPECT_EQ(cli.status, 0);
-                EXPECT_TRUE(status->text().contains(QString("in %1 lesson").arg(c.lessons)))
-                    << status->text().toStdString();
-                // The first hit is selected.
-                EXPECT_EQ(list->currentIndex().row(), 1);
-            }
-        });
+        ListAll(QString::fromUtf8(c.text), c.matchCase,
+                [&](QDialog*, QListView* list, QLabel* status) {
+                    EXPECT_EQ(Rows(list->model()), cli.rows);
+                    EXPECT_EQ(static_cast<int>(gReader.searchList.lessons.size()), c.lessons);
+                    if (c.lessons == 0) {
+                        EXPECT_EQ(cli.status, 1);
+                        EXPECT_TRUE(status->text().startsWith("No lesson holds"))
+                            << status->text().toStdString();
+                    } else {
+                        EXPECT_EQ(cli.status, 0);
+                        EXPECT_TRUE(status->text().contains(QString("in %1 lesson").arg(c.lessons)))
+                            << status->text().toStdString();
+                        // The first hit is selected.
+                        EXPECT_EQ(list->currentIndex().row(), 1);
+                    }
+                });
         for (size_t i = 0; i < cli.days.size() && i < gReader.searchList.lessons.size(); ++i) {
             EXPECT_EQ(gReader.searchList.lessons[i].day, cli.days[i])
                 << gReader.searchList.lessons[i].id << " " << gReader.searchList.today << " "
@@ -244,11 +246,11 @@ TEST_F(SearchListTest, KeysMoveBetweenHitsAndReturnGoesToOne) {
             int row;
         } steps[] = {
             {Qt::Key_Down, 3},  // over the heading of Nisan 1
-            {Qt::Key_Down, 4},     {Qt::Key_Up, 3},      {Qt::Key_Up, 1},
-            {Qt::Key_Up, 1},       // stays on the first hit
+            {Qt::Key_Down, 4},     {Qt::Key_Up, 3},     {Qt::Key_Up, 1},
+            {Qt::Key_Up, 1},        // stays on the first hit
             {Qt::Key_PageDown, 7},  // a screen on, at most to the last hit
-            {Qt::Key_Down, 7},     {Qt::Key_PageUp, 1},  {Qt::Key_End, 7},
-            {Qt::Key_Home, 1},     {Qt::Key_Down, 3},    {Qt::Key_Down, 4},
+            {Qt::Key_Down, 7},     {Qt::Key_PageUp, 1}, {Qt::Key_End, 7},
+            {Qt::Key_Home, 1},     {Qt::Key_Down, 3},   {Qt::Key_Down, 4},
         };
         for (const Step& s : steps) {
             QTest::keyClick(list, s.key);
