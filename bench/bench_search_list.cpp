@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
                          SetSearch(kMissing);
                          if (SearchNext(&window) != 0) std::fprintf(stderr, "found?\n");
                      },
-                     {}, 0, 0});
+                     {},
+                     0,
+                     0});
 
     for (Task& t : tasks) t.run();  // warm up: every lesson decoded once, caches filled
     for (int r = 0; r < rounds; ++r) {

@@ -121,7 +121,7 @@ int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows,
     }
     if (first < 0) return -1;           // every lesson has a hit, so row 1 is the first hit
     const int32_t last = rowCount - 1;  // the last lesson's last hit
-    if (!isHit(row)) row = delta > 0 ? first - 1 : last + 1;
+    if (row < 0 || row > last) row = delta > 0 ? first - 1 : last + 1;
     int32_t target = std::clamp(row + delta, first, last);
     // A heading row: on to the next hit in the direction of the move, or back when none is left.
     const int32_t step = delta < 0 ? -1 : 1;

@@ -48,9 +48,9 @@ ListRow RowAt(const SearchList& list, std::span<const int32_t> firstRows, int32_
 std::vector<int32_t> FirstRows(const SearchList& list, size_t lessons, int32_t* rowCount);
 
 // The hit row `delta` rows from `row` (negative: upwards), heading rows passed over in the
-// direction of the move; when the move runs past the first or last hit it stops there. A row
-// that is no hit (-1 included) moves from before the first hit (delta > 0) or after the last.
-// -1 when the list holds no hit.
+// direction of the move; when the move runs past the first or last hit it stops there. From no
+// row (-1) the move starts before the first hit (delta > 0) or after the last. -1 when the list
+// holds no hit.
 int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows, int32_t rowCount,
                      int32_t row, int32_t delta);
 
