@@ -272,6 +272,10 @@ public:
         layout->addWidget(status_);
         layout->addWidget(list_, 1);
         layout->addWidget(buttons);
+        setTabOrder(edit_, matchCase_);
+        setTabOrder(matchCase_, list_);
+        setTabOrder(list_, buttons->button(QDialogButtonBox::Ok));
+        setTabOrder(buttons->button(QDialogButtonBox::Ok), listAll);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
         connect(listAll, &QPushButton::clicked, this, [this] { ListAll(); });
 
@@ -430,7 +434,10 @@ int ShowSearchDialog(QWidget* owner) {
         WindowHost* window = dynamic_cast<WindowHost*>(owner);
         const SearchList& list = gReader.searchList;
         const ListedLesson& lesson = list.lessons[static_cast<size_t>(chosen.lesson)];
-        if (window) {
+        if (lesson.day == 0) {
+            ShowMessageBox(true, u"This lesson is not read in the next 19 years.", u"Dayleaf",
+                           MbIcon::Exclamation, MbButtons::Ok);
+        } else if (window) {
             GoToListedHit(*window, lesson, lesson.hits[static_cast<size_t>(chosen.hit)],
                           list.needle.size());
         }
