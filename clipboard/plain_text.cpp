@@ -193,15 +193,7 @@ std::optional<std::string> TerminalToLessonBytes(std::string_view utf8) {
             return std::nullopt;
         }
         i += length;
-        if (c == 0) return std::nullopt;
-        if (c <= 0xFF) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        int byte = -1;
-        for (int b = 0x80; b <= 0x9F && byte < 0; ++b) {
-            if (kWindows1252High[b - 0x80] == c) byte = b;
-        }
+        const int byte = TypedSearchByte(c);
         if (byte < 0) return std::nullopt;
         out.push_back(static_cast<char>(byte));
     }

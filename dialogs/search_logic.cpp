@@ -4,15 +4,17 @@
 #include "dialogs/search_logic.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "calendar/current_day.h"
+#include "calendar/hebrew_calendar.h"
 #include "platform/windows1252.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
-    if (c <= 0xFF) return static_cast<uint8_t>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kWindows1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
-    }
-    return std::nullopt;
+    if (c == 0) return 0;
+    const int byte = TypedSearchByte(c);
+    if (byte < 0) return std::nullopt;
+    return static_cast<uint8_t>(byte);
 }
 
 char16_t SearchChar(uint8_t byte) {
@@ -54,4 +56,124 @@ std::u16string UnsearchableMessage(std::u16string_view text, size_t index) {
     }
     return u"The lessons hold only Western European (Windows-1252) characters, so \u201C" + shown +
            u"\u201D cannot be searched for.";
+}
+
+namespace {
+
+std::u16string FromLessonBytes(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) text.push_back(SearchChar(static_cast<uint8_t>(c)));
+    return text;
+}
+
+std::u16string FromAscii(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+// 68849 as "68,849".
+std::u16string Count(size_t n) {
+    const std::string digits = std::to_string(n);
+    std::u16string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(u',');
+        text.push_back(static_cast<char16_t>(digits[i]));
+    }
+    return text;
+}
+
+std::u16string Plural(size_t n, std::u16string_view one, std::u16string_view many) {
+    return Count(n) + u" " + std::u16string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+ListRow RowAt(const SearchList& list, std::span<const int32_t> firstRows, int32_t row) {
+    if (row < 0 || firstRows.empty()) return {};
+    const auto after = std::upper_bound(firstRows.begin(), firstRows.end(), row);
+    if (after == firstRows.begin()) return {};
+    const auto lesson = static_cast<int32_t>(after - firstRows.begin() - 1);
+    const int32_t hit = row - firstRows[static_cast<size_t>(lesson)] - 1;
+    if (hit >= static_cast<int32_t>(list.lessons[static_cast<size_t>(lesson)].hits.size())) {
+        return {};
+    }
+    return {lesson, hit};
+}
+
+std::vector<int32_t> FirstRows(const SearchList& list, size_t lessons, int32_t* rowCount) {
+    std::vector<int32_t> rows;
+    lessons = std::min(lessons, list.lessons.size());
+    rows.reserve(lessons);
+    int32_t row = 0;
+    for (size_t i = 0; i < lessons; ++i) {
+        rows.push_back(row);
+        row += 1 + static_cast<int32_t>(list.lessons[i].hits.size());
+    }
+    *rowCount = row;
+    return rows;
+}
+
+int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows, int32_t rowCount,
+                     int32_t row, int32_t delta) {
+    auto isHit = [&](int32_t r) { return RowAt(list, firstRows, r).hit >= 0; };
+    int32_t first = -1;
+    for (int32_t r = 0; r < rowCount && r < 2; ++r) {
+        if (isHit(r)) {
+            first = r;
+            break;
+        }
+    }
+    if (first < 0) return -1;           // every lesson has a hit, so row 1 is the first hit
+    const int32_t last = rowCount - 1;  // the last lesson's last hit
+    if (row < 0 || row > last) row = delta > 0 ? first - 1 : last + 1;
+    int32_t target = std::clamp(row + delta, first, last);
+    // A heading row: on to the next hit in the direction of the move, or back when none is left.
+    const int32_t step = delta < 0 ? -1 : 1;
+    while (!isHit(target)) {
+        target += step;
+        if (target < first || target > last) return std::clamp(target, first, last);
+    }
+    return target;
+}
+
+std::u16string LessonRowText(const ListedLesson& lesson) {
+    std::u16string text;
+    if (lesson.day == 0) {
+        text = u"(no day in the next 19 years)";
+    } else {
+        uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+        const int32_t length = FormatDateTitle(FixedToHebrew(lesson.day), title);
+        const GregorianDate civil = FixedToGregorian(lesson.day);
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(civil.year),
+                      static_cast<int>(civil.month), static_cast<int>(civil.day));
+        text =
+            FromLessonBytes({reinterpret_cast<const char*>(title), static_cast<size_t>(length)}) +
+            u" \u00B7 " + FromAscii(date);
+    }
+    if (!lesson.rangeLine.empty()) text += u" \u00B7 " + FromLessonBytes(lesson.rangeLine);
+    return text;
+}
+
+std::u16string HitRowText(const HitContext& hit, size_t* hitBegin, size_t* hitEnd) {
+    std::u16string text;
+    if (hit.cutBefore) text += u"\u2026";
+    *hitBegin = text.size() + hit.hitBegin;
+    *hitEnd = text.size() + hit.hitEnd;
+    text += FromLessonBytes(hit.line);
+    if (hit.cutAfter) text += u"\u2026";
+    return text;
+}
+
+std::u16string SearchListStatus(const SearchList& list) {
+    const std::u16string found = Plural(list.hitCount, u"hit", u"hits") + u" in " +
+                                 Plural(list.lessons.size(), u"lesson", u"lessons");
+    if (!SearchListDone(list)) {
+        const size_t percent = list.order.empty() ? 0 : list.searched * 100 / list.order.size();
+        return u"Listing\u2026 " + found + u" so far (" + Count(percent) + u"% searched)";
+    }
+    if (list.lessons.empty()) {
+        std::u16string shown = FromLessonBytes(list.needle);
+        return u"No lesson holds \u201C" + shown + u"\u201D" +
+               (list.matchCase ? u" (matching case)." : u".");
+    }
+    return found;
 }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "settings/settings_model.h"
+#include "textview/search_list.h"
 
 inline constexpr int kSearchTextChars = kSearchStringBytes - 1;  // 33
 
@@ -34,3 +36,33 @@ SearchTextResult StoreSearchText(std::u16string_view text, uint8_t (&out)[kSearc
 
 // The message for a character that cannot be searched for.
 std::u16string UnsearchableMessage(std::u16string_view text, size_t index);
+
+// The list of every hit: for each lesson a heading row (its dates and range line), then one row
+// per hit. firstRows[i] is the row of lesson i's heading; rows past the last lesson's hits do not
+// exist.
+struct ListRow {
+    int32_t lesson = -1;  // -1: no such row
+    int32_t hit = -1;     // -1: the lesson's heading row
+};
+ListRow RowAt(const SearchList& list, std::span<const int32_t> firstRows, int32_t row);
+
+// The rows of the first `lessons` lessons of the list, and the first row of each.
+std::vector<int32_t> FirstRows(const SearchList& list, size_t lessons, int32_t* rowCount);
+
+// The hit row `delta` rows from `row` (negative: upwards), heading rows passed over in the
+// direction of the move; when the move runs past the first or last hit it stops there. From no
+// row (-1) the move starts before the first hit (delta > 0) or after the last. -1 when the list
+// holds no hit.
+int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows, int32_t rowCount,
+                     int32_t row, int32_t delta);
+
+// A heading row as shown: "21 Kislev, 5790 \u00B7 2029-11-28 \u00B7 Genesis 5:1\u20136:8" (the
+// Hebrew and civil date of the next day the lesson is read, its range line).
+std::u16string LessonRowText(const ListedLesson& lesson);
+// A hit row as shown: its line of context, with "\u2026" where the paragraph goes on; the hit is
+// text[*hitBegin, *hitEnd).
+std::u16string HitRowText(const HitContext& hit, size_t* hitBegin, size_t* hitEnd);
+
+// The line above the list: the hits and lessons so far, and how far the listing has come while
+// it runs; what was not found when it is done with none.
+std::u16string SearchListStatus(const SearchList& list);

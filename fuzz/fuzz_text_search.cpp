@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // Arbitrary bytes as a lesson text: the text search and the plain-text conversion stay inside
-// the bytes, the search agrees with a byte-by-byte search of each paragraph, and a buffer sized
+// the bytes, the search agrees with a byte-by-byte search of each paragraph, every hit at once
+// is the hits of one search after another (each inside its paragraph), and a buffer sized
 // by PlainTextCapacity always holds the conversion.
 #include <algorithm>
 #include <cstddef>
@@ -50,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint32_t hit = FindInText(text, from, needle, matchCase);
     if (hit != NaiveFind(text, from, needle, matchCase)) __builtin_trap();
+
+    TextHits hits(text, from, needle, matchCase);
+    uint32_t expected = hit;
+    for (uint32_t h = hits.Next(); h != 0 || expected != 0; h = hits.Next()) {
+        if (h != expected) __builtin_trap();
+        const Paragraph& p = hits.paragraph();
+        if (h < p.textOffset || h + needle.size() > p.textOffset + p.textLength) __builtin_trap();
+        expected = FindInText(text, h + 1, needle, matchCase);
+    }
 
     const size_t capacity = PlainTextCapacity(text);
     std::vector<char16_t> out(capacity);

@@ -29,3 +29,12 @@ constexpr int UnicodeToWindows1252(char32_t c) {
     }
     return -1;
 }
+
+// The lesson byte of a character typed as search text: U+0001-U+00FF stand for the byte of the
+// same value (so every byte can be searched for), the Windows-1252 characters for theirs; -1 for
+// any other character and for U+0000, which would end the text.
+constexpr int TypedSearchByte(char32_t c) {
+    if (c == 0) return -1;
+    if (c <= 0xFF) return static_cast<int>(c);
+    return UnicodeToWindows1252(c);
+}

@@ -8,7 +8,7 @@
 
 constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
                               gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
-                              MainWindow{}, gStudyProgress, ReadAloud{}};
+                              MainWindow{}, gStudyProgress, ReadAloud{},   gSearchList};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -22,6 +22,7 @@ void ResetReaderState() {
     gReader.mainWindow = MainWindow{};
     gReader.progress = StudyProgress{};
     gReader.readAloud = ReadAloud{};
+    gReader.searchList = SearchList{};
     ResetQuitRequest();
     ResetCheckedAlloc();
 }

@@ -22,6 +22,7 @@
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
 #include "textview/lesson_view.h"
+#include "textview/search_list.h"
 #include "textview/text_window.h"
 
 class DayleafWindow;
@@ -56,6 +57,7 @@ struct ReaderState {
     MainWindow mainWindow;
     StudyProgress& progress;  // the days read, per study cycle
     ReadAloud readAloud;
+    SearchList& searchList;  // the last listing of every hit, kept for the dialog's next opening
 };
 
 extern ReaderState gReader;

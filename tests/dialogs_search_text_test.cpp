@@ -59,3 +59,61 @@ TEST(SearchText, StoredTextRoundTripsThroughTheEditField) {
     ASSERT_TRUE(StoreSearchText(shown, back).ok);
     EXPECT_EQ(std::memcmp(stored, back, sizeof stored), 0);
 }
+
+// The list's rows and the line above it, from a listing made by hand.
+TEST(SearchListRows, KeysPassOverHeadingsAndTheStatusCounts) {
+    SearchList list;
+    list.needle = "lamp";
+    list.order = {0x0914, 0x0101};
+    int32_t rows = 0;
+    EXPECT_EQ(MoveToHitRow(list, FirstRows(list, 0, &rows), rows, -1, 1), -1);  // no hit yet
+    EXPECT_EQ(SearchListStatus(list), u"Listing\u2026 0 hits in 0 lessons so far (0% searched)");
+
+    list.searched = 2;
+    EXPECT_EQ(SearchListStatus(list), u"No lesson holds \u201Clamp\u201D.");
+    HitContext hit;
+    hit.line = "a lamp";
+    hit.hitBegin = 2;
+    hit.hitEnd = 6;
+    hit.cutBefore = true;
+    list.lessons.push_back({0x0914,
+                            0,
+                            "Genesis 1:1\x96"
+                            "2:3",
+                            {hit}});
+    list.lessons.push_back({0x0101, 0, "", {hit, hit, hit}});
+    list.hitCount = 1234;
+    EXPECT_EQ(SearchListStatus(list), u"1,234 hits in 2 lessons");
+
+    const std::vector<int32_t> first = FirstRows(list, 2, &rows);
+    EXPECT_EQ(first, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(rows, 6);
+    struct Case {
+        const char* name;
+        int32_t row, delta, to;
+    } cases[] = {
+        {"from nothing down to the first hit", -1, 1, 1},
+        {"from nothing up to the last hit", -1, -1, 5},
+        {"down over a heading", 1, 1, 3},
+        {"up over a heading", 3, -1, 1},
+        {"a page past the end stops at the last hit", 3, 40, 5},
+        {"a page onto a heading goes on to its hit", 1, 1, 3},
+        {"a page up past the start stops at the first hit", 4, -40, 1},
+        {"from a heading down", 2, 1, 3},
+        {"from a heading up", 2, -1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MoveToHitRow(list, first, rows, c.row, c.delta), c.to) << c.name;
+    }
+    EXPECT_EQ(RowAt(list, first, 2).hit, -1);
+    EXPECT_EQ(RowAt(list, first, 4).lesson, 1);
+    EXPECT_EQ(RowAt(list, first, 6).lesson, -1);
+
+    size_t begin = 0, end = 0;
+    EXPECT_EQ(HitRowText(hit, &begin, &end), u"\u2026a lamp");
+    EXPECT_EQ(begin, 3u);
+    EXPECT_EQ(end, 7u);
+    // The range line's Windows-1252 dash is shown as the dash.
+    EXPECT_EQ(LessonRowText(list.lessons[0]),
+              u"(no day in the next 19 years) \u00B7 Genesis 1:1\u20132:3");
+}

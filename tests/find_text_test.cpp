@@ -110,6 +110,48 @@ TEST(FindInText, OverlappingHitsOneAfterAnother) {
     EXPECT_EQ(hits, (std::vector<uint32_t>{2, 3, 4}));
 }
 
+// Every hit at once is the hits of one search after another, each from one byte after the last,
+// with the paragraph each lies in; a long needle and a text longer than a fold block included.
+TEST(TextHits, SameHitsAsSearchingAgainFromEachHit) {
+    const std::string longNeedle(300, 'q');
+    const std::string longText = std::string(5000, 'x') + "Hit" + std::string(4100, 'y') + "hit";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> text;
+        std::string needle;
+        bool matchCase;
+        size_t hits;
+    } cases[] = {
+        {"overlapping in one paragraph", Lesson({"aaaa"}), "AA", false, 3},
+        {"in several paragraphs, never across two", Lesson({"ab", "ab a", "b"}), "ab", true, 2},
+        {"case kept", Lesson({"Light light LIGHT"}), "light", true, 1},
+        {"case folded", Lesson({"Light light LIGHT"}), "light", false, 3},
+        {"across fold blocks", Lesson({longText}), "HIT", false, 2},
+        {"a needle longer than the stack buffer", Lesson({"z" + longNeedle + "q", longNeedle}),
+         longNeedle, false, 3},
+        {"none", Lesson({"nothing here"}), "absent", false, 0},
+        {"an empty needle finds nothing", Lesson({"text"}), "", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> again;
+        for (uint32_t h = FindInText(c.text, 0, Bytes(c.needle), c.matchCase); h != 0;
+             h = FindInText(c.text, h + 1, Bytes(c.needle), c.matchCase)) {
+            again.push_back(h);
+        }
+        TextHits hits(c.text, 0, Bytes(c.needle), c.matchCase);
+        std::vector<uint32_t> all;
+        for (uint32_t h = hits.Next(); h != 0; h = hits.Next()) {
+            all.push_back(h);
+            const Paragraph& p = hits.paragraph();
+            EXPECT_GE(h, p.textOffset) << c.name;
+            EXPECT_LE(h + c.needle.size(), p.textOffset + p.textLength) << c.name;
+        }
+        EXPECT_EQ(all, again) << c.name;
+        EXPECT_EQ(all.size(), c.hits) << c.name;
+        EXPECT_EQ(hits.Next(), 0u) << c.name;  // and stays at the end
+    }
+}
+
 TEST(FindInText, MeasureBytesThatLookLikeText) {
     // Measure 'X' (88) and a style 'A' (0x41) sit right before text that completes the needle.
     std::vector<uint8_t> text = {'A', 'X', 'b', 'c', 0, 0x81, 'X', 'X', 'b', 'c', 0, 0};

@@ -13,11 +13,13 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "edition_fixture.h"
+#include "platform/clock.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
+#include "textview/search_list.h"
 #include "textview/text_window.h"
 #include "window_fixture.h"
 
@@ -200,6 +202,46 @@ TEST_F(SearchTest, MatchCaseDecidesWhichWordsMatch) {
             EXPECT_EQ(gReader.view->markStart, expected);
         }
     }
+}
+
+// Going to a listed hit: the day as a chosen day, the mark on the hit; a hit whose text is no
+// longer where it was found leaves the day shown and unmarked.
+TEST_F(SearchTest, GoingToAListedHitMarksItOnItsDay) {
+    Open({{0x0A05, LessonBytes({{0xCC, 0, "Tevet 5"}, {0x81, 0, "a needle and a NEEDLE"}})},
+          {0x081F, LessonBytes({{0x81, 0, "joined needle"}})}},
+         Day(8, 20, 5768));
+    SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
+    SearchList list;
+    MakeSearchList(&list, {reinterpret_cast<const uint8_t*>("needle"), 6}, false);
+    SetFixedLocalDate(std::nullopt);
+    ASSERT_EQ(list.lessons.size(), 2u);
+    // Tevet first in the study year from 19 Kislev; 5768 is a leap cycle's, so the next common
+    // Tevet 5 is in 5769. The day-31 lesson of Cheshvan is read on a 29th of a 29-day Cheshvan.
+    const ListedLesson& tevet = list.lessons[0];
+    EXPECT_EQ(tevet.id, 0x0A05);
+    EXPECT_EQ(tevet.day, Day(10, 5, 5769));
+    EXPECT_EQ(tevet.rangeLine, "Tevet 5");
+    ASSERT_EQ(tevet.hits.size(), 2u);
+    const ListedLesson& joined = list.lessons[1];
+    EXPECT_EQ(joined.id, 0x081F);
+    EXPECT_EQ(FixedToHebrew(joined.day).day, 29);
+    EXPECT_EQ(HebrewMonthLength(8, FixedToHebrew(joined.day).year), 29);
+
+    window.OwnSurface()->ops.clear();
+    ASSERT_EQ(GoToListedHit(window, tevet, tevet.hits[1], 6), 1);
+    EXPECT_EQ(gReader.day.fixedDay, tevet.day);
+    EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gReader.view->markStart, OffsetOf("NEEDLE"));
+    EXPECT_EQ(gReader.view->markEnd, OffsetOf("NEEDLE") + 6);
+    EXPECT_TRUE(Drew(u"Tevet 5"));  // the banner
+
+    HitContext moved = joined.hits[0];
+    moved.offset += 1;
+    ASSERT_EQ(GoToListedHit(window, joined, moved, 6), 0);
+    EXPECT_EQ(gReader.day.fixedDay, joined.day);
+    EXPECT_EQ(gReader.day.lessonId, 0x081F);
+    EXPECT_EQ(gReader.view->markStart, 0);
+    EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
 TEST(DayOfFoundLesson, YearOfTheFoundDay) {

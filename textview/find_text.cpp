@@ -89,53 +89,63 @@ std::optional<size_t> FindIgnoringCase(std::span<const uint8_t> haystack,
     return at;
 }
 
+TextHits::TextHits(std::span<const uint8_t> text, uint32_t from, std::span<const uint8_t> needle,
+                   bool matchCase)
+    : text_(text),
+      needle_(needle),
+      matchCase_(matchCase),
+      done_(needle.empty() || text.empty() || text[0] == 0),
+      pos_(std::max<size_t>(from, 2)),
+      walk_(text) {
+    static_assert(sizeof(stackBuffer_) == kBlockBytes + 2 * kStackNeedle);
+    const size_t m = needle.size();
+    if (!done_ && !matchCase) {
+        if (m > kStackNeedle) {
+            heapBuffer_.reset(new uint8_t[kBlockBytes + 2 * m]);
+            folded_ = heapBuffer_.get();
+        }
+        FoldBytes(needle.data(), m, folded_);
+    }
+}
+
+// Scans the whole text at once and checks each candidate against the paragraph walk; most texts
+// hold no candidate, so most need no walk at all. A needle holding a 0 byte is never found,
+// since a paragraph's text holds none.
+size_t TextHits::NextCandidate(size_t pos) {
+    const size_t m = needle_.size();
+    if (pos >= text_.size()) return text_.size();
+    if (matchCase_) {
+        const uint8_t* hit = MemFind(text_.data() + pos, text_.size() - pos, needle_.data(), m);
+        return hit ? static_cast<size_t>(hit - text_.data()) : text_.size();
+    }
+    return FindFolded(text_, pos, {folded_, m}, folded_ + m);
+}
+
+uint32_t TextHits::Next() {
+    const size_t m = needle_.size();
+    while (!done_) {
+        const size_t c = NextCandidate(pos_);
+        if (c >= text_.size()) break;
+        // Bring the walk to the paragraph record that holds the candidate.
+        while (!havePara_ || paragraph_.textOffset + paragraph_.textLength < c) {
+            if (!walk_.Next(&paragraph_)) {  // the candidate lies past the end byte
+                done_ = true;
+                return 0;
+            }
+            havePara_ = true;
+        }
+        // In a style or measure byte, or running into the next record: look further on.
+        pos_ = c + 1;
+        const size_t textEnd = paragraph_.textOffset + paragraph_.textLength;
+        if (c >= paragraph_.textOffset && c + m <= textEnd) return static_cast<uint32_t>(c);
+    }
+    done_ = true;
+    return 0;
+}
+
 uint32_t FindInText(std::span<const uint8_t> text, uint32_t from, std::span<const uint8_t> needle,
                     bool matchCase) {
-    const size_t m = needle.size();
-    if (m == 0 || text.empty() || text[0] == 0) return 0;
-
-    // Folded needle and the fold block: on the stack for any search text the reader can hold.
-    uint8_t stackBuffer[kBlockBytes + 2 * kStackNeedle];
-    std::unique_ptr<uint8_t[]> heapBuffer;
-    uint8_t* folded = stackBuffer;
-    if (!matchCase) {
-        if (m > kStackNeedle) {
-            heapBuffer.reset(new uint8_t[kBlockBytes + 2 * m]);
-            folded = heapBuffer.get();
-        }
-        FoldBytes(needle.data(), m, folded);
-    }
-    uint8_t* block = folded + m;
-
-    // Scan the whole text at once and check each candidate against the paragraph walk; most
-    // texts hold no candidate, so most need no walk at all. A needle holding a 0 byte is never
-    // found, since a paragraph's text holds none.
-    auto nextCandidate = [&](size_t pos) -> size_t {
-        if (pos >= text.size()) return text.size();
-        if (matchCase) {
-            const uint8_t* hit = MemFind(text.data() + pos, text.size() - pos, needle.data(), m);
-            return hit ? static_cast<size_t>(hit - text.data()) : text.size();
-        }
-        return FindFolded(text, pos, {folded, m}, block);
-    };
-
-    ParagraphWalk walk(text);
-    Paragraph p{};
-    bool havePara = false;
-    size_t pos = std::max<size_t>(from, 2);
-    for (;;) {
-        const size_t c = nextCandidate(pos);
-        if (c >= text.size()) return 0;
-        // Bring the walk to the paragraph record that holds the candidate.
-        while (!havePara || p.textOffset + p.textLength < c) {
-            if (!walk.Next(&p)) return 0;  // the candidate lies past the end byte
-            havePara = true;
-        }
-        const size_t textEnd = p.textOffset + p.textLength;
-        if (c >= p.textOffset && c + m <= textEnd) return static_cast<uint32_t>(c);
-        // In a style or measure byte, or running into the next record: look further on.
-        pos = c + 1;
-    }
+    return TextHits(text, from, needle, matchCase).Next();
 }
 
 uint32_t FindInText(const LessonText& text, uint32_t from) {

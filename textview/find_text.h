@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+
+#include "textview/lesson_text.h"
 
 struct LessonText;
 
@@ -20,6 +23,35 @@ std::optional<size_t> FindIgnoringCase(std::span<const uint8_t> haystack,
 // The same with every byte matching only itself.
 std::optional<size_t> FindExactly(std::span<const uint8_t> haystack,
                                   std::span<const uint8_t> needle);
+
+// Every occurrence of `needle` inside the text of one paragraph, at or after offset `from`, in
+// order, overlapping ones included: the hits FindInText gives one after another when each search
+// starts one byte after the previous hit. Reads nothing outside `text`, which must outlive it.
+class TextHits {
+public:
+    TextHits(std::span<const uint8_t> text, uint32_t from, std::span<const uint8_t> needle,
+             bool matchCase);
+    // The next hit's offset; 0 when there are no more (and on every later call).
+    uint32_t Next();
+    // The paragraph that holds the hit Next last returned.
+    const Paragraph& paragraph() const { return paragraph_; }
+
+private:
+    size_t NextCandidate(size_t pos);
+
+    std::span<const uint8_t> text_;
+    std::span<const uint8_t> needle_;
+    bool matchCase_;
+    bool done_;
+    size_t pos_;
+    ParagraphWalk walk_;
+    Paragraph paragraph_{};
+    bool havePara_ = false;
+    // The folded needle followed by the fold block; on the heap only for very long needles.
+    uint8_t stackBuffer_[4096 + 2 * 256];
+    std::unique_ptr<uint8_t[]> heapBuffer_;
+    uint8_t* folded_ = stackBuffer_;
+};
 
 // Offset in `text` of the first occurrence of `needle` inside the text of one paragraph, at or
 // after offset `from`; 0 when there is none, for an empty needle, and when the text holds no

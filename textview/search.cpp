@@ -43,7 +43,13 @@ uint32_t SearchStringLength() {
         strnlen(reinterpret_cast<const char*>(gSettings.searchString), kSearchStringBytes));
 }
 
-void ShowHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t length) {
+bool CycleBeganLastYear(int32_t month, int32_t day) {
+    return month == 7 || month == 8 || (month == 9 && day <= 18);
+}
+
+}  // namespace
+
+void ShowSearchHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t length) {
     ScrollToOffset(&view, hit);
     RepaintAll(window);
     view.markStart = static_cast<uint16_t>(hit);
@@ -52,12 +58,6 @@ void ShowHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t length
     RefreshBookmarkCheck();
     DrawHeadingBanner(view);
 }
-
-bool CycleBeganLastYear(int32_t month, int32_t day) {
-    return month == 7 || month == 8 || (month == 9 && day <= 18);
-}
-
-}  // namespace
 
 int32_t StudyYearPosition(int32_t month, int32_t day) {
     int32_t position = ((month + 4) % 13) * 30 + day;
@@ -112,7 +112,7 @@ int SearchNext(WindowHost* window) {
     if (view->text) {
         const uint32_t hit = FindInText(view->text, view->markStart + 1u);
         if (hit != 0) {
-            ShowHit(window, *view, hit, length);
+            ShowSearchHit(window, *view, hit, length);
             return 1;
         }
     }
@@ -135,14 +135,14 @@ int SearchNext(WindowHost* window) {
             RepaintAll(window);
             return 0;
         }
-        ShowHit(window, *view, hit, length);
+        ShowSearchHit(window, *view, hit, length);
         return 1;
     }
 
     if (view->markStart != 0 && view->text) {
         const uint32_t hit = FindInText(view->text, 0);
         if (hit != 0) {
-            ShowHit(window, *view, hit, length);
+            ShowSearchHit(window, *view, hit, length);
             return 1;
         }
     }

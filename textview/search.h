@@ -22,6 +22,10 @@ struct LessonView;
 // window: the main window (null: the one the view was built for).
 int SearchNext(WindowHost* window);
 
+// Shows the hit at text offset `hit` of the view's text: scrolled into view, marked over
+// `length` bytes, the heading banner drawn.
+void ShowSearchHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t length);
+
 // Orders the days of the study year that begins on 19 Kislev: Kislev 19 is 19, Kislev 1-18 are
 // 391-408.
 int32_t StudyYearPosition(int32_t month, int32_t day);

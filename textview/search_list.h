@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// Every hit of a search text at once: the lessons of one kind of cycle that hold it, in
+// study-year order from 19 Kislev, each with the next day it is read on, its range line and a
+// line of context per hit. The terminal's listing and the search dialog's list both read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "content/edition_kind.h"
+#include "platform/types.h"
+
+class WindowHost;
+
+// A line of context around one hit, cut from its paragraph at word boundaries.
+struct HitContext {
+    uint32_t offset = 0;    // of the hit in the lesson text
+    std::string line;       // lesson bytes: up to 36 before the hit, the hit, up to 36 after
+    uint16_t hitBegin = 0;  // the hit is line[hitBegin, hitEnd)
+    uint16_t hitEnd = 0;
+    bool cutBefore = false;  // the paragraph goes on before the line
+    bool cutAfter = false;   // and after it
+};
+
+struct ListedLesson {
+    LessonId id = 0;
+    FixedDay day = 0;       // the next day it is read, from today on; 0: none in 19 years
+    std::string rangeLine;  // lesson bytes: its first paragraph, the verses it holds
+    std::vector<HitContext> hits;
+};
+
+// A listing being made, or made: the searched text and its rule, where the walk stands, and what
+// it found so far. The dialog keeps its place in it (selected row, top row) for its next opening.
+struct SearchList {
+    std::string needle;  // lesson bytes
+    bool matchCase = false;
+    FixedDay today = 0;
+    EditionKind edition = EditionKind::Regular;
+    std::vector<LessonId> order;  // the ids to search, in study-year order
+    size_t searched = 0;          // ids of `order` searched so far
+    std::vector<ListedLesson> lessons;
+    size_t hitCount = 0;
+    std::vector<FixedDay> readingDays;  // by id & 0x1FFF: the first day it is read; 0 none
+    int32_t selectedRow = -1;           // the dialog's selection; -1 none yet
+    int32_t topRow = 0;                 // the dialog's first row shown
+};
+
+extern SearchList gSearchList;
+
+// Study-year order of lesson ids: Kislev 19 first, Kislev 18 last, the day-31 lesson of Cheshvan
+// or Kislev right after its day 30.
+int32_t StudyYearKey(LessonId id);
+
+// Starts a listing of `needle` (lesson bytes), exact when matchCase, from today (the device's
+// date) in the lessons of today's kind of cycle when the edition carries it, else of the kind it
+// carries. Nothing is searched yet. An empty needle lists nothing.
+void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool matchCase);
+
+// Searches up to `ids` more ids of the order; returns how many lessons were added (at the end of
+// list->lessons). Lessons that cannot be loaded are passed over.
+size_t ContinueSearchList(SearchList* list, size_t ids);
+
+inline bool SearchListDone(const SearchList& list) { return list.searched >= list.order.size(); }
+
+// Whether `list` is the listing that StartSearchList would start now for this text and rule.
+bool SearchListMatches(const SearchList& list, std::span<const uint8_t> needle, bool matchCase);
+
+// The listing of the whole needle at once.
+void MakeSearchList(SearchList* list, std::span<const uint8_t> needle, bool matchCase);
+
+// Goes to a listed hit as a day chosen in the calendar is gone to, then shows the hit as
+// SearchNext shows one (scrolled into view, marked, the heading banner). Returns 1 when the hit
+// is shown; 0 when the day could not be shown (its message has been shown) or its lesson no
+// longer holds the hit where it was found (the day is shown unmarked).
+int GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitContext& hit,
+                  size_t needleLength);
