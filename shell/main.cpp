@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/about_logic.h"
+#include "platform/qt/qt_images.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("dayleaf"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     QGuiApplication::setDesktopFileName(QStringLiteral("dayleaf"));
+    DeferBarExtensionImages();  // no image plugin waits before the first frame
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture
     // Qt has taken its own options out of argv by now.
