@@ -274,7 +274,8 @@ int main(int argc, char** argv) {
         const std::string v = *e;
         const bool ours = v.rfind("DAYLEAF_", 0) == 0 || v.rfind("HOME=", 0) == 0 ||
                           v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-                          v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0;
+                          v.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+                          v.rfind("QT_QPA_PLATFORM=", 0) == 0;
         if (!ours) env.push_back(v);
     }
 
@@ -318,9 +319,10 @@ int main(int argc, char** argv) {
         wallRatio.push_back(r.wallMs / b.wallMs);
         cpuRatio.push_back(r.cpuMs / b.cpuMs);
     }
-    std::printf("start to first frame on the X server (DAMAGE), %d interleaved rounds, "
-                "window %s\n",
-                rounds, size.c_str());
+    std::printf(
+        "start to first frame on the X server (DAMAGE), %d interleaved rounds, "
+        "window %s\n",
+        rounds, size.c_str());
     std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
     std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
     Print("dayleaf, fork to first frame", "ms", Of(rWall));

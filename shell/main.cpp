@@ -9,6 +9,7 @@
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
+#include "shell/warm_start.h"
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
                     EditionNameAscii(BuiltEditionKind()).data());
         return 0;
     }
+    WarmStart warm;
     QApplication app(argc, argv);
+    warm.ApplicationMade();
     QApplication::setApplicationName(QStringLiteral("dayleaf"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     QGuiApplication::setDesktopFileName(QStringLiteral("dayleaf"));

@@ -104,7 +104,8 @@ void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     if (size == size_ && !image_.isNull() && image_.size() == pixels) return;
     EndPainting();
-    QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the window is: the paint event copies it to the window without blending.
+    QImage next(pixels, QImage::Format_RGB32);
     next.setDevicePixelRatio(devicePixelRatio);
     // Nothing of the old picture is kept: its owner lays out and redraws for the new size,
     // and what it does not draw (margins, the old title bar's place) must be background.
