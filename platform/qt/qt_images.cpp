@@ -121,6 +121,10 @@ public:
 void DeferBarExtensionImages() {
     if (dynamic_cast<const DeferringStyle*>(QApplication::style())) return;
     // The style the application would use (the desktop's, or the one named by -style).
-    QStyle* base = QStyleFactory::create(QApplication::style()->name());
-    if (base) QApplication::setStyle(new DeferringStyle(base));
+    const QString name = QApplication::style()->name();
+    QStyle* base = QStyleFactory::create(name);
+    if (!base) return;
+    auto* style = new DeferringStyle(base);
+    style->setObjectName(name);  // what Qt's own styles answer to
+    QApplication::setStyle(style);
 }
