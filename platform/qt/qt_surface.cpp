@@ -72,9 +72,18 @@ const MatchedFaceData& MatchedFace(const QFont& font) {
                                                face->glyph, &count) &&
                 count == 256;
             if (face->glyphsFound) {
+                // Design advances do not depend on hinting: an unhinted engine of the same face
+                // gives them without running each glyph's hinting program.
+                QFont unhinted = probe;
+                unhinted.setHintingPreference(QFont::PreferNoHinting);
+                QRawFont metrics = QRawFont::fromFont(unhinted);
+                if (!metrics.isValid() || metrics.familyName() != face->raw.familyName() ||
+                    metrics.styleName() != face->raw.styleName()) {
+                    metrics = face->raw;
+                }
                 QPointF advances[256];
-                face->raw.advancesForGlyphIndexes(face->glyph, advances, 256,
-                                                  QRawFont::UseDesignMetrics);
+                metrics.advancesForGlyphIndexes(face->glyph, advances, 256,
+                                                QRawFont::UseDesignMetrics);
                 for (int b = 0; b < 256; ++b) face->advance[b] = advances[b].x();
             }
         }
