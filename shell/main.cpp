@@ -30,5 +30,7 @@ int main(int argc, char** argv) {
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture
     // Qt has taken its own options out of argv by now.
-    return RunDayleaf(JoinCommandLine(argc, argv));
+    const int code = RunDayleaf(JoinCommandLine(argc, argv));
+    warm.Join();  // before the application goes
+    return code;
 }

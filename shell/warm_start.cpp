@@ -13,7 +13,9 @@ WarmStart::WarmStart() {
     fonts_ = std::thread([] { FcInit(); });
 }
 
-WarmStart::~WarmStart() {
+WarmStart::~WarmStart() { Join(); }
+
+void WarmStart::Join() {
     if (database_.joinable()) {
         database_.join();
     } else if (fonts_.joinable()) {

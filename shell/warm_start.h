@@ -10,7 +10,7 @@ class WarmStart {
 public:
     // Before the application is made: fontconfig parses its files.
     WarmStart();
-    // Joins what is still running.
+    // Joins what is still running (Join first where the application goes before this).
     ~WarmStart();
     WarmStart(const WarmStart&) = delete;
     WarmStart& operator=(const WarmStart&) = delete;
@@ -18,6 +18,8 @@ public:
     // Once the application is made: the font database is filled and, on a platform whose
     // accessibility bridge uses the session bus, the connection to that bus is opened.
     void ApplicationMade();
+    // Waits for the threads; called before the application is destroyed, which they use.
+    void Join();
 
 private:
     std::thread fonts_;
