@@ -96,16 +96,16 @@ void BM_SearchNothingIgnoringCase(benchmark::State& state) { SearchNothing(state
 BENCHMARK(BM_SearchNothingExact);
 BENCHMARK(BM_SearchNothingIgnoringCase);
 
-// Baseline: the same decoding, then one memmem over the corpus decoded beforehand.
+// Baseline: the same decoding, each lesson scanned with memmem as soon as it is decoded (while
+// it is in the cache, as the search scans it).
 void BM_DecodeAllThenPlainScan(benchmark::State& state) {
     const Corpus& c = TheCorpus();
     for (auto _ : state) {
         for (LessonId id : c.ids) {
-            LessonText text = LoadLesson(id);
-            benchmark::DoNotOptimize(text.data());
+            const LessonText text = LoadLesson(id);
+            benchmark::DoNotOptimize(
+                memmem(text.data(), text.size, kAbsent.data(), kAbsent.size()));
         }
-        benchmark::DoNotOptimize(
-            memmem(c.joined.data(), c.joined.size(), kAbsent.data(), kAbsent.size()));
     }
     SetBytes(state);
 }
