@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calendar/hebrew_calendar.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ void BM_FixedToGregorian(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedToGregorian);
 
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        std::printf("\nRatio per repetition, median (min-max):\n");
+        PrintRatio("BM_FixedToHebrew", "BM_FixedToGregorian");
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// Lesson decoding and encoding speed on real English text (the World English Bible), each
-// figure beside memcpy of the same decoded bytes in the same run.
+// Lesson decoding and encoding speed on real English text (the World English Bible). Decoding is
+// compared with decoders doing the same work on the same records in the same run: a plain
+// byte-at-a-time PalmDoc decoder written here, and libmobi's (a widely used e-book library)
+// decoding the same records as a PalmDoc file. memcpy of the decoded bytes stays as information:
+// its speed hangs on the machine's memory bandwidth, a decoder's on its loop.
 #include <benchmark/benchmark.h>
+#include <mobi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 
 #include "content/lesson_store.h"
 #include "content/palmdoc_encoder.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -55,10 +60,79 @@ std::vector<Bytes> SplitRecords(const std::string& text, size_t target) {
     return records;
 }
 
+// The PalmDoc decoder as it is usually written: one byte of input at a time, every copy checked
+// against both buffers. Gives the decoded length, or -1 for a record that does not decode.
+long DecodeBytewise(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    size_t i = 0, o = 0;
+    while (i < inSize) {
+        const uint8_t c = in[i++];
+        if (c >= 1 && c <= 8) {
+            if (i + c > inSize || o + c > outSize) return -1;
+            for (uint8_t k = 0; k < c; ++k) out[o++] = in[i++];
+        } else if (c < 0x80) {
+            if (o >= outSize) return -1;
+            out[o++] = c;
+        } else if (c >= 0xC0) {
+            if (o + 2 > outSize) return -1;
+            out[o++] = ' ';
+            out[o++] = c ^ 0x80;
+        } else {
+            if (i >= inSize) return -1;
+            const unsigned pair = static_cast<unsigned>(c) << 8 | in[i++];
+            const size_t distance = (pair >> 3) & 0x7FF;
+            const size_t length = (pair & 7) + 3;
+            if (distance == 0 || distance > o || o + length > outSize) return -1;
+            for (size_t k = 0; k < length; ++k, ++o) out[o] = out[o - distance];
+        }
+    }
+    return static_cast<long>(o);
+}
+
+void Put16(Bytes& b, size_t at, unsigned v) {
+    b[at] = static_cast<uint8_t>(v >> 8);
+    b[at + 1] = static_cast<uint8_t>(v);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    Put16(b, at, v >> 16);
+    Put16(b, at + 2, v & 0xFFFF);
+}
+
+// A PalmDoc file ("TEXtREAd") of the packed records: the 78-byte database header, the record
+// list, the PalmDoc header record and the text records.
+Bytes PalmDocFile(const std::vector<Bytes>& packed, size_t textLength, size_t largest) {
+    const size_t count = packed.size() + 1;
+    const size_t listEnd = 78 + 8 * count + 2;
+    Bytes file(listEnd + 16);
+    std::memcpy(file.data(), "Dayleaf bench", 13);
+    std::memcpy(file.data() + 60, "TEXtREAd", 8);
+    Put16(file, 76, static_cast<unsigned>(count));
+    std::vector<size_t> offsets{listEnd};
+    Put16(file, listEnd, 2);  // PalmDoc compression
+    Put32(file, listEnd + 4, static_cast<uint32_t>(textLength));
+    Put16(file, listEnd + 8, static_cast<unsigned>(packed.size()));
+    Put16(file, listEnd + 10, static_cast<unsigned>(largest));
+    for (const Bytes& p : packed) {
+        offsets.push_back(file.size());
+        file.insert(file.end(), p.begin(), p.end());
+    }
+    for (size_t r = 0; r < count; ++r) {
+        Put32(file, 78 + 8 * r, static_cast<uint32_t>(offsets[r]));
+        Put32(file, 78 + 8 * r + 4, static_cast<uint32_t>(r));  // attributes 0, unique id r
+    }
+    return file;
+}
+
+struct MobiDeleter {
+    void operator()(MOBIData* m) const { mobi_free(m); }
+};
+
 struct ContainerSet {
-    std::vector<Bytes> decoded;     // every record, in container order
-    std::vector<Bytes> containers;  // up to 11 records each, within the 16-bit area
-    std::vector<int> counts;        // records per container
+    std::vector<Bytes> decoded;                   // every record, in container order
+    std::vector<Bytes> packed;                    // each record alone, as PalmDoc compresses it
+    std::unique_ptr<MOBIData, MobiDeleter> mobi;  // the packed records as a PalmDoc file
+    size_t largest = 0;                           // the longest decoded record
+    std::vector<Bytes> containers;                // up to 11 records each, within the 16-bit area
+    std::vector<int> counts;                      // records per container
     size_t decodedBytes = 0;
 };
 
@@ -80,8 +154,36 @@ ContainerSet MakeSet(const std::string& source, size_t target) {
         set.counts.push_back(static_cast<int>(last - first));
         first = last;
     }
-    for (const Bytes& r : set.decoded) set.decodedBytes += r.size();
+    for (const Bytes& r : set.decoded) {
+        set.decodedBytes += r.size();
+        set.largest = std::max(set.largest, r.size());
+        set.packed.push_back(CompressPalmDoc(r));
+    }
     // A figure for a decoder that gives back other bytes would mean nothing.
+    Bytes out(set.largest);
+    std::string joined;
+    for (size_t r = 0; r < set.decoded.size(); ++r) {
+        const Bytes& want = set.decoded[r];
+        const long n =
+            DecodeBytewise(set.packed[r].data(), set.packed[r].size(), out.data(), out.size());
+        if (n != static_cast<long>(want.size()) || std::memcmp(out.data(), want.data(), n) != 0) {
+            std::fprintf(stderr, "bench_decode: record %zu: the plain decoder differs\n", r);
+            std::exit(1);
+        }
+        joined.append(want.begin(), want.end());
+    }
+    const Bytes file = PalmDocFile(set.packed, set.decodedBytes, set.largest);
+    set.mobi.reset(mobi_init());
+    FILE* f = fmemopen(const_cast<uint8_t*>(file.data()), file.size(), "rb");
+    const bool loaded = set.mobi && f && mobi_load_file(set.mobi.get(), f) == MOBI_SUCCESS;
+    if (f) std::fclose(f);
+    std::string rawml(set.mobi ? mobi_get_text_maxsize(set.mobi.get()) + 1 : 0, '\0');
+    size_t length = rawml.size();
+    if (!loaded || mobi_get_rawml(set.mobi.get(), rawml.data(), &length) != MOBI_SUCCESS ||
+        length != joined.size() || rawml.compare(0, length, joined) != 0) {
+        std::fprintf(stderr, "bench_decode: libmobi does not decode the records back\n");
+        set.mobi.reset();
+    }
     size_t record = 0;
     for (size_t c = 0; c < set.containers.size(); ++c) {
         const Bytes& container = set.containers[c];
@@ -127,6 +229,36 @@ void BM_Decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.decodedBytes));
 }
 
+void BM_DecodeBytewise(benchmark::State& state) {
+    const ContainerSet& set = Set(static_cast<size_t>(state.range(0)));
+    Bytes out(set.largest);
+    for (auto _ : state) {
+        for (const Bytes& p : set.packed) {
+            benchmark::DoNotOptimize(DecodeBytewise(p.data(), p.size(), out.data(), out.size()));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.decodedBytes));
+}
+
+void BM_DecodeLibmobi(benchmark::State& state) {
+    const ContainerSet& set = Set(static_cast<size_t>(state.range(0)));
+    if (!set.mobi) {
+        state.SkipWithError("libmobi could not read the records");
+        return;
+    }
+    std::string text(mobi_get_text_maxsize(set.mobi.get()) + 1, '\0');
+    for (auto _ : state) {
+        size_t length = text.size();
+        if (mobi_get_rawml(set.mobi.get(), text.data(), &length) != MOBI_SUCCESS) {
+            state.SkipWithError("libmobi failed");
+            return;
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.decodedBytes));
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const ContainerSet& set = Set(static_cast<size_t>(state.range(0)));
     Bytes out(0x10000 + 2);
@@ -159,48 +291,36 @@ void BM_Encode(benchmark::State& state) {
 // stretch of a busy machine.
 BENCHMARK(BM_Memcpy)->Arg(4096)->Arg(40960)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_Decode)->Arg(4096)->Arg(40960)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_DecodeBytewise)->Arg(4096)->Arg(40960)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_DecodeLibmobi)->Arg(4096)->Arg(40960)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_Encode)->Arg(40960)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Prints the usual table, then each decode and encode figure as MB/s and as a multiple of the
-// memcpy time of the same record size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                median_[name] = seconds;
-            } else if (r.run_type == Run::RT_Iteration) {
-                single_[name] = seconds;
-            }
-        }
-    }
-
-    void Summarise() const {
+// Prints the usual table, the spreads, then each decode figure as MB/s and beside the decoders
+// doing the same work, and beside memcpy for information.
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        std::printf("\nRatio per repetition, median (min-max):\n");
         for (const char* size : {"4096", "40960"}) {
-            const double copy = Find(std::string("BM_Memcpy/") + size);
+            const std::string decode = std::string("BM_Decode/") + size;
+            PrintRatio(decode, std::string("BM_DecodeBytewise/") + size);
+            PrintRatio(decode, std::string("BM_DecodeLibmobi/") + size);
+            PrintRatio(decode, std::string("BM_Memcpy/") + size);
+            PrintRatio(std::string("BM_Encode/") + size, std::string("BM_Memcpy/") + size);
             const auto set = gSets.find(std::stoul(size));
-            const size_t bytes = set == gSets.end() ? 0 : set->second.decodedBytes;
-            for (const char* what : {"BM_Decode/", "BM_Encode/"}) {
-                const double t = Find(what + std::string(size));
-                if (t <= 0 || copy <= 0) continue;
-                std::printf("%s%s: %.1f MB/s, %.1fx memcpy (memcpy %.0f MB/s)\n", what, size,
-                            bytes / t / 1e6, t / copy, bytes / copy / 1e6);
+            if (set == gSets.end()) continue;
+            const double bytes = static_cast<double>(set->second.decodedBytes);
+            for (const char* what : {"BM_Decode/", "BM_DecodeBytewise/", "BM_DecodeLibmobi/",
+                                     "BM_Memcpy/", "BM_Encode/"}) {
+                const std::string name = what + std::string(size);
+                const Spread t = Time(name);
+                if (t.count == 0) continue;
+                const double perSecond = name.rfind("BM_Encode", 0) == 0 ? 1e3 : 1e6;
+                std::printf("  %-26s %8.1f MB/s median (%.1f-%.1f)\n", name.c_str(),
+                            bytes / t.median * perSecond / 1e6, bytes / t.max * perSecond / 1e6,
+                            bytes / t.min * perSecond / 1e6);
             }
         }
     }
-
-private:
-    double Find(const std::string& name) const {
-        if (const auto it = median_.find(name); it != median_.end()) return it->second;
-        const auto it = single_.find(name);
-        return it == single_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> median_;  // seconds per iteration
-    std::map<std::string, double> single_;
 };
 
 }  // namespace
@@ -216,15 +336,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("text: %zu bytes\n", gText.size());
-    // Defaults that the command line can override.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Summarise();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter, 7);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/edition.h"
+#include "timed_reporter.h"
 #include "tools/pack/edition_source.h"
 
 namespace {
@@ -72,6 +73,16 @@ void BM_MemcpyEdition(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyEdition)->Unit(benchmark::kMillisecond);
 
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        std::printf("\nRatio per repetition, median (min-max):\n");
+        PrintRatio("BM_PackEdition", "BM_MemcpyEdition");
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter, 5);
+}

@@ -91,24 +91,27 @@ BENCHMARK(BM_RegularCommonDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteCommonDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteLeapDay)->Unit(benchmark::kMillisecond);
 
-// Prints the time per lesson scanned and per decoded byte beside the regular edition's.
+// Prints the time per lesson scanned and per decoded byte beside the regular edition's (medians
+// over the repetitions, and the spread of the per-repetition ratio).
 class RatioReporter : public TimedReporter {
-public:
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+    void Summarise() override {
         const char* base = "BM_RegularCommonDay";
         const Scanned& b = gScanned[base];
-        if (times_[base] <= 0 || b.lessons == 0) return;
-        const double perLesson = times_[base] / static_cast<double>(b.lessons);
-        const double perByte = times_[base] / static_cast<double>(b.bytes);
-        std::printf("\nregular: %zu lessons, %.1f us per lesson scanned\n", b.lessons,
-                    1000 * perLesson);
+        const Spread t = Time(base);
+        if (t.count == 0 || b.lessons == 0) return;
+        std::printf("\nregular: %zu lessons, %.1f us per lesson scanned (median)\n", b.lessons,
+                    1000 * t.median / static_cast<double>(b.lessons));
         for (const char* name : {"BM_CompleteCommonDay", "BM_CompleteLeapDay"}) {
             const Scanned& s = gScanned[name];
-            if (times_[name] <= 0 || s.lessons == 0) continue;
-            std::printf("%-22s %zu lessons: per lesson / regular %.2f, per byte / regular %.2f\n",
-                        name, s.lessons, times_[name] / static_cast<double>(s.lessons) / perLesson,
-                        times_[name] / static_cast<double>(s.bytes) / perByte);
+            const Spread r = Ratio(name, base);
+            if (r.count == 0 || s.lessons == 0) continue;
+            const double lessons = static_cast<double>(b.lessons) / static_cast<double>(s.lessons);
+            const double bytes = static_cast<double>(b.bytes) / static_cast<double>(s.bytes);
+            std::printf(
+                "%-22s %zu lessons: per lesson / regular %.2f (%.2f-%.2f), per byte / regular "
+                "%.2f (%.2f-%.2f)\n",
+                name, s.lessons, r.median * lessons, r.min * lessons, r.max * lessons,
+                r.median * bytes, r.min * bytes, r.max * bytes);
         }
     }
 };
@@ -116,9 +119,6 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter, 7);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // Layout of a 45 KB lesson-like text and of the edition's longest lesson at 240 and 1000 pixels,
-// beside a bare line-breaking loop over the same bytes and width table.
+// beside the least work that gives the same lines: the characters of each line LayoutText chose
+// measured once from the width table and the line table filled, with no search for the breaks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/headless/recording_surface.h"
 #include "resources/edition.h"
 #include "textview/lesson_view.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -110,31 +112,41 @@ LessonText MakeText(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-// The least a line breaker can do: sum advances, remember the last space, start a new line
-// when the width is passed.
-uint32_t BareLineLoop(const std::vector<uint8_t>& bytes, const int16_t* widths, int32_t room) {
-    uint32_t lines = 0;
-    size_t i = 0;
-    while (i + 1 < bytes.size() && bytes[i] != 0) {
-        i += 2;
-        int32_t x = 0;
-        int32_t sinceSpace = 0;
-        bool any = false;
-        for (; i < bytes.size() && bytes[i] != 0; ++i) {
-            const int32_t w = widths[bytes[i]];
-            if (bytes[i] == ' ') sinceSpace = 0;
-            else sinceSpace += w;
-            x += w;
-            any = true;
-            if (x > room) {
-                ++lines;
-                x = sinceSpace;
-            }
-        }
-        if (any) ++lines;
-        ++i;
-    }
+// The lines LayoutText makes of bytes at width room, as its table has them.
+std::vector<ViewLine> LinesOf(const std::vector<uint8_t>& bytes, int32_t room) {
+    RecordingSurface surface(ProportionalMetrics);
+    const Rect area{0, 0, room, 300};
+    auto view = CreateView(&surface, &area, FontChoice{}, 100);
+    LessonText text = MakeText(bytes);
+    LayoutText(view.get(), &text, true);
+    std::vector<ViewLine> lines(view->lines.get(), view->lines.get() + view->lineCount);
+    DestroyView(view);
     return lines;
+}
+
+// The baseline's work: each chosen line's characters summed once into its width, into a table.
+uint32_t MeasureLines(const std::vector<uint8_t>& bytes, const std::vector<ViewLine>& chosen,
+                      const int16_t* widths, ViewLine* out) {
+    uint32_t total = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const ViewLine& c = chosen[i];
+        // Four sums, so that the loop waits on loads rather than on one running total.
+        int32_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+        const uint8_t* p = bytes.data() + c.start;
+        uint32_t k = 0;
+        for (; k + 4 <= c.length; k += 4) {
+            w0 += widths[p[k]];
+            w1 += widths[p[k + 1]];
+            w2 += widths[p[k + 2]];
+            w3 += widths[p[k + 3]];
+        }
+        for (; k < c.length; ++k) w0 += widths[p[k]];
+        const int32_t w = w0 + w1 + w2 + w3;
+        out[i] = c;
+        out[i].width = static_cast<uint16_t>(w);
+        total += static_cast<uint32_t>(w);
+    }
+    return total;
 }
 
 void BM_LayoutText(benchmark::State& state) {
@@ -153,23 +165,36 @@ void BM_LayoutText(benchmark::State& state) {
     DestroyView(view);
 }
 
-void BM_BareLineLoop(benchmark::State& state) {
+void BM_MeasureSameLines(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = BenchBytes(state.range(1) != 0);
     const FakeFontMetrics metrics = ProportionalMetrics(FakeFontRequest{});
-    const auto room = static_cast<int32_t>(state.range(0));
-    uint32_t lines = 0;
+    const std::vector<ViewLine> chosen = LinesOf(bytes, static_cast<int32_t>(state.range(0)));
+    std::vector<ViewLine> out(chosen.size() + 1);
     for (auto _ : state) {
-        lines = BareLineLoop(bytes, metrics.widths.data(), room);
-        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(MeasureLines(bytes, chosen, metrics.widths.data(), out.data()));
+        benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    state.counters["lines"] = lines;
+    state.counters["lines"] = static_cast<double>(chosen.size());
 }
+
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        std::printf("\nLayoutText / the same lines measured, per repetition, median (min-max):\n");
+        for (const char* args : {"240/0", "1000/0", "240/1", "1000/1"}) {
+            PrintRatio(std::string("BM_LayoutText/") + args,
+                       std::string("BM_MeasureSameLines/") + args);
+        }
+    }
+};
 
 }  // namespace
 
 // Arguments: the area's width; 0 the lesson-like text, 1 the edition's longest lesson.
 BENCHMARK(BM_LayoutText)->ArgsProduct({{240, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareLineLoop)->ArgsProduct({{240, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureSameLines)->ArgsProduct({{240, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}

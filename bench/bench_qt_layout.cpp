@@ -15,6 +15,7 @@
 #include "resources/edition.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -110,19 +111,15 @@ void BM_QTextLayout_SameParagraphs(benchmark::State& state) {
 BENCHMARK(BM_LayoutText_QtSurface)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextLayout_SameParagraphs)->Unit(benchmark::kMicrosecond);
 
-// Collects the mean time per iteration of each run to print their ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const double t = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("QtSurface") != std::string::npos) ours = t;
-            if (r.benchmark_name().find("QTextLayout") != std::string::npos) qt = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        const Fixture& f = Shared();
+        std::printf(
+            "\nlargest lesson 0x%04X, %u bytes, width %d; ratio per repetition, median "
+            "(min-max):\n",
+            f.lesson, f.lessonBytes, kWidth);
+        PrintRatio("BM_LayoutText_QtSurface", "BM_QTextLayout_SameParagraphs");
     }
-    double ours = 0, qt = 0;
 };
 
 }  // namespace
@@ -130,16 +127,6 @@ public:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const Fixture& f = Shared();
-    if (reporter.ours > 0 && reporter.qt > 0) {
-        std::printf(
-            "largest lesson 0x%04X, %u bytes, width %d: LayoutText is %.1fx faster than "
-            "QTextLayout\n",
-            f.lesson, f.lessonBytes, kWidth, reporter.qt / reporter.ours);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

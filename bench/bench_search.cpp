@@ -98,16 +98,16 @@ void BM_SearchNothingIgnoringCase(benchmark::State& state) { SearchNothing(state
 BENCHMARK(BM_SearchNothingExact);
 BENCHMARK(BM_SearchNothingIgnoringCase);
 
-// Baseline: the same decoding, then one memmem over the corpus decoded beforehand.
+// Baseline: the same decoding, each lesson scanned with memmem as soon as it is decoded (while
+// it is in the cache, as the search scans it).
 void BM_DecodeAllThenPlainScan(benchmark::State& state) {
     const Corpus& c = TheCorpus();
     for (auto _ : state) {
         for (LessonId id : c.ids) {
-            LessonText text = LoadLesson(id);
-            benchmark::DoNotOptimize(text.data());
+            const LessonText text = LoadLesson(id);
+            benchmark::DoNotOptimize(
+                memmem(text.data(), text.size, kAbsent.data(), kAbsent.size()));
         }
-        benchmark::DoNotOptimize(
-            memmem(c.joined.data(), c.joined.size(), kAbsent.data(), kAbsent.size()));
     }
     SetBytes(state);
 }
@@ -139,41 +139,21 @@ BENCHMARK(BM_PlainScanDecoded);
 
 // Prints each figure's ratio to its baseline once all have run.
 class RatioReporter : public TimedReporter {
-public:
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const struct {
-            const char* figure;
-            const char* baseline;
-            double target;
-        } ratios[] = {
-            {"BM_DecodeAll", "BM_MemcpyAll", 75},
-            {"BM_SearchNothingExact", "BM_DecodeAllThenPlainScan", 1.5},
-            {"BM_SearchNothingIgnoringCase", "BM_DecodeAllThenPlainScan", 1.5},
-            {"BM_FindIgnoringCaseDecoded", "BM_FindExactDecoded", 2},
-            {"BM_FindExactDecoded", "BM_PlainScanDecoded", 0},
-        };
-        std::printf("\nRatios (figure / baseline):\n");
-        for (const auto& r : ratios) {
-            const auto f = times_.find(r.figure), b = times_.find(r.baseline);
-            if (f == times_.end() || b == times_.end() || b->second <= 0) continue;
-            const double ratio = f->second / b->second;
-            std::printf("  %-30s / %-26s %7.2fx", r.figure, r.baseline, ratio);
-            if (r.target > 0) std::printf("  (target at most %gx)", r.target);
-            std::printf("\n");
-        }
+    void Summarise() override {
+        std::printf("\nRatios (figure / baseline) per repetition, median (min-max):\n");
+        PrintRatio("BM_DecodeAll", "BM_MemcpyAll");
+        PrintRatio("BM_SearchNothingExact", "BM_DecodeAllThenPlainScan", 1.5);
+        PrintRatio("BM_SearchNothingIgnoringCase", "BM_DecodeAllThenPlainScan", 1.5);
+        PrintRatio("BM_FindIgnoringCaseDecoded", "BM_FindExactDecoded", 2);
+        PrintRatio("BM_FindExactDecoded", "BM_PlainScanDecoded");
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const Corpus& c = TheCorpus();
     std::printf("%zu lessons, %zu decoded bytes\n", c.ids.size(), c.joined.size());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

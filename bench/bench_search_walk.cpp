@@ -109,6 +109,20 @@ void BM_ScanDecodedLessons(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDecodedLessons)->Unit(benchmark::kMillisecond);
 
+// The baseline the whole search is judged by: every lesson of the walk decoded and scanned once.
+void BM_DecodeThenScanLessons(benchmark::State& state) {
+    Setup& s = TheSetup();
+    const size_t m = std::strlen(kMissing);
+    for (auto _ : state) {
+        for (LessonId id : s.ids) {
+            LessonText t = LoadLesson(id);
+            if (t) benchmark::DoNotOptimize(memmem(t.data(), t.size, kMissing, m));
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.decodedBytes));
+}
+BENCHMARK(BM_DecodeThenScanLessons)->Unit(benchmark::kMillisecond);
+
 void BM_SearchNextNotFound(benchmark::State& state) {
     Setup& s = TheSetup();
     SetSearch(kMissing, state.range(0) != 0);
@@ -122,29 +136,24 @@ BENCHMARK(BM_SearchNextNotFound)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Prints the ratios the figures are judged by after the usual table.
 class RatioReporter : public TimedReporter {
-public:
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double decode = times_["BM_DecodeAllLessons"];
-        const double scan = times_["BM_ScanDecodedLessons"];
-        const double exact = times_["BM_SearchNextNotFound/1"];
-        const double folded = times_["BM_SearchNextNotFound/0"];
-        if (decode <= 0 || scan <= 0 || exact <= 0 || folded <= 0) return;
+    void Summarise() override {
+        const Spread decode = Time("BM_DecodeAllLessons"), scan = Time("BM_ScanDecodedLessons");
+        if (decode.count == 0 || scan.count == 0) return;
         std::printf("\n%zu lessons, %zu decoded bytes (shipped edition)\n",
                     TheSetup().decoded.size(), TheSetup().decodedBytes);
-        std::printf("search, exact    / (decode all + scan): %.2f\n", exact / (decode + scan));
-        std::printf("search, folded   / (decode all + scan): %.2f\n", folded / (decode + scan));
-        std::printf("search, folded   / search, exact:       %.2f\n", folded / exact);
+        std::printf("ratio per repetition, median (min-max):\n");
+        PrintRatio("BM_SearchNextNotFound/1", "BM_DecodeThenScanLessons");
+        PrintRatio("BM_SearchNextNotFound/0", "BM_DecodeThenScanLessons");
+        PrintRatio("BM_SearchNextNotFound/0", "BM_SearchNextNotFound/1");
+        PrintRatio("BM_SearchNextNotFound/1", "BM_DecodeAllLessons");
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = RunBenchmarks(argc, argv, reporter);
     DestroyView(gReader.view);
-    return 0;
+    return status;
 }

@@ -19,6 +19,7 @@
 #include "platform/hive_file.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
+#include "timed_reporter.h"
 
 namespace {
 
@@ -117,6 +118,17 @@ void BM_ReadAndAtomicWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndAtomicWrite);
 
+class RatioReporter : public TimedReporter {
+    void Summarise() override {
+        std::printf("\nRatio per repetition, median (min-max):\n");
+        PrintRatio("BM_LoadSaveSettings", "BM_PlainReadWrite");
+        PrintRatio("BM_LoadSaveSettings", "BM_ReadAndAtomicWrite");
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}

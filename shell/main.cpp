@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "dialogs/about_logic.h"
+#include "platform/qt/qt_images.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/main_window.h"
+#include "shell/warm_start.h"
 
 namespace {
 
@@ -51,13 +53,18 @@ int AnswerWithoutDisplay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
+    WarmStart warm;
     QApplication app(argc, argv);
+    warm.ApplicationMade();
     QApplication::setApplicationName(QStringLiteral("dayleaf"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     // The desktop entry's name, without ".desktop": the desktop finds the icon and the entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(DAYLEAF_APP_ID));
+    DeferBarExtensionImages();  // no image plugin waits before the first frame
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture
     // Qt has taken its own options out of argv by now.
-    return RunDayleaf(JoinCommandLine(argc, argv));
+    const int code = RunDayleaf(JoinCommandLine(argc, argv));
+    warm.Join();  // before the application goes
+    return code;
 }

@@ -738,7 +738,11 @@ void DayleafWindow::ScheduleIcon() {
     if (iconScheduled_) return;
     iconScheduled_ = true;
     // Decoding the pictures takes longer than the first page: it waits for the next turn.
-    QTimer::singleShot(0, this, [this] { setWindowIcon(AppIcon()); });
+    QTimer::singleShot(0, this, [this] {
+        afterFirstFrame_ = true;
+        setWindowIcon(AppIcon());
+        WatchForWake();
+    });
 }
 
 void DayleafWindow::resizeEvent(QResizeEvent*) {
@@ -773,6 +777,12 @@ void DayleafWindow::WatchTheClock() {
     dayTimer_->setTimerType(Qt::PreciseTimer);
     connect(dayTimer_, &QTimer::timeout, this, &DayleafWindow::CheckTheDay);
     ScheduleDayChange();
+    if (afterFirstFrame_) WatchForWake();
+}
+
+void DayleafWindow::WatchForWake() {
+    if (!dayTimer_ || destroyed_ || wakeWatched_) return;
+    wakeWatched_ = true;
     // The timer counts on a clock that stops while the machine sleeps; logind says when it
     // wakes. Without a system bus the activation check still catches the new day.
     QDBusConnection bus = QDBusConnection::systemBus();

@@ -72,7 +72,8 @@ public:
     // Colours the window, its bar and the dialogs in the chosen theme and repaints.
     void ShowTheme();
 
-    // Decodes the icon's pictures once, at the loop's next turn (called after the first frame).
+    // Decodes the icon's pictures once, at the loop's next turn (called after the first frame),
+    // and then starts listening for the machine's wake on the system bus.
     void ScheduleIcon();
 
     // Gives back the surface, removes the bar and saves the settings; later calls do nothing. The
@@ -108,6 +109,9 @@ private:
     void ScheduleDayChange();
     // Goes to the new day when the clock has moved on, then sets the timer again.
     void CheckTheDay();
+    // Asks logind for its wake signal; connecting to the system bus waits on it, so this comes
+    // after the first frame.
+    void WatchForWake();
     void PlaceChildren();
     QRect ClientRect() const;
 
@@ -125,6 +129,8 @@ private:
     bool destroyed_ = false;
     bool created_ = false;
     bool iconScheduled_ = false;
+    bool afterFirstFrame_ = false;  // the turn after the first frame (or its fallback) has come
+    bool wakeWatched_ = false;
     ClientSize lastSize_;
     WindowPlacement placed_;  // where the start put the window
 };

@@ -10,11 +10,12 @@
 #include <QObject>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 inline constexpr char kInstanceName[] = "Dayleaf-English";
 // The one request a second start may send, and the answer once it has been handled.
@@ -54,11 +55,18 @@ public:
     void Close();
 
 private:
+    struct Connection;
     void OnConnection();
-    void OnReadable(QLocalSocket* socket);
+    void OnReadable(Connection* connection);
+    void Drop(Connection* connection);
 
     std::function<void()> onRequest_;
-    QLocalServer* server_;
+    int listenFd_ = -1;
+    std::string path_;  // the socket file this server made, removed by Close if still its own
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    std::vector<std::unique_ptr<Connection>> connections_;
 };
 
 // A start's single-instance step. True when an instance holds the socket at path: it took the

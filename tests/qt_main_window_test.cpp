@@ -5,6 +5,7 @@
 // quit path, the second start and termination signals.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -946,6 +948,67 @@ TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSile
             QLocalSocket probe;
             probe.connectToServer(QString::fromStdString(path));
             EXPECT_TRUE(probe.waitForConnected(1000));
+        }
+    }
+}
+
+// What lies at the socket's path before the server listens, and what it leaves there once it
+// closes: only a socket file is replaced, and only the server's own is removed.
+TEST(SingleInstanceStep, ListenReplacesOnlyASocketAndCloseRemovesOnlyItsOwn) {
+    enum class Before { Nothing, RegularFile, LeftSocket };
+    struct Case {
+        const char* name;
+        Before before;
+        bool listens;
+        bool replacedAfterListen;  // another start put its own socket there meanwhile
+        bool fileLeft;             // something is at the path once the server closed
+    };
+    const Case cases[] = {
+        {"nothing there", Before::Nothing, true, false, false},
+        {"a socket left behind", Before::LeftSocket, true, false, false},
+        {"a file that is no socket", Before::RegularFile, false, false, true},
+        {"a later start's socket", Before::Nothing, true, true, true},
+    };
+    const auto bindAt = [](const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.filePath("Dayleaf-English").toStdString();
+        if (c.before == Before::RegularFile) {
+            QFile file(QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        } else if (c.before == Before::LeftSocket) {
+            ASSERT_TRUE(bindAt(path));
+        }
+        InstanceServer server([] {});
+        EXPECT_EQ(server.Listen(path), c.listens);
+        if (c.listens) {
+            EXPECT_EQ(HandOverToRunningInstance(path, 200), HandOver::NoAnswer)
+                << "the loop does not run here, so the request is not answered";
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        if (c.replacedAfterListen) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_TRUE(bindAt(path));
+        }
+        server.Close();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), c.fileLeft);
+        if (c.before == Before::RegularFile) {
+            QFile file(QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("kept"));
         }
     }
 }

@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <string>
 
 #include "dialogs/about_logic.h"
 #include "dialogs/dialogs.h"
+#include "platform/qt/qt_images.h"
 
 namespace {
 
@@ -91,3 +98,35 @@ TEST(QtShellOpen, WhatIsNotAnAbsoluteAddressNeverReachesTheLauncher) {
 }
 
 }  // namespace
+
+// The bar's overflow arrows, fetched only when drawn, are the pictures the style itself draws,
+// for either orientation and direction.
+TEST(DeferredStyleImages, TheOverflowArrowsAreTheStylesOwn) {
+    const QString styleName = QApplication::style()->name();
+    DeferBarExtensionImages();
+    DeferBarExtensionImages();  // a second call keeps the one style
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(styleName));
+    ASSERT_NE(plain, nullptr);
+    for (QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << which << " " << direction);
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon deferred = QApplication::style()->standardIcon(which, &option);
+            const QIcon direct = plain->standardIcon(which, &option);
+            ASSERT_FALSE(deferred.isNull());
+            const QImage got = deferred.pixmap(QSize(16, 16)).toImage();
+            EXPECT_FALSE(got.isNull());
+            EXPECT_EQ(got, direct.pixmap(QSize(16, 16)).toImage());
+            // A copy (as a button keeps) draws the same.
+            const QIcon copy = deferred;
+            EXPECT_EQ(copy.pixmap(QSize(16, 16)).toImage(), got);
+        }
+    }
+    // Everything else is the style the application had.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name(), styleName);
+    EXPECT_EQ(proxy->objectName(), styleName);
+}

@@ -3,8 +3,15 @@
 // Icon 101 from the compiled-in PNGs and the button strip from its XPM text.
 #include "platform/qt/qt_images.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <utility>
 
 #include "resources/icons/buttons.xpm"
@@ -39,4 +46,87 @@ std::vector<QIcon> ButtonImages(bool light) {
     std::vector<QIcon> images;
     for (int i = 0; i < 7; ++i) images.emplace_back(strip.copy(i * 16, 0, 16, 16));
     return images;
+}
+
+namespace {
+
+// A style's picture fetched from that style the first time it is needed.
+class DeferredStyleIcon final : public QIconEngine {
+public:
+    DeferredStyleIcon(QStyle* source, QStyle::StandardPixmap which, const QStyleOption* option)
+        : source_(source), which_(which) {
+        if (option) {
+            option_ = *option;
+            option_.styleObject = nullptr;  // it may be gone by then
+        }
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Real().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Real().availableSizes(mode, state);
+    }
+    bool isNull() override { return Real().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredStyleIcon"); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStyleIcon(source_, which_, &option_);
+        copy->real_ = real_;
+        copy->fetched_ = fetched_;
+        return copy;
+    }
+
+private:
+    const QIcon& Real() {
+        if (!fetched_) {
+            fetched_ = true;
+            if (source_) real_ = source_->standardIcon(which_, &option_);
+        }
+        return real_;
+    }
+
+    QPointer<QStyle> source_;
+    QStyle::StandardPixmap which_;
+    QStyleOption option_;  // the direction the arrow points in, mostly
+    QIcon real_;
+    bool fetched_ = false;
+};
+
+class DeferringStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // Asked for by every bar as it is made; drawn only when the bar overflows.
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton) {
+            return QIcon(new DeferredStyleIcon(baseStyle(), which, option));
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+}  // namespace
+
+void DeferBarExtensionImages() {
+    if (dynamic_cast<const DeferringStyle*>(QApplication::style())) return;
+    // The style the application would use (the desktop's, or the one named by -style).
+    const QString name = QApplication::style()->name();
+    QStyle* base = QStyleFactory::create(name);
+    if (!base) return;
+    auto* style = new DeferringStyle(base);
+    style->setObjectName(name);  // what Qt's own styles answer to
+    QApplication::setStyle(style);
 }

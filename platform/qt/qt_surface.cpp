@@ -74,9 +74,18 @@ const MatchedFaceData& MatchedFace(const QFont& font) {
                                                face->glyph, &count) &&
                 count == 256;
             if (face->glyphsFound) {
+                // Design advances do not depend on hinting: an unhinted engine of the same face
+                // gives them without running each glyph's hinting program.
+                QFont unhinted = probe;
+                unhinted.setHintingPreference(QFont::PreferNoHinting);
+                QRawFont metrics = QRawFont::fromFont(unhinted);
+                if (!metrics.isValid() || metrics.familyName() != face->raw.familyName() ||
+                    metrics.styleName() != face->raw.styleName()) {
+                    metrics = face->raw;
+                }
                 QPointF advances[256];
-                face->raw.advancesForGlyphIndexes(face->glyph, advances, 256,
-                                                  QRawFont::UseDesignMetrics);
+                metrics.advancesForGlyphIndexes(face->glyph, advances, 256,
+                                                QRawFont::UseDesignMetrics);
                 for (int b = 0; b < 256; ++b) face->advance[b] = advances[b].x();
             }
         }
@@ -106,7 +115,8 @@ void QtSurface::Resize(QSize size, qreal devicePixelRatio) {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     if (size == size_ && !image_.isNull() && image_.size() == pixels) return;
     EndPainting();
-    QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the window is: the paint event copies it to the window without blending.
+    QImage next(pixels, QImage::Format_RGB32);
     next.setDevicePixelRatio(devicePixelRatio);
     // Nothing of the old picture is kept: its owner lays out and redraws for the new size,
     // and what it does not draw (margins, the old title bar's place) must be background.
