@@ -18,8 +18,10 @@ public:
     virtual std::vector<std::u16string> Voices() = 0;
     // For what is said from now on: a voice by name (empty or unknown: the engine's own), a rate
     // of -10 .. 10 (tenths of the engine's range either way of its normal speed), a volume of
-    // 0 .. 100 percent.
-    virtual void SetVoice(std::u16string_view voice, int rate, int volume) = 0;
+    // 0 .. 100 percent. Without a voice, `language` (ISO 639-1, "en", "es") picks one of the
+    // engine's voices for the text's language where it has one.
+    virtual void SetVoice(std::u16string_view voice, std::string_view language, int rate,
+                          int volume) = 0;
     // Says `text`; NotifySpeechDone follows once it has been said.
     virtual void Say(std::u16string_view text) = 0;
     // A silence of `ms` milliseconds, followed by NotifySpeechDone as an utterance is.

@@ -16,6 +16,12 @@ void InstallTexts(std::span<const TextEntry> texts) { gTexts = texts; }
 
 std::span<const TextEntry> InstalledTexts() { return gTexts; }
 
+std::string_view TextLanguageCode(int index) {
+    const std::span<const TextEntry> texts = InstalledTexts();
+    if (index < 0 || static_cast<size_t>(index) >= texts.size()) return "en";
+    return texts[static_cast<size_t>(index)].language == "Spanish" ? "es" : "en";
+}
+
 int FindText(std::string_view id) {
     for (size_t i = 0; i < gTexts.size(); ++i) {
         if (gTexts[i].id == id) return static_cast<int>(i);

@@ -25,6 +25,9 @@ void InstallTexts(std::span<const TextEntry> texts);
 // Empty until InstallTexts.
 std::span<const TextEntry> InstalledTexts();
 
+// The ISO 639-1 code of the language of installed text `index`: "es" for Spanish, else "en".
+std::string_view TextLanguageCode(int index);
+
 // The index of the text with this id among the installed ones; -1 when there is none.
 int FindText(std::string_view id);
 

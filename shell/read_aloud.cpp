@@ -7,6 +7,7 @@
 
 #include "platform/speech.h"
 #include "platform/window_host.h"
+#include "resources/texts.h"
 #include "shell/reading_progress.h"
 #include "state/reader_state.h"
 #include "textview/view_draw.h"
@@ -59,7 +60,8 @@ void SayCurrent(WindowHost& window) {
     }
     // Taken again for every paragraph: a change in Preferences is heard from the next one on.
     const Settings& s = gReader.settings;
-    speech->SetVoice(std::u16string_view(s.speechVoice), s.speechRate, s.speechVolume);
+    speech->SetVoice(std::u16string_view(s.speechVoice), TextLanguageCode(s.text), s.speechRate,
+                     s.speechVolume);
     speech->Say(piece.text);
 }
 

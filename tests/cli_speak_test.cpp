@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "resources/texts.h"
+#include "state/reader_state.h"
 #include "tests/cli_run.h"
 #include "tests/edition_fixture.h"
 #include "tools/cli/commands.h"
@@ -200,4 +202,50 @@ TEST_F(CliSpeak, Refusals) {
         EXPECT_NE(run.err.find(c.inMessage), std::string::npos) << c.name << ": " << run.err;
         EXPECT_FALSE(std::filesystem::exists(wav)) << c.name;
     }
+}
+
+// Without --voice, a Spanish text is read with espeak-ng's Spanish voice, not the engine's
+// English one; a voice asked for wins. A stand-in engine on PATH records what it was given.
+TEST_F(CliSpeak, TheShownTextsLanguageChoosesTheVoice) {
+    const std::filesystem::path engine = dir_ / "espeak-ng";
+    const std::filesystem::path seen = dir_ / "args";
+    {
+        std::ofstream script(engine);
+        script << "#!/bin/sh\necho \"$@\" > '" << seen.string() << "'\ncat >/dev/null\n";
+    }
+    std::filesystem::permissions(engine, std::filesystem::perms::owner_all);
+    const std::span<const TextEntry> before = InstalledTexts();  // long-lived entries, or none
+    const TextEntry texts[] = {
+        {"web", "World English Bible", "English", "Public domain", "", {}, {}},
+        {"rv1909", "Reina-Valera 1909", "Spanish", "Public domain", "", {}, {}}};
+    InstallTexts(texts);
+    struct Case {
+        int text;
+        std::vector<std::string_view> extra;
+        const char* voiceArgs;  // what follows -v, or null for no -v at all
+    } cases[] = {
+        {0, {}, nullptr},
+        {1, {}, "-v es"},
+        {1, {"--voice", "en-us"}, "-v en-us"},
+    };
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_.string() + ":" + oldPath).c_str(), 1);
+    for (const Case& c : cases) {
+        gReader.settings.text = c.text;
+        std::vector<std::string_view> args = c.extra;
+        args.push_back(kShortDay);
+        const CommandRun run = RunCommand(RunSpeakCommand, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream in(seen);
+        const std::string line((std::istreambuf_iterator<char>(in)), {});
+        if (c.voiceArgs) {
+            EXPECT_NE(line.find(c.voiceArgs), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(line.find("-v "), std::string::npos) << line;
+        }
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    gReader.settings.text = 0;
+    InstallTexts(before.empty() ? std::span<const TextEntry>()
+                                : std::span<const TextEntry>(before));
 }

@@ -31,6 +31,7 @@
 #include "platform/qt/qt_speech.h"
 #endif
 #include "program_home.h"
+#include "resources/texts.h"
 #include "settings/theme.h"
 #include "shell/main_window.h"
 #include "shell/read_aloud.h"
@@ -464,3 +465,24 @@ TEST(QtSpeechEngine, WithoutAWorkingEngineItSaysWhyAndFailsWhatItIsAsked) {
     EXPECT_FALSE(speech.Unavailable().empty());
 }
 #endif
+
+// Without a chosen voice the engine is told the shown text's language, so a Spanish text is not
+// read with an English voice; the recorded hint follows the text.
+TEST_F(ReadAloudTest, TheShownTextsLanguageGoesToTheEngine) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    const std::span<const TextEntry> before = InstalledTexts();  // long-lived entries, or none
+    const TextEntry texts[] = {
+        {"web", "World English Bible", "English", "Public domain", "", {}, {}},
+        {"rv1909", "Reina-Valera 1909", "Spanish", "Public domain", "", {}, {}}};
+    InstallTexts(texts);
+    for (const auto& [text, language] : {std::pair{1, "es"}, std::pair{0, "en"}}) {
+        gReader.settings.text = text;
+        PressReadAloud(w);
+        ASSERT_TRUE(ReadingAloud());
+        EXPECT_EQ(Speech().language, language);
+        PressReadAloud(w);
+        EXPECT_FALSE(ReadingAloud());
+    }
+    InstallTexts(before);
+}

@@ -10,7 +10,9 @@ std::u16string Number(int n) {
 }
 }  // namespace
 
-void RecordingSpeech::SetVoice(std::u16string_view voice, int rate, int volume) {
+void RecordingSpeech::SetVoice(std::u16string_view voice, std::string_view lang, int rate,
+                               int volume) {
+    language = lang;
     asked.push_back(u"voice:" + std::u16string(voice) + u"/" + Number(rate) + u"/" +
                     Number(volume));
 }

@@ -13,7 +13,8 @@ class RecordingSpeech final : public SpeechService {
 public:
     std::u16string Unavailable() override { return unavailable; }
     std::vector<std::u16string> Voices() override { return voices; }
-    void SetVoice(std::u16string_view voice, int rate, int volume) override;
+    void SetVoice(std::u16string_view voice, std::string_view language, int rate,
+                  int volume) override;
     void Say(std::u16string_view text) override;
     void Pause(int ms) override;
     void Stop() override;
@@ -27,7 +28,8 @@ public:
     std::vector<std::u16string> voices;  // what Voices answers
     // Everything asked, in order: "say:TEXT", "pause:MS", "stop", "voice:NAME/RATE/VOLUME".
     std::vector<std::u16string> asked;
-    bool busy = false;  // an utterance or pause is under way
+    std::string language;  // the language of the last SetVoice
+    bool busy = false;     // an utterance or pause is under way
 };
 
 // Installs a RecordingSpeech for the lifetime of the object and restores the previous service.

@@ -94,11 +94,27 @@ std::vector<std::u16string> QtSpeech::Voices() {
     return names;
 }
 
-void QtSpeech::SetVoice(std::u16string_view voice, int rate, int volume) {
+void QtSpeech::SetVoice(std::u16string_view voice, std::string_view language, int rate,
+                        int volume) {
     QTextToSpeech* engine = Engine();
     if (!engine) return;
-    // A voice the engine does not have (or none chosen) is the engine's own.
     QString wanted = ToQString(voice);
+    if (wanted.isEmpty() && !language.empty()) {
+        // No voice chosen: the engine's own for the text's language, when it speaks it.
+        const QLocale::Language lang =
+            QLocale(QString::fromLatin1(language.data(), static_cast<qsizetype>(language.size())))
+                .language();
+        if (engine->locale().language() != lang) {
+            for (const QLocale& l : engine->availableLocales()) {
+                if (l.language() == lang) {
+                    engine->setLocale(l);
+                    ownVoice_ = engine->voice().name();
+                    break;
+                }
+            }
+        }
+    }
+    // A voice the engine does not have (or none chosen) is the engine's own.
     const QList<QVoice> voices = engine->availableVoices();
     const auto named = [&](const QString& name) {
         return std::find_if(voices.begin(), voices.end(),

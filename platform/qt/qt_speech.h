@@ -21,7 +21,8 @@ public:
 
     std::u16string Unavailable() override;
     std::vector<std::u16string> Voices() override;
-    void SetVoice(std::u16string_view voice, int rate, int volume) override;
+    void SetVoice(std::u16string_view voice, std::string_view language, int rate,
+                  int volume) override;
     void Say(std::u16string_view text) override;
     void Pause(int ms) override;
     void Stop() override;

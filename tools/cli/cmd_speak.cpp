@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "resources/texts.h"
+#include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 extern char** environ;
@@ -59,6 +62,13 @@ std::optional<std::string> FindEngine() {
 
 // A voice name as espeak-ng's voices are named ("en", "en-us", "en+f3", "mb-en1"): it can
 // never be read as an option of its own.
+// espeak-ng's voice for the shown text's language when none is asked for; empty: the engine's
+// own (English).
+std::string_view TextVoice() {
+    const std::string_view code = TextLanguageCode(gReader.settings.text);
+    return code == "en" ? std::string_view() : code;
+}
+
 bool IsVoiceName(std::string_view voice) {
     if (voice.empty() || voice.size() > 64 || voice[0] == '-') return false;
     for (const char c : voice) {
@@ -180,7 +190,11 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
 
     // A fixed vector of arguments, no shell: UTF-8 SSML on standard input.
     std::vector<std::string> argv = {kEngine, "-b", "1", "-m", "--stdin"};
-    if (voice) argv.insert(argv.end(), {"-v", std::string(*voice)});
+    if (voice) {
+        argv.insert(argv.end(), {"-v", std::string(*voice)});
+    } else if (const std::string_view own = TextVoice(); !own.empty()) {
+        argv.insert(argv.end(), {"-v", std::string(own)});
+    }
     if (rate) argv.insert(argv.end(), {"-s", std::to_string(*rate)});
     if (wav) {
         // A name that starts with '-' is still a file name.
