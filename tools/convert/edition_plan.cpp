@@ -65,7 +65,10 @@ bool IsSingleChapterBook(std::span<const Verse> verses, size_t i) {
 std::string ChapterHeading(std::span<const Verse> verses, size_t i, const TextLanguage& words) {
     const size_t book = static_cast<size_t>(verses[i].book);
     if (IsSingleChapterBook(verses, i)) return std::string(words.titles[book]);
-    return std::string(words.chapterWords[book]) + " " + std::to_string(verses[i].chapter);
+    // Psalms alone heads its chapters with another word than its title.
+    const Book& b = HebrewBooks()[book];
+    const std::string_view word = b.chapterWord != b.title ? words.psalm : words.titles[book];
+    return std::string(word) + " " + std::to_string(verses[i].chapter);
 }
 
 std::string VerseRange(int first, int last, const TextLanguage& words) {

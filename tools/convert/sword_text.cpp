@@ -68,15 +68,6 @@ constexpr std::string_view kEnglishTitles[] = {
     "Ruth",      "Lamentations", "Ecclesiastes", "Esther",   "Daniel",      "Ezra",
     "Nehemiah",  "1 Chronicles", "2 Chronicles",
 };
-constexpr std::string_view kEnglishChapterWords[] = {
-    "Genesis",   "Exodus",       "Leviticus",    "Numbers",  "Deuteronomy", "Joshua",
-    "Judges",    "1 Samuel",     "2 Samuel",     "1 Kings",  "2 Kings",     "Isaiah",
-    "Jeremiah",  "Ezekiel",      "Hosea",        "Joel",     "Amos",        "Obadiah",
-    "Jonah",     "Micah",        "Nahum",        "Habakkuk", "Zephaniah",   "Haggai",
-    "Zechariah", "Malachi",      "Psalm",        "Proverbs", "Job",         "Song of Solomon",
-    "Ruth",      "Lamentations", "Ecclesiastes", "Esther",   "Daniel",      "Ezra",
-    "Nehemiah",  "1 Chronicles", "2 Chronicles",
-};
 constexpr std::string_view kEnglishDivisions[] = {"Torah", "Prophets", "Writings"};
 constexpr std::string_view kEnglishGroups[] = {"", "Former Prophets", "Latter Prophets",
                                                "The Twelve", "Five Scrolls"};
@@ -91,27 +82,16 @@ constexpr std::string_view kSpanishTitles[] = {
     "Rut",         "Lamentaciones", "Eclesiast\351s", "Ester",      "Daniel",       "Esdras",
     "Nehem\355as", "1 Cr\363nicas", "2 Cr\363nicas",
 };
-constexpr std::string_view kSpanishChapterWords[] = {
-    "G\351nesis",  "\311xodo",      "Lev\355tico",    "N\372meros", "Deuteronomio", "Josu\351",
-    "Jueces",      "1 Samuel",      "2 Samuel",       "1 Reyes",    "2 Reyes",      "Isa\355as",
-    "Jerem\355as", "Ezequiel",      "Oseas",          "Joel",       "Am\363s",      "Abd\355as",
-    "Jon\341s",    "Miqueas",       "Nahum",          "Habacuc",    "Sofon\355as",  "Hageo",
-    "Zacar\355as", "Malaqu\355as",  "Salmo",          "Proverbios", "Job",          "Cantares",
-    "Rut",         "Lamentaciones", "Eclesiast\351s", "Ester",      "Daniel",       "Esdras",
-    "Nehem\355as", "1 Cr\363nicas", "2 Cr\363nicas",
-};
 constexpr std::string_view kSpanishDivisions[] = {"La Ley", "Los Profetas", "Los Escritos"};
 constexpr std::string_view kSpanishGroups[] = {"", "Profetas anteriores", "Profetas posteriores",
                                                "Los Doce", "Los cinco rollos"};
 
-constexpr TextLanguage kEnglish{
-    kEnglishTitles, kEnglishChapterWords, kEnglishDivisions, kEnglishGroups, "Verse", "Verses"};
-constexpr TextLanguage kSpanish{kSpanishTitles, kSpanishChapterWords, kSpanishDivisions,
-                                kSpanishGroups, "Vers\355culo",       "Vers\355culos"};
+constexpr TextLanguage kEnglish{kEnglishTitles, "Psalm", kEnglishDivisions,
+                                kEnglishGroups, "Verse", "Verses"};
+constexpr TextLanguage kSpanish{kSpanishTitles, "Salmo",        kSpanishDivisions,
+                                kSpanishGroups, "Vers\355culo", "Vers\355culos"};
 static_assert(std::size(kEnglishTitles) == std::size(kBooks) &&
-              std::size(kEnglishChapterWords) == std::size(kBooks) &&
-              std::size(kSpanishTitles) == std::size(kBooks) &&
-              std::size(kSpanishChapterWords) == std::size(kBooks));
+              std::size(kSpanishTitles) == std::size(kBooks));
 
 // Characters without a Windows-1252 byte that still have a fair spelling.
 struct Spelling {

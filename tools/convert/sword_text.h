@@ -24,15 +24,16 @@ struct Book {
 // The 39 books in the order of the Hebrew Scriptures (Torah, Prophets, Writings).
 std::span<const Book> HebrewBooks();
 
-// The words a text's lessons and index are labelled with, as Windows-1252 bytes: book titles and
-// chapter words in the order of HebrewBooks(), the parts and groups of the index.
+// The words a text's lessons and index are labelled with, as Windows-1252 bytes: book titles in
+// the order of HebrewBooks() (a chapter is headed by its book's title, Psalms' by `psalm`), the
+// parts and groups of the index.
 struct TextLanguage {
-    std::span<const std::string_view> titles;        // "1 Samuel", "G\xE9nesis"
-    std::span<const std::string_view> chapterWords;  // "Psalm" for Psalms, else the title
-    std::span<const std::string_view> divisions;     // Torah, Prophets, Writings
-    std::span<const std::string_view> groups;        // by BookGroup; None is empty
-    std::string_view verse;                          // "Verse 1"
-    std::string_view verses;                         // "Verses 1\x9631"
+    std::span<const std::string_view> titles;     // "1 Samuel", "G\xE9nesis"
+    std::string_view psalm;                       // Psalms' chapters: "Psalm 3", "Salmo 3"
+    std::span<const std::string_view> divisions;  // Torah, Prophets, Writings
+    std::span<const std::string_view> groups;     // by BookGroup; None is empty
+    std::string_view verse;                       // "Verse 1"
+    std::string_view verses;                      // "Verses 1\x9631"
 };
 const TextLanguage& EnglishLanguage();
 const TextLanguage& SpanishLanguage();
