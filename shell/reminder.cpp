@@ -56,7 +56,7 @@ std::string SystemdWord(const std::string& path) {
 }
 
 // A path as one argument of a desktop entry's Exec key: quoted, with the characters the
-// specification reserves escaped, and % doubled.
+// Exec key reserves escaped, and % doubled.
 std::string DesktopWord(const std::string& path) {
     std::string out = "\"";
     for (const char c : path) {

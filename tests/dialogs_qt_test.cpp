@@ -49,6 +49,7 @@
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
+#include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 
 namespace {
@@ -76,41 +77,6 @@ std::vector<uint8_t> SearchableLesson(LessonId id) {
          {0x81, 0, "Some words to find here."},
          {0x81, 0, "And more words after them."}});
 }
-
-// Runs `act` on the next modal dialog once it is on screen.
-void WhenDialogShows(const std::function<void(QDialog*)>& act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || qobject_cast<QMessageBox*>(dialog)) return;
-        timer->stop();
-        timer->deleteLater();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QTest::qWait(50);
-        act(dialog);
-    });
-    timer->start();
-}
-
-// Answers every message box with OK and keeps its text.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            texts.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
 
 void SaveScreenshot(QWidget* widget, const char* name) {
     const QByteArray folder = qgetenv("DAYLEAF_SCREENSHOTS");
@@ -488,24 +454,24 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
     // Nothing anywhere: "Not Found!", and the dialog stays open with the text selected.
     BoxAnswerer boxes;
     search("absent", [&](QDialog* dialog) {
-        QTRY_VERIFY(!boxes.texts.isEmpty());
+        QTRY_VERIFY(!boxes.seen.empty());
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(), "absent");
         dialog->reject();
     });
-    EXPECT_EQ(boxes.texts.value(0), "Not Found!");
+    EXPECT_EQ(boxes.seen.at(0).text, "Not Found!");
     EXPECT_EQ(gReader.day.fixedDay, day);
 
     // A Hebrew letter has no byte in the lessons: refused, nothing stored.
-    boxes.texts.clear();
+    boxes.seen.clear();
     search(QString::fromUtf16(u"ab\u05E9"), [&](QDialog* dialog) {
-        QTRY_VERIFY(!boxes.texts.isEmpty());
+        QTRY_VERIFY(!boxes.seen.empty());
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(),
                   QString::fromUtf16(u"\u05E9"));
         dialog->reject();
     });
-    EXPECT_TRUE(boxes.texts.value(0).contains(QString::fromUtf16(u"\u05E9")));
+    EXPECT_TRUE(boxes.seen.at(0).text.contains(QString::fromUtf16(u"\u05E9")));
     EXPECT_STREQ(reinterpret_cast<const char*>(gReader.settings.searchString), "absent");
 }
 

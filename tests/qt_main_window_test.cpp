@@ -57,6 +57,7 @@
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "state/reader_state.h"
+#include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 
@@ -79,34 +80,6 @@ std::vector<uint8_t> LongLesson(LessonId id) {
     }
     return LessonBytes(p);
 }
-
-struct SeenBox {
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Answers every message box that comes up with `answer`, recording it.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            seen.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
-            QAbstractButton* b = box->button(answer_);
-            if (!b) b = box->button(QMessageBox::Ok);
-            if (b) b->click();
-        });
-        timer_.start();
-    }
-    std::vector<SeenBox> seen;
-
-private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:

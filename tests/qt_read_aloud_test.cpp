@@ -27,6 +27,7 @@
 #include "edition_fixture.h"
 #include "platform/clock.h"
 #include "platform/headless/recording_speech.h"
+#include "tests/qt_modal.h"
 #ifdef DAYLEAF_HAVE_SPEECH
 #include "platform/qt/qt_speech.h"
 #endif
@@ -56,25 +57,6 @@ std::vector<uint8_t> ReadLesson(LessonId id) {
     }
     return LessonBytes(p);
 }
-
-// Answers every message box with OK, keeping its text.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            seen.push_back(box->text());
-            if (QAbstractButton* b = box->button(QMessageBox::Ok)) b->click();
-        });
-        timer_.start();
-    }
-    QStringList seen;
-
-private:
-    QTimer timer_;
-};
 
 // The rows of the view the marked paragraph takes: first and one past the last (-1 without).
 struct MarkRows {
@@ -353,9 +335,9 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
         BoxAnswerer boxes;
         PressReadAloud(w);
         EXPECT_FALSE(ReadingAloud());
-        ASSERT_EQ(boxes.seen.size(), 1);
-        EXPECT_TRUE(boxes.seen[0].contains("No audio device available."))
-            << boxes.seen[0].toStdString();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_TRUE(boxes.seen[0].text.contains("No audio device available."))
+            << boxes.seen[0].text.toStdString();
     }
     EXPECT_TRUE(Said(Speech()).empty());
 
@@ -368,9 +350,11 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
         ASSERT_TRUE(Speech().Fail(u"The speech engine stopped: no audio device."));
         EXPECT_FALSE(ReadingAloud());
         EXPECT_FALSE(Checked(w));
-        ASSERT_EQ(boxes.seen.size(), 1);
-        EXPECT_TRUE(boxes.seen[0].contains("Reading aloud stopped")) << boxes.seen[0].toStdString();
-        EXPECT_TRUE(boxes.seen[0].contains("no audio device")) << boxes.seen[0].toStdString();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_TRUE(boxes.seen[0].text.contains("Reading aloud stopped"))
+            << boxes.seen[0].text.toStdString();
+        EXPECT_TRUE(boxes.seen[0].text.contains("no audio device"))
+            << boxes.seen[0].text.toStdString();
     }
     EXPECT_EQ(gReader.view->readStart, 0);
 }

@@ -33,6 +33,7 @@
 #include "shell/main_window.h"
 #include "state/reader_state.h"
 #include "tests/cli_run.h"
+#include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 #include "tools/cli/commands.h"
 
@@ -69,21 +70,6 @@ std::vector<uint8_t> CrowdedText(LessonId id) {
     std::string body;
     for (int i = 0; i < 600; ++i) body += "the ";
     return LessonBytes({{0xCC, 0, Heading(id)}, {0x81, 0, body}});
-}
-
-// Runs `act` on the next modal dialog once it is on screen.
-void WhenDialogShows(const std::function<void(QDialog*)>& act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || qobject_cast<QMessageBox*>(dialog)) return;
-        timer->stop();
-        timer->deleteLater();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        act(dialog);
-    });
-    timer->start();
 }
 
 QStringList Rows(const QAbstractItemModel* model) {
