@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "bookmarks/bookmarks.h"
@@ -39,10 +40,12 @@
 #include "dialogs/drawn_canvas.h"
 #include "dialogs/section_index_logic.h"
 #include "dialogs/section_tree.h"
+#include "dialogs/font_logic.h"
 #include "edition_fixture.h"
 #include "platform/clock.h"
 #include "platform/headless/shell_open.h"
 #include "platform/qt/qt_surface.h"
+#include "platform/qt/qt_text.h"
 #include "program_home.h"
 #include "resources/ui_bitmaps.h"
 #include "settings/theme.h"
@@ -349,8 +352,18 @@ void DoubleClick(QListWidget* list, QListWidgetItem* item) {
 }  // namespace
 
 TEST_F(DialogsTest, FontDialogOkUntouchedKeepsTheStoredFace) {
-    const QStringList all = QFontDatabase::families();
-    ASSERT_FALSE(all.isEmpty());
+    // The stored face is one of the dialog's own rows, as a user would have picked it: the
+    // machine's families with their foundries merged, as the dialog lists them.
+    std::vector<std::u16string> reported;
+    for (const QString& family : QFontDatabase::families()) reported.push_back(FromQString(family));
+    std::vector<std::u16string> listed = MergeFoundries(reported);
+    SortFamilies(&listed);
+    // The last that fits the stored face's 31 characters whole: in the sorted list no row before
+    // it starts with it.
+    const auto fits = std::find_if(listed.rbegin(), listed.rend(),
+                                   [](const std::u16string& f) { return f.size() <= 31; });
+    ASSERT_NE(fits, listed.rend());
+    const QString last = ToQString(*fits);
     const QString inUse = QFontInfo(QApplication::font()).family();
     struct Case {
         const char* name;
@@ -359,7 +372,7 @@ TEST_F(DialogsTest, FontDialogOkUntouchedKeepsTheStoredFace) {
         QString shown;  // the family selected on opening
     } cases[] = {
         {"no stored face: the face in use is shown, nothing is written", "", 0, inUse},
-        {"a stored face and a stored height", all.last().left(31), 52, all.last().left(31)},
+        {"a stored face and a stored height", last, 52, last},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
