@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // dayleaf: the reader's entry point.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dialogs/about_logic.h"
@@ -49,10 +55,71 @@ int AnswerWithoutDisplay(int argc, char** argv) {
     return -1;
 }
 
+// Whether a local socket answers at PATH; a leading '@' names an abstract one.
+bool SocketAnswers(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (path[0] == '@') address.sun_path[0] = '\0';
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(fd);
+    return answered;
+}
+
+// An X server named by DISPLAY. Only a local one can be asked cheaply; a remote host is
+// taken at its word.
+bool XDisplayReachable() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    const std::string_view name = display;
+    const size_t colon = name.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = name.substr(0, colon);
+    if (!host.empty() && host != "unix") return true;
+    std::string number(name.substr(colon + 1));
+    number = number.substr(0, number.find('.'));
+    if (number.empty()) return false;
+    const std::string socketPath = "/tmp/.X11-unix/X" + number;
+    return SocketAnswers(socketPath) || SocketAnswers("@" + socketPath);
+}
+
+bool WaylandReachable() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) return false;
+    if (display[0] == '/') return SocketAnswers(display);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && SocketAnswers(std::string(runtime) + "/" + display);
+}
+
+// Qt aborts the process when its platform cannot reach a display; say it in one line instead.
+// Platforms that need none (offscreen, minimal, vnc) are left to Qt.
+bool DisplayToOpen(int argc, char** argv) {
+    std::string_view platform;
+    if (const char* env = std::getenv("QT_QPA_PLATFORM")) platform = env;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == "-platform") platform = argv[i + 1];
+    }
+    if (platform.empty()) return XDisplayReachable() || WaylandReachable();
+    if (platform.starts_with("xcb")) return XDisplayReachable();
+    if (platform.starts_with("wayland")) return WaylandReachable();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
+    if (!DisplayToOpen(argc, argv)) {
+        std::fputs(
+            "dayleaf: no display to open the window on; dayleaf-cli shows the lesson on the "
+            "terminal\n",
+            stderr);
+        return 1;
+    }
     WarmStart warm;
     QApplication app(argc, argv);
     warm.ApplicationMade();

@@ -56,7 +56,10 @@ if(READER)
   list(APPEND rows
     "READER|--help|0|^Usage: dayleaf \\[/today\\]|-"
     "READER|--version|0|^dayleaf 1\\.84a \\(Dayleaf: |-"
-    "READER|-platform none --version|0|^dayleaf 1\\.84a|-")
+    "READER|-platform none --version|0|^dayleaf 1\\.84a|-"
+    "READER||1|-|^dayleaf: no display to open the window on. dayleaf-cli shows the lesson on the terminal\n$"
+    "READER|/today|1|-|^dayleaf: no display to open the window on"
+    "READER|-platform wayland|1|-|^dayleaf: no display to open the window on")
 endif()
 
 function(check_stream what got want label)
