@@ -372,8 +372,11 @@ TEST_F(MainWindowTest, KeysActAsTheKeyTableSays) {
     EXPECT_EQ(v.topRow, 0);
     QTest::keyClick(w, Qt::Key_End);
     EXPECT_EQ(v.topRow, v.maxTopRow);
+    // The step is the page just drawn, which at the end holds other rows (and blank rows) than
+    // at the top: how many depends on the font.
+    const int endPage = v.drawnRows - 1;
     QTest::keyClick(w, Qt::Key_PageUp);
-    EXPECT_EQ(v.topRow, v.maxTopRow - page);
+    EXPECT_EQ(v.topRow, v.maxTopRow - endPage);
 
     const FixedDay today = gReader.day.fixedDay;
     QTest::keyClick(w, Qt::Key_Right);
