@@ -8,6 +8,7 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "settings/settings_model.h"
@@ -45,6 +46,58 @@ uint32_t SearchStringLength() {
 
 bool CycleBeganLastYear(int32_t month, int32_t day) {
     return month == 7 || month == 8 || (month == 9 && day <= 18);
+}
+
+// Where a found hit is shown: the day, its lesson's text and the hit's offset in it.
+struct Landing {
+    FixedDay day = 0;
+    LessonText text;
+    uint32_t hit = 0;
+};
+
+// The paragraph of `text` that holds offset `at`.
+bool ParagraphAt(std::span<const uint8_t> text, uint32_t at, Paragraph* out) {
+    ParagraphWalk walk(text);
+    while (walk.Next(out)) {
+        if (at >= out->textOffset && at < out->textOffset + out->textLength) return true;
+    }
+    return false;
+}
+
+// Both kinds of cycle carry the same verses on other days. When a lesson of the other kind
+// holds the hit's paragraph and is read sooner than the found lesson, the hit is shown there.
+void TakeSoonerCycleKind(LessonId found, Landing* landing, const HebrewDate& current) {
+    Paragraph hitParagraph{};
+    const std::span<const uint8_t> foundText = landing->text.span();
+    if (!ParagraphAt(foundText, landing->hit, &hitParagraph)) return;
+    std::span<const uint8_t> wanted =
+        foundText.subspan(hitParagraph.textOffset, hitParagraph.textLength);
+    const LessonId otherKind = (found & kLeapCycleBit) ^ kLeapCycleBit;
+    for (int32_t month = 1; month <= kWalkMonths; ++month) {
+        for (int32_t day = 1; day <= kWalkDays; ++day) {
+            const auto id = static_cast<LessonId>(otherKind | (month << 8) | day);
+            LessonText text = LoadLesson(id);
+            if (!text) continue;
+            ParagraphWalk walk(text.span());
+            Paragraph p{};
+            bool holds = false;
+            while (!holds && walk.Next(&p)) {
+                holds = p.style == hitParagraph.style && p.textLength == wanted.size() &&
+                        std::equal(wanted.begin(), wanted.end(), text.data() + p.textOffset);
+            }
+            if (!holds) continue;
+            const FixedDay sooner = DayOfFoundLesson(id, current);
+            if (sooner >= landing->day ||
+                (ScheduleLessonId(FixedToHebrew(sooner)) & 0x1FFF) != id) {
+                continue;
+            }
+            landing->hit = p.textOffset + (landing->hit - hitParagraph.textOffset);
+            landing->day = sooner;
+            landing->text = std::move(text);
+            hitParagraph = p;
+            wanted = landing->text.span().subspan(p.textOffset, p.textLength);
+        }
+    }
 }
 
 }  // namespace
@@ -127,15 +180,19 @@ int SearchNext(WindowHost* window) {
         const uint32_t hit = FindInText(text, 0);
         if (hit == 0) continue;  // released here, before the next lesson is decoded
 
+        Landing landing{DayOfFoundLesson(id, gCurrentDay.hebrew), std::move(text), hit};
+        if (gEditionKind == EditionKind::Complete) {
+            TakeSoonerCycleKind(id, &landing, gCurrentDay.hebrew);
+        }
         const FixedDay previous = gCurrentDay.fixedDay;
-        SetCurrentDay(DayOfFoundLesson(id, gCurrentDay.hebrew), 1);
-        if (LayoutText(view, &text, true) != kViewOk) {
+        SetCurrentDay(landing.day, 1);
+        if (LayoutText(view, &landing.text, true) != kViewOk) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);
             return 0;
         }
-        ShowSearchHit(window, *view, hit, length);
+        ShowSearchHit(window, *view, landing.hit, length);
         return 1;
     }
 
