@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
@@ -55,49 +56,70 @@ struct Landing {
     uint32_t hit = 0;
 };
 
-// The paragraph of `text` that holds offset `at`.
-bool ParagraphAt(std::span<const uint8_t> text, uint32_t at, Paragraph* out) {
+std::vector<Paragraph> ParagraphsOf(std::span<const uint8_t> text) {
+    std::vector<Paragraph> paragraphs;
     ParagraphWalk walk(text);
-    while (walk.Next(out)) {
-        if (at >= out->textOffset && at < out->textOffset + out->textLength) return true;
-    }
-    return false;
+    Paragraph p{};
+    while (walk.Next(&p)) paragraphs.push_back(p);
+    return paragraphs;
+}
+
+bool SameParagraph(std::span<const uint8_t> a, const Paragraph& pa, std::span<const uint8_t> b,
+                   const Paragraph& pb) {
+    return pa.style == pb.style && pa.textLength == pb.textLength &&
+           std::equal(a.begin() + pa.textOffset, a.begin() + pa.textOffset + pa.textLength,
+                      b.begin() + pb.textOffset);
 }
 
 // Both kinds of cycle carry the same verses on other days. When a lesson of the other kind
 // holds the hit's paragraph and is read sooner than the found lesson, the hit is shown there.
+// A paragraph such as "Verses 1-38" recurs through the book: it counts as the same only with
+// the paragraph before it (after it, when the one before opens the lesson with its range).
 void TakeSoonerCycleKind(LessonId found, Landing* landing, const HebrewDate& current) {
-    Paragraph hitParagraph{};
-    const std::span<const uint8_t> foundText = landing->text.span();
-    if (!ParagraphAt(foundText, landing->hit, &hitParagraph)) return;
-    std::span<const uint8_t> wanted =
-        foundText.subspan(hitParagraph.textOffset, hitParagraph.textLength);
+    const std::vector<Paragraph> own = ParagraphsOf(landing->text.span());
+    size_t at = 0;
+    while (at < own.size() && !(landing->hit >= own[at].textOffset &&
+                                landing->hit < own[at].textOffset + own[at].textLength)) {
+        ++at;
+    }
+    if (at == own.size()) return;
+    const bool before = at >= 2;
+    const bool after = !before && at + 1 < own.size();
+    const uint32_t inParagraph = landing->hit - own[at].textOffset;
+    LessonText ownText = std::move(landing->text);
+    const std::span<const uint8_t> mine = ownText.span();
     const LessonId otherKind = (found & kLeapCycleBit) ^ kLeapCycleBit;
     for (int32_t month = 1; month <= kWalkMonths; ++month) {
         for (int32_t day = 1; day <= kWalkDays; ++day) {
             const auto id = static_cast<LessonId>(otherKind | (month << 8) | day);
             LessonText text = LoadLesson(id);
             if (!text) continue;
-            ParagraphWalk walk(text.span());
-            Paragraph p{};
-            bool holds = false;
-            while (!holds && walk.Next(&p)) {
-                holds = p.style == hitParagraph.style && p.textLength == wanted.size() &&
-                        std::equal(wanted.begin(), wanted.end(), text.data() + p.textOffset);
+            const std::vector<Paragraph> theirs = ParagraphsOf(text.span());
+            size_t match = theirs.size();
+            for (size_t j = 0; j < theirs.size() && match == theirs.size(); ++j) {
+                if (!SameParagraph(mine, own[at], text.span(), theirs[j])) continue;
+                if (before &&
+                    (j == 0 || !SameParagraph(mine, own[at - 1], text.span(), theirs[j - 1]))) {
+                    continue;
+                }
+                if (after && (j + 1 >= theirs.size() ||
+                              !SameParagraph(mine, own[at + 1], text.span(), theirs[j + 1]))) {
+                    continue;
+                }
+                match = j;
             }
-            if (!holds) continue;
+            if (match == theirs.size()) continue;
             const FixedDay sooner = DayOfFoundLesson(id, current);
             if (sooner >= landing->day ||
                 (ScheduleLessonId(FixedToHebrew(sooner)) & 0x1FFF) != id) {
                 continue;
             }
-            landing->hit = p.textOffset + (landing->hit - hitParagraph.textOffset);
             landing->day = sooner;
+            landing->hit = theirs[match].textOffset + inParagraph;
             landing->text = std::move(text);
-            hitParagraph = p;
-            wanted = landing->text.span().subspan(p.textOffset, p.textLength);
         }
     }
+    if (!landing->text) landing->text = std::move(ownText);
 }
 
 }  // namespace
