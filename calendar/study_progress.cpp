@@ -122,9 +122,17 @@ void LoadStudyProgress(StudyProgress* progress) {
     }
 }
 
+namespace {
+
+int32_t OldestKeptYear(FixedDay today) { return CycleOfDay(today).year - (kKeptCycles - 1); }
+
+}  // namespace
+
+FixedDay FirstKeptDay(FixedDay today) { return CycleOfYear(OldestKeptYear(today)).first; }
+
 bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
     bool ok = true;
-    const int32_t oldestKept = CycleOfDay(today).year - (kKeptCycles - 1);
+    const int32_t oldestKept = OldestKeptYear(today);
     for (const std::string& name : progress->stored) {
         if (CycleYearOfName(name) < oldestKept) ok = DeleteSetting(name) && ok;
     }
@@ -204,6 +212,9 @@ CycleStanding StandingOf(const StudyProgress& progress, FixedDay inCycle, FixedD
             ++s.missed;
             s.missedDays.push_back(d);
         }
+    }
+    for (FixedDay ahead = std::max(today + 1, s.cycle.first); ahead <= last; ++ahead) {
+        if (IsDayRead(progress, ahead)) ++s.readAhead;
     }
     FixedDay d = IsDayRead(progress, today) ? today : today - 1;
     while (IsCalendarDay(d) && IsDayRead(progress, d)) {

@@ -32,6 +32,10 @@ inline constexpr uint32_t CycleBytes(const StudyCycle& cycle) {
 
 inline constexpr int32_t kKeptCycles = 30;  // the save drops cycles older than the last 30
 
+// The first day whose mark the save keeps on `today`: 19 Kislev of the oldest cycle kept. Days
+// ahead of today are all kept.
+FixedDay FirstKeptDay(FixedDay today);
+
 // The marks of one cycle: day i (0 = 19 Kislev) is bit i % 8 of byte i / 8; the bits past the
 // cycle's last day are 0.
 struct CycleMarks {
@@ -95,6 +99,7 @@ struct CycleStanding {
     int32_t missed = 0;      // of those before today, unread
     int32_t streak = 0;      // read days in a row up to today (up to yesterday while today is
                              // unread), across cycles
+    int32_t readAhead = 0;   // days of the cycle after today already read
     std::vector<FixedDay> missedDays;
 };
 CycleStanding StandingOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today);

@@ -8,7 +8,9 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "platform/windows1252.h"
+#include "state/reader_state.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
     if (c == 0) return 0;
@@ -148,6 +150,9 @@ std::u16string LessonRowText(const ListedLesson& lesson) {
         text =
             FromLessonBytes({reinterpret_cast<const char*>(title), static_cast<size_t>(length)}) +
             u" \u00B7 " + FromAscii(date);
+        if (lesson.inTodaysCycle) {
+            text += IsDayRead(gReader.progress, lesson.day) ? u" \u00B7 read" : u" \u00B7 unread";
+        }
     }
     if (!lesson.rangeLine.empty()) text += u" \u00B7 " + FromLessonBytes(lesson.rangeLine);
     return text;

@@ -57,7 +57,8 @@ int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows,
                      int32_t row, int32_t delta);
 
 // A heading row as shown: "21 Kislev, 5790 \u00B7 2029-11-28 \u00B7 Genesis 5:1\u20136:8" (the
-// Hebrew and civil date of the next day the lesson is read, its range line).
+// Hebrew and civil date of the day listed, its range line); a day of today's cycle also says
+// whether it is read: "21 Kislev, 5787 \u00B7 2026-12-01 \u00B7 read \u00B7 Genesis 5:1\u20136:8".
 std::u16string LessonRowText(const ListedLesson& lesson);
 // A hit row as shown: its line of context, with "\u2026" where the paragraph goes on; the hit is
 // text[*hitBegin, *hitEnd).

@@ -157,38 +157,57 @@ int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows) {
 }
 
 std::u16string TakeTextSwitch(std::u16string_view commandLine, std::string* id, bool* given) {
-    std::vector<std::u16string_view> words;
+    struct Word {
+        size_t begin, end;
+    };
+    std::vector<Word> words;
     size_t at = 0;
     while (at < commandLine.size()) {
         while (at < commandLine.size() && commandLine[at] == u' ') ++at;
         size_t end = at;
         while (end < commandLine.size() && commandLine[end] != u' ') ++end;
-        if (end > at) words.push_back(commandLine.substr(at, end - at));
+        if (end > at) words.push_back({at, end});
         at = end;
     }
     id->clear();
     *given = false;
+    // What is not the option comes back as it was given: blanks around "/today" keep it from
+    // being the switch.
     std::u16string rest;
+    size_t kept = 0;  // commandLine[kept, ...) is not yet copied or dropped
     constexpr std::u16string_view kOption = u"--text";
     for (size_t i = 0; i < words.size(); ++i) {
+        const std::u16string_view word =
+            commandLine.substr(words[i].begin, words[i].end - words[i].begin);
         std::u16string_view value;
-        bool taken = false;
-        if (words[i] == kOption) {
-            taken = true;
-            if (i + 1 < words.size()) value = words[++i];
-        } else if (words[i].starts_with(u"--text=")) {
-            taken = true;
-            value = words[i].substr(kOption.size() + 1);
-        }
-        if (taken) {
-            *given = true;
-            id->clear();
-            for (char16_t c : value) id->push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        size_t last = i;
+        if (word == kOption) {
+            if (i + 1 < words.size()) {
+                last = i + 1;
+                value = commandLine.substr(words[last].begin, words[last].end - words[last].begin);
+            }
+        } else if (word.starts_with(u"--text=")) {
+            value = word.substr(kOption.size() + 1);
+        } else {
             continue;
         }
-        if (!rest.empty()) rest += u' ';
-        rest += words[i];
+        *given = true;
+        id->clear();
+        for (char16_t c : value) id->push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        // The option goes with the one blank that joined it to the word before (or, first on
+        // the line, to the word after).
+        size_t from = words[i].begin;
+        size_t to = words[last].end;
+        if (from > kept) {
+            --from;
+        } else if (to < commandLine.size()) {
+            ++to;
+        }
+        rest.append(commandLine.substr(kept, from - kept));
+        kept = to;
+        i = last;
     }
+    rest.append(commandLine.substr(std::min(kept, commandLine.size())));
     return rest;
 }
 

@@ -122,5 +122,5 @@ int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows);
 bool IsStartWithTodaySwitch(std::u16string_view commandLine);
 // Takes "--text ID" or "--text=ID" out of the command line: *id gets ID ("" when there is none,
 // "--text" alone gives "--text" with nothing after it as an empty id and *given true) and the
-// rest of the line, its words joined by single spaces, comes back.
+// rest of the line comes back as it was, less the option and one blank beside it.
 std::u16string TakeTextSwitch(std::u16string_view commandLine, std::string* id, bool* given);

@@ -3,7 +3,8 @@
 # Runs dayleaf-cli lesson, search and index on the built-in edition:
 # cmake -DCLI=<dayleaf-cli> -P this file.
 function(run_cli)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_TODAY=2026-12-18 "${CLI}" ${ARGN}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DAYLEAF_TODAY=2026-12-18
+                          DAYLEAF_REGISTRY=/nonexistent/dayleaf-cli-edition.reg "${CLI}" ${ARGN}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
@@ -51,12 +52,15 @@ if(NOT rc EQUAL 2 OR NOT err MATCHES "2027-13-01")
 endif()
 
 # Every stored lesson of one set is searched; the word of the first lesson is found there first.
-# Editions with the leap set search it on a leap-cycle day: the next leap cycle opens in 5790.
+# The leap edition searches the leap set on a leap-cycle day: the next leap cycle opens in 5790.
+# The complete edition dates each hit in today's cycle, which opened on 19 Kislev 5787.
 run_cli(search beginning)
 if(EDITION STREQUAL "regular")
   set(first "^19 Kislev, 5788\t2027-12-19\t0x0913\n")
-else()
+elseif(EDITION STREQUAL "leap")
   set(first "^19 Kislev, 5790\t[0-9-]+\t0x1913\n")
+else()
+  set(first "^19 Kislev, 5787\t2026-11-29\t0x1913\tunread\n")
 endif()
 if(NOT rc EQUAL 0 OR NOT out MATCHES "${first}")
   message(FATAL_ERROR "search: exit ${rc}, stderr ${err}, stdout starts ${out}")

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Copyright The Dayleaf developers
 # dayleaf-cli progress and mark on a table of hand-written hives: the summary and the missed
-# days, the JSON form, marks through the save, a damaged value left alone, and mark refused while
-# a reader listens on its socket. Usage: cli_progress_test.py DAYLEAF-CLI SCRATCH-DIR
+# days, the JSON form, marks through the save, days too old to keep refused and days ahead
+# counted, a damaged value left alone, and mark refused while a reader listens on its socket. Usage: cli_progress_test.py DAYLEAF-CLI SCRATCH-DIR
 import json
 import os
 import shutil
@@ -145,6 +145,37 @@ check("mark --unread", r.returncode == 0 and r.stdout == "2 Tevet, 5787\t2026-12
 r = run(["progress"], "2026-12-14")
 check("unmarked day is missed", r.stdout.startswith("read 2 of 4 days, 1 missed, streak 1\n"
                                                     "2 Tevet, 5787\t2026-12-12"), r.stdout)
+
+# mark keeps to the days the save keeps: on 2027-12-20 the oldest cycle kept is the one from
+# 19 Kislev 5759 (1998-12-08). An older day is refused with nothing written, the valid days of
+# the same call included; days ahead of today are kept and counted as read ahead.
+FIRST_KEPT = "19 Kislev, 5759 (1998-12-08)"
+keep_cases = [
+    # (name, mark arguments, exit code, value written or None, summary of today's cycle)
+    ("a day decades back", ["1998-06-01"], 1, None, None),
+    ("the day before the first kept", ["2027-12-21", "1998-12-07"], 1, None, None),
+    ("the first kept day", ["1998-12-08"], 0, '"Read 5759"=hex:01,', None),
+    ("two days ahead", ["2027-12-22", "2027-12-23"], 0, '"Read 5788"=hex:18,',
+     "read 0 of 1 days, 0 missed, streak 0, 2 read ahead"),
+]
+for name, args, rc, written, summary in keep_cases:
+    with open(HIVE, "w") as f:
+        f.write(hive('"Flags"=dword:d1140040'))
+    before = open(HIVE).read()
+    r = run(["mark"] + args, "2027-12-20")
+    text = open(HIVE).read()
+    if written is None:
+        check("mark refuses " + name,
+              r.returncode == rc and FIRST_KEPT in r.stderr and "nothing was marked" in r.stderr
+              and not r.stdout and text == before, r.stdout + r.stderr + text)
+        continue
+    check("mark keeps " + name, r.returncode == rc and written in text, r.stdout + r.stderr + text)
+    p = run(["progress"], "2027-12-20")
+    j = run(["progress", "--json"], "2027-12-20")
+    if summary:
+        check("progress counts " + name, p.stdout.splitlines()[:1] == [summary], p.stdout)
+        check("progress --json counts " + name, json.loads(j.stdout).get("readAhead") == 2,
+              j.stdout)
 
 # A damaged value: progress and mark say so, and the file stays as it was.
 for name, value in (("short", cycle_value([], size=48)),

@@ -4,6 +4,7 @@
 // container, its own table of contents, which days each edition refuses, a lesson for every
 // day in the complete edition, and the index, search and About that follow the edition.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,22 +20,26 @@
 #include "built_edition.h"
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "cli_run.h"
 #include "clipboard/plain_text.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "content/section_index.h"
 #include "dialogs/about_logic.h"
+#include "dialogs/search_logic.h"
 #include "dialogs/section_index_logic.h"
 #include "platform/clock.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
+#include "platform/registry.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
+#include "textview/search_list.h"
 #include "textview/text_window.h"
 #include "tools/cli/commands.h"
 #include "tools/convert/edition_plan.h"
@@ -530,7 +535,8 @@ TEST_F(EditionReader, RegularShowsTheCommonIndexInALeapCycle) {
               ParseIndex(Decoded(IndexLessonId)).records);
 }
 
-TEST_F(EditionReader, TheSearchWalksTheSetOfTheShownLessonsCycle) {
+TEST_F(EditionReader, TheLeapEditionsSearchWalksTheLeapSet) {
+    SetEditionKind(EditionKind::Leap);
     StartOn(GregorianToFixed(12, 18, 2026));  // 8 Tevet 5787, a leap cycle
     const char word[] = "Zerubbabel";
     std::memcpy(gReader.settings.searchString, word, sizeof word);
@@ -541,6 +547,101 @@ TEST_F(EditionReader, TheSearchWalksTheSetOfTheShownLessonsCycle) {
         ASSERT_NE(gReader.day.lessonId & kLeapCycleBit, 0) << std::hex << gReader.day.lessonId;
     }
     EXPECT_GE(hits.size(), 3u);
+}
+
+// The complete edition reads the same verses in both kinds of cycle: the search walks the shown
+// lesson's set, and each hit is shown on the nearest day from the current one whose lesson holds
+// it, of either kind. From 8 Tevet 5787 Genesis 1 is next read on 19 Kislev 5788 (a common
+// cycle), not on 19 Kislev 5790, where the leap set's lesson is next read.
+TEST_F(EditionReader, TheCompleteEditionsSearchShowsEachHitOnItsNearestDay) {
+    struct Case {
+        const char* needle;
+        GregorianDate from;
+        const char* landmark;  // the hit whose day is checked
+        FixedDay day;          // its day
+        LessonId lesson;
+    } cases[] = {
+        {"In the beginning",
+         {12, 18, 2026},
+         "In the beginning, God",
+         HebrewToFixed(9, 19, 5788),
+         0x0913},
+        {"Zerubbabel", {12, 18, 2026}, nullptr, 0, 0},
+        {"famine", {12, 19, 2027}, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.needle);
+        StartOn(GregorianToFixed(c.from.month, c.from.day, c.from.year));
+        std::memset(gReader.settings.searchString, 0, sizeof gReader.settings.searchString);
+        std::memcpy(gReader.settings.searchString, c.needle, std::strlen(c.needle));
+        const size_t length = std::strlen(c.needle);
+        FixedDay previous = gReader.day.fixedDay;
+        bool sawLandmark = false;
+        for (int i = 0; i < 40 && !sawLandmark; ++i) {
+            ASSERT_EQ(SearchNext(&window), 1);
+            const FixedDay day = gReader.day.fixedDay;
+            // The day shown is the day of the lesson shown, and the mark is on the text.
+            ASSERT_EQ(gReader.day.lessonId, ScheduleLessonId(FixedToHebrew(day)));
+            ASSERT_TRUE(Shows(gReader.day.lessonId)) << std::hex << gReader.day.lessonId;
+            const uint8_t* mark = gReader.view->text.data() + gReader.view->markStart;
+            ASSERT_EQ(strncasecmp(reinterpret_cast<const char*>(mark), c.needle, length), 0);
+            // Never further than a cycle ahead: within a year of the day before.
+            ASSERT_GE(day, previous);
+            ASSERT_LE(day, previous + 385) << i;
+            previous = day;
+            if (c.landmark && std::strncmp(reinterpret_cast<const char*>(mark), c.landmark,
+                                           std::strlen(c.landmark)) == 0) {
+                sawLandmark = true;
+                EXPECT_EQ(day, c.day);
+                EXPECT_EQ(gReader.day.lessonId, c.lesson);
+            }
+        }
+        EXPECT_EQ(sawLandmark, c.landmark != nullptr);
+    }
+}
+
+// The listing of the complete edition gives each lesson the day of today's cycle that reads
+// it, past or ahead, with its read mark, and going to a hit goes to that day; the regular
+// edition keeps the next day each lesson is read on.
+TEST_F(EditionReader, TheCompleteEditionsListingDatesEachHitInTodaysCycle) {
+    const FixedDay today = GregorianToFixed(12, 18, 2026);  // 8 Tevet 5787
+    const StudyCycle cycle = CycleOfDay(today);
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    StartOn(today);
+    const auto needle = [](const char* text) {
+        return std::span(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    };
+    SearchList list;
+    MakeSearchList(&list, needle("famine"), false);
+    ASSERT_GE(list.lessons.size(), 10u);
+    for (const ListedLesson& lesson : list.lessons) {
+        EXPECT_TRUE(lesson.inTodaysCycle);
+        EXPECT_GE(lesson.day, cycle.first);
+        EXPECT_LT(lesson.day, cycle.first + cycle.length);
+        EXPECT_EQ(ScheduleLessonId(FixedToHebrew(lesson.day)), lesson.id) << std::hex << lesson.id;
+    }
+    // Study-year order: Kislev 23 (past) first.
+    const ListedLesson& first = list.lessons[0];
+    EXPECT_EQ(first.day, HebrewToFixed(9, 23, 5787));
+    EXPECT_NE(LessonRowText(first).find(u"2026-12-03 \u00B7 unread \u00B7 "), std::u16string::npos);
+    ASSERT_TRUE(SetDayRead(&gReader.progress, first.day, true));
+    EXPECT_NE(LessonRowText(first).find(u"2026-12-03 \u00B7 read \u00B7 "), std::u16string::npos);
+
+    ASSERT_EQ(GoToListedHit(window, first, first.hits[0], 6), 1);
+    EXPECT_EQ(gReader.day.fixedDay, first.day);
+    EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
+    EXPECT_EQ(gReader.view->markStart, first.hits[0].offset);
+
+    SetEditionKind(EditionKind::Regular);
+    SearchList regular;
+    MakeSearchList(&regular, needle("famine"), false);
+    ASSERT_FALSE(regular.lessons.empty());
+    for (const ListedLesson& lesson : regular.lessons) {
+        EXPECT_FALSE(lesson.inTodaysCycle);
+        EXPECT_GE(lesson.day, cycle.first + cycle.length) << "the next common cycle";
+        EXPECT_EQ(lesson.id & kLeapCycleBit, 0);
+    }
+    EXPECT_EQ(LessonRowText(regular.lessons[0]).find(u"read"), std::u16string::npos);
 }
 
 TEST_F(EditionReader, CliLessonFollowsTheEdition) {
@@ -587,19 +688,39 @@ TEST_F(EditionReader, CliIndexAndSearchTakeTodaysKindOfCycle) {
     EXPECT_NE(leap.out, common.out) << "the two sets begin their sections on other days";
     EXPECT_NE(leap.out.find("Genesis"), std::string::npos);
 
+    // Each lesson on its day of today's cycle, with its read mark from the user's file.
+    const std::string hive = ::testing::TempDir() + "leap_edition_search.reg";
+    {
+        std::ofstream out(hive, std::ios::binary | std::ios::trunc);
+        out << "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Read 5787\"=hex:01";
+        for (uint32_t i = 1; i < CycleBytes(CycleOfYear(5787)); ++i) out << ",00";
+        out << "\n";
+    }
+    const char* savedPath = std::getenv("DAYLEAF_REGISTRY");
+    const std::string saved = savedPath ? savedPath : "";
+    Registry* savedRegistry = InstalledRegistry();
+    setenv("DAYLEAF_REGISTRY", hive.c_str(), 1);
     SetFixedLocalDate(GregorianDate{12, 18, 2026});
     const CommandRun search = RunCommand(RunSearchCommand, {"beginning"});
+    const CommandRun famine = RunCommand(RunSearchCommand, {"famine"});
+    InstallRegistry(savedRegistry);
+    if (savedPath) {
+        setenv("DAYLEAF_REGISTRY", saved.c_str(), 1);
+    } else {
+        unsetenv("DAYLEAF_REGISTRY");
+    }
+    std::filesystem::remove(hive);
     ASSERT_EQ(search.status, 0) << search.err;
-    // Genesis 1:1 opens the leap cycle too; 19 Kislev 5787 is past, so its next reading opens
-    // the next leap cycle, 19 Kislev 5790.
-    const FixedDay next = HebrewToFixed(9, 19, 5790);
-    const GregorianDate civil = FixedToGregorian(next);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "19 Kislev, 5790\t%04d-%02d-%02d\t0x1913\n",
-                  static_cast<int>(civil.year), static_cast<int>(civil.month),
-                  static_cast<int>(civil.day));
-    EXPECT_EQ(search.out.rfind(expected, 0), 0u) << search.out.substr(0, 200);
+    // Genesis 1:1 opens the cycle of 5787, a leap cycle, on 19 Kislev 5787 (2026-11-29, read).
+    EXPECT_EQ(search.out.rfind("19 Kislev, 5787\t2026-11-29\t0x1913\tread\n", 0), 0u)
+        << search.out.substr(0, 200);
+    EXPECT_NE(search.out.find("\n8 Cheshvan, 5788\t2027-11-08\t0x1808\tunread\n"),
+              std::string::npos);
     EXPECT_EQ(search.out.find("\t0x0"), std::string::npos) << "one set only";
+    EXPECT_EQ(famine.out.rfind("23 Kislev, 5787\t2026-12-03\t0x1917\tunread\n", 0), 0u)
+        << famine.out.substr(0, 200);
+    EXPECT_EQ(famine.out.find(", 5790\t"), std::string::npos) << famine.out;
 }
 
 }  // namespace

@@ -1026,6 +1026,65 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
         << hive.toStdString();
 }
 
+// The switch as the program's own command line gives it: each argument as typed, blanks and
+// empty arguments included. Only the exact switch shows today over the stored chosen day.
+TEST_F(MainWindowTest, TodaySwitchOnTheProgramsCommandLineIsExact) {
+    const FixedDay stored = Today() - 20;
+    const std::string hive =
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n"
+        "\"Flags\"=dword:d1140044\n\"Day\"=dword:" +
+        QStringLiteral("%1").arg(stored, 8, 16, QLatin1Char('0')).toStdString() +
+        "\n\"Lesson\"=dword:" +
+        QStringLiteral("%1")
+            .arg(ScheduleLessonId(FixedToHebrew(stored)), 8, 16, QLatin1Char('0'))
+            .toStdString() +
+        "\n";
+    struct Case {
+        QStringList arguments;
+        FixedDay day;
+    };
+    const Case cases[] = {
+        {{"/today"}, Today()},
+        {{"--text", "web", "/TODAY"}, Today()},
+        {{" /today"}, stored},
+        {{"/today "}, stored},
+        {{"/today", ""}, stored},
+        {{"", "/today"}, stored},
+        {{"/today", "--text", "web", ""}, stored},
+    };
+    const QString socketPath = home_.run + "/Dayleaf-English";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(("[" + c.arguments.join("|") + "]").toStdString());
+        WriteHive(hive);
+        QProcess reader;
+        reader.setProcessEnvironment(ChildEnvironment());
+        reader.start(QStringLiteral(DAYLEAF_EXE), c.arguments);
+        ASSERT_TRUE(reader.waitForStarted());
+        // A line the instance does not know is dropped once its loop runs; the day is set by then.
+        bool answered = false;
+        for (int i = 0; i < 150 && !answered; ++i) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            if (socket.waitForConnected(200)) {
+                socket.write("dayleaf no-such-request\n");
+                socket.waitForBytesWritten(1000);
+                answered = socket.state() == QLocalSocket::UnconnectedState ||
+                           socket.waitForDisconnected(5000);
+            } else {
+                QTest::qWait(100);
+            }
+        }
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(::kill(static_cast<pid_t>(reader.processId()), SIGTERM), 0);
+        ASSERT_TRUE(reader.waitForFinished(15000));
+        EXPECT_EQ(reader.exitCode(), 0);
+        const QString text = HiveText();
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\"Day\"=dword:%1").arg(c.day, 8, 16, QLatin1Char('0'))))
+            << text.toStdString();
+    }
+}
+
 }  // namespace
 
 // A stored theme colours the first window: the title bar and the page.

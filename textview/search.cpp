@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/message_box.h"
 #include "settings/settings_model.h"
@@ -45,6 +47,79 @@ uint32_t SearchStringLength() {
 
 bool CycleBeganLastYear(int32_t month, int32_t day) {
     return month == 7 || month == 8 || (month == 9 && day <= 18);
+}
+
+// Where a found hit is shown: the day, its lesson's text and the hit's offset in it.
+struct Landing {
+    FixedDay day = 0;
+    LessonText text;
+    uint32_t hit = 0;
+};
+
+std::vector<Paragraph> ParagraphsOf(std::span<const uint8_t> text) {
+    std::vector<Paragraph> paragraphs;
+    ParagraphWalk walk(text);
+    Paragraph p{};
+    while (walk.Next(&p)) paragraphs.push_back(p);
+    return paragraphs;
+}
+
+bool SameParagraph(std::span<const uint8_t> a, const Paragraph& pa, std::span<const uint8_t> b,
+                   const Paragraph& pb) {
+    return pa.style == pb.style && pa.textLength == pb.textLength &&
+           std::equal(a.begin() + pa.textOffset, a.begin() + pa.textOffset + pa.textLength,
+                      b.begin() + pb.textOffset);
+}
+
+// Both kinds of cycle carry the same verses on other days. When a lesson of the other kind
+// holds the hit's paragraph and is read sooner than the found lesson, the hit is shown there.
+// A paragraph such as "Verses 1-38" recurs through the book: it counts as the same only with
+// the paragraph before it (after it, when the one before opens the lesson with its range).
+void TakeSoonerCycleKind(LessonId found, Landing* landing, const HebrewDate& current) {
+    const std::vector<Paragraph> own = ParagraphsOf(landing->text.span());
+    size_t at = 0;
+    while (at < own.size() && !(landing->hit >= own[at].textOffset &&
+                                landing->hit < own[at].textOffset + own[at].textLength)) {
+        ++at;
+    }
+    if (at == own.size()) return;
+    const bool before = at >= 2;
+    const bool after = !before && at + 1 < own.size();
+    const uint32_t inParagraph = landing->hit - own[at].textOffset;
+    LessonText ownText = std::move(landing->text);
+    const std::span<const uint8_t> mine = ownText.span();
+    const LessonId otherKind = (found & kLeapCycleBit) ^ kLeapCycleBit;
+    for (int32_t month = 1; month <= kWalkMonths; ++month) {
+        for (int32_t day = 1; day <= kWalkDays; ++day) {
+            const auto id = static_cast<LessonId>(otherKind | (month << 8) | day);
+            LessonText text = LoadLesson(id);
+            if (!text) continue;
+            const std::vector<Paragraph> theirs = ParagraphsOf(text.span());
+            size_t match = theirs.size();
+            for (size_t j = 0; j < theirs.size() && match == theirs.size(); ++j) {
+                if (!SameParagraph(mine, own[at], text.span(), theirs[j])) continue;
+                if (before &&
+                    (j == 0 || !SameParagraph(mine, own[at - 1], text.span(), theirs[j - 1]))) {
+                    continue;
+                }
+                if (after && (j + 1 >= theirs.size() ||
+                              !SameParagraph(mine, own[at + 1], text.span(), theirs[j + 1]))) {
+                    continue;
+                }
+                match = j;
+            }
+            if (match == theirs.size()) continue;
+            const FixedDay sooner = DayOfFoundLesson(id, current);
+            if (sooner >= landing->day ||
+                (ScheduleLessonId(FixedToHebrew(sooner)) & 0x1FFF) != id) {
+                continue;
+            }
+            landing->day = sooner;
+            landing->hit = theirs[match].textOffset + inParagraph;
+            landing->text = std::move(text);
+        }
+    }
+    if (!landing->text) landing->text = std::move(ownText);
 }
 
 }  // namespace
@@ -127,15 +202,19 @@ int SearchNext(WindowHost* window) {
         const uint32_t hit = FindInText(text, 0);
         if (hit == 0) continue;  // released here, before the next lesson is decoded
 
+        Landing landing{DayOfFoundLesson(id, gCurrentDay.hebrew), std::move(text), hit};
+        if (gEditionKind == EditionKind::Complete) {
+            TakeSoonerCycleKind(id, &landing, gCurrentDay.hebrew);
+        }
         const FixedDay previous = gCurrentDay.fixedDay;
-        SetCurrentDay(DayOfFoundLesson(id, gCurrentDay.hebrew), 1);
-        if (LayoutText(view, &text, true) != kViewOk) {
+        SetCurrentDay(landing.day, 1);
+        if (LayoutText(view, &landing.text, true) != kViewOk) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);
             return 0;
         }
-        ShowSearchHit(window, *view, hit, length);
+        ShowSearchHit(window, *view, landing.hit, length);
         return 1;
     }
 

@@ -7,6 +7,7 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "content/lesson_store.h"
 #include "textview/find_text.h"
 #include "textview/lesson_text.h"
@@ -78,6 +79,21 @@ void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool mat
     list->edition = gEditionKind;
     if (needle.empty()) return;
 
+    list->readingDays.assign(kIdMask + 1, 0);
+    // Both kinds of cycle carry the same verses, so a hit belongs to a day, and the day to
+    // list is the one of the cycle the reader is in, even when it is past: a later reading of
+    // the lesson of this kind may lie years ahead while the next cycle reads the same verses.
+    const StudyCycle cycle = CycleOfDay(list->today);
+    if (list->edition == EditionKind::Complete && IsCalendarCycle(cycle)) {
+        for (FixedDay f = cycle.first; f < cycle.first + cycle.length; ++f) {
+            const LessonId id = ScheduleLessonId(FixedToHebrew(f));
+            list->order.push_back(id);
+            list->readingDays[id & kIdMask] = f;
+        }
+        list->daysOfTodaysCycle = true;
+        return;
+    }
+
     // Months 1-13, days 1-31, as the reader's search walks them; ids without a lesson are
     // passed over when they are reached.
     const LessonId cycleBit = CycleBitFor(list->today);
@@ -89,7 +105,6 @@ void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool mat
     std::stable_sort(list->order.begin(), list->order.end(),
                      [](LessonId a, LessonId b) { return StudyYearKey(a) < StudyYearKey(b); });
 
-    list->readingDays.assign(kIdMask + 1, 0);
     for (FixedDay f = list->today; f < list->today + kLookAheadDays; ++f) {
         FixedDay& slot = list->readingDays[ScheduleLessonId(FixedToHebrew(f)) & kIdMask];
         if (slot == 0) slot = f;
@@ -111,6 +126,7 @@ size_t ContinueSearchList(SearchList* list, size_t ids) {
         ListedLesson lesson;
         lesson.id = id;
         lesson.day = list->readingDays[id & kIdMask];
+        lesson.inTodaysCycle = list->daysOfTodaysCycle;
         lesson.rangeLine = RangeLine(text.span());
         for (; hit != 0; hit = hits.Next()) {
             const Paragraph& p = hits.paragraph();

@@ -28,9 +28,12 @@ struct HitContext {
 
 struct ListedLesson {
     LessonId id = 0;
-    FixedDay day = 0;       // the next day it is read, from today on; 0: none in 19 years
+    // The complete edition: the day of today's study cycle that reads it, past or ahead. The
+    // others: the next day it is read, from today on; 0: none in 19 years.
+    FixedDay day = 0;
     std::string rangeLine;  // lesson bytes: its first paragraph, the verses it holds
     std::vector<HitContext> hits;
+    bool inTodaysCycle = false;  // day is the one of today's cycle, whose read mark counts
 };
 
 // A listing being made, or made: the searched text and its rule, where the walk stands, and what
@@ -44,7 +47,8 @@ struct SearchList {
     size_t searched = 0;          // ids of `order` searched so far
     std::vector<ListedLesson> lessons;
     size_t hitCount = 0;
-    std::vector<FixedDay> readingDays;  // by id & 0x1FFF: the first day it is read; 0 none
+    std::vector<FixedDay> readingDays;  // by id & 0x1FFF: the day listed for it; 0 none
+    bool daysOfTodaysCycle = false;     // the order is that of the days of today's cycle
     int32_t selectedRow = -1;           // the dialog's selection; -1 none yet
     int32_t topRow = 0;                 // the dialog's first row shown
 };
@@ -57,7 +61,8 @@ int32_t StudyYearKey(LessonId id);
 
 // Starts a listing of `needle` (lesson bytes), exact when matchCase, from today (the device's
 // date) in the lessons of today's kind of cycle when the edition carries it, else of the kind it
-// carries. Nothing is searched yet. An empty needle lists nothing.
+// carries. The complete edition, which carries every day's lesson, lists the lessons of the
+// days of today's study cycle. Nothing is searched yet. An empty needle lists nothing.
 void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool matchCase);
 
 // Searches up to `ids` more ids of the order; returns how many lessons were added (at the end of

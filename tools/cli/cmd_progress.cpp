@@ -134,13 +134,13 @@ int RunProgressCommand(std::span<const std::string_view> args) {
     }
     const CycleStanding s = StandingOf(gReader.progress, *day, today);
     if (json) {
-        std::string out = "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
-                          CivilText(s.cycle.first) + "\",\"last\":\"" +
-                          CivilText(s.cycle.first + s.cycle.length - 1) +
-                          "\",\"counted\":" + std::to_string(s.counted) +
-                          ",\"read\":" + std::to_string(s.read) +
-                          ",\"missed\":" + std::to_string(s.missed) +
-                          ",\"streak\":" + std::to_string(s.streak) + ",\"missedDays\":[";
+        std::string out =
+            "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
+            CivilText(s.cycle.first) + "\",\"last\":\"" +
+            CivilText(s.cycle.first + s.cycle.length - 1) +
+            "\",\"counted\":" + std::to_string(s.counted) + ",\"read\":" + std::to_string(s.read) +
+            ",\"missed\":" + std::to_string(s.missed) + ",\"streak\":" + std::to_string(s.streak) +
+            ",\"readAhead\":" + std::to_string(s.readAhead) + ",\"missedDays\":[";
         for (size_t i = 0; i < s.missedDays.size(); ++i) {
             const FixedDay d = s.missedDays[i];
             out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
@@ -150,9 +150,11 @@ int RunProgressCommand(std::span<const std::string_view> args) {
         std::printf("%s]}\n", out.c_str());
         return 0;
     }
-    std::printf("read %d of %d days, %d missed, streak %d\n", static_cast<int>(s.read),
+    std::printf("read %d of %d days, %d missed, streak %d", static_cast<int>(s.read),
                 static_cast<int>(s.counted), static_cast<int>(s.missed),
                 static_cast<int>(s.streak));
+    if (s.readAhead > 0) std::printf(", %d read ahead", static_cast<int>(s.readAhead));
+    std::printf("\n");
     for (const FixedDay d : s.missedDays) {
         std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(),
                     DayRangeText(d).c_str());
@@ -186,6 +188,18 @@ int RunMarkCommand(std::span<const std::string_view> args) {
     if (days.empty()) {
         std::fprintf(stderr, "dayleaf-cli mark: usage: mark [--unread] YYYY-MM-DD...\n");
         return 2;
+    }
+    // The save keeps the cycles from a few decades back on; a mark before them would be dropped
+    // by the very save that wrote it.
+    const FixedDay firstKept = FirstKeptDay(TodayFixedDay());
+    for (const FixedDay d : days) {
+        if (d >= firstKept) continue;
+        std::fprintf(stderr,
+                     "dayleaf-cli mark: %s is older than the days read that are kept; the first "
+                     "day that can be marked is %s (%s); nothing was marked\n",
+                     CivilText(d).c_str(), DayTitleText(firstKept).c_str(),
+                     CivilText(firstKept).c_str());
+        return 1;
     }
     if (ReaderRuns()) {
         std::fprintf(stderr,

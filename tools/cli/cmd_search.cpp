@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// dayleaf-cli search: every lesson holding a piece of text, in study-year order, with the next
-// day it is read on and a line of context around each hit.
+// dayleaf-cli search: every lesson holding a piece of text, in study-year order, with the day
+// it is read on (in the complete edition the day of today's cycle and whether it is read) and a
+// line of context around each hit.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,10 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
+#include "platform/hive_file.h"
+#include "state/reader_state.h"
 #include "textview/search_list.h"
 #include "tools/cli/commands.h"
 
@@ -75,16 +79,24 @@ int RunSearchCommand(std::span<const std::string_view> args) {
                      matchCase ? " (matching case)" : "");
         return 1;
     }
+    if (list.daysOfTodaysCycle) {
+        OpenUserRegistry(HiveFileMode::ReadOnly);
+        gReader.progress = StudyProgress{};
+        LoadStudyProgress(&gReader.progress);
+    }
     for (const ListedLesson& lesson : list.lessons) {
         if (lesson.day != 0) {
             const HebrewDate hebrew = FixedToHebrew(lesson.day);
             const GregorianDate civil = FixedToGregorian(lesson.day);
             uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
             const int32_t length = FormatDateTitle(hebrew, title);
-            std::printf("%.*s\t%04d-%02d-%02d\t0x%04X\n", static_cast<int>(length),
+            const char* read = !lesson.inTodaysCycle                     ? ""
+                               : IsDayRead(gReader.progress, lesson.day) ? "\tread"
+                                                                         : "\tunread";
+            std::printf("%.*s\t%04d-%02d-%02d\t0x%04X%s\n", static_cast<int>(length),
                         reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
                         static_cast<int>(civil.month), static_cast<int>(civil.day),
-                        static_cast<unsigned>(lesson.id));
+                        static_cast<unsigned>(lesson.id), read);
         } else {
             std::printf("(no day in the next 19 years)\t-\t0x%04X\n",
                         static_cast<unsigned>(lesson.id));
