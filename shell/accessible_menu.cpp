@@ -63,7 +63,8 @@ public:
             case QAccessible::Name: return label.name;
             case QAccessible::Accelerator:
                 if (!label.shortcut.isEmpty()) return label.shortcut;
-                return label.mnemonic.isNull() ? QString() : QStringLiteral("Alt+") + label.mnemonic;
+                return label.mnemonic.isNull() ? QString()
+                                               : QStringLiteral("Alt+") + label.mnemonic;
             case QAccessible::Description: {
                 // The tooltip when it says more than the label: why an item is disabled.
                 const QString tip = action_->toolTip();

@@ -515,11 +515,22 @@ void DayleafWindow::UpdateReadAloudItem() {
     if (!readAloud_) return;
     const bool reading = ReadingAloud();
     readAloud_->setChecked(reading);
-    // Asks the engine, which is made on first use: only when the menu is about to be seen.
+    // The engine is asked once, off this thread; until it answers the item waits, and the open
+    // menu shows the answer when it comes.
+    const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
     const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
     readAloud_->setEnabled(why.isEmpty());
     readAloud_->setToolTip(
-        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page") : why);
+        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page")
+        : asked       ? why
+                      : QStringLiteral("Asking the speech engine whether it can read aloud…"));
+    if (!asked && !awaitingSpeech_) {
+        awaitingSpeech_ = true;
+        QTimer::singleShot(100, this, [this] {
+            awaitingSpeech_ = false;
+            if (!destroyed_) UpdateReadAloudItem();
+        });
+    }
 }
 
 void DayleafWindow::ToggleReadAloud() {
