@@ -5,14 +5,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "dialogs/day_rule_group.h"
 #include "dialogs/dialogs.h"
@@ -44,28 +48,79 @@ struct SpeechControls {
     QSpinBox* volume;
 };
 
+// How long the list waits for the engine's voices before it says there are none.
+constexpr int kVoiceWaitMs = 5000;
+
+// Fills the list with the engine's voices once it has said which it has: at once when it has,
+// else from a timer of the dialog's, so that the dialog shows without waiting on the engine.
+void FillVoices(QComboBox* list, const Settings& settings) {
+    const QString stored = ToQString(std::u16string_view(settings.speechVoice));
+    const auto fill = [list, stored](const SpeechAnswer* answer, const QString& none) {
+        const QString chosen = list->count() > 0 ? list->currentData().toString() : stored;
+        list->clear();
+        list->addItem(QStringLiteral("The engine's own"), QString());
+        if (answer) {
+            for (const std::u16string& name : answer->voices) {
+                list->addItem(ToQString(name), ToQString(name));
+            }
+        }
+        if (!stored.isEmpty() && list->findData(stored) < 0) {
+            // Kept for an engine that has it again.
+            list->addItem(stored + QStringLiteral(" (not available)"), stored);
+        }
+        list->setToolTip(none);
+        if (!none.isEmpty()) {
+            // Said in the list itself, as an entry that cannot be chosen.
+            list->addItem(none);
+            if (auto* model = qobject_cast<QStandardItemModel*>(list->model())) {
+                model->item(list->count() - 1)->setEnabled(false);
+            }
+        }
+        list->setCurrentIndex(std::max(0, list->findData(chosen)));
+    };
+    if (!InstalledSpeechService()) {
+        fill(nullptr, QStringLiteral("No voice: no speech engine in this build."));
+        return;
+    }
+    const auto answered = [fill](const SpeechAnswer& answer) {
+        fill(&answer, answer.unavailable.empty() && !answer.voices.empty()
+                          ? QString()
+                          : QStringLiteral("No voice: ") +
+                                (answer.unavailable.empty() ? QStringLiteral("the engine has none.")
+                                                            : ToQString(answer.unavailable)));
+    };
+    const SpeechAnswer now = AskSpeechService();
+    if (now.known) {
+        answered(now);
+        return;
+    }
+    fill(nullptr, QStringLiteral("Asking the speech engine for its voices…"));
+    auto* wait = new QTimer(list);
+    wait->setInterval(50);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(wait, &QTimer::timeout, list, [wait, since, fill, answered] {
+        const SpeechAnswer answer = AskSpeechService();
+        if (answer.known) {
+            answered(answer);
+        } else if (since->elapsed() >= kVoiceWaitMs) {
+            fill(nullptr, QStringLiteral("No voice: the speech engine did not answer within %1 "
+                                         "seconds.")
+                              .arg(kVoiceWaitMs / 1000));
+        } else {
+            return;
+        }
+        wait->stop();
+    });
+    wait->start();
+}
+
 SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
     auto* group = new QGroupBox(QStringLiteral("Reading aloud"), &dialog);
     auto* form = new QFormLayout(group);
     SpeechControls c{new QComboBox(group), new QSlider(Qt::Horizontal, group), new QSpinBox(group)};
     c.voice->setObjectName(QStringLiteral("SpeechVoice"));
-    c.voice->addItem(QStringLiteral("The engine's own"), QString());
-    SpeechService* speech = InstalledSpeechService();
-    if (speech) {
-        for (const std::u16string& name : speech->Voices()) {
-            c.voice->addItem(ToQString(name), ToQString(name));
-        }
-    }
-    const QString stored = ToQString(std::u16string_view(settings.speechVoice));
-    if (!stored.isEmpty() && c.voice->findData(stored) < 0) {
-        // Kept for an engine that has it again.
-        c.voice->addItem(stored + QStringLiteral(" (not available)"), stored);
-    }
-    c.voice->setCurrentIndex(std::max(0, c.voice->findData(stored)));
-    if (c.voice->count() == 1) {
-        c.voice->setToolTip(speech ? ToQString(speech->Unavailable())
-                                   : QStringLiteral("No speech engine in this build."));
-    }
+    FillVoices(c.voice, settings);
     form->addRow(QStringLiteral("&Voice:"), c.voice);
     c.rate->setObjectName(QStringLiteral("SpeechRate"));
     c.rate->setRange(-kMaxSpeechRate, kMaxSpeechRate);

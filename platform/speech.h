@@ -12,10 +12,16 @@
 class SpeechService {
 public:
     virtual ~SpeechService() = default;
-    // Empty when the engine can speak; else why not, in words for the user.
+    // Empty when the engine can speak; else why not, in words for the user. This and Voices may
+    // take seconds while an engine starts or times out: the window asks them through
+    // AskSpeechService, off its own thread, and they must allow that.
     virtual std::u16string Unavailable() = 0;
     // The engine's voices by name (empty when it has none to choose).
     virtual std::vector<std::u16string> Voices() = 0;
+    // True for a service that answers the two above at once, so it is asked on the calling thread.
+    virtual bool AnswersAtOnce() const { return false; }
+    // Why the last utterance failed (told once), empty when it did not.
+    virtual std::u16string TakeFailure() { return {}; }
     // For what is said from now on: a voice by name (empty or unknown: the engine's own), a rate
     // of -10 .. 10 (tenths of the engine's range either way of its normal speed), a volume of
     // 0 .. 100 percent. Without a voice, `language` (ISO 639-1, "en", "es") picks one of the
@@ -30,9 +36,21 @@ public:
     virtual void Stop() = 0;
 };
 
-// Installs the service (not owned); nullptr removes it.
+// Installs the service (not owned); nullptr removes it. The answer kept of the previous goes.
 void InstallSpeechService(SpeechService* service);
 SpeechService* InstalledSpeechService();
+
+// What the installed service said when asked whether it can speak and with which voices.
+struct SpeechAnswer {
+    bool known = false;  // false while it is still being asked
+    std::u16string unavailable;
+    std::vector<std::u16string> voices;
+};
+// The kept answer, without waiting: the first call starts asking on a thread of its own (on the
+// calling thread for a service that answers at once), and later calls return what it said.
+SpeechAnswer AskSpeechService();
+// Drops the kept answer, so that the next AskSpeechService asks again (after the engine failed).
+void ForgetSpeechAnswer();
 
 // Who hears that an utterance or a pause has ended (the reader's read-aloud); nullptr: no one.
 // said is false when the engine failed; Unavailable then says why.

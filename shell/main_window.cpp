@@ -13,8 +13,10 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
@@ -22,7 +24,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -52,6 +53,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/speech.h"
 #include "resources/texts.h"
+#include "shell/accessible_menu.h"
 #include "shell/accessible_text.h"
 #include "shell/read_aloud.h"
 #include "shell/reading_progress.h"
@@ -86,6 +88,27 @@ void BookmarkCheckHook() {
     ReadAloudAfterDayShown(*gReader.mainWindow.window);
     gReader.mainWindow.window->UpdateReadAloudCheck();
 }
+
+// The bar's one menu: it stands on the bar's ground like the buttons beside it, and opens by its
+// letter, not by a lone Alt, which would leave it holding the arrow keys the lesson answers to.
+class BarMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelMenuBar) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarEmptyArea) return;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 void SpeechDoneHook(bool said) {
     if (gReader.mainWindow.window) gReader.mainWindow.window->OnSpeechDone(said);
@@ -329,14 +352,26 @@ void DayleafWindow::CreateBar() {
     // The disabled Read Aloud item tells why in its tooltip.
     menu_->setToolTipsVisible(true);
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateReadAloudItem(); });
+    MakeMenuAccessible(menu_);
 
-    auto* go = new QToolButton(bar_);
+    // A menu bar of one menu, so that assistive technology finds the menu and its items under
+    // "Go", as in any menu bar, and the keyboard opens it on its first item.
+    auto* go = new QMenuBar(bar_);
     go->setObjectName(QString::fromLatin1(CommandName(CmdMenu)));
-    go->setText(ToQString(bottom ? kMenuButtonText : kMenuTitle));
-    go->setMenu(menu_);
-    go->setPopupMode(QToolButton::InstantPopup);
-    go->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    go->setNativeMenuBar(false);
+    auto* goStyle = new BarMenuStyle;
+    goStyle->setParent(go);
+    go->setStyle(goStyle);
+    go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    menu_->setTitle(ToQString(bottom ? kMenuButtonText : kMenuTitle));
+    go->addMenu(menu_);
     go->setFocusPolicy(Qt::NoFocus);
+    // The bar holds no keyboard focus of its own: once the menu closes, keys go to the lesson.
+    connect(menu_, &QMenu::aboutToHide, this, [this, go] {
+        QTimer::singleShot(0, this, [this, go] {
+            if (!destroyed_ && go->hasFocus()) setFocus(Qt::OtherFocusReason);
+        });
+    });
     bar_->addWidget(go);
 
     const std::vector<QIcon> images = ButtonImages();
@@ -480,11 +515,22 @@ void DayleafWindow::UpdateReadAloudItem() {
     if (!readAloud_) return;
     const bool reading = ReadingAloud();
     readAloud_->setChecked(reading);
-    // Asks the engine, which is made on first use: only when the menu is about to be seen.
+    // The engine is asked once, off this thread; until it answers the item waits, and the open
+    // menu shows the answer when it comes.
+    const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
     const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
     readAloud_->setEnabled(why.isEmpty());
     readAloud_->setToolTip(
-        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page") : why);
+        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page")
+        : asked       ? why
+                      : QStringLiteral("Asking the speech engine whether it can read aloud…"));
+    if (!asked && !awaitingSpeech_) {
+        awaitingSpeech_ = true;
+        QTimer::singleShot(100, this, [this] {
+            awaitingSpeech_ = false;
+            if (!destroyed_) UpdateReadAloudItem();
+        });
+    }
 }
 
 void DayleafWindow::ToggleReadAloud() {

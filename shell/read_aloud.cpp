@@ -73,7 +73,12 @@ std::u16string ReadAloudUnavailable() {
         return u"This Dayleaf was built without Qt's speech module (Debian package "
                u"qt6-speech-dev).";
     }
-    return speech->Unavailable();
+    const SpeechAnswer answer = AskSpeechService();
+    if (!answer.known) {
+        return u"The speech engine is still being asked whether it can read aloud; try again in "
+               u"a moment.";
+    }
+    return answer.unavailable;
 }
 
 bool ReadingAloud() { return gReader.readAloud.active; }
@@ -113,8 +118,11 @@ std::u16string ContinueReadingAloud(WindowHost& window, bool said) {
     ReadAloud& reading = gReader.readAloud;
     if (!reading.active) return {};
     if (!said) {
-        std::u16string why = ReadAloudUnavailable();
+        SpeechService* speech = InstalledSpeechService();
+        std::u16string why = speech ? speech->TakeFailure() : std::u16string();
         if (why.empty()) why = u"The speech engine stopped.";
+        // Asked again at the next use: the audio device may be back by then.
+        ForgetSpeechAnswer();
         StopReadingAloud();
         return why;
     }

@@ -4,8 +4,9 @@
 """A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
 lesson from the main window's text; walks the calendar's table (its weekday columns, the marked
 cell, the focus following the cursor's keys) and the table of contents' tree (the day's entry,
-its depth and place, the focus following the highlight, a branch opened); presses "Next Day"
-through its action and reads the next lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf.
+its depth and place, the focus following the highlight, a branch opened); opens the Go menu by
+its action and by Alt+G and presses an item by name; presses "Next Day" through its action and
+reads the next lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf.
 Exit 77 (skipped) without an X server."""
 
 import os
@@ -213,9 +214,84 @@ def main():
                      lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
                                   a.name == "OK") is None or None)
 
+        # The Go menu: under the bar's "Go", opened by its action, each item named without its
+        # shortcut, which is its key binding; the first item takes the focus. An item pressed by
+        # name closes the menu and runs; a check item then reads checked.
+        go = find(app, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Go" and
+                  a.parent.getRole() == pyatspi.ROLE_MENU_BAR)
+        if go is None:
+            fail('no menu item "Go" in a menu bar')
+        go_action = go.queryAction()
+        go_names = [go_action.getName(i) for i in range(go_action.nActions)]
+        if "ShowMenu" not in go_names:
+            fail('"Go" has no action that opens its menu: %r' % go_names)
+
+        def the_menu():
+            return find(go, lambda a: a.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU) and
+                        a.getState().contains(pyatspi.STATE_SHOWING) and a.childCount > 0)
+
+        def menu_item(menu, name):
+            hit = find(menu, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == name)
+            if hit is None:
+                fail("the Go menu has no item %r: %r" %
+                     (name, [menu.getChildAtIndex(i).name for i in range(menu.childCount)]))
+            return hit
+
+        def press(acc):
+            act = acc.queryAction()
+            names = [act.getName(i) for i in range(act.nActions)]
+            if "Press" not in names:
+                fail("%r has no Press action: %r" % (acc.name, names))
+            act.doAction(names.index("Press"))
+            return act.getKeyBinding(names.index("Press"))
+
+        def menu_closed():
+            return not any(go.getChildAtIndex(i).getState().contains(pyatspi.STATE_SHOWING)
+                           for i in range(go.childCount))
+
+        del heard[:]
+        go_action.doAction(go_names.index("ShowMenu"))
+        menu = wait_for("the Go menu open under its item", the_menu)
+        wait_for('the focus announced on the menu\'s first item "About"',
+                 lambda: focus_heard("About"))
+        font = menu_item(menu, "Font")
+        font_action = font.queryAction()
+        binding = font_action.getKeyBinding(0)
+        if "Ctrl+F" not in binding.split(";"):
+            fail("the Font item's key binding %r lacks its shortcut" % binding)
+        bookmark = menu_item(menu, "Bookmark")
+        if bookmark.getState().contains(pyatspi.STATE_CHECKED):
+            fail("the Bookmark item is checked on a day without a bookmark")
+        press(bookmark)
+        wait_for("the Go menu to close after an item was pressed", menu_closed)
+        # Alt+G opens it from the keyboard; the item pressed now reads checked.
+        del heard[:]
+        main_key("alt+g")
+        menu = wait_for("the Go menu open by Alt+G", the_menu)
+        wait_for('the focus announced on "About" after Alt+G', lambda: focus_heard("About"))
+        if not menu_item(menu, "Bookmark").getState().contains(pyatspi.STATE_CHECKED):
+            fail("the Bookmark item is not checked after it was pressed")
+        subprocess.run(["xdotool", "key", "Down"], env=env, timeout=TIMEOUT)
+        wait_for("the focus announced on the next item", lambda: focus_heard("Font"))
+        subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=TIMEOUT)
+        wait_for("the Go menu to close on Escape", menu_closed)
+        # Pressed again, the bookmark goes once its removal is confirmed, and the item says so.
+        go_action.doAction(go_names.index("ShowMenu"))
+        press(menu_item(wait_for("the Go menu open again", the_menu), "Bookmark"))
+        yes = wait_for("the question whether to remove the bookmark",
+                       lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                                    a.name == "Yes"))
+        yes.queryAction().doAction(0)
+        wait_for("the question to close",
+                 lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                              a.name == "Yes") is None or None)
+        wait_for("the Bookmark item unchecked after the second press",
+                 lambda: not bookmark.getState().contains(pyatspi.STATE_CHECKED))
+        wait_for("the Go menu to close after the second press", menu_closed)
+
         # The calendar: a table of cells named by their dates, the marked one selected, the
         # focus on the cursor's cell.
-        subprocess.run(["xdotool", "key", "ctrl+d"], env=env, timeout=TIMEOUT)
+        main_key("ctrl+d")
         marked_name = "19 Kislev 5788, Sunday 19 December 2027"
         cell = wait_for("the calendar's cell " + marked_name,
                         lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_TABLE_CELL and

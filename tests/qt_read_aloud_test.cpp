@@ -10,16 +10,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calendar/study_progress.h"
@@ -326,7 +330,9 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
     w->UpdateReadAloudItem();
     EXPECT_TRUE(item->isEnabled());
 
+    // The engine's answer is kept once given: a new one is heard once it is asked again.
     Speech().unavailable = u"No audio device available.";
+    ForgetSpeechAnswer();
     emit w->GoMenu()->aboutToShow();
     EXPECT_FALSE(item->isEnabled());
     EXPECT_EQ(item->toolTip(), "No audio device available.");
@@ -343,6 +349,7 @@ TEST_F(ReadAloudTest, WithoutAWorkingEngineTheCommandIsDisabledAndSaysWhy) {
 
     // An engine that fails while it speaks: the reading stops, and the user is told.
     Speech().unavailable.clear();
+    ForgetSpeechAnswer();
     PressReadAloud(w);
     ASSERT_TRUE(ReadingAloud());
     {
@@ -417,6 +424,99 @@ TEST_F(ReadAloudTest, PreferencesChooseTheVoiceRateAndVolume) {
     EXPECT_TRUE(text.contains("\"SpeechVoice\"=\"slt\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"SpeechRate\"=dword:00000004")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"SpeechVolume\"=dword:00000037")) << text.toStdString();
+}
+
+namespace {
+
+// An engine that takes its time to say whether it can speak and which voices it has, as
+// speech-dispatcher does while it starts, or times out when it cannot be reached.
+class SlowSpeech final : public SpeechService {
+public:
+    static constexpr int kSlowMs = 1500;
+    std::u16string Unavailable() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs));
+        return {};
+    }
+    std::vector<std::u16string> Voices() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs));
+        return {u"kal", u"slt"};
+    }
+    void SetVoice(std::u16string_view, std::string_view, int, int) override {}
+    void Say(std::u16string_view) override {}
+    void Pause(int) override {}
+    void Stop() override {}
+};
+
+// Lives as long as the program: an answer still being asked outlives the test.
+SlowSpeech& Slow() {
+    static SlowSpeech* slow = new SlowSpeech();
+    return *slow;
+}
+
+}  // namespace
+
+// Neither the Go menu nor Preferences waits for the engine: the menu opens at once and its Read
+// Aloud item follows the answer when it comes; the dialog shows at once, its voice list saying
+// that the engine is being asked, and fills once it has answered.
+TEST_F(ReadAloudTest, ASlowEngineHoldsUpNeitherTheMenuNorPreferences) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    InstallSpeechService(&Slow());
+    QAction* item = w->CommandAction(CmdReadAloud);
+    QElapsedTimer clock;
+    clock.start();
+    emit w->GoMenu()->aboutToShow();
+    EXPECT_LT(clock.elapsed(), 300) << "the menu waited for the engine";
+    for (int i = 0; i < 500 && !item->isEnabled(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
+
+    // Installed again, the engine is asked again: now the dialog is the first to ask.
+    InstallSpeechService(&Slow());
+    qint64 shownAfter = -1;
+    QStringList first, filled;
+    clock.restart();
+    WhenDialogShows([&](QDialog* dialog) {
+        shownAfter = clock.elapsed();
+        auto* voice = dialog->findChild<QComboBox*>("SpeechVoice");
+        if (voice) {
+            for (int i = 0; i < voice->count(); ++i) first << voice->itemText(i);
+            for (int i = 0; i < 500 && voice->findData(QStringLiteral("slt")) < 0; ++i) {
+                QTest::qWait(10);
+            }
+            for (int i = 0; i < voice->count(); ++i) filled << voice->itemText(i);
+        }
+        dialog->reject();
+    });
+    w->HandleCommand(CmdPreferences);
+    InstallSpeechService(&Speech());
+    // The dialog's check comes every 20 ms and waits 50 ms for the window to be exposed.
+    EXPECT_GE(shownAfter, 0);
+    EXPECT_LT(shownAfter, 800) << "the dialog waited for the engine";
+    EXPECT_TRUE(first.size() == 2 && first[1].startsWith("Asking the speech engine"))
+        << first.join('|').toStdString();
+    EXPECT_EQ(filled, QStringList({"The engine's own", "kal", "slt"}));
+}
+
+// A speech service that never answers leaves the list saying so, after a time limit, and a
+// service that cannot speak says why in the list.
+TEST_F(ReadAloudTest, TheVoiceListSaysWhenNoVoiceCouldBeHad) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    Speech().unavailable = u"No audio device available.";
+    ForgetSpeechAnswer();
+    QStringList voices;
+    WhenDialogShows([&](QDialog* dialog) {
+        if (auto* voice = dialog->findChild<QComboBox*>("SpeechVoice")) {
+            for (int i = 0; i < voice->count(); ++i) voices << voice->itemText(i);
+            if (voice->count() > 1) {
+                EXPECT_FALSE(
+                    qobject_cast<QStandardItemModel*>(voice->model())->item(1)->isEnabled());
+            }
+        }
+        dialog->reject();
+    });
+    w->HandleCommand(CmdPreferences);
+    EXPECT_EQ(voices, QStringList({"The engine's own", "No voice: No audio device available."}));
 }
 
 #ifdef DAYLEAF_HAVE_SPEECH

@@ -13,6 +13,8 @@ class RecordingSpeech final : public SpeechService {
 public:
     std::u16string Unavailable() override { return unavailable; }
     std::vector<std::u16string> Voices() override { return voices; }
+    bool AnswersAtOnce() const override { return true; }
+    std::u16string TakeFailure() override { return unavailable; }
     void SetVoice(std::u16string_view voice, std::string_view language, int rate,
                   int volume) override;
     void Say(std::u16string_view text) override;

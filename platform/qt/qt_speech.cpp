@@ -36,32 +36,58 @@ QtSpeech::QtSpeech() {
 
 QtSpeech::~QtSpeech() = default;
 
-QTextToSpeech* QtSpeech::Engine() {
-    if (engine_) return engine_.get();
+void QtSpeech::Probe() {
     const QStringList present = QTextToSpeech::availableEngines();
     QStringList problems;
     for (const char* name : kEngines) {
         const QString engineName = QString::fromLatin1(name);
         if (!present.contains(engineName)) continue;
-        auto engine = std::make_unique<QTextToSpeech>(engineName);
-        const QString problem = EngineProblem(*engine);
+        QTextToSpeech engine(engineName);
+        const QString problem = EngineProblem(engine);
         if (!problem.isEmpty()) {
             problems << engineName + QStringLiteral(": ") + problem;
             continue;
         }
-        connect(engine.get(), &QTextToSpeech::stateChanged, this,
-                [this](QTextToSpeech::State state) { OnState(state); });
-        engine_ = std::move(engine);
-        ownVoice_ = engine_->voice().name();
+        QStringList voices;
+        for (const QVoice& v : engine.availableVoices()) voices << v.name();
+        const std::lock_guard<std::mutex> hold(probed_);
+        working_ = engineName;
         why_.clear();
-        return engine_.get();
+        voices_ = voices;
+        return;
     }
+    const std::lock_guard<std::mutex> hold(probed_);
+    working_.clear();
+    voices_.clear();
     why_ = present.isEmpty() ? QStringLiteral(
                                    "No speech engine is installed (Debian packages "
                                    "qt6-speech-flite-plugin or qt6-speech-speechd-plugin).")
                              : QStringLiteral("No speech engine can speak now (") +
                                    problems.join(QStringLiteral("; ")) + QStringLiteral(").");
-    return nullptr;
+}
+
+QTextToSpeech* QtSpeech::Engine() {
+    if (engine_) return engine_.get();
+    QString name;
+    {
+        const std::lock_guard<std::mutex> hold(probed_);
+        name = working_;
+    }
+    if (name.isEmpty()) return nullptr;
+    auto engine = std::make_unique<QTextToSpeech>(name);
+    const QString problem = EngineProblem(*engine);
+    if (!problem.isEmpty()) {
+        const std::lock_guard<std::mutex> hold(probed_);
+        working_.clear();
+        why_ = QStringLiteral("No speech engine can speak now (") + name + QStringLiteral(": ") +
+               problem + QStringLiteral(").");
+        return nullptr;
+    }
+    connect(engine.get(), &QTextToSpeech::stateChanged, this,
+            [this](QTextToSpeech::State state) { OnState(state); });
+    engine_ = std::move(engine);
+    ownVoice_ = engine_->voice().name();
+    return engine_.get();
 }
 
 void QtSpeech::OnState(int state) {
@@ -81,18 +107,26 @@ void QtSpeech::OnState(int state) {
 }
 
 std::u16string QtSpeech::Unavailable() {
-    // A failure while speaking is told once; after it the engines are tried again.
-    if (!failure_.isEmpty()) return FromQString(std::exchange(failure_, QString()));
-    return Engine() ? std::u16string() : FromQString(why_);
+    Probe();
+    const std::lock_guard<std::mutex> hold(probed_);
+    return FromQString(why_);
 }
 
 std::vector<std::u16string> QtSpeech::Voices() {
-    std::vector<std::u16string> names;
-    if (QTextToSpeech* engine = Engine()) {
-        for (const QVoice& v : engine->availableVoices()) names.push_back(FromQString(v.name()));
+    // Those of the last probe: the answer is asked for as Unavailable, then Voices.
+    bool asked = false;
+    {
+        const std::lock_guard<std::mutex> hold(probed_);
+        asked = !working_.isEmpty() || !why_.isEmpty();
     }
+    if (!asked) Probe();
+    std::vector<std::u16string> names;
+    const std::lock_guard<std::mutex> hold(probed_);
+    for (const QString& v : voices_) names.push_back(FromQString(v));
     return names;
 }
+
+std::u16string QtSpeech::TakeFailure() { return FromQString(std::exchange(failure_, QString())); }
 
 void QtSpeech::SetVoice(std::u16string_view voice, std::string_view language, int rate,
                         int volume) {
@@ -130,7 +164,10 @@ void QtSpeech::SetVoice(std::u16string_view voice, std::string_view language, in
 void QtSpeech::Say(std::u16string_view text) {
     QTextToSpeech* engine = Engine();
     if (!engine) {
-        failure_ = why_;
+        {
+            const std::lock_guard<std::mutex> hold(probed_);
+            failure_ = why_.isEmpty() ? QStringLiteral("No speech engine can speak now.") : why_;
+        }
         // Told at the loop's next turn, as an engine's own failure would be.
         QTimer::singleShot(0, this, [] { NotifySpeechDone(false); });
         return;
