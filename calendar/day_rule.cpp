@@ -32,9 +32,12 @@ struct Moment {
     double instant = 0;
 };
 
+double Depression(DayBegins rule) {
+    return rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
+}
+
 std::optional<Moment> Evening(GregorianDate date, GeoPlace place, DayBegins rule) {
-    const std::optional<double> at = EveningSunInstant(
-        date, place, rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression);
+    const std::optional<double> at = EveningSunInstant(date, place, Depression(rule));
     if (!at) return std::nullopt;
     return Moment{LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at))), *at};
 }
@@ -45,6 +48,20 @@ std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBe
     const std::optional<Moment> m = Evening(date, place, rule);
     if (!m) return std::nullopt;
     return m->local;
+}
+
+std::string NoEveningText(GregorianDate date, GeoPlace place, DayBegins rule) {
+    const bool night = rule == DayBegins::Nightfall;
+    switch (EveningSunStays(date, place, Depression(rule))) {
+        case SunStays::Crosses: return {};
+        case SunStays::Above:
+            return night ? "the sun does not get 8.5\u00B0 below the horizon"
+                         : "the sun does not set";
+        case SunStays::Below:
+            return night ? "the sun does not rise (it stays more than 8.5\u00B0 below the horizon)"
+                         : "the sun does not rise";
+    }
+    return {};
 }
 
 DayPlace ZoneDayPlace() {
@@ -88,17 +105,19 @@ DayDecision DecideDay(LocalTime now, DayBegins rule, const DayPlace& place) {
     }
     const std::optional<Moment> before = Evening(AddDays(now.date, -1), place.place, rule);
     const std::optional<Moment> evening = Evening(now.date, place.place, rule);
-    if (!before || !evening) {
-        d.fallback = DayRuleFallback::NoSun;
-        return d;
-    }
-    d.applied = rule;
     std::optional<Moment> next;
-    if (Before(now, before->local)) {
+    if (before && Before(now, before->local)) {
         // Far west in its zone the evening can fall after midnight: until it has, the day
         // before is still today.
         d.today = AddDays(now.date, -1);
         next = before;
+    } else if (!evening) {
+        // Yesterday's evening matters only until it falls; without one today (polar day or
+        // night) the day begins at midnight.
+        d.fallback = EveningSunStays(now.date, place.place, Depression(rule)) == SunStays::Below
+                         ? DayRuleFallback::SunStaysDown
+                         : DayRuleFallback::SunStaysUp;
+        return d;
     } else if (Before(now, evening->local)) {
         next = evening;
     } else {
@@ -107,6 +126,7 @@ DayDecision DecideDay(LocalTime now, DayBegins rule, const DayPlace& place) {
         // Without tomorrow's evening the day after follows at its midnight.
         if (!next) d.nextChange = LocalTime{AddDays(now.date, 2), 0};
     }
+    d.applied = rule;
     if (next) {
         d.nextChange = next->local;
         d.nextChangeBy = rule;
@@ -183,10 +203,14 @@ std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {
             return "The date is fixed without a time of day: the day begins at midnight.";
         case DayRuleFallback::NoPlace:
             return "No place is known for the sun: the day begins at midnight.";
-        case DayRuleFallback::NoSun:
-            return night ? "Night does not fall here (the sun stays above 8.5\u00B0 below the "
-                           "horizon) around today: the day begins at midnight."
-                         : "The sun does not set here around today: the day begins at midnight.";
+        case DayRuleFallback::SunStaysUp:
+            return night ? "Night does not fall here today (the sun stays above 8.5\u00B0 below "
+                           "the horizon): the day begins at midnight."
+                         : "The sun does not set here today: the day begins at midnight.";
+        case DayRuleFallback::SunStaysDown:
+            return night ? "The sun does not rise here today (it stays more than 8.5\u00B0 below "
+                           "the horizon): the day begins at midnight."
+                         : "The sun does not rise here today: the day begins at midnight.";
     }
     return {};
 }

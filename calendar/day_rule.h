@@ -31,9 +31,10 @@ DayPlace ZoneDayPlace();
 // Why the rule fell back to midnight.
 enum class DayRuleFallback : uint8_t {
     None,
-    NoTime,   // the date is fixed: no time of day to compare with
-    NoPlace,  // no coordinates stored and the zone names no city
-    NoSun,    // the sun does not set (or does not get that low) at the place that day
+    NoTime,        // the date is fixed: no time of day to compare with
+    NoPlace,       // no coordinates stored and the zone names no city
+    SunStaysUp,    // today the sun does not set (or does not get that low) at the place
+    SunStaysDown,  // today the sun does not rise (or does not get up to that depression)
 };
 
 struct DayDecision {
@@ -49,6 +50,9 @@ struct DayDecision {
 // The sun's moment for `rule` (Sunset or Nightfall) in the evening of `date` at `place`, in
 // local time; std::nullopt when there is none that day.
 std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBegins rule);
+
+// Why `date` has no such moment at `place` ("the sun does not rise", ...); empty when it has.
+std::string NoEveningText(GregorianDate date, GeoPlace place, DayBegins rule);
 
 // The day at local time `now` (a running clock) under `rule` at `place`.
 DayDecision DecideDay(LocalTime now, DayBegins rule, const DayPlace& place);

@@ -48,8 +48,9 @@ SunPlace SunAt(double julianDay) {
 }
 
 // Minutes after 0h UTC of `date` of the crossing, evening (sign +1) or morning (-1).
+// `stays` is where the sun keeps when there is no crossing.
 std::optional<double> CrossingMinutes(GregorianDate date, GeoPlace place, double depression,
-                                      int sign) {
+                                      int sign, SunStays* stays = nullptr) {
     const FixedDay day = GregorianToFixed(date.month, date.day, date.year);
     const double dayStart = kJulianDayOfFixedZero + day;
     const double zenith = Rad(90 + depression);
@@ -61,10 +62,16 @@ std::optional<double> CrossingMinutes(GregorianDate date, GeoPlace place, double
         const double decl = Rad(sun.declination);
         const double cosHour =
             std::cos(zenith) / (std::cos(lat) * std::cos(decl)) - std::tan(lat) * std::tan(decl);
-        if (!(cosHour >= -1 && cosHour <= 1)) return std::nullopt;
+        if (!(cosHour >= -1 && cosHour <= 1)) {
+            // Above 1 the sun's highest is still below the depression; below -1 its lowest
+            // above it.
+            if (stays) *stays = cosHour > 1 ? SunStays::Below : SunStays::Above;
+            return std::nullopt;
+        }
         const double hourAngle = Deg(std::acos(cosHour));
         minutes = 720 - 4 * place.longitude - sun.equationOfTime + sign * 4 * hourAngle;
     }
+    if (stays) *stays = SunStays::Crosses;
     return minutes;
 }
 
@@ -83,4 +90,10 @@ std::optional<double> EveningSunInstant(GregorianDate date, GeoPlace place, doub
 
 std::optional<double> MorningSunInstant(GregorianDate date, GeoPlace place, double depression) {
     return Instant(date, place, depression, -1);
+}
+
+SunStays EveningSunStays(GregorianDate date, GeoPlace place, double depression) {
+    SunStays stays = SunStays::Crosses;
+    CrossingMinutes(date, place, depression, 1, &stays);
+    return stays;
 }

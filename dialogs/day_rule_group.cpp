@@ -101,9 +101,12 @@ void DayRuleGroup::Update() {
     if (place.known) {
         for (DayBegins moment : {DayBegins::Sunset, DayBegins::Nightfall}) {
             const std::optional<LocalTime> at = EveningMoment(clock.now.date, place.place, moment);
-            text += QStringLiteral(" Today's %1: %2.")
-                        .arg(Text(std::string(DayBeginsName(moment))),
-                             at ? Text(ClockText(*at)) : QStringLiteral("none"));
+            text +=
+                QStringLiteral(" Today's %1: %2.")
+                    .arg(Text(std::string(DayBeginsName(moment))),
+                         at ? Text(ClockText(*at))
+                            : QStringLiteral("none, %1")
+                                  .arg(Text(NoEveningText(clock.now.date, place.place, moment))));
         }
     }
     place_->setText(text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,4 +249,162 @@ TEST_F(CliSpeak, TheShownTextsLanguageChoosesTheVoice) {
     gReader.settings.text = 0;
     InstallTexts(before.empty() ? std::span<const TextEntry>()
                                 : std::span<const TextEntry>(before));
+}
+
+namespace {
+
+// A small WAV file as the engine writes one: RIFF/WAVE, a PCM format chunk, 200 bytes of sound.
+std::string FixtureWav() {
+    const auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                           static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24)};
+    };
+    const auto le16 = [](uint16_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
+    const std::string sound(200, '\x10');
+    std::string fmt = le16(1) + le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16);
+    std::string body = "WAVEfmt " + le32(16) + fmt + "data" + le32(200) + sound;
+    return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// A stand-in for espeak-ng: a shell script first on PATH, with $out the file after -w.
+class StandInEngine {
+public:
+    StandInEngine(const std::filesystem::path& dir, const std::string& body) : dir_(dir / "bin") {
+        std::filesystem::create_directories(dir_);
+        {
+            std::ofstream script(dir_ / "espeak-ng");
+            script << "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -w ] && out=$2; shift; "
+                      "done\ncat >/dev/null\n"
+                   << body << "\n";
+        }
+        std::filesystem::permissions(dir_ / "espeak-ng", std::filesystem::perms::owner_all);
+        old_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (dir_.string() + ":" + old_).c_str(), 1);
+    }
+    ~StandInEngine() { ::setenv("PATH", old_.c_str(), 1); }
+    StandInEngine(const StandInEngine&) = delete;
+    StandInEngine& operator=(const StandInEngine&) = delete;
+
+private:
+    std::filesystem::path dir_;
+    std::string old_;
+};
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// What the engine made is checked, and where it goes: a WAV that is not whole is the engine's
+// failure (1), an output that cannot be written or a sound that cannot be played is 4, and a
+// failed run leaves the file that was there.
+TEST_F(CliSpeak, WhatWasWrittenIsChecked) {
+    const std::filesystem::path fixture = dir_ / "fixture.wav";
+    {
+        std::ofstream out(fixture, std::ios::binary);
+        out << FixtureWav();
+    }
+    const std::string kept = (dir_ / "kept.wav").string();
+    const std::string copies = "cat '" + fixture.string() + "' > \"$out\"";
+    struct Case {
+        const char* name;
+        std::string engine;  // the stand-in's script; empty: the real espeak-ng
+        std::vector<std::string> args;
+        int status;
+        const char* inMessage;
+        std::vector<std::string_view> env = {};  // NAME=VALUE for the run
+    } cases[] = {
+        {"a whole WAV", copies, {"--wav", kept}, 0, ""},
+        {"a folder that is not there",
+         copies,
+         {"--wav", "/nonexistent-dir/x.wav"},
+         4,
+         "cannot write /nonexistent-dir/x.wav: No such file or directory"},
+        {"a full device", copies, {"--wav", "/dev/full"}, 4, "No space left on device"},
+        {"a folder", copies, {"--wav", dir_.string()}, 4, "is a folder"},
+        {"the engine cannot write its file",
+         "echo \"Can't write to: '$out'\" >&2; rm -f \"$out\"",
+         {"--wav", kept},
+         1,
+         "wrote no whole WAV file"},
+        {"a WAV cut short",
+         "head -c 100 '" + fixture.string() + "' > \"$out\"",
+         {"--wav", kept},
+         1,
+         "the header gives 244 bytes, the file has 100"},
+        {"a header without sound",
+         "head -c 44 '" + fixture.string() + "' > \"$out\"",
+         {"--wav", kept},
+         1,
+         "the header gives 244 bytes"},
+        {"an engine that fails", "exit 3", {"--wav", kept}, 1, "espeak-ng failed with exit 3"},
+        {"no sound device",
+         "echo 'error: No such file or directory' >&2",
+         {},
+         4,
+         "could not play the sound"},
+        {"the real engine into a full device",
+         "",
+         {"--wav", "/dev/full"},
+         4,
+         "No space left on device"},
+        {"the real engine without a sound device",
+         "",
+         {},
+         4,
+         "could not play the sound",
+         {"PULSE_SERVER=unix:/nonexistent", "ALSA_CONFIG_PATH=/dev/null"}},
+    };
+    for (const Case& c : cases) {
+        if (c.engine.empty() && !HaveEngine()) continue;
+        std::optional<StandInEngine> engine;
+        if (!c.engine.empty()) engine.emplace(dir_, c.engine);
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        for (std::string_view e : c.env) {
+            const std::string name(e.substr(0, e.find('=')));
+            const char* old = std::getenv(name.c_str());
+            saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), std::string(e.substr(e.find('=') + 1)).c_str(), 1);
+        }
+        {
+            std::ofstream out(kept, std::ios::binary);
+            out << "what was there";
+        }
+        std::vector<std::string_view> args(c.args.begin(), c.args.end());
+        args.push_back(kShortDay);
+        const CommandRun run = RunCommand(RunSpeakCommand, args);
+        for (const auto& [name, old] : saved) {
+            if (old) {
+                ::setenv(name.c_str(), old->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.inMessage), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(FileText(kept), c.status == 0 ? FixtureWav() : "what was there") << c.name;
+        // No file of the run's own is left beside the output.
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << c.name << ": " << entry.path();
+        }
+    }
+}
+
+// An engine that does not finish is stopped after a time that grows with the lesson: eight
+// seconds are too long for one word, and well within the time for ten verses.
+TEST_F(CliSpeak, AnEngineThatHangsIsStopped) {
+    using Clock = std::chrono::steady_clock;
+    StandInEngine engine(dir_, "exec sleep 8");
+    const Clock::time_point start = Clock::now();
+    const CommandRun shortRun = RunCommand(RunSpeakCommand, {kShortDay});
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(shortRun.status, 1) << shortRun.err;
+    EXPECT_NE(shortRun.err.find("espeak-ng did not finish within"), std::string::npos)
+        << shortRun.err;
+    const CommandRun longRun = RunCommand(RunSpeakCommand, {kLongDay});
+    EXPECT_EQ(longRun.status, 0) << longRun.err;
 }

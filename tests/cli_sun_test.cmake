@@ -49,9 +49,36 @@ file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_
 run(out TZ=Europe/Oslo DAYLEAF_TODAY=2026-06-21T23:00 "${CLI}" sun)
 foreach(line "the stored DayBegins cannot be read" "Place +78.220000° N, 15.650000° E, the stored Latitude and Longitude\n"
              "Sunset +none: the sun does not set\n"
-             "By sunset +6 Tamuz, 5786 \\(2026-06-21\\) \\(The sun does not set here around today: the day begins at midnight\\.\\)")
+             "By sunset +6 Tamuz, 5786 \\(2026-06-21\\) \\(The sun does not set here today: the day begins at midnight\\.\\)")
   if(NOT out MATCHES "${line}")
     message(FATAL_ERROR "sun at a stored polar place (exit ${rc}) lacks \"${line}\":\n${out}${err}")
+  endif()
+endforeach()
+
+# Tromso: in polar night the sun does not rise; on the first day with a sunset after it, the
+# day changes at that sunset. At McMurdo in June the sun stays below nightfall's depth.
+file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"DayBegins\"=\"sunset\"\n\"Latitude\"=\"69.65\"\n\"Longitude\"=\"18.96\"\n")
+run(out TZ=Europe/Oslo DAYLEAF_TODAY=2026-12-21T12:00 "${CLI}" sun)
+foreach(line "Sunset +none: the sun does not rise\nNightfall +14:43\n"
+             "By sunset +11 Tevet, 5787 \\(2026-12-21\\) \\(The sun does not rise here today: the day begins at midnight\\.\\)")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "sun in polar night (exit ${rc}) lacks \"${line}\":\n${out}${err}")
+  endif()
+endforeach()
+run(out TZ=Europe/Oslo DAYLEAF_TODAY=2026-01-15T16:00 "${CLI}" sun)
+foreach(line "Sunset +1[0-9]:[0-9][0-9]\n" "By sunset +27 Tevet, 5786 \\(2026-01-16\\)\n"
+             "DayBegins +sunset: today is 27 Tevet, 5786 \\(2026-01-16\\)\\. The next day begins at sunset, ")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "sun after polar night (exit ${rc}) lacks \"${line}\":\n${out}${err}")
+  endif()
+endforeach()
+file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"DayBegins\"=\"nightfall\"\n\"Latitude\"=\"-77.85\"\n\"Longitude\"=\"166.67\"\n")
+run(out TZ=Antarctica/McMurdo DAYLEAF_TODAY=2026-06-21T12:00 "${CLI}" sun)
+foreach(line "Sunset +none: the sun does not rise\n"
+             "Nightfall +none: the sun does not rise \\(it stays more than 8.5° below the horizon\\)\n"
+             "By nightfall +6 Tamuz, 5786 \\(2026-06-21\\) \\(The sun does not rise here today \\(it stays more than 8.5° below the horizon\\): the day begins at midnight\\.\\)")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "sun at McMurdo in June (exit ${rc}) lacks \"${line}\":\n${out}${err}")
   endif()
 endforeach()
 

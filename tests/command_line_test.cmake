@@ -3,11 +3,14 @@
 # The three programs' command lines against the usual conventions: help and version on standard
 # output with exit 0, usage errors on standard error with exit 2 naming the option, "--" ending
 # the options, values as "--opt=value" or "--opt value", and a failed write reported.
-# cmake -DCLI=<dayleaf-cli> -DPACK=<dayleaf-pack> [-DREADER=<dayleaf>] -DDIR=<scratch> -P this file.
+# Input that is no file or no name (a device, a name too long) is refused, never read for ever.
+# cmake -DCLI=<dayleaf-cli> -DPACK=<dayleaf-pack> -DCONVERT=<dayleaf-convert> [-DREADER=<dayleaf>]
+#       -DDIR=<scratch> -P this file.
 cmake_policy(SET CMP0007 NEW)  # an empty argument list stays a field of its row
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")
 file(WRITE "${DIR}/-dash.txt" "")
+string(REPEAT "n" 5000 long_name)
 
 # Each row: program | arguments (blank-separated; none for an empty list) | exit code |
 # standard output (regex; "-" for empty) | standard error (regex; "-" for empty).
@@ -51,6 +54,19 @@ set(rows
   "PACK|pack -dash.txt --containers out|2|-|unknown option '-d'"
   "PACK|unpack --out=src 1001.bin|1|-|^1001.bin: cannot read"
   "PACK|unpack 1001.bin --out src|1|-|^1001.bin: cannot read"
+  "PACK|pack --cpp out.cpp /dev/zero|1|-|^/dev/zero: cannot read: not a regular file\n$"
+  "PACK|pack --cpp out.cpp /dev/full|1|-|^/dev/full: cannot read: not a regular file\n$"
+  "PACK|pack --cpp out.cpp ${long_name}|1|-|^n+: cannot read: File name too long\n$"
+  "PACK|pack --containers out ${long_name}/${long_name}.txt|1|-|: cannot read: File name too long\n$"
+  "PACK|unpack ${long_name}1001.bin|1|-|: cannot read: File name too long\n$"
+  "CONVERT|--help|0|^usage: dayleaf-convert --out DIR|-"
+  "CONVERT|-h|0|^usage: dayleaf-convert|-"
+  "CONVERT|--version|0|^dayleaf-convert 1\\.84a\n$|-"
+  "CONVERT||2|-|^usage: dayleaf-convert"
+  "CONVERT|--frob|2|-|^dayleaf-convert: unknown option '--frob' \\(try --help\\)"
+  "CONVERT|--out|2|-|^dayleaf-convert: a value is needed after the option '--out'"
+  "CONVERT|--out out --input /dev/zero|1|-|^dayleaf-convert: cannot read /dev/zero: not a regular file\n$"
+  "CONVERT|--out out --input ${long_name}|1|-|File name too long\n$"
 )
 if(READER)
   list(APPEND rows
@@ -84,9 +100,9 @@ foreach(row IN LISTS rows)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                           QT_QPA_PLATFORM=xcb DAYLEAF_TODAY=2026-12-18
                           DAYLEAF_REGISTRY=${DIR}/registry.reg ${${program}} ${arguments}
-                  WORKING_DIRECTORY "${DIR}"
+                  WORKING_DIRECTORY "${DIR}" TIMEOUT 30
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(label "${program} ${arguments}")
+  string(REPLACE "${long_name}" "<5000 characters>" label "${program} ${arguments}")
   if(NOT rc STREQUAL want_rc)
     message(SEND_ERROR "${label}: exit ${rc}, expected ${want_rc}\nstdout: ${out}\nstderr: ${err}")
   endif()
@@ -95,7 +111,7 @@ foreach(row IN LISTS rows)
 endforeach()
 
 # A write error on standard output is reported, and the exit code says so.
-set(full_rows "CLI|lesson 2026-12-18" "CLI|--help" "PACK|--help")
+set(full_rows "CLI|lesson 2026-12-18" "CLI|--help" "PACK|--help" "CONVERT|--help")
 if(READER)
   list(APPEND full_rows "READER|--version")
 endif()

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -37,6 +38,7 @@
 #include "content/section_index.h"
 #include "dialogs/about_logic.h"
 #include "dialogs/calendar_logic.h"
+#include "dialogs/day_rule_group.h"
 #include "dialogs/drawn_canvas.h"
 #include "dialogs/font_logic.h"
 #include "dialogs/section_index_logic.h"
@@ -759,4 +761,78 @@ TEST_F(DialogsTest, SectionIndexIsATreeOfLabelledItems) {
         QTest::keyClick(canvas, Qt::Key_Escape);
     });
     window_->HandleCommand(CmdIndex);
+}
+
+// Preferences' day rule where the evening does not come: which way the sun keeps is said, both
+// in the place's line and in the note of why the day begins at midnight.
+TEST_F(DialogsTest, DayRuleSaysWhetherTheSunDoesNotRiseOrNotSet) {
+    struct Case {
+        const char* zone;
+        LocalTime now;
+        const char* latitude;
+        const char* longitude;
+        DayBegins rule;
+        const char* inPlace;
+        const char* note;  // the note's start; empty: no note
+    } cases[] = {
+        {"Europe/Oslo",
+         {{12, 21, 2026}, 12 * 3'600'000},
+         "69.65",
+         "18.96",
+         DayBegins::Sunset,
+         "Today's sunset: none, the sun does not rise.",
+         "The sun does not rise here today"},
+        {"Europe/Oslo",
+         {{6, 21, 2026}, 12 * 3'600'000},
+         "78.22",
+         "15.65",
+         DayBegins::Nightfall,
+         "Today's nightfall: none, the sun does not get 8.5\u00B0 below the horizon.",
+         "Night does not fall here today"},
+        {"Antarctica/McMurdo",
+         {{6, 21, 2026}, 12 * 3'600'000},
+         "-77.85",
+         "166.67",
+         DayBegins::Nightfall,
+         "Today's nightfall: none, the sun does not rise (it stays more than 8.5\u00B0 below the "
+         "horizon).",
+         "The sun does not rise here today (it stays"},
+        {"Europe/Oslo",
+         {{1, 15, 2026}, 16 * 3'600'000},
+         "69.65",
+         "18.96",
+         DayBegins::Sunset,
+         "Today's sunset: 12:18.",
+         ""},
+    };
+    const QByteArray oldZone = qgetenv("TZ");
+    SetFixedLocalDate(std::nullopt);
+    for (const Case& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        SetLocalClockStart(c.now);
+        QWidget parent;
+        DayRuleGroup group(&parent);
+        auto* rule = parent.findChild<QComboBox*>("DayBegins");
+        rule->setCurrentIndex(rule->findData(static_cast<int>(c.rule)));
+        parent.findChild<QLineEdit*>("Latitude")->setText(QString::fromLatin1(c.latitude));
+        parent.findChild<QLineEdit*>("Longitude")->setText(QString::fromLatin1(c.longitude));
+        const QString place = parent.findChild<QLabel*>("DayPlace")->text();
+        const QString note = parent.findChild<QLabel*>("DayRuleNote")->text();
+        EXPECT_TRUE(place.contains(QString::fromUtf8(c.inPlace)))
+            << c.latitude << ": " << place.toStdString();
+        if (*c.note) {
+            EXPECT_TRUE(note.startsWith(QString::fromUtf8(c.note)))
+                << c.latitude << ": " << note.toStdString();
+        } else {
+            EXPECT_TRUE(note.isEmpty()) << c.latitude << ": " << note.toStdString();
+        }
+    }
+    SetLocalClockStart(std::nullopt);
+    if (oldZone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", oldZone);
+    }
+    tzset();
 }

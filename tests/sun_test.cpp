@@ -186,6 +186,48 @@ TEST(Sun, PolarDayAndNightHaveNoEvening) {
     EXPECT_FALSE(EveningSunInstant({1, 1, 2000}, kSouthPole, kSunsetDepression));
 }
 
+// Where there is no evening, which side of the horizon the sun keeps, and the words for it.
+TEST(Sun, AnEveningThatDoesNotComeSaysWhy) {
+    constexpr GeoPlace kTromso{69.65, 18.96}, kMcMurdo{-77.85, 166.67};
+    struct Case {
+        GeoPlace place;
+        GregorianDate date;
+        DayBegins rule;
+        SunStays stays;
+        const char* text;
+    } cases[] = {
+        {kTromso, {12, 21, 2026}, DayBegins::Sunset, SunStays::Below, "the sun does not rise"},
+        {kTromso, {1, 14, 2026}, DayBegins::Sunset, SunStays::Below, "the sun does not rise"},
+        {kTromso, {1, 15, 2026}, DayBegins::Sunset, SunStays::Crosses, ""},
+        {kTromso, {6, 21, 2026}, DayBegins::Sunset, SunStays::Above, "the sun does not set"},
+        {kTromso,
+         {6, 21, 2026},
+         DayBegins::Nightfall,
+         SunStays::Above,
+         "the sun does not get 8.5\u00B0 below the horizon"},
+        {kMcMurdo, {6, 21, 2026}, DayBegins::Sunset, SunStays::Below, "the sun does not rise"},
+        {kMcMurdo,
+         {6, 21, 2026},
+         DayBegins::Nightfall,
+         SunStays::Below,
+         "the sun does not rise (it stays more than 8.5\u00B0 below the horizon)"},
+        {kMcMurdo, {12, 21, 2026}, DayBegins::Sunset, SunStays::Above, "the sun does not set"},
+        {kJerusalem, {6, 21, 2026}, DayBegins::Nightfall, SunStays::Crosses, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.place.latitude) + " on " +
+                                 std::to_string(c.date.month) + "/" + std::to_string(c.date.day) +
+                                 " by " + std::string(DayBeginsName(c.rule));
+        const double depression =
+            c.rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
+        EXPECT_EQ(EveningSunStays(c.date, c.place, depression), c.stays) << what;
+        EXPECT_EQ(NoEveningText(c.date, c.place, c.rule), c.text) << what;
+        EXPECT_EQ(EveningSunInstant(c.date, c.place, depression).has_value(),
+                  c.stays == SunStays::Crosses)
+            << what;
+    }
+}
+
 class DayRule : public ::testing::Test {
 protected:
     void SetUp() override { ResetReaderState(); }
@@ -273,15 +315,47 @@ TEST_F(DayRule, TodayChangesAtTheChosenMoment) {
          DayBegins::Nightfall,
          At({6, 21, 2026}, 23, 59),
          {6, 21, 2026},
-         DayRuleFallback::NoSun},
+         DayRuleFallback::SunStaysUp},
         {"stored polar place: midnight sun",
          "Europe/Oslo",
          DayBegins::Sunset,
          At({6, 21, 2026}, 23, 0),
          {6, 21, 2026},
-         DayRuleFallback::NoSun,
+         DayRuleFallback::SunStaysUp,
          78.22,
          15.65},
+        {"Tromso in polar night: the sun does not rise, midnight instead",
+         "Europe/Oslo",
+         DayBegins::Sunset,
+         At({12, 21, 2026}, 12, 0),
+         {12, 21, 2026},
+         DayRuleFallback::SunStaysDown,
+         69.65,
+         18.96},
+        {"Tromso on the first evening after polar night, before its sunset",
+         "Europe/Oslo",
+         DayBegins::Sunset,
+         At({1, 15, 2026}, 11, 0),
+         {1, 15, 2026},
+         DayRuleFallback::None,
+         69.65,
+         18.96},
+        {"Tromso on the first evening after polar night, after its sunset",
+         "Europe/Oslo",
+         DayBegins::Sunset,
+         At({1, 15, 2026}, 16, 0),
+         {1, 16, 2026},
+         DayRuleFallback::None,
+         69.65,
+         18.96},
+        {"McMurdo in June: no nightfall, for the sun never gets up to it",
+         "Antarctica/McMurdo",
+         DayBegins::Nightfall,
+         At({6, 21, 2026}, 12, 0),
+         {6, 21, 2026},
+         DayRuleFallback::SunStaysDown,
+         -77.85,
+         166.67},
         {"stored place over the zone's city: Eilat sets before Jerusalem",
          "Asia/Jerusalem",
          DayBegins::Sunset,

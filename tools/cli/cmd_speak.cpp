@@ -2,6 +2,8 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli speak: a day's lesson said aloud, or written to a WAV file, by espeak-ng.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "platform/clock.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
+#include "tools/cli/command_line.h"
 #include "tools/cli/commands.h"
 
 extern char** environ;
@@ -35,6 +39,7 @@ constexpr char kEngine[] = "espeak-ng";
 // espeak-ng's own limits for its speed in words per minute.
 constexpr int kLowestRate = 80;
 constexpr int kHighestRate = 450;
+constexpr int kDefaultRate = 175;
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "dayleaf-cli speak: %s\n", message.c_str());
@@ -103,6 +108,245 @@ int TextFile(const std::string& text) {
         return -1;
     }
     return fd;
+}
+
+// How long the engine may take: twice the time the lesson takes to say at the rate (the words,
+// and the breaks between paragraphs and for rules), and a few seconds to start. Saying aloud
+// runs in real time; writing a file runs much faster.
+int SecondsAllowed(std::span<const SpokenPiece> pieces, int rate) {
+    double seconds = 0;
+    for (const SpokenPiece& piece : pieces) {
+        if (piece.kind == SpokenKind::Pause) {
+            seconds += kRulePauseMs / 1000.0;
+            continue;
+        }
+        size_t words = 0;
+        bool inWord = false;
+        for (const char16_t c : piece.text) {
+            const bool space = c == u' ';
+            if (!space && !inWord) ++words;
+            inWord = !space;
+        }
+        seconds += static_cast<double>(words) * 60 / rate + 0.5;
+    }
+    return 5 + static_cast<int>(2 * seconds);
+}
+
+uint32_t Le32(const uint8_t* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// The engine's WAV file against its own header: RIFF/WAVE whose size is the file's, and a data
+// chunk with sound in it that ends the file. Empty when it holds; else what is wrong.
+std::string CheckWav(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::strerror(errno);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size == 0) return "no sound at all";
+    uint8_t head[4096];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return std::strerror(errno);
+    const auto length = static_cast<size_t>(got);
+    if (length < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return "no WAV header (" + std::to_string(size) + " bytes)";
+    if (uint64_t{Le32(head + 4)} + 8 != size) {
+        return "the header gives " + std::to_string(uint64_t{Le32(head + 4)} + 8) +
+               " bytes, the file has " + std::to_string(size);
+    }
+    // The chunks up to the data, within the bytes read.
+    for (size_t at = 12; at + 8 <= length;) {
+        const uint32_t chunk = Le32(head + at + 4);
+        if (std::memcmp(head + at, "data", 4) == 0) {
+            if (chunk == 0) return "no sound at all";
+            if (at + 8 + uint64_t{chunk} != size) {
+                return "the data chunk gives " + std::to_string(chunk) + " bytes, the file has " +
+                       std::to_string(size - at - 8);
+            }
+            return {};
+        }
+        at += 8 + uint64_t{chunk} + (chunk & 1);
+    }
+    return "no sound data in the header";
+}
+
+// Where the WAV goes: a file beside the one named, renamed over it once whole, so that a failed
+// run leaves what was there; a device, a pipe or a link's file is written straight.
+struct WavOutput {
+    std::string path;
+    std::string temp;  // empty: writing into `path` itself
+    int fd = -1;
+    mode_t mode = 0666;
+};
+
+bool OpenWavOutput(const std::string& path, WavOutput* out, std::string* error) {
+    out->path = path;
+    struct stat st {
+    }, link{};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        *error = path + " is a folder";
+        return false;
+    }
+    // Through a link the file itself is written, not a new one put in the link's place.
+    const bool linked = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (exists && (!S_ISREG(st.st_mode) || linked)) {
+        out->fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else {
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        out->temp = dir + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
+        out->fd = ::mkostemp(out->temp.data(), O_CLOEXEC);
+        if (exists) {
+            out->mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            out->mode = 0666 & ~mask;
+        }
+    }
+    if (out->fd < 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        out->temp.clear();
+        return false;
+    }
+    return true;
+}
+
+void DropWavOutput(WavOutput* out) {
+    if (out->fd >= 0) ::close(out->fd);
+    out->fd = -1;
+    if (!out->temp.empty()) ::unlink(out->temp.c_str());
+    out->temp.clear();
+}
+
+// Copies the checked WAV in `from` to the output; false with the reason when any of it cannot be
+// written.
+bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
+    const auto fail = [&](const char* what) {
+        *error = std::string(what) + " " + out->path + ": " + std::strerror(errno);
+        DropWavOutput(out);
+        return false;
+    };
+    char buffer[65536];
+    uint64_t total = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("cannot read the sound for");
+        if (n == 0) break;
+        at += n;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out->fd, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = EIO;
+                return fail("cannot write");
+            }
+            done += w;
+        }
+        total += static_cast<uint64_t>(n);
+    }
+    if (!out->temp.empty()) {
+        struct stat st {};
+        if (::fchmod(out->fd, out->mode) != 0 || ::fsync(out->fd) != 0) return fail("cannot write");
+        if (::fstat(out->fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != total) {
+            errno = EIO;
+            return fail("cannot write");
+        }
+    }
+    const int fd = out->fd;
+    out->fd = -1;
+    if (::close(fd) != 0) return fail("cannot write");
+    if (!out->temp.empty() && ::rename(out->temp.c_str(), out->path.c_str()) != 0)
+        return fail("cannot write");
+    out->temp.clear();
+    return true;
+}
+
+// Whether the engine's messages say it could not do its work: espeak-ng goes on to exit 0 after
+// "error: ..." when no sound device opens, and after "Can't write to: ..." for its file.
+bool EngineComplained(std::string_view messages) {
+    size_t at = 0;
+    while (at < messages.size()) {
+        size_t end = messages.find('\n', at);
+        if (end == std::string_view::npos) end = messages.size();
+        const std::string_view line = messages.substr(at, end - at);
+        if (line.starts_with("error:") || line.starts_with("Error:") ||
+            line.starts_with("Can't ")) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+struct EngineRun {
+    int status = 0;         // as waitpid gives it
+    bool timedOut = false;  // stopped after the time allowed
+    std::string messages;   // what it said on standard error (the first 16 KB), passed on too
+};
+
+// Waits for the engine within `seconds`, passing its standard error on as it comes; stops it
+// (SIGTERM, then SIGKILL) when the time is up.
+EngineRun WaitForEngine(pid_t child, int errors, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    EngineRun run;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    bool open = true;
+    const auto drain = [&](int timeoutMs) {
+        pollfd p{errors, POLLIN, 0};
+        if (!open) {
+            ::poll(nullptr, 0, timeoutMs);
+            return;
+        }
+        if (::poll(&p, 1, timeoutMs) <= 0) return;
+        char buffer[4096];
+        const ssize_t n = ::read(errors, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n == 0 || errno != EINTR) open = false;
+            return;
+        }
+        std::fwrite(buffer, 1, static_cast<size_t>(n), stderr);
+        if (run.messages.size() < 16384) run.messages.append(buffer, static_cast<size_t>(n));
+    };
+    while (true) {
+        const pid_t done = ::waitpid(child, &run.status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) {
+            run.status = -1;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            run.timedOut = true;
+            ::kill(child, SIGTERM);
+            for (int i = 0; i < 20 && ::waitpid(child, &run.status, WNOHANG) == 0; ++i) {
+                ::poll(nullptr, 0, 50);
+            }
+            if (::waitpid(child, &run.status, WNOHANG) == 0) {
+                ::kill(child, SIGKILL);
+                while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {}
+            }
+            break;
+        }
+        drain(100);
+    }
+    // What is left in the pipe, without waiting for a child of the engine that may hold it.
+    ::fcntl(errors, F_SETFL, ::fcntl(errors, F_GETFL) | O_NONBLOCK);
+    while (open) {
+        char buffer[4096];
+        const ssize_t n = ::read(errors, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::fwrite(buffer, 1, static_cast<size_t>(n), stderr);
+        if (run.messages.size() < 16384) run.messages.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(errors);
+    return run;
 }
 
 }  // namespace
@@ -183,10 +427,44 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         return Fail(2, std::string("no speech engine: \"") + kEngine +
                            "\" is not on PATH (Debian package espeak-ng)");
     }
-    const int input = TextFile(SpokenLessonSsml(SpokenLesson(text.span())));
-    if (input < 0)
+    // The output first: a file that cannot be written is said before the engine runs.
+    WavOutput output;
+    if (wav) {
+        std::string error;
+        if (!OpenWavOutput(std::string(*wav), &output, &error)) return Fail(kCliWriteError, error);
+    }
+    const std::vector<SpokenPiece> pieces = SpokenLesson(text.span());
+    const int input = TextFile(SpokenLessonSsml(pieces));
+    if (input < 0) {
+        const int error = errno;
+        DropWavOutput(&output);
         return Fail(1,
-                    std::string("cannot write the text for the engine: ") + std::strerror(errno));
+                    std::string("cannot write the text for the engine: ") + std::strerror(error));
+    }
+    // The engine writes into a file of its own, checked against its header before it is
+    // copied out: it says "Can't write" and still exits 0 when it cannot.
+    std::string engineWav;
+    int engineWavFd = -1;
+    if (wav) {
+        const char* tmp = std::getenv("TMPDIR");
+        engineWav = std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-speak-XXXXXX";
+        engineWavFd = ::mkostemp(engineWav.data(), O_CLOEXEC);
+        if (engineWavFd < 0) {
+            const int error = errno;
+            ::close(input);
+            DropWavOutput(&output);
+            return Fail(1, "cannot make a file for the sound in " +
+                               engineWav.substr(0, engineWav.rfind('/')) + ": " +
+                               std::strerror(error));
+        }
+    }
+    const auto cleanUp = [&] {
+        if (engineWavFd >= 0) {
+            ::close(engineWavFd);
+            ::unlink(engineWav.c_str());
+        }
+        DropWavOutput(&output);
+    };
 
     // A fixed vector of arguments, no shell: UTF-8 SSML on standard input.
     std::vector<std::string> argv = {kEngine, "-b", "1", "-m", "--stdin"};
@@ -196,19 +474,22 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         argv.insert(argv.end(), {"-v", std::string(own)});
     }
     if (rate) argv.insert(argv.end(), {"-s", std::to_string(*rate)});
-    if (wav) {
-        // A name that starts with '-' is still a file name.
-        std::string file(*wav);
-        if (file[0] == '-') file = "./" + file;
-        argv.insert(argv.end(), {"-w", file});
-    }
+    if (wav) argv.insert(argv.end(), {"-w", engineWav});
     std::vector<char*> pointers;
     for (std::string& s : argv) pointers.push_back(s.data());
     pointers.push_back(nullptr);
 
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(input);
+        cleanUp();
+        return Fail(1, std::string("cannot start the speech engine: ") + std::strerror(error));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = 0;
@@ -216,18 +497,48 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         posix_spawn(&child, engine->c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input);
+    ::close(errorPipe[1]);
     if (spawned != 0) {
+        ::close(errorPipe[0]);
+        cleanUp();
         return Fail(2, "cannot start " + *engine + ": " + std::strerror(spawned));
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return Fail(1, "lost the speech engine: " + std::string(std::strerror(errno)));
+    const int allowed = SecondsAllowed(pieces, rate.value_or(kDefaultRate));
+    const EngineRun run = WaitForEngine(child, errorPipe[0], allowed);
+    const int status = run.status;
+    if (run.timedOut) {
+        cleanUp();
+        return Fail(1, std::string(kEngine) + " did not finish within " + std::to_string(allowed) +
+                           " seconds and was stopped");
+    }
+    if (status == -1) {
+        cleanUp();
+        return Fail(1, "lost the speech engine: " + std::string(std::strerror(errno)));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        cleanUp();
         return Fail(1, std::string(kEngine) + " failed" +
                            (WIFEXITED(status) ? " with exit " + std::to_string(WEXITSTATUS(status))
                                               : std::string(" (killed by a signal)")));
     }
+    if (!wav) {
+        // Saying aloud leaves nothing to check but what the engine said.
+        if (EngineComplained(run.messages)) {
+            return Fail(kCliWriteError, std::string(kEngine) +
+                                            " could not play the sound (no sound device could be "
+                                            "opened)");
+        }
+        return 0;
+    }
+    if (const std::string fault = CheckWav(engineWavFd); !fault.empty()) {
+        cleanUp();
+        return Fail(1, std::string(kEngine) + " wrote no whole WAV file: " + fault);
+    }
+    std::string error;
+    if (!FinishWavOutput(engineWavFd, &output, &error)) {
+        cleanUp();
+        return Fail(kCliWriteError, error);
+    }
+    cleanUp();
     return 0;
 }

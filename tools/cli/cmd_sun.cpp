@@ -39,11 +39,7 @@ std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
     const double depression =
         rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
     const std::optional<double> at = EveningSunInstant(date, place, depression);
-    if (!at) {
-        return rule == DayBegins::Nightfall
-                   ? "none: the sun does not get 8.5\u00B0 below the horizon"
-                   : "none: the sun does not set";
-    }
+    if (!at) return "none: " + NoEveningText(date, place, rule);
     // Rounded to the minute, as almanacs give it.
     const LocalTime local =
         LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at / 60 + 0.5)) * 60);

@@ -3,24 +3,34 @@
 // dayleaf-convert: reads the Hebrew Scriptures from the SWORD modules through diatheke and writes
 // the edition sources (one file per month and the table of contents) for dayleaf-pack: the day
 // portions planned from one text, and every further text cut at the same verses.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/convert/edition_plan.h"
 #include "tools/convert/sword_text.h"
+#include "tools/pack/source_file.h"
+
+extern char** environ;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: dayleaf-convert --out DIR [--input FILE | --diatheke PATH] [--module NAME]\n"
     "                       [--leap | --leap-out DIR]\n"
+    "       dayleaf-convert --help | --version\n"
     "  Reads the Hebrew Scriptures (Genesis to Malachi) from the SWORD module (default\n"
     "  engWEB2015eb, Debian package sword-text-web) with diatheke, or from FILE holding\n"
     "  diatheke's \"-f internal -o h\" output, and writes edition sources into DIR.\n"
@@ -46,26 +56,46 @@ struct AlsoText {
 };
 
 bool ReadFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
+    std::string error;
+    return ReadInputFile(path, out, &error);
 }
 
-// Runs diatheke over the whole range; false when it cannot be run.
+// Runs diatheke over the whole range, its arguments as they are (no shell); false when it
+// cannot be run.
 bool RunDiatheke(const std::string& diatheke, const std::string& module, std::string* out,
                  int* status) {
     *status = 0;
-    const std::string command = "'" + diatheke + "' -b '" + module +
-                                "' -f internal -o h -k 'Genesis 1:1-Malachi 4:6' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
+    std::vector<std::string> args = {
+        diatheke, "-b", module, "-f", "internal", "-o", "h", "-k", "Genesis 1:1-Malachi 4:6"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, diatheke.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return false;
+    }
     char buffer[65536];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
-    *status = pclose(pipe);
+    while (true) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    while (::waitpid(child, status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
     return true;
 }
 
@@ -126,19 +156,28 @@ std::vector<Verse> VersesOf(const std::string& text, const std::string& module) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Convert(int argc, char** argv) {
     std::string outDir, leapDir, input, diatheke = "diatheke", module = "engWEB2015eb";
     std::vector<AlsoText> also;
     bool leap = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "dayleaf-convert " DAYLEAF_VERSION "\n";
+            return 0;
+        }
         if (arg == "--leap") {
             leap = true;
         } else if (arg == "--also" && i + 4 < argc) {
             AlsoText t{argv[i + 1], FindLanguage(argv[i + 2]), argv[i + 3], argv[i + 4]};
             i += 4;
             if (!t.words) {
-                std::cerr << kUsage;
+                std::cerr << "dayleaf-convert: --also takes the language en or es, not \""
+                          << argv[i - 2] << "\" (try --help)\n";
                 return 2;
             }
             also.push_back(std::move(t));
@@ -151,8 +190,17 @@ int main(int argc, char** argv) {
                                   : arg == "--leap-out" ? leapDir
                                                         : module;
             target = argv[++i];
+        } else if (arg == "--also" || arg == "--out" || arg == "--input" || arg == "--diatheke" ||
+                   arg == "--module" || arg == "--leap-out") {
+            std::cerr << "dayleaf-convert: "
+                      << (arg == "--also" ? "four values are needed after the option '"
+                                          : "a value is needed after the option '")
+                      << arg << "' (try --help)\n";
+            return 2;
         } else {
-            std::cerr << kUsage;
+            std::cerr << "dayleaf-convert: unknown "
+                      << (arg.starts_with("-") ? "option '" : "argument '") << arg
+                      << "' (try --help)\n";
             return 2;
         }
     }
@@ -167,8 +215,9 @@ int main(int argc, char** argv) {
     }
     std::string text;
     if (!input.empty()) {
-        if (!ReadFile(input, &text)) {
-            std::cerr << "dayleaf-convert: cannot read " << input << "\n";
+        std::string error;
+        if (!ReadInputFile(input, &text, &error)) {
+            std::cerr << "dayleaf-convert: cannot read " << input << ": " << error << "\n";
             return 1;
         }
     } else {
@@ -240,4 +289,21 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    int status = 1;
+    // A file system fault no check foresaw (a name too long) is reported, not an abort.
+    try {
+        status = Convert(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "dayleaf-convert: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "dayleaf-convert: cannot write the output: " << std::strerror(errno) << "\n";
+        return 4;
+    }
+    return status;
 }

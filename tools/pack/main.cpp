@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/pack/edition_source.h"
+#include "tools/pack/source_file.h"
 
 namespace {
 
@@ -90,13 +91,12 @@ ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>&
     return parsed;
 }
 
+// The file whole, or false with "PATH: cannot read: why" said.
 bool ReadFile(const fs::path& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
+    std::string error;
+    if (ReadInputFile(path.string(), out, &error)) return true;
+    std::cerr << path.string() << ": cannot read: " << error << "\n";
+    return false;
 }
 
 bool WriteFile(const fs::path& path, std::string_view bytes) {
@@ -120,12 +120,23 @@ int Pack(const std::vector<std::string>& args) {
     }
     std::vector<fs::path> sources;
     for (const std::string& operand : parsed.operands) {
-        if (fs::is_directory(operand)) {
+        std::error_code ec;
+        const bool directory = fs::is_directory(operand, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            std::cerr << operand << ": cannot read: " << ec.message() << "\n";
+            return 1;
+        }
+        if (directory) {
             std::vector<fs::path> inDir;
-            for (const auto& entry : fs::directory_iterator(operand)) {
-                if (entry.is_regular_file() && entry.path().extension() == ".txt") {
-                    inDir.push_back(entry.path());
+            for (fs::directory_iterator it(operand, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code typeError;
+                if (it->is_regular_file(typeError) && it->path().extension() == ".txt") {
+                    inDir.push_back(it->path());
                 }
+            }
+            if (ec) {
+                std::cerr << operand << ": cannot read: " << ec.message() << "\n";
+                return 1;
             }
             std::sort(inDir.begin(), inDir.end());
             sources.insert(sources.end(), inDir.begin(), inDir.end());
@@ -148,10 +159,7 @@ int Pack(const std::vector<std::string>& args) {
     EditionSource edition;
     for (const fs::path& path : sources) {
         std::string text, error;
-        if (!ReadFile(path, &text)) {
-            std::cerr << path.string() << ": cannot read\n";
-            return 1;
-        }
+        if (!ReadFile(path, &text)) return 1;
         if (!ParseEditionSource(text, path.string(), &edition, &error)) {
             std::cerr << error << "\n";
             return 1;
@@ -214,10 +222,7 @@ int Unpack(const std::vector<std::string>& args) {
             return 1;
         }
         std::string bytes, error;
-        if (!ReadFile(file, &bytes)) {
-            std::cerr << file << ": cannot read\n";
-            return 1;
-        }
+        if (!ReadFile(file, &bytes)) return 1;
         if (!UnpackContainer(
                 number, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
                 &edition, &error)) {
@@ -265,7 +270,14 @@ int RunPack(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = RunPack(std::vector<std::string>(argv + 1, argv + argc));
+    int status = 1;
+    // A file system fault no check above foresaw (a name too long, a folder that cannot be
+    // listed) is reported, not an abort.
+    try {
+        status = RunPack(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "dayleaf-pack: " << e.what() << "\n";
+    }
     std::cout.flush();
     if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "dayleaf-pack: cannot write the output: " << std::strerror(errno) << "\n";
