@@ -304,9 +304,10 @@ TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
     EXPECT_EQ(Stored("SearchString")->data, Bytes({'l', 'i', 'g', 'h', 't', 0}));
     EXPECT_EQ(Stored("SearchString")->type, kRegBinary);
     EXPECT_EQ(NumberOf(Stored("FontSize")), 16u);
-    EXPECT_EQ(NumberOf(Stored("FontAsciiBase")), 97u);
     EXPECT_EQ(NumberOf(Stored("LastPosition")), 7u);
-    EXPECT_EQ(NumberOf(Stored("Flags")), kDefaultFlags);
+    // What the run left as the load gave it is not written at all.
+    EXPECT_EQ(Reg().FindValue(SettingsKey, "FontAsciiBase"), nullptr);
+    EXPECT_EQ(Reg().FindValue(SettingsKey, "Flags"), nullptr);
     EXPECT_EQ(NumberOf(Stored("Day")), static_cast<uint32_t>(GregorianToFixed(12, 18, 2026)));
     EXPECT_EQ(NumberOf(Stored("Lesson")), gReader.day.lessonId);
     EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
@@ -546,7 +547,9 @@ TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
     }
 }
 
-TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
+// A list the load could not read stays through a run that leaves the bookmarks, and one that
+// adds a bookmark adds it to the list as the store holds it then, never in place of it.
+TEST_F(SettingsTest, BookmarksThatCouldNotBeReadStayAndAreAddedTo) {
     StoreAFullRun();
     UnreadableValue store(Reg(), "Bookmarks");
     InstallRegistry(&store);
@@ -561,7 +564,7 @@ TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
     AddBookmark(0x0102);
     SaveSettings();
     InstallRegistry(&Reg());
-    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({2, 1, 0, 0}));
+    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 2, 1, 0, 0}));
 }
 
 // A chosen day that is no day of the calendar leaves nothing to reopen: today opens.
@@ -873,7 +876,7 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
 }
 
 // The values that once lost a user's bookmarks: a list stored as hex(0) and a day stored as
-// UTF-16 digits in bytes are read, and the save writes the list back, never an empty one.
+// UTF-16 digits in bytes are read, and the save leaves the list as it was written.
 TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     const HiveOnDisk hive(
         "Windows Registry Editor Version 5.00\n\n"
@@ -891,12 +894,12 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     SaveSettings();
     InstallRegistry(&Reg());
     const std::string after = FileText(path);
-    EXPECT_NE(after.find("\"Bookmarks\"=hex:13,09,0a,0a,00,00\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("\"Bookmarks\"=hex:00,00"), std::string::npos) << after;
 }
 
 // The hive file through a whole run: a hand-written file keeps its device section, comments and
-// spacing; a "Flags" written as text reads as its digits.
+// spacing; a "Flags" written as text reads as its digits, and stays so while the run leaves it.
 TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     const std::string device =
         "[HKEY_CURRENT_USER\\software\\Quillmark]\n"
@@ -934,7 +937,7 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     EXPECT_EQ(after.rfind("Windows Registry Editor Version 5.00\n\n" + device + "\n", 0), 0u)
         << after;
     EXPECT_NE(after.find("  ; my own note\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"Flags\"=dword:000000c0\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"Flags\"=\"192\"\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\"Bookmarks\"=hex:05,07,0c,0b,02,01,00,00\n"), std::string::npos)
         << after;
     EXPECT_NE(after.find("\"Program Path\"=\""), std::string::npos) << after;
