@@ -1135,3 +1135,143 @@ TEST_F(SettingsTest, SpeechVoiceIsKeptByNameAndRateAndVolumeInTheirRanges) {
         }
     }
 }
+
+// While the reader runs, another program saves the same file (the terminal companion marks a
+// day, a second reader keeps its bookmark, a hand edit or a synced copy arrives). The reader's
+// save applies only its own changes to the file as it then stands.
+TEST_F(SettingsTest, SaveKeepsWhatOthersStoredMeanwhile) {
+    const std::string kHead =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n";
+    const FixedDay kToday = GregorianToFixed(12, 18, 2026);
+    const FixedDay kMarked = GregorianToFixed(12, 10, 2026);
+    struct Case {
+        const char* name;
+        std::string before;  // the file at the start
+        bool yesterdayRead;  // marked in it too
+        // Another writer's save while the run goes on, made through the same registry calls
+        // as its own program makes them.
+        void (*elsewhere)(FixedDay marked, FixedDay today);
+        void (*run)(FixedDay today);  // what this run changes
+        std::vector<FixedDay> read;   // marked read after the save
+        std::vector<LessonId> bookmarks;
+        uint32_t flags;
+        std::vector<std::string> absent;  // lines the save must not write
+    } cases[] = {
+        {"a day marked elsewhere, then today marked here",
+         "",
+         false,
+         [](FixedDay day, FixedDay today) {
+             StudyProgress cli;  // as dayleaf-cli mark does it
+             LoadStudyProgress(&cli);
+             SetDayRead(&cli, day, true);
+             SaveStudyProgress(&cli, today);
+         },
+         [](FixedDay today) { SetDayRead(&gReader.progress, today, true); },
+         {kMarked, kToday},
+         {},
+         kDefaultFlags,
+         {}},
+        {"a day unmarked here stays unmarked, another marked elsewhere stays",
+         "",
+         true,
+         [](FixedDay day, FixedDay today) {
+             StudyProgress cli;
+             LoadStudyProgress(&cli);
+             SetDayRead(&cli, day, true);
+             SaveStudyProgress(&cli, today);
+         },
+         [](FixedDay today) { SetDayRead(&gReader.progress, today - 1, false); },
+         {kMarked},
+         {},
+         kDefaultFlags,
+         {}},
+        {"two readers each keep a bookmark",
+         "\"Bookmarks\"=hex:05,07,00,00\n",
+         false,
+         [](FixedDay, FixedDay) {
+             BookmarkList other;  // the other reader's list, kept aside from this run's
+             std::swap(other, gReader.bookmarks);
+             LoadBookmarks();
+             AddBookmark(0x0A0A);
+             RemoveBookmark(0x0705);
+             SaveBookmarks();
+             std::swap(other, gReader.bookmarks);
+         },
+         [](FixedDay) { AddBookmark(0x0913); },
+         {},
+         {0x0A0A, 0x0913},
+         kDefaultFlags,
+         {}},
+        {"untouched bookmarks are not written over ones that arrived",
+         "",
+         false,
+         [](FixedDay, FixedDay) {
+             const uint8_t list[] = {0x05, 0x07, 0x0C, 0x0B, 0, 0};
+             WriteSettingBlob("Bookmarks", list, sizeof list);
+         },
+         [](FixedDay) {},
+         {},
+         {0x0705, 0x0B0C},
+         kDefaultFlags,
+         {"\"Bookmarks\"=hex:00,00", "\"Flags\"", "\"FontAsciiBase\"", "\"ReadingColumn\""}},
+        {"option bits: each writer's own",
+         "\"Flags\"=dword:d1140040\n",
+         false,
+         [](FixedDay, FixedDay) { WriteSettingNumber("Flags", kDefaultFlags & ~FlagTapScroll); },
+         [](FixedDay) { gReader.settings.flags |= FlagMatchCase; },
+         {},
+         {},
+         (kDefaultFlags & ~FlagTapScroll) | FlagMatchCase,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        ResetQuitRequest();
+        const HiveOnDisk hive(kHead + c.before);
+        ASSERT_FALSE(hive.dir.empty());
+        if (c.yesterdayRead) {
+            HiveFileRegistry earlier(hive.path, HiveFileMode::ReadWrite, nullptr);
+            InstallRegistry(&earlier);
+            StudyProgress progress;
+            SetDayRead(&progress, kToday - 1, true);
+            SaveStudyProgress(&progress, kToday);
+            ASSERT_TRUE(earlier.Flush());
+        }
+        HiveFileRegistry file(hive.path, HiveFileMode::ReadWrite, nullptr);
+        InstallRegistry(&file);
+        LoadSettings();
+        SetCurrentDay(0, 0);
+        {
+            HiveFileRegistry other(hive.path, HiveFileMode::ReadWrite, nullptr);
+            InstallRegistry(&other);
+            c.elsewhere(kMarked, kToday);
+            ASSERT_TRUE(other.Flush());
+            InstallRegistry(&file);
+        }
+        c.run(kToday);
+        SaveSettings();
+
+        const std::string after = FileText(hive.path);
+        HiveFileRegistry back(hive.path, HiveFileMode::ReadOnly, nullptr);
+        InstallRegistry(&back);
+        StudyProgress progress;
+        LoadStudyProgress(&progress);
+        for (FixedDay d = kMarked - 3; d <= kToday; ++d) {
+            EXPECT_EQ(IsDayRead(progress, d),
+                      std::find(c.read.begin(), c.read.end(), d) != c.read.end())
+                << "day " << d - kToday << "\n"
+                << after;
+        }
+        gReader.bookmarks = BookmarkList{};
+        LoadBookmarks();
+        EXPECT_EQ(ListOf(gReader.bookmarks), c.bookmarks) << after;
+        EXPECT_EQ(static_cast<uint32_t>(ReadSettingNumber("Flags", kDefaultFlags)), c.flags)
+            << after;
+        for (const std::string& line : c.absent) {
+            EXPECT_EQ(after.find(line), std::string::npos) << line << "\n" << after;
+        }
+        InstallRegistry(&Reg());
+    }
+}
