@@ -26,6 +26,8 @@ struct SettingsLoad {
     SettingsLoadState state = SettingsLoadState::NotLoaded;
     // Values the load found but could not take as stored (unreadable, not a day, out of range).
     std::vector<std::string> notTaken;
+    // The save asks nothing (the program was ended by a signal, nobody can answer a box).
+    bool unattended = false;
 };
 
 extern SettingsLoad gSettingsLoad;

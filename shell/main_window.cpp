@@ -968,7 +968,11 @@ int StartDayleaf(const std::u16string& commandLine) {
         static bool ending = false;
         if (!ending) {
             ending = true;
-            QTimer::singleShot(kSignalGraceMs, qApp, [] {
+            // Goes with the window: a run whose window is gone has ended already.
+            QObject* context = gReader.mainWindow.window
+                                   ? static_cast<QObject*>(gReader.mainWindow.window)
+                                   : static_cast<QObject*>(qApp);
+            QTimer::singleShot(kSignalGraceMs, context, [] {
                 TellUnsavedSettings();
                 std::fflush(nullptr);
                 std::_Exit(0);

@@ -270,9 +270,7 @@ std::u16string Widen(std::string_view utf8) {
     return units;
 }
 
-// A save that nobody can answer (the program was ended by a signal) asks nothing; set while its
-// box waits for an answer.
-bool gSaveUnattended = false;
+// Set while the box of a failed save waits for an answer.
 bool gAskingAfterFailedSave = false;
 
 // On standard error: what this run changed that is not saved, and where it would have gone.
@@ -293,7 +291,7 @@ void TellNotSaved() {
 // Tells which file could not be written and why; asks whether to try again unless trying
 // again cannot help (a file that could not be read at start-up is never written). True: again.
 bool AskAfterFailedSave() {
-    if (gSaveUnattended) {
+    if (gSettingsLoad.unattended) {
         TellNotSaved();
         return false;
     }
@@ -317,7 +315,7 @@ bool AskAfterFailedSave() {
     }
     gAskingAfterFailedSave = false;
     // Ended while the box was up (a signal): whatever the box gave, the run ends unsaved.
-    if (gSaveUnattended) {
+    if (gSettingsLoad.unattended) {
         TellNotSaved();
         return false;
     }
@@ -583,7 +581,7 @@ void SaveSettings() {
 }
 
 bool SaveWithoutAsking() {
-    gSaveUnattended = true;
+    gSettingsLoad.unattended = true;
     return gAskingAfterFailedSave;
 }
 
@@ -601,4 +599,5 @@ bool SettingsLoaded() { return gSettingsLoad.state == SettingsLoadState::Loaded;
 void ResetSettingsState() {
     gSettingsLoad.state = SettingsLoadState::NotLoaded;
     gSettingsLoad.notTaken.clear();
+    gSettingsLoad.unattended = false;
 }

@@ -2,8 +2,8 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli mark as a separate program beside other saves of the same settings file: marks
 // saved at the same moment all land, and a reader's save keeps a mark made while it ran.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -48,8 +48,10 @@ protected:
     pid_t StartMark(const std::string& date) {
         std::vector<std::string> env = {"DAYLEAF_REGISTRY=" + path_,
                                         "XDG_RUNTIME_DIR=" + dir_.string(),
-                                        "TMPDIR=" + dir_.string(), "DAYLEAF_TODAY=2026-12-18",
-                                        "TZ=UTC", "PATH=/usr/bin:/bin"};
+                                        "TMPDIR=" + dir_.string(),
+                                        "DAYLEAF_TODAY=2026-12-18",
+                                        "TZ=UTC",
+                                        "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

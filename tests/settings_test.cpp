@@ -1275,3 +1275,49 @@ TEST_F(SettingsTest, SaveKeepsWhatOthersStoredMeanwhile) {
         InstallRegistry(&Reg());
     }
 }
+
+// A settings path that can never be written (a folder): a run that changed nothing quits
+// without a box; one that changed something says so in a box that offers no retry; once a
+// signal has asked for the end, no box comes and standard error names what was not saved.
+TEST_F(SettingsTest, UnusableFileAsksOnlyWhenSomethingIsLost) {
+    struct Case {
+        const char* name;
+        bool change;
+        bool unattended;
+        size_t boxes;
+        bool told;  // standard error names the unsaved values
+    } cases[] = {
+        {"nothing changed", false, false, 0, false},
+        {"a change", true, false, 1, false},
+        {"a change, ended by a signal", true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        ResetQuitRequest();
+        boxes_.boxes.shown.clear();
+        const HiveOnDisk hive("");
+        ASSERT_FALSE(hive.dir.empty());
+        fs::remove(hive.path);
+        fs::create_directory(hive.path);
+        HiveFileRegistry file(hive.path, HiveFileMode::ReadWrite, nullptr);
+        ASSERT_FALSE(file.saveBlocked().empty());
+        InstallRegistry(&file);
+        LoadSettings();
+        if (c.change) gReader.settings.font.fontSize = 18;
+        if (c.unattended) {
+            EXPECT_FALSE(SaveWithoutAsking());
+        }
+        testing::internal::CaptureStderr();
+        SaveSettings();
+        const std::string err = testing::internal::GetCapturedStderr();
+        InstallRegistry(&Reg());
+        EXPECT_EQ(boxes_.boxes.shown.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(boxes_.boxes.shown[0].buttons, MbButtons::Ok);
+        }
+        EXPECT_EQ(err.find("\"FontSize\"") != std::string::npos, c.told) << err;
+        EXPECT_TRUE(QuitRequested());
+        EXPECT_TRUE(fs::is_directory(hive.path));
+    }
+}
