@@ -3,6 +3,7 @@
 // The bookmark list, its registry value and its section index branch.
 #include "bookmarks/bookmarks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -55,13 +56,38 @@ void PutUnit(uint8_t* bytes, size_t i, uint16_t value) {
 
 LessonId BookmarkAt(const BookmarkList& list, uint16_t i) { return UnitAt(list.entries.get(), i); }
 
+namespace {}  // namespace
+
+// The lesson ids of a stored list, up to its first 0 entry or its end.
+std::vector<LessonId> StoredIds(std::span<const uint8_t> bytes) {
+    std::vector<LessonId> ids;
+    for (size_t i = 0; i + 1 < bytes.size() && ids.size() < 0xFFFF; i += 2) {
+        const auto id = static_cast<LessonId>(bytes[i] | bytes[i + 1] << 8);
+        if (id == 0) break;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<LessonId> ListedIds() {
+    std::vector<LessonId> ids;
+    for (uint16_t i = 0; i < gBookmarks.count; ++i) ids.push_back(BookmarkAt(gBookmarks, i));
+    return ids;
+}
+
+bool Holds(const std::vector<LessonId>& ids, LessonId id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 void LoadBookmarks() {
     uint32_t length = 0;
     CheckedPtr<uint8_t> stored = ReadSettingBlob(kBookmarksValue, nullptr, &length);
     gBookmarks.entries.reset();
     gBookmarks.count = 0;
     gBookmarks.released = false;
+    gBookmarks.saved.clear();
     if (!stored) return;
+    gBookmarks.saved = StoredIds({stored.get(), length});
     const size_t units = length / 2;
     size_t n = 0;
     while (n < units && n < 0xFFFF && UnitAt(stored.get(), n) != 0) ++n;
@@ -79,15 +105,33 @@ void LoadBookmarks() {
     gBookmarks.count = static_cast<uint16_t>(n);
 }
 
-void SaveBookmarks() {
-    if (gBookmarks.released) return;
-    if (gBookmarks.entries) {
-        WriteSettingBlob(kBookmarksValue, gBookmarks.entries.get(),
-                         (uint32_t{gBookmarks.count} + 1) * 2);
-    } else {
-        const uint8_t empty[2] = {0, 0};
-        WriteSettingBlob(kBookmarksValue, empty, 2);
+bool SaveBookmarks() {
+    if (gBookmarks.released) return false;
+    const std::vector<LessonId> now = ListedIds();
+    std::vector<LessonId> added, removed;
+    for (const LessonId id : now) {
+        if (!Holds(gBookmarks.saved, id)) added.push_back(id);
     }
+    for (const LessonId id : gBookmarks.saved) {
+        if (!Holds(now, id)) removed.push_back(id);
+    }
+    if (added.empty() && removed.empty()) return false;
+    const RegistryEdit edit = [added, removed](const RegistryValueData* current,
+                                               RegistryValueData* out) {
+        std::vector<LessonId> ids;
+        if (current) ids = StoredIds(current->data);
+        std::erase_if(ids, [&](LessonId id) { return Holds(removed, id); });
+        for (const LessonId id : added) {
+            if (!Holds(ids, id) && ids.size() < 0xFFFF) ids.push_back(id);
+        }
+        out->type = kRegBinary;
+        out->data.assign((ids.size() + 1) * 2, 0);
+        for (size_t i = 0; i < ids.size(); ++i) PutUnit(out->data.data(), i, ids[i]);
+        return true;
+    };
+    if (!EditSetting(kBookmarksValue, edit)) return false;
+    gBookmarks.saved = now;
+    return true;
 }
 
 void FreeBookmarks() {

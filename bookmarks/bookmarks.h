@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "content/lesson_store.h"
 #include "platform/checked_alloc.h"
@@ -13,8 +14,9 @@
 struct BookmarkList {
     CheckedPtr<uint8_t> entries;  // count lesson ids (16-bit LE), then a 0 entry; or none
     uint16_t count = 0;
-    bool dontAskAgain = false;  // Cancel was answered: removals are no longer confirmed
-    bool released = false;      // FreeBookmarks ran: a further SaveBookmarks writes nothing
+    bool dontAskAgain = false;    // Cancel was answered: removals are no longer confirmed
+    bool released = false;        // FreeBookmarks ran: a further SaveBookmarks writes nothing
+    std::vector<LessonId> saved;  // the list as read or last saved, to tell this run's changes
 };
 
 extern BookmarkList gBookmarks;
@@ -28,9 +30,11 @@ LessonId BookmarkAt(const BookmarkList& list, uint16_t i);
 // Replaces the list with the stored one. The stored value is read no further than its length:
 // the list ends at its first 0 entry or where the value ends (an odd last byte is dropped).
 void LoadBookmarks();
-// Writes "Bookmarks": the entries and their 0 entry, or 00 00 for an empty list. After
-// FreeBookmarks it writes nothing, so a second save cannot empty the stored list.
-void SaveBookmarks();
+// Adds to and removes from "Bookmarks", as the value stands when the store saves, the lessons
+// this run bookmarked or unbookmarked since the load (added ones at its end); every other entry
+// stays as that value holds it. Writes nothing when the run changed nothing, nor after
+// FreeBookmarks, so a second save cannot empty the stored list. True when it wrote.
+bool SaveBookmarks();
 void FreeBookmarks();
 
 // Appends id unless it is 0 or already in the list; without memory nothing changes.

@@ -117,7 +117,8 @@ void LoadStudyProgress(StudyProgress* progress) {
             std::erase_if(progress->cycles, [year](const CycleMarks& c) { return c.year == year; });
             continue;
         }
-        progress->cycles.push_back({year, std::vector<uint8_t>(bytes.get(), bytes.get() + size)});
+        std::vector<uint8_t> bits(bytes.get(), bytes.get() + size);
+        progress->cycles.push_back({year, bits, false, bits});
         progress->stored.push_back(name);
     }
 }
@@ -142,9 +143,41 @@ bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
                   [oldestKept](const CycleMarks& c) { return c.year < oldestKept; });
     for (CycleMarks& c : progress->cycles) {
         if (!c.changed) continue;
-        const std::string name = CycleValueName(c.year);
-        if (WriteSettingBlob(name, c.bits.data(), static_cast<uint32_t>(c.bits.size()))) {
+        const StudyCycle cycle = CycleOfYear(c.year);
+        std::vector<uint8_t> before = c.saved;
+        before.resize(c.bits.size(), 0);
+        // Only the days this run changed: marks that others saved meanwhile stay.
+        std::vector<uint8_t> set(c.bits.size()), cleared(c.bits.size());
+        bool any = false;
+        for (size_t i = 0; i < c.bits.size(); ++i) {
+            set[i] = static_cast<uint8_t>(c.bits[i] & ~before[i]);
+            cleared[i] = static_cast<uint8_t>(before[i] & ~c.bits[i]);
+            any = any || set[i] != 0 || cleared[i] != 0;
+        }
+        if (!any) {
             c.changed = false;
+            continue;
+        }
+        const std::string name = CycleValueName(c.year);
+        const RegistryEdit edit = [cycle, set, cleared](const RegistryValueData* current,
+                                                        RegistryValueData* out) {
+            std::vector<uint8_t> bits(set.size(), 0);
+            if (current) {
+                if (!IsWholeCycle(cycle, current->data.data(),
+                                  static_cast<uint32_t>(current->data.size()))) {
+                    return false;  // damaged meanwhile: not ours to replace
+                }
+                bits = current->data;
+            }
+            for (size_t i = 0; i < bits.size(); ++i) {
+                bits[i] = static_cast<uint8_t>((bits[i] | set[i]) & ~cleared[i]);
+            }
+            *out = {kRegBinary, std::move(bits)};
+            return true;
+        };
+        if (EditSetting(name, edit)) {
+            c.changed = false;
+            c.saved = c.bits;
             if (std::find(progress->stored.begin(), progress->stored.end(), name) ==
                 progress->stored.end()) {
                 progress->stored.push_back(name);

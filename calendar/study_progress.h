@@ -41,7 +41,10 @@ FixedDay FirstKeptDay(FixedDay today);
 struct CycleMarks {
     int32_t year = 0;
     std::vector<uint8_t> bits;  // CycleBytes of the cycle
-    bool changed = false;       // the save writes it
+    bool changed = false;       // a mark was set or cleared since the load or the last save
+    // The bits as stored when read or last saved; empty: none were. The save writes only the
+    // days whose bit differs from these.
+    std::vector<uint8_t> saved;
 };
 
 // How long the last row of a lesson stays on screen before the lesson counts as read.
@@ -76,8 +79,10 @@ int32_t CycleYearOfName(std::string_view name);
 // Reads every "Read <year>" value under the settings key into *progress (what it held is
 // replaced). A value that is not a whole cycle is kept in `damaged` and noted as not taken.
 void LoadStudyProgress(StudyProgress* progress);
-// Writes the changed cycles and removes whole stored cycles older than the last kKeptCycles
-// before today's; damaged values stay as they are. False when a write was refused.
+// Sets and clears, in the stored values as they stand when the store saves, the marks of the
+// days this run changed, leaving every other day's mark as the value then holds it; removes
+// whole stored cycles older than the last kKeptCycles before today's. Damaged values (also one
+// that became damaged meanwhile) stay as they are. False when a write was refused.
 bool SaveStudyProgress(StudyProgress* progress, FixedDay today);
 
 // Whether the cycle of `day` could not be read: its day can be neither shown nor marked.

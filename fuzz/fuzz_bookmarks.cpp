@@ -4,6 +4,7 @@
 // saving and building the branch must stay inside their buffers, and the branch must be well
 // formed. Input: a 16-bit little-endian length, that many bytes of the stored value, then the
 // index records (none when nothing follows).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,10 +80,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(EndsWithEndRecord(shown.data(), shown.size));
     }
 
-    SaveBookmarks();
+    // The save changes the stored value only where the run changed the list, and the value
+    // then holds the lessons of the list in memory.
+    const std::vector<uint8_t> before(stored, stored + storedLength);
+    const bool wrote = SaveBookmarks();
     const MemoryRegistryValue* saved = registry.registry.FindValue(SettingsKey, "Bookmarks");
-    Check(saved && saved->data.size() == (size_t{gReader.bookmarks.count} + 1) * 2);
-    Check(saved->data[saved->data.size() - 1] == 0 && saved->data[saved->data.size() - 2] == 0);
+    Check(saved != nullptr);
+    if (wrote) {
+        Check(saved->data.size() % 2 == 0 && saved->data.size() >= 2);
+        Check(saved->data[saved->data.size() - 1] == 0 && saved->data[saved->data.size() - 2] == 0);
+    } else {
+        Check(saved->data == before);
+    }
+    std::vector<LessonId> now, back;
+    for (uint16_t i = 0; i < gReader.bookmarks.count; ++i)
+        now.push_back(BookmarkAt(gReader.bookmarks, i));
+    for (size_t i = 0; i + 1 < saved->data.size(); i += 2) {
+        const auto id = static_cast<LessonId>(saved->data[i] | saved->data[i + 1] << 8);
+        if (id == 0) break;
+        back.push_back(id);
+    }
+    // The same lessons; one removed and added again keeps its stored place, and a stored
+    // entry twice over that the run left stays so.
+    for (std::vector<LessonId>* ids : {&now, &back}) {
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    Check(back == now);
     FreeBookmarks();
     return 0;
 }

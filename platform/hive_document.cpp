@@ -103,6 +103,14 @@ bool ParseQuoted(std::string_view s, size_t* i, std::string* out, std::string* w
             *i += 2;
             continue;
         }
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+            // Never written so: a stray byte, and what it stands in is not ours to guess.
+            char what[64];
+            std::snprintf(what, sizeof what, "a control byte (0x%02X) inside a quoted text",
+                          static_cast<unsigned>(static_cast<unsigned char>(c)));
+            *why = what;
+            return false;
+        }
         out->push_back(c);
         ++*i;
     }
@@ -348,19 +356,12 @@ bool ContinuesHexList(std::string_view content) {
     return t.empty() || (t[0] != '[' && t[0] != '"' && t[0] != '@');
 }
 
-// The first line holding a control character other than tab, CR and LF, or 0: such a file is
-// binary, not a hive that lost a line.
+// The first line holding a zero byte, or 0: such a file is binary (or UTF-16 without its byte
+// order mark), not a hive that lost a line. Other control bytes spoil only their own line.
 int FirstBinaryLine(std::string_view text) {
-    int line = 1;
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            ++line;
-        } else if (u < 0x20 && c != '\t' && c != '\r') {
-            return line;
-        }
-    }
-    return 0;
+    const size_t zero = text.find('\0');
+    if (zero == std::string_view::npos) return 0;
+    return static_cast<int>(std::count(text.begin(), text.begin() + zero, '\n')) + 1;
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // a string, edited, and written back keeping every line it does not change. No file access here.
 //
 // A line that does not parse is kept as it stands and read as nothing; so are the values under a
-// [key] line that does not parse. Only a text that is not a hive at all (no header line, binary
-// bytes, broken UTF-16) fails to parse as a whole.
+// [key] line that does not parse, and a line with a control byte (other than tab) inside its
+// quotes. Only a text that is not a hive at all (no header line, a zero byte, broken UTF-16)
+// fails to parse as a whole.
 //
 // Encoding: the file is UTF-8 (a UTF-16LE file with its byte order mark is read too, and written
 // back as UTF-8). A REG_SZ value is written "..." with \\ and \" escapes and every other character

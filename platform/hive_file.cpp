@@ -5,7 +5,9 @@
 #include "platform/hive_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,19 @@ std::string DefaultRegistryPath() {
 }
 
 // --- The file-backed registry ------------------------------------------------------------------
+
+namespace {
+
+// Runs the edit on the value as `doc` holds it; false: the value stays as it stands.
+bool ApplyEdit(const HiveDocument& doc, std::string_view path, std::string_view name,
+               const RegistryEdit& edit, RegistryValueData* next) {
+    const HiveValue* old = doc.FindValue(path, name);
+    RegistryValueData current;
+    if (old) current = {old->type, old->data};
+    return edit(old ? &current : nullptr, next);
+}
+
+}  // namespace
 
 class HiveFileKey final : public RegistryKey {
 public:
@@ -54,8 +69,11 @@ public:
             return true;
         }
         if (!owner_->document_.SetValue(path_, name, type, data)) return false;
-        owner_->pending_.push_back(
-            {path_, false, HiveValue{std::string(name), type, {data.begin(), data.end()}}});
+        owner_->pending_.push_back({path_,
+                                    false,
+                                    HiveValue{std::string(name), type, {data.begin(), data.end()}},
+                                    false,
+                                    {}});
         return true;
     }
 
@@ -67,12 +85,23 @@ public:
         return names;
     }
 
+    bool EditValue(std::string_view name, const RegistryEdit& edit) override {
+        if (!writable_) return false;
+        RegistryValueData next;
+        if (!ApplyEdit(owner_->document_, path_, name, edit, &next)) return true;
+        if (!owner_->document_.SetValue(path_, name, next.type, next.data)) return false;
+        owner_->pending_.push_back({path_, false,
+                                    HiveValue{std::string(name), next.type, std::move(next.data)},
+                                    false, edit});
+        return true;
+    }
+
     bool DeleteValue(std::string_view name) override {
         if (!writable_) return false;
         if (!owner_->document_.FindValue(path_, name)) return true;
         owner_->document_.DeleteValue(path_, name);
         owner_->pending_.push_back(
-            {path_, false, HiveValue{std::string(name), kRegNone, {}}, true});
+            {path_, false, HiveValue{std::string(name), kRegNone, {}}, true, {}});
         return true;
     }
 
@@ -86,6 +115,23 @@ namespace {
 
 std::string UserPath(std::string_view path) {
     return std::string(kHiveUserRoot) + "\\" + std::string(path);
+}
+
+// Waits (up to two seconds) until no other process saves the file at `path`, and holds the turn
+// until the descriptor goes. The lock is on the folder, which a save's rename does not replace.
+// Without a lock (a folder yet to be made, a file system without locks) the save goes on alone.
+UniqueFd TakeSaveTurn(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    for (int waited = 0; waited < 2000; waited += 5) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        ::usleep(5000);
+    }
+    return UniqueFd();
 }
 
 std::string Where(const HiveParseError& error) {
@@ -187,7 +233,7 @@ std::unique_ptr<RegistryKey> HiveFileRegistry::CreateKey(std::string_view path) 
     if (!ValidHiveKeyPath(full)) return nullptr;
     if (!document_.HasKey(full)) {
         document_.EnsureKey(full);
-        pending_.push_back({full, true, {}});
+        pending_.push_back({full, true, {}, false, {}});
     }
     return std::make_unique<HiveFileKey>(this, std::move(full), true);
 }
@@ -197,6 +243,7 @@ bool HiveFileRegistry::Flush() {
     if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) return true;
     if (!saveBlocked_.empty()) return FailFlush(saveBlocked_);
     // Apply this run's writes to the file as it is now, so that what others changed stays.
+    const UniqueFd turn = TakeSaveTurn(path_);
     HiveDocument base = document_;
     std::string text, error;
     HiveParseError notAHive;  // what the file had become, when it was no hive any more
@@ -213,6 +260,11 @@ bool HiveFileRegistry::Flush() {
                         current.EnsureKey(w.keyPath);
                     } else if (w.removed) {
                         current.DeleteValue(w.keyPath, w.value.name);
+                    } else if (w.edit) {
+                        RegistryValueData next;
+                        if (ApplyEdit(current, w.keyPath, w.value.name, w.edit, &next)) {
+                            current.SetValue(w.keyPath, w.value.name, next.type, next.data);
+                        }
                     } else {
                         current.SetValue(w.keyPath, w.value.name, w.value.type, w.value.data);
                     }
@@ -249,6 +301,19 @@ bool HiveFileRegistry::Flush() {
     document_ = std::move(base);
     pending_.clear();
     return true;
+}
+
+std::vector<std::string> HiveFileRegistry::PendingNames() const {
+    std::vector<std::string> names;
+    for (const PendingWrite& w : pending_) {
+        if (w.keyOnly) continue;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+                return RegistryNamesEqual(n, w.value.name);
+            })) {
+            names.push_back(w.value.name);
+        }
+    }
+    return names;
 }
 
 HiveFileRegistry& OpenUserRegistry(HiveFileMode mode) {

@@ -40,8 +40,10 @@ enum class HiveFileState : uint8_t {
 // The registry of the current user (the keys of the Registry interface are under
 // HKEY_CURRENT_USER) in one hive file. Problems with the file are told on `messages` in one line
 // each, a line that does not parse once, when the file is opened. Flush reads the file again and
-// applies this run's writes to what it finds, so values, keys and comments that others changed
-// meanwhile are kept too. Writing a value as it already stands is no change, and Flush writes no
+// applies this run's writes to what it finds (an edit runs again on the value found), so values,
+// keys and comments that others changed meanwhile are kept too. Flushes of the same file by
+// several processes take turns (a lock on its folder), so no one's changes fall between another's
+// read and write. Writing a value as it already stands is no change, and Flush writes no
 // file without changes.
 class HiveFileRegistry final : public Registry {
 public:
@@ -58,6 +60,12 @@ public:
     // Why the last Flush failed, without the path ("write: No space left on device"); empty
     // after one that succeeded.
     const std::string& lastFailure() const { return lastFailure_; }
+    // Why no Flush can ever write (a folder, a pipe, a file neither readable nor movable
+    // aside); empty when saving is possible.
+    const std::string& saveBlocked() const { return saveBlocked_; }
+    // The values written or removed since the last successful Flush, each once, in the order
+    // first changed ("Day", "Read 5787").
+    std::vector<std::string> PendingNames() const;
 
 private:
     friend class HiveFileKey;
@@ -66,6 +74,7 @@ private:
         bool keyOnly;         // a created key without a value
         HiveValue value;
         bool removed = false;  // the value was deleted
+        RegistryEdit edit;     // set: run again on the value the flush finds
     };
     void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool MoveAside(const HiveParseError& error);  // at the start, telling so

@@ -12,6 +12,20 @@ char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 void InstallRegistry(Registry* registry) { gRegistry = registry; }
 Registry* InstalledRegistry() { return gRegistry; }
 
+bool RegistryKey::EditValue(std::string_view name, const RegistryEdit& edit) {
+    RegistryValueData current;
+    uint32_t size = 0;
+    const bool exists = QueryValue(name, &current.type, &size);
+    if (exists) {
+        current.data.resize(size);
+        if (!ReadValue(name, current.data, &size)) return false;
+        current.data.resize(size);
+    }
+    RegistryValueData next;
+    if (!edit(exists ? &current : nullptr, &next)) return true;
+    return SetValue(name, next.type, next.data);
+}
+
 bool FlushRegistry() { return gRegistry ? gRegistry->Flush() : true; }
 
 bool RegistryNamesEqual(std::string_view a, std::string_view b) {

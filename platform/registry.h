@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +18,17 @@ inline constexpr uint32_t kRegNone = 0;
 inline constexpr uint32_t kRegSz = 1;      // UTF-16LE units ended by a 0 unit
 inline constexpr uint32_t kRegBinary = 3;  // raw bytes
 inline constexpr uint32_t kRegDword = 4;   // 4 bytes, little-endian
+
+// A value's type and bytes, as an edit sees them.
+struct RegistryValueData {
+    uint32_t type = kRegNone;
+    std::vector<uint8_t> data;
+};
+
+// What an edit makes of a value: `current` is the value as it stands (null: there is none).
+// True: *out is the value to store; false: the value stays as it stands. An edit gives the same
+// result when it runs again on its own result, as a store may run it more than once.
+using RegistryEdit = std::function<bool(const RegistryValueData* current, RegistryValueData* out)>;
 
 // Key paths are relative to the current user's root, components separated by '\'. Paths and
 // value names are UTF-8 and match without regard to the case of ASCII letters. The empty name
@@ -38,6 +50,10 @@ public:
     // Removes the value; true also when there was none. False on a key opened for reading or
     // when the store refuses.
     virtual bool DeleteValue(std::string_view name) = 0;
+    // Stores what `edit` makes of the value as it stands. A store that others change too (a
+    // file) runs the edit again at its flush on the value it then finds, so that a change made
+    // elsewhere meanwhile is kept. False on a key opened for reading or when the store refuses.
+    virtual bool EditValue(std::string_view name, const RegistryEdit& edit);
 };
 
 // QueryValue and ReadValue over a stored value with fields `type` and `data` (a byte vector);

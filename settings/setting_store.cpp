@@ -189,6 +189,26 @@ std::vector<std::string> SettingValueNames() {
     return key->ValueNames();
 }
 
+bool EditSetting(std::string_view name, const RegistryEdit& edit) {
+    Registry* registry = InstalledRegistry();
+    if (!registry) return false;
+    std::unique_ptr<RegistryKey> key = registry->CreateKey(SettingsKey);
+    return key && key->EditValue(name, edit);
+}
+
+int32_t NumberOfValue(const RegistryValueData& value, int32_t fallback) {
+    if (value.type == kRegDword) {
+        return value.data.size() == 4 ? static_cast<int32_t>(Le32(value.data.data())) : fallback;
+    }
+    uint32_t number = 0;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        const uint32_t unit = value.data[i] | value.data[i + 1] << 8;
+        if (unit == 0) break;
+        number = number * 10 + (unit - 48);
+    }
+    return static_cast<int32_t>(number);
+}
+
 bool DeleteSetting(std::string_view name) {
     Registry* registry = InstalledRegistry();
     if (!registry) return false;

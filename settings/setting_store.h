@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/checked_alloc.h"
+#include "platform/registry.h"
 
 // The keys under the current user.
 inline constexpr std::string_view SettingsKey = "Quillmark\\Dayleaf-English";
@@ -25,6 +26,8 @@ struct SettingsLoad {
     SettingsLoadState state = SettingsLoadState::NotLoaded;
     // Values the load found but could not take as stored (unreadable, not a day, out of range).
     std::vector<std::string> notTaken;
+    // The save asks nothing (the program was ended by a signal, nobody can answer a box).
+    bool unattended = false;
 };
 
 extern SettingsLoad gSettingsLoad;
@@ -67,6 +70,13 @@ bool WriteSettingNumber(std::string_view name, int32_t value);           // REG_
 bool WriteSettingText(std::string_view name, std::u16string_view text);  // REG_SZ, terminated
 bool WriteSettingBytes(std::string_view name, const uint8_t* text);      // REG_BINARY, 0 included
 bool WriteSettingBlob(std::string_view name, const uint8_t* bytes, uint32_t length);
+
+// Stores what `edit` makes of the value as it stands under SettingsKey (created when missing);
+// a store that others change too runs it again on the value it finds when it saves.
+bool EditSetting(std::string_view name, const RegistryEdit& edit);
+// A stored value read as ReadSettingNumber reads it; `fallback` for a REG_DWORD that is not 4
+// bytes long.
+int32_t NumberOfValue(const RegistryValueData& value, int32_t fallback);
 
 // The names of the values under SettingsKey; none without the key.
 std::vector<std::string> SettingValueNames();

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -74,6 +75,7 @@ constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
 constexpr int kIconFallbackMs = 500;
+constexpr int kSignalGraceMs = 900;  // a signal ends the program within a second
 // After the date's change, so that the clock read when the timer fires is on the new day.
 constexpr int64_t kDayChangeSlackMs = 50;
 
@@ -1007,6 +1009,28 @@ int StartDayleaf(const std::u16string& commandLine) {
     // A termination signal from here on ends the program as the close request does (also while
     // the window's creation shows a message).
     InstallTerminationHandler([] {
+        // Whoever sent the signal cannot answer a box, and the run must end: should anything
+        // hold the loop past a second, the program ends there and says what it could not save.
+        static bool ending = false;
+        if (!ending) {
+            ending = true;
+            // Goes with the window: a run whose window is gone has ended already.
+            QObject* context = gReader.mainWindow.window
+                                   ? static_cast<QObject*>(gReader.mainWindow.window)
+                                   : static_cast<QObject*>(qApp);
+            QTimer::singleShot(kSignalGraceMs, context, [] {
+                TellUnsavedSettings();
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        if (SaveWithoutAsking()) {
+            // The box of a failed save: closed, its save gives up and posts the quit request.
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                box->reject();
+            }
+            return;
+        }
         if (gReader.mainWindow.window) {
             gReader.mainWindow.window->RequestDestroy();
         } else {
@@ -1035,6 +1059,16 @@ int StartDayleaf(const std::u16string& commandLine) {
     window->UpdateNow();
     if (!textNote.empty()) {
         ShowMessageBox(true, textNote, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    }
+    // Told once, here: the quit does not ask about a file that can never be written.
+    if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
+        const QString text =
+            QStringLiteral(
+                "The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
+                "the defaults, and nothing of it will be saved.")
+                .arg(QString::fromStdString(DefaultRegistryPath()),
+                     QString::fromStdString(blocked));
+        ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
     }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });

@@ -3,10 +3,12 @@
 // The settings' rows, their start-up load and shutdown save, and the out-of-memory stop.
 #include "shell/settings.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +129,10 @@ constexpr size_t kRowCount = std::size(kRows);
 
 // What the load put in each number field, to tell a choice of the run from what the load gave.
 std::array<int32_t, kRowCount> gAsLoaded{};
+
+// The two texts as the load left them: an unchanged text is not written back.
+std::u16string gFaceAsLoaded;
+std::string gSearchAsLoaded;
 
 // The face name: at most kFontNameUnits - 1 units, never ending inside a surrogate pair.
 void LoadFaceName(std::string_view name) {
@@ -264,9 +270,31 @@ std::u16string Widen(std::string_view utf8) {
     return units;
 }
 
+// Set while the box of a failed save waits for an answer.
+bool gAskingAfterFailedSave = false;
+
+// On standard error: what this run changed that is not saved, and where it would have gone.
+void TellNotSaved() {
+    std::string what, where = "the settings file";
+    if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
+        where = file->path();
+        for (const std::string& name : file->PendingNames()) {
+            what += (what.empty() ? "" : ", ") + ("\"" + name + "\"");
+        }
+    }
+    std::fprintf(stderr, "%s: quitting without saving %s to %s\n", program_invocation_short_name,
+                 what.empty() ? "this run's settings" : ("this run's " + what).c_str(),
+                 where.c_str());
+    std::fflush(stderr);
+}
+
 // Tells which file could not be written and why; asks whether to try again unless trying
 // again cannot help (a file that could not be read at start-up is never written). True: again.
 bool AskAfterFailedSave() {
+    if (gSettingsLoad.unattended) {
+        TellNotSaved();
+        return false;
+    }
     std::u16string text = u"The settings could not be saved";
     bool retry = true;
     if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
@@ -276,34 +304,72 @@ bool AskAfterFailedSave() {
                 file->state() != HiveFileState::Unparsable;
     }
     text += u".";
+    gAskingAfterFailedSave = true;
+    MbResult answer;
     if (!retry) {
         ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::Ok);
+        answer = MbResult::No;
+    } else {
+        text += u"\n\nTry again?\n\nNo - Quit without saving";
+        answer = ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo);
+    }
+    gAskingAfterFailedSave = false;
+    // Ended while the box was up (a signal): whatever the box gave, the run ends unsaved.
+    if (gSettingsLoad.unattended) {
+        TellNotSaved();
         return false;
     }
-    text += u"\n\nTry again?\n\nNo - Quit without saving";
-    return ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo) ==
-           MbResult::Yes;
+    return answer == MbResult::Yes;
 }
 
-// Writes one user setting unless the run left a value the load could not take. Gives whether
-// it was written (a day's lesson follows its day).
-bool SaveRow(size_t index, bool dayWritten) {
+std::string SearchTextNow() {
+    const char* search = reinterpret_cast<const char*>(gReader.settings.searchString);
+    size_t n = 0;
+    while (n < kSearchStringBytes - 1 && search[n] != 0) ++n;
+    return std::string(search, n);
+}
+
+std::u16string FaceNameNow() {
+    const char16_t* face = gReader.settings.font.fontName;
+    size_t n = 0;
+    while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
+    return std::u16string(face, n);
+}
+
+size_t RowIndex(SettingKind kind) {
+    for (size_t i = 0; i < kRowCount; ++i) {
+        if (kRows[i].kind == kind) return i;
+    }
+    return kRowCount;
+}
+
+// Whether the run moved from where the load left it: another day, lesson or row. Day, lesson
+// and row are written together or not at all, as they say together where the reader was.
+bool PlaceInTextMoved() {
+    const size_t day = RowIndex(SettingKind::Day);
+    const size_t lesson = RowIndex(SettingKind::Lesson);
+    const size_t row = RowIndex(SettingKind::ViewRow);
+    return gReader.day.fixedDay != gAsLoaded[day] ||
+           gReader.day.lessonId != static_cast<LessonId>(gAsLoaded[lesson] & 0xFFFF) ||
+           (gReader.view && gReader.view->topRow != static_cast<uint16_t>(gAsLoaded[row]));
+}
+
+// Writes one user setting when the run changed it, unless the run left a value the load could
+// not take; a value the run did not change is not written at all, so that what another program
+// stored meanwhile stays. Gives whether it was written (a day's lesson follows its day).
+bool SaveRow(size_t index, bool moved, bool dayWritten) {
     const SettingRow& row = kRows[index];
     switch (row.kind) {
         case SettingKind::SearchText: {
-            uint8_t search[kSearchStringBytes];
-            std::memcpy(search, gReader.settings.searchString, sizeof search);
-            search[kSearchStringBytes - 1] = 0;
-            if (search[0] == 0) return false;
-            WriteSettingBytes(row.name, search);
+            const std::string search = SearchTextNow();
+            if (search.empty() || search == gSearchAsLoaded) return false;
+            WriteSettingBytes(row.name, reinterpret_cast<const uint8_t*>(search.c_str()));
             return true;
         }
         case SettingKind::FaceName: {
-            const char16_t* face = gReader.settings.font.fontName;
-            size_t n = 0;
-            while (n < kFontNameUnits - 1 && face[n] != 0) ++n;
-            if (n == 0) return false;
-            WriteSettingText(row.name, std::u16string_view(face, n));
+            const std::u16string face = FaceNameNow();
+            if (face.empty() || face == gFaceAsLoaded) return false;
+            WriteSettingText(row.name, face);
             return true;
         }
         case SettingKind::VoiceName: {
@@ -316,7 +382,7 @@ bool SaveRow(size_t index, bool dayWritten) {
             return true;
         }
         case SettingKind::ViewRow:
-            if (!gReader.view ||
+            if (!gReader.view || !moved ||
                 KeepStored(row.name,
                            gReader.view->topRow == static_cast<uint16_t>(gAsLoaded[index]))) {
                 return false;
@@ -326,13 +392,18 @@ bool SaveRow(size_t index, bool dayWritten) {
         case SettingKind::Day:
             // A stored day the load could not take gave way to today, which nobody chose; a
             // day chosen in this run replaces it, with its lesson.
-            if (KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) return false;
+            if (!moved || KeepStored(row.name, (gReader.settings.flags & FlagChosenDay) == 0)) {
+                return false;
+            }
             WriteSettingNumber(row.name, row.get());
             return true;
         case SettingKind::ReadMarks: {
-            // Damaged values stay as they are; only cycles this run changed are written.
+            // Damaged values stay as they are; only the days this run changed are written.
+            const bool changed =
+                std::any_of(gReader.progress.cycles.begin(), gReader.progress.cycles.end(),
+                            [](const CycleMarks& c) { return c.changed; });
             SaveStudyProgress(&gReader.progress, TodayFixedDay());
-            return false;
+            return changed;
         }
         case SettingKind::WindowPlace:
             // Only a place this run's window had: never one made up for a value not taken.
@@ -370,16 +441,36 @@ bool SaveRow(size_t index, bool dayWritten) {
             WriteSettingText(row.name, std::u16string(id.begin(), id.end()));
             return true;
         }
-        case SettingKind::Lesson:
-            if (!dayWritten) return false;
-            [[fallthrough]];
-        case SettingKind::Number:
-        case SettingKind::Flags: {
+        case SettingKind::Lesson: {
             const int32_t value = row.get();
-            if ((value == 0 && !row.savesZero) || KeepStored(row.name, value == gAsLoaded[index])) {
+            if (!dayWritten || value == 0 || KeepStored(row.name, value == gAsLoaded[index])) {
                 return false;
             }
             WriteSettingNumber(row.name, value);
+            return true;
+        }
+        case SettingKind::Number: {
+            const int32_t value = row.get();
+            if ((value == 0 && !row.savesZero) || value == gAsLoaded[index]) return false;
+            WriteSettingNumber(row.name, value);
+            return true;
+        }
+        case SettingKind::Flags: {
+            // Bit by bit: the options this run changed, over the word as it is stored then.
+            const auto value = static_cast<uint32_t>(row.get());
+            const uint32_t changed = value ^ static_cast<uint32_t>(gAsLoaded[index]);
+            if (changed == 0) return false;
+            const int32_t fallback = row.fallback;
+            EditSetting(row.name, [value, changed, fallback](const RegistryValueData* current,
+                                                             RegistryValueData* out) {
+                const auto stored =
+                    static_cast<uint32_t>(current ? NumberOfValue(*current, fallback) : fallback);
+                const uint32_t word = (stored & ~changed) | (value & changed);
+                *out = {kRegDword,
+                        {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                         static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)}};
+                return true;
+            });
             return true;
         }
     }
@@ -446,6 +537,8 @@ void LoadSettings() {
     for (size_t i = 0; i < kRowCount; ++i) {
         if (kRows[i].get) gAsLoaded[i] = kRows[i].get();
     }
+    gFaceAsLoaded = FaceNameNow();
+    gSearchAsLoaded = SearchTextNow();
     if (gSettingsLoad.state == SettingsLoadState::Loading) {
         gSettingsLoad.state = SettingsLoadState::Loaded;
     }
@@ -458,18 +551,27 @@ void SaveSettings() {
     // Only what was fully loaded may be written back: otherwise defaults would replace the
     // stored values.
     const bool write = gSettingsLoad.state == SettingsLoadState::Loaded;
+    bool changed = false;  // the run changed something of the user's
     if (write) {
+        const bool moved = PlaceInTextMoved();
         bool dayWritten = false;
         for (size_t i = 0; i < kRowCount; ++i) {
             if (kRows[i].key != SettingsKey) continue;
-            const bool written = SaveRow(i, dayWritten);
+            const bool written = SaveRow(i, moved, dayWritten);
             if (kRows[i].kind == SettingKind::Day) dayWritten = written;
+            changed = changed || written;
         }
     }
     if (gReader.view) DestroyView(gReader.view);
-    if (write && !KeepStored("Bookmarks", gReader.bookmarks.count == 0)) SaveBookmarks();
+    if (write) changed = SaveBookmarks() || changed;
     FreeBookmarks();
-    if (write) {
+    const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry());
+    if (write && !changed && file && !file->saveBlocked().empty()) {
+        // Told at the start already; with nothing of the user's to lose, not again.
+    } else if (write && !changed) {
+        // Only what the start wrote (where the program lives): nothing to ask about.
+        FlushRegistry();
+    } else if (write) {
         // The previous file stays as it was until a save succeeds; the user decides whether to
         // try again or to quit without this run's changes.
         bool tryAgain = true;
@@ -478,8 +580,24 @@ void SaveSettings() {
     PostQuitRequest(0);
 }
 
+bool SaveWithoutAsking() {
+    gSettingsLoad.unattended = true;
+    return gAskingAfterFailedSave;
+}
+
+void TellUnsavedSettings() {
+    const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry());
+    if (file && !file->PendingNames().empty()) TellNotSaved();
+}
+
+std::string SettingsBlockedReason() {
+    const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry());
+    return file ? file->saveBlocked() : std::string();
+}
+
 bool SettingsLoaded() { return gSettingsLoad.state == SettingsLoadState::Loaded; }
 void ResetSettingsState() {
     gSettingsLoad.state = SettingsLoadState::NotLoaded;
     gSettingsLoad.notTaken.clear();
+    gSettingsLoad.unattended = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/checked_alloc.h"
@@ -70,6 +71,18 @@ void LoadSettings();
 // "Dayleaf") names the file and the reason and asks whether to try again; the file stays as it
 // was. Safe to run twice.
 void SaveSettings();
+
+// From now on a save asks nothing: when the store cannot keep the writes, standard error names
+// the values not saved and the file, and the run ends without them. For an end that nobody
+// watches (a signal). True when a save's box is waiting for an answer at this moment: the caller
+// closes it, and that save then gives up the same way.
+bool SaveWithoutAsking();
+// On standard error, the values this run wrote that are not saved yet, if any (a run that must
+// end at once).
+void TellUnsavedSettings();
+// Why the settings file can never be written this run (not a regular file, unreadable); empty
+// when it can.
+std::string SettingsBlockedReason();
 
 // Only when the day begins and the place of the sun (the terminal companion's commands follow
 // the reader's day rule without loading the rest).

@@ -200,16 +200,20 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         gReader.day.lessonId = 0x0B0C;
         EXPECT_EQ(IsCurrentLessonBookmarked(),
                   std::find(c.list.begin(), c.list.end(), 0x0B0C) != c.list.end());
-        // Adding after a list without its own 0 entry keeps every entry.
+        // Adding after a list without its own 0 entry keeps every entry; the save writes the
+        // list as read with the addition, in the form it always has.
         AddBookmark(0x0101);
         EXPECT_EQ(ListOf(gReader.bookmarks).back(), 0x0101);
-        RemoveBookmark(0x0101);
-        EXPECT_EQ(Saved(), c.savedBack);
+        std::vector<uint8_t> expected = c.savedBack;
+        expected.insert(expected.end() - 2, {1, 1});
+        EXPECT_EQ(Saved(), expected);
     }
     registry_.registry.keys.clear();
     LoadBookmarks();
     EXPECT_EQ(gReader.bookmarks.entries, nullptr);
-    EXPECT_EQ(Saved(), Bytes({0, 0}));
+    SaveBookmarks();
+    EXPECT_EQ(registry_.registry.FindValue(SettingsKey, "Bookmarks"), nullptr)
+        << "an untouched empty list writes nothing";
 }
 
 TEST_F(BookmarksTest, FreedListIsNotSavedAgain) {

@@ -1085,6 +1085,37 @@ TEST_F(MainWindowTest, TodaySwitchOnTheProgramsCommandLineIsExact) {
     }
 }
 
+// A settings path that is a folder is told once at the start, not at a quit that changed
+// nothing; a signal ends the program within a second though a box is up, and standard error
+// says what was not saved.
+TEST_F(MainWindowTest, SignalEndsTheProgramAtOnceWhenTheSettingsCannotBeSaved) {
+    const QString folder = home_.hive;
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess first;
+    first.setProcessEnvironment(ChildEnvironment());
+    first.start(QStringLiteral(DAYLEAF_EXE), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const std::string socket = (home_.run + "/Dayleaf-English").toStdString();
+    HandOver answer = HandOver::NoInstance;
+    for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
+        answer = HandOverToRunningInstance(socket, 2000);
+        if (answer != HandOver::Done) QTest::qWait(100);
+    }
+    ASSERT_EQ(answer, HandOver::Done);
+    QTest::qWait(300);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    QElapsedTimer waited;
+    waited.start();
+    const bool ended = first.waitForFinished(1500);
+    if (!ended) first.kill();
+    ASSERT_TRUE(ended) << "still running after a SIGTERM";
+    EXPECT_LT(waited.elapsed(), 1200);
+    const QString err = QString::fromLocal8Bit(first.readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("cannot be used")), 1) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 }  // namespace
 
 // A stored theme colours the first window: the title bar and the page.

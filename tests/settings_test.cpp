@@ -304,9 +304,10 @@ TEST_F(SettingsTest, SaveWritesWhatTheRunHolds) {
     EXPECT_EQ(Stored("SearchString")->data, Bytes({'l', 'i', 'g', 'h', 't', 0}));
     EXPECT_EQ(Stored("SearchString")->type, kRegBinary);
     EXPECT_EQ(NumberOf(Stored("FontSize")), 16u);
-    EXPECT_EQ(NumberOf(Stored("FontAsciiBase")), 97u);
     EXPECT_EQ(NumberOf(Stored("LastPosition")), 7u);
-    EXPECT_EQ(NumberOf(Stored("Flags")), kDefaultFlags);
+    // What the run left as the load gave it is not written at all.
+    EXPECT_EQ(Reg().FindValue(SettingsKey, "FontAsciiBase"), nullptr);
+    EXPECT_EQ(Reg().FindValue(SettingsKey, "Flags"), nullptr);
     EXPECT_EQ(NumberOf(Stored("Day")), static_cast<uint32_t>(GregorianToFixed(12, 18, 2026)));
     EXPECT_EQ(NumberOf(Stored("Lesson")), gReader.day.lessonId);
     EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
@@ -546,7 +547,9 @@ TEST_F(SettingsTest, SaveLeavesWhatTheLoadCouldNotTake) {
     }
 }
 
-TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
+// A list the load could not read stays through a run that leaves the bookmarks, and one that
+// adds a bookmark adds it to the list as the store holds it then, never in place of it.
+TEST_F(SettingsTest, BookmarksThatCouldNotBeReadStayAndAreAddedTo) {
     StoreAFullRun();
     UnreadableValue store(Reg(), "Bookmarks");
     InstallRegistry(&store);
@@ -561,7 +564,7 @@ TEST_F(SettingsTest, BookmarksThatCannotBeReadStayUntilTheListChanges) {
     AddBookmark(0x0102);
     SaveSettings();
     InstallRegistry(&Reg());
-    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({2, 1, 0, 0}));
+    EXPECT_EQ(Stored("Bookmarks")->data, Bytes({5, 7, 0x0C, 0x0B, 2, 1, 0, 0}));
 }
 
 // A chosen day that is no day of the calendar leaves nothing to reopen: today opens.
@@ -873,7 +876,7 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
 }
 
 // The values that once lost a user's bookmarks: a list stored as hex(0) and a day stored as
-// UTF-16 digits in bytes are read, and the save writes the list back, never an empty one.
+// UTF-16 digits in bytes are read, and the save leaves the list as it was written.
 TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     const HiveOnDisk hive(
         "Windows Registry Editor Version 5.00\n\n"
@@ -891,12 +894,12 @@ TEST_F(SettingsTest, ValuesOfAnotherTypeSurviveARun) {
     SaveSettings();
     InstallRegistry(&Reg());
     const std::string after = FileText(path);
-    EXPECT_NE(after.find("\"Bookmarks\"=hex:13,09,0a,0a,00,00\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"Bookmarks\"=hex(0):13,09,0a,0a,00,00\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("\"Bookmarks\"=hex:00,00"), std::string::npos) << after;
 }
 
 // The hive file through a whole run: a hand-written file keeps its device section, comments and
-// spacing; a "Flags" written as text reads as its digits.
+// spacing; a "Flags" written as text reads as its digits, and stays so while the run leaves it.
 TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     const std::string device =
         "[HKEY_CURRENT_USER\\software\\Quillmark]\n"
@@ -934,7 +937,7 @@ TEST_F(SettingsTest, HandWrittenHiveSurvivesARun) {
     EXPECT_EQ(after.rfind("Windows Registry Editor Version 5.00\n\n" + device + "\n", 0), 0u)
         << after;
     EXPECT_NE(after.find("  ; my own note\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"Flags\"=dword:000000c0\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"Flags\"=\"192\"\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\"Bookmarks\"=hex:05,07,0c,0b,02,01,00,00\n"), std::string::npos)
         << after;
     EXPECT_NE(after.find("\"Program Path\"=\""), std::string::npos) << after;
@@ -1130,5 +1133,191 @@ TEST_F(SettingsTest, SpeechVoiceIsKeptByNameAndRateAndVolumeInTheirRanges) {
             SaveSettings();
             EXPECT_EQ(NumberOf(Stored(name)), 7u);
         }
+    }
+}
+
+// While the reader runs, another program saves the same file (the terminal companion marks a
+// day, a second reader keeps its bookmark, a hand edit or a synced copy arrives). The reader's
+// save applies only its own changes to the file as it then stands.
+TEST_F(SettingsTest, SaveKeepsWhatOthersStoredMeanwhile) {
+    const std::string kHead =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n";
+    const FixedDay kToday = GregorianToFixed(12, 18, 2026);
+    const FixedDay kMarked = GregorianToFixed(12, 10, 2026);
+    struct Case {
+        const char* name;
+        std::string before;  // the file at the start
+        bool yesterdayRead;  // marked in it too
+        // Another writer's save while the run goes on, made through the same registry calls
+        // as its own program makes them.
+        void (*elsewhere)(FixedDay marked, FixedDay today);
+        void (*run)(FixedDay today);  // what this run changes
+        std::vector<FixedDay> read;   // marked read after the save
+        std::vector<LessonId> bookmarks;
+        uint32_t flags;
+        std::vector<std::string> absent;  // lines the save must not write
+    } cases[] = {
+        {"a day marked elsewhere, then today marked here",
+         "",
+         false,
+         [](FixedDay day, FixedDay today) {
+             StudyProgress cli;  // as dayleaf-cli mark does it
+             LoadStudyProgress(&cli);
+             SetDayRead(&cli, day, true);
+             SaveStudyProgress(&cli, today);
+         },
+         [](FixedDay today) { SetDayRead(&gReader.progress, today, true); },
+         {kMarked, kToday},
+         {},
+         kDefaultFlags,
+         {}},
+        {"a day unmarked here stays unmarked, another marked elsewhere stays",
+         "",
+         true,
+         [](FixedDay day, FixedDay today) {
+             StudyProgress cli;
+             LoadStudyProgress(&cli);
+             SetDayRead(&cli, day, true);
+             SaveStudyProgress(&cli, today);
+         },
+         [](FixedDay today) { SetDayRead(&gReader.progress, today - 1, false); },
+         {kMarked},
+         {},
+         kDefaultFlags,
+         {}},
+        {"two readers each keep a bookmark",
+         "\"Bookmarks\"=hex:05,07,00,00\n",
+         false,
+         [](FixedDay, FixedDay) {
+             BookmarkList other;  // the other reader's list, kept aside from this run's
+             std::swap(other, gReader.bookmarks);
+             LoadBookmarks();
+             AddBookmark(0x0A0A);
+             RemoveBookmark(0x0705);
+             SaveBookmarks();
+             std::swap(other, gReader.bookmarks);
+         },
+         [](FixedDay) { AddBookmark(0x0913); },
+         {},
+         {0x0A0A, 0x0913},
+         kDefaultFlags,
+         {}},
+        {"untouched bookmarks are not written over ones that arrived",
+         "",
+         false,
+         [](FixedDay, FixedDay) {
+             const uint8_t list[] = {0x05, 0x07, 0x0C, 0x0B, 0, 0};
+             WriteSettingBlob("Bookmarks", list, sizeof list);
+         },
+         [](FixedDay) {},
+         {},
+         {0x0705, 0x0B0C},
+         kDefaultFlags,
+         {"\"Bookmarks\"=hex:00,00", "\"Flags\"", "\"FontAsciiBase\"", "\"ReadingColumn\""}},
+        {"option bits: each writer's own",
+         "\"Flags\"=dword:d1140040\n",
+         false,
+         [](FixedDay, FixedDay) { WriteSettingNumber("Flags", kDefaultFlags & ~FlagTapScroll); },
+         [](FixedDay) { gReader.settings.flags |= FlagMatchCase; },
+         {},
+         {},
+         (kDefaultFlags & ~FlagTapScroll) | FlagMatchCase,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        ResetQuitRequest();
+        const HiveOnDisk hive(kHead + c.before);
+        ASSERT_FALSE(hive.dir.empty());
+        if (c.yesterdayRead) {
+            HiveFileRegistry earlier(hive.path, HiveFileMode::ReadWrite, nullptr);
+            InstallRegistry(&earlier);
+            StudyProgress progress;
+            SetDayRead(&progress, kToday - 1, true);
+            SaveStudyProgress(&progress, kToday);
+            ASSERT_TRUE(earlier.Flush());
+        }
+        HiveFileRegistry file(hive.path, HiveFileMode::ReadWrite, nullptr);
+        InstallRegistry(&file);
+        LoadSettings();
+        SetCurrentDay(0, 0);
+        {
+            HiveFileRegistry other(hive.path, HiveFileMode::ReadWrite, nullptr);
+            InstallRegistry(&other);
+            c.elsewhere(kMarked, kToday);
+            ASSERT_TRUE(other.Flush());
+            InstallRegistry(&file);
+        }
+        c.run(kToday);
+        SaveSettings();
+
+        const std::string after = FileText(hive.path);
+        HiveFileRegistry back(hive.path, HiveFileMode::ReadOnly, nullptr);
+        InstallRegistry(&back);
+        StudyProgress progress;
+        LoadStudyProgress(&progress);
+        for (FixedDay d = kMarked - 3; d <= kToday; ++d) {
+            EXPECT_EQ(IsDayRead(progress, d),
+                      std::find(c.read.begin(), c.read.end(), d) != c.read.end())
+                << "day " << d - kToday << "\n"
+                << after;
+        }
+        gReader.bookmarks = BookmarkList{};
+        LoadBookmarks();
+        EXPECT_EQ(ListOf(gReader.bookmarks), c.bookmarks) << after;
+        EXPECT_EQ(static_cast<uint32_t>(ReadSettingNumber("Flags", kDefaultFlags)), c.flags)
+            << after;
+        for (const std::string& line : c.absent) {
+            EXPECT_EQ(after.find(line), std::string::npos) << line << "\n" << after;
+        }
+        InstallRegistry(&Reg());
+    }
+}
+
+// A settings path that can never be written (a folder): a run that changed nothing quits
+// without a box; one that changed something says so in a box that offers no retry; once a
+// signal has asked for the end, no box comes and standard error names what was not saved.
+TEST_F(SettingsTest, UnusableFileAsksOnlyWhenSomethingIsLost) {
+    struct Case {
+        const char* name;
+        bool change;
+        bool unattended;
+        size_t boxes;
+        bool told;  // standard error names the unsaved values
+    } cases[] = {
+        {"nothing changed", false, false, 0, false},
+        {"a change", true, false, 1, false},
+        {"a change, ended by a signal", true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReaderState();
+        ResetQuitRequest();
+        boxes_.boxes.shown.clear();
+        const HiveOnDisk hive("");
+        ASSERT_FALSE(hive.dir.empty());
+        fs::remove(hive.path);
+        fs::create_directory(hive.path);
+        HiveFileRegistry file(hive.path, HiveFileMode::ReadWrite, nullptr);
+        ASSERT_FALSE(file.saveBlocked().empty());
+        InstallRegistry(&file);
+        LoadSettings();
+        if (c.change) gReader.settings.font.fontSize = 18;
+        if (c.unattended) {
+            EXPECT_FALSE(SaveWithoutAsking());
+        }
+        testing::internal::CaptureStderr();
+        SaveSettings();
+        const std::string err = testing::internal::GetCapturedStderr();
+        InstallRegistry(&Reg());
+        EXPECT_EQ(boxes_.boxes.shown.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(boxes_.boxes.shown[0].buttons, MbButtons::Ok);
+        }
+        EXPECT_EQ(err.find("\"FontSize\"") != std::string::npos, c.told) << err;
+        EXPECT_TRUE(QuitRequested());
+        EXPECT_TRUE(fs::is_directory(hive.path));
     }
 }
