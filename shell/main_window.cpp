@@ -267,6 +267,12 @@ void DayleafWindow::ShowTheme() {
         p.setColor(QPalette::ToolTipBase, c(gPalette.paper));
         p.setColor(QPalette::Highlight, c(gPalette.titleBar));
         p.setColor(QPalette::HighlightedText, c(gPalette.titleText));
+        // A control that is off must look off: the roles above set every group alike.
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            p.setColor(QPalette::Disabled, role, c(DisabledInk(gPalette)));
+        }
+        p.setColor(QPalette::Disabled, QPalette::Base, c(gPalette.face));
         QApplication::setPalette(p);
     }
     if (bar_) {

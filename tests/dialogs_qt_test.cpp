@@ -27,7 +27,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -746,4 +749,146 @@ TEST_F(DialogsTest, SectionIndexIsATreeOfLabelledItems) {
         QTest::keyClick(canvas, Qt::Key_Escape);
     });
     window_->HandleCommand(CmdIndex);
+}
+
+namespace {
+
+QColor ColourOf(Colour k) { return QColor(k.red, k.green, k.blue); }
+
+// The strongest contrast of any pixel with the image's most common colour (its ground), inside
+// an edge of `inset` pixels that leaves out the frame.
+double InkContrast(const QImage& image, int inset) {
+    std::map<QRgb, int> counts;
+    for (int y = inset; y < image.height() - inset; ++y) {
+        for (int x = inset; x < image.width() - inset; ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    if (counts.empty()) return 1;
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto colour = [](QRgb c) {
+        return Colour{static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
+                      static_cast<uint8_t>(qBlue(c))};
+    };
+    double most = 1;
+    for (const auto& [c, n] : counts)
+        most = std::max(most, ContrastRatio(colour(c), colour(ground)));
+    return most;
+}
+
+}  // namespace
+
+// A control that is off looks off in every theme: the reminder's time, greyed while "Remind me
+// at" is clear, is drawn fainter than when it is on.
+TEST_F(DialogsTest, DisabledControlsLookDisabledInEveryTheme) {
+    for (const Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark}) {
+        SCOPED_TRACE(std::string(ThemeName(theme)));
+        gReader.settings.theme = theme;
+        window_->ShowTheme();
+        QImage off, on;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* remind = dialog->findChild<QCheckBox*>("Remind");
+            auto* time = dialog->findChild<QWidget*>("RemindAt");
+            ASSERT_TRUE(remind && time);
+            remind->setChecked(false);
+            ASSERT_FALSE(time->isEnabled());
+            off = time->grab().toImage();
+            if (theme != Theme::Light) {
+                SaveScreenshot(
+                    dialog, (std::string("preferences-") + std::string(ThemeName(theme))).c_str());
+            }
+            remind->setChecked(true);
+            on = time->grab().toImage();
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdPreferences);
+        ASSERT_FALSE(off.isNull());
+        ASSERT_FALSE(on.isNull());
+        const double offContrast = InkContrast(off, 3), onContrast = InkContrast(on, 3);
+        EXPECT_LT(offContrast, onContrast * 0.7)
+            << "off " << offContrast << " against on " << onContrast;
+        EXPECT_GT(offContrast, 1.5) << "the time is still to be read";
+    }
+    gReader.settings.theme = Theme::Light;
+    window_->ShowTheme();
+}
+
+// About's picture is drawn in the theme's ink on its page, as the link is: on Dark no white
+// square.
+TEST_F(DialogsTest, AboutPictureTakesTheTheme) {
+    for (const Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark}) {
+        SCOPED_TRACE(std::string(ThemeName(theme)));
+        gReader.settings.theme = theme;
+        window_->ShowTheme();
+        QImage picture;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* label = dialog->findChild<QLabel*>("picture");
+            ASSERT_NE(label, nullptr);
+            picture = label->pixmap().toImage();
+            if (theme == Theme::Dark) SaveScreenshot(dialog, "about-dark");
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdAbout);
+        ASSERT_FALSE(picture.isNull());
+        const Palette& p = PaletteOf(theme, false);
+        int ground = 0, ink = 0, other = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (c == ColourOf(p.page)) {
+                    ++ground;
+                } else if (c == ColourOf(p.text)) {
+                    ++ink;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_GT(ground, picture.width() * picture.height() / 4);
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(other, 0);
+    }
+    gReader.settings.theme = Theme::Light;
+    window_->ShowTheme();
+}
+
+// The note under the place is a sentence, whichever place it names: a capital first, a stop at
+// the end.
+TEST_F(DialogsTest, PreferencesPlaceNoteIsASentence) {
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    struct Case {
+        const char* name;
+        const char* tz;
+        const char* latitude;
+        const char* longitude;
+        const char* begins;  // how the note starts
+    } cases[] = {
+        {"a zone without a city", "Etc/UTC", "", "", "The time zone Etc/UTC"},
+        {"a zone with a city", "Europe/Oslo", "", "", ""},
+        {"a typed place", "Etc/UTC", "31.5", "35.25", "31.500000\u00B0 N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("TZ", c.tz);
+        QString text;
+        WhenDialogShows([&](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>("Latitude")->setText(QString::fromLatin1(c.latitude));
+            dialog->findChild<QLineEdit*>("Longitude")->setText(QString::fromLatin1(c.longitude));
+            text = dialog->findChild<QLabel*>("DayPlace")->text();
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdPreferences);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.begins))) << text.toStdString();
+        EXPECT_TRUE(text.at(0).isUpper() || text.at(0).isDigit()) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+    }
+    if (hadTz) {
+        qputenv("TZ", oldTz);
+    } else {
+        qunsetenv("TZ");
+    }
 }
