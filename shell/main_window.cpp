@@ -273,6 +273,8 @@ void DayleafWindow::ShowTheme() {
             p.setColor(QPalette::Disabled, role, c(DisabledInk(gPalette)));
         }
         p.setColor(QPalette::Disabled, QPalette::Base, c(gPalette.face));
+        // The style etches text that is off with this colour; the desktop's white shines on Dark.
+        p.setColor(QPalette::Disabled, QPalette::Light, c(gPalette.face));
         QApplication::setPalette(p);
     }
     if (bar_) {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -810,6 +811,18 @@ TEST_F(DialogsTest, DisabledControlsLookDisabledInEveryTheme) {
         EXPECT_LT(offContrast, onContrast * 0.7)
             << "off " << offContrast << " against on " << onContrast;
         EXPECT_GT(offContrast, 1.5) << "the time is still to be read";
+
+        // A menu item that is off, as Read Aloud without an engine: no bright etching either.
+        QMenu menu;
+        QAction* enabled = menu.addAction(QStringLiteral("Read Aloud"));
+        QAction* disabled = menu.addAction(QStringLiteral("Read Aloud"));
+        disabled->setEnabled(false);
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage shown = menu.grab().toImage();
+        const double itemOn = InkContrast(shown.copy(menu.actionGeometry(enabled)), 1);
+        const double itemOff = InkContrast(shown.copy(menu.actionGeometry(disabled)), 1);
+        EXPECT_LT(itemOff, itemOn * 0.7) << "menu item off " << itemOff << " against on " << itemOn;
     }
     gReader.settings.theme = Theme::Light;
     window_->ShowTheme();
