@@ -887,6 +887,7 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
+    KeepDialogsOnScreen();
 #ifdef DAYLEAF_HAVE_SPEECH
     // A service installed before the start (the tests' recording engine) stays.
     if (!InstalledSpeechService()) InstallSpeechService(&QtSpeechService());

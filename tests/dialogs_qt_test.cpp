@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -903,5 +905,81 @@ TEST_F(DialogsTest, PreferencesPlaceNoteIsASentence) {
         qputenv("TZ", oldTz);
     } else {
         qunsetenv("TZ");
+    }
+}
+
+// Every dialog fits the screen it opens on, on a small screen and on a scaled one too (the
+// tests run again with such screens): its frame on the screen, OK and Cancel on screen and not
+// inside anything that scrolls, and what does not fit scrolls so that its last control can be
+// reached.
+TEST_F(DialogsTest, EveryDialogFitsTheScreenWithOkAndCancelOnIt) {
+    const struct {
+        const char* name;
+        uint16_t command;
+    } cases[] = {
+        {"Preferences", CmdPreferences}, {"Calendar", CmdCalendar},
+        {"Section index", CmdIndex},     {"Font", CmdFont},
+        {"Search", CmdSearch},           {"About", CmdAbout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        WhenDialogShows([&](QDialog* dialog) {
+            shown = true;
+            const QScreen* screen = window_->screen();
+            ASSERT_NE(screen, nullptr);
+            const QRect avail = screen->availableGeometry();
+            SCOPED_TRACE(
+                QString("screen %1x%2").arg(avail.width()).arg(avail.height()).toStdString());
+            EXPECT_TRUE(avail.contains(dialog->frameGeometry()))
+                << "dialog at " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y()
+                << " " << dialog->frameGeometry().width() << "x"
+                << dialog->frameGeometry().height();
+            int answers = 0;
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                const QString text = b->text().remove(QLatin1Char('&'));
+                if (text != "OK" && text != "Cancel") continue;
+                ++answers;
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_TRUE(b->isVisible());
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(avail.contains(r));
+                EXPECT_TRUE(dialog->geometry().contains(r));
+                for (QWidget* up = b->parentWidget(); up && up != dialog; up = up->parentWidget()) {
+                    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(up), nullptr)
+                        << "OK and Cancel scroll away with the contents";
+                }
+            }
+            EXPECT_GT(answers, 0) << "no OK or Cancel";
+            // What the dialog holds beyond its height is reached by scrolling.
+            if (auto* scroll = dialog->findChild<QScrollArea*>("DialogContents")) {
+                QWidget* contents = scroll->widget();
+                ASSERT_NE(contents, nullptr);
+                const QList<QWidget*> all = contents->findChildren<QWidget*>();
+                QWidget* last = nullptr;
+                for (QWidget* w : all) {
+                    if (w->isVisible() &&
+                        (!last || w->mapTo(contents, QPoint(0, w->height())).y() >
+                                      last->mapTo(contents, QPoint(0, last->height())).y())) {
+                        last = w;
+                    }
+                }
+                ASSERT_NE(last, nullptr);
+                scroll->ensureWidgetVisible(last, 0, 0);
+                QCoreApplication::processEvents();
+                const QRect seen(scroll->viewport()->mapToGlobal(QPoint(0, 0)),
+                                 scroll->viewport()->size());
+                const QRect lastRect(last->mapToGlobal(QPoint(0, 0)), last->size());
+                EXPECT_TRUE(seen.contains(lastRect)) << "the last control cannot be reached";
+                EXPECT_LE(contents->width(), scroll->viewport()->width() + 1)
+                    << "the contents scroll sideways";
+            }
+            SaveScreenshot(dialog, (std::string("fit-") + c.name).c_str());
+            dialog->reject();
+        });
+        window_->HandleCommand(c.command);
+        EXPECT_TRUE(shown);
+        BoxAnswerer boxes;  // a search that finds nothing
+        QCoreApplication::processEvents();
     }
 }
