@@ -63,11 +63,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* dialog = qobject_cast<QDialog*>(watched);
-            if (dialog && dialog->isWindow() && !dialog->isFullScreen()) FitToScreen(dialog);
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (!dialog || !dialog->isWindow() || dialog->isFullScreen()) {
+            return QObject::eventFilter(watched, event);
         }
-        return QObject::eventFilter(watched, event);
+        // The dialog's own handling first: a message box takes its size there, and the toolkit
+        // places a dialog over its owner. Then the fit, on what it did.
+        const bool handled = static_cast<QObject*>(dialog)->event(event);
+        FitToScreen(dialog);
+        return handled;
     }
 };
 

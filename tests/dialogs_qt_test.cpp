@@ -982,4 +982,20 @@ TEST_F(DialogsTest, EveryDialogFitsTheScreenWithOkAndCancelOnIt) {
         BoxAnswerer boxes;  // a search that finds nothing
         QCoreApplication::processEvents();
     }
+
+    // A message box sizes itself as it shows: it is still centred over the window, on screen.
+    QMessageBox box(QMessageBox::Warning, "Error", "The settings could not be saved.",
+                    QMessageBox::Ok, window_);
+    QRect seen;
+    QTimer::singleShot(50, [&] {
+        seen = box.frameGeometry();
+        box.accept();
+    });
+    box.exec();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(window_->screen()->availableGeometry().contains(seen));
+    const QPoint off = seen.center() - window_->frameGeometry().center();
+    if (window_->screen()->availableGeometry().contains(window_->frameGeometry())) {
+        EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    }
 }
