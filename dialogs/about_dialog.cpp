@@ -34,8 +34,9 @@ QImage AboutPicture() {
         return {};
     }
     QImage image(bitmap.width, bitmap.height, QImage::Format_Mono);
-    image.setColor(0, qRgb(255, 255, 255));
-    image.setColor(1, qRgb(0, 0, 0));
+    // Black on white in the light theme; the theme's ink on its page in the others.
+    image.setColor(0, qRgb(gPalette.page.red, gPalette.page.green, gPalette.page.blue));
+    image.setColor(1, qRgb(gPalette.text.red, gPalette.text.green, gPalette.text.blue));
     for (int y = 0; y < bitmap.height; ++y) {
         std::memcpy(image.scanLine(y), bitmap.bits + y * bitmap.stride,
                     static_cast<size_t>(bitmap.stride));

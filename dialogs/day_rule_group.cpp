@@ -97,6 +97,8 @@ void DayRuleGroup::Update() {
     QString text =
         place.known ? Text(PlaceCoordinatesText(place.place)) + QStringLiteral(", ") : QString();
     text += Text(PlaceSourceText(place)) + QLatin1Char('.');
+    // Without coordinates the note opens with the source's words.
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
     const ClockReading clock = ReadLocalClock();
     if (place.known) {
         for (DayBegins moment : {DayBegins::Sunset, DayBegins::Nightfall}) {

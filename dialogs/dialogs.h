@@ -11,6 +11,7 @@
 
 class QWidget;
 class QDialog;
+class QScrollArea;
 struct FontChoice;
 
 // The Hebrew calendar. initialDay 0 means today. Returns the tapped day, or 0 after OK or
@@ -48,3 +49,12 @@ void OpenUrl(QWidget* owner, std::u16string_view address);
 // The common set-up of the full-screen dialogs: sized to the main window (the dialog's
 // parent), or to the whole screen when the device option "FullScreen" is set.
 void PrepareDialog(QDialog* dialog);
+
+// Keeps a dialog inside the available area of the screen it opens on: no larger than that area
+// (its contents scroll where they must) and placed with its frame on it.
+void FitToScreen(QDialog* dialog);
+// Fits every dialog, message boxes too, as it shows (an application-wide filter; once).
+void KeepDialogsOnScreen();
+// A frameless scroll area holding a dialog's contents: as large as they are where the screen
+// has room, down to a few lines where it has not. The buttons stay outside it, always seen.
+QScrollArea* ScrollingContents(QWidget* parent, QWidget* contents);

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -157,7 +158,11 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("PreferencesDialog"));
     dialog.setWindowTitle(QStringLiteral("Preferences"));
-    auto* layout = new QVBoxLayout(&dialog);
+    // The groups scroll on a screen too small for them; OK and Cancel stay below, always seen.
+    auto* outer = new QVBoxLayout(&dialog);
+    auto* contents = new QWidget;
+    auto* layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     // Each topic is a group with a form of its own, so that later settings find their place.
     auto* look = new QGroupBox(QStringLiteral("Appearance"), &dialog);
@@ -225,8 +230,10 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
 
     const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
 
+    layout->addStretch();
+    outer->addWidget(ScrollingContents(&dialog, contents), 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
+    outer->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (dayRule->Accept()) dialog.accept();
     });

@@ -81,6 +81,12 @@ const Palette& PaletteOf(Theme theme, bool desktopDark) {
 
 void ApplyTheme(Theme theme, bool desktopDark) { gPalette = PaletteOf(theme, desktopDark); }
 
+Colour DisabledInk(const Palette& palette) {
+    const auto half = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) / 2); };
+    return {half(palette.ink.red, palette.face.red), half(palette.ink.green, palette.face.green),
+            half(palette.ink.blue, palette.face.blue)};
+}
+
 Colour FaceColour(const Surface& surface) {
     return gPalette.systemFace ? surface.ButtonFaceColour() : gPalette.face;
 }

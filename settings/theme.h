@@ -42,6 +42,9 @@ const Palette& PaletteOf(Theme theme, bool desktopDark);
 extern Palette gPalette;
 void ApplyTheme(Theme theme, bool desktopDark);
 
+// The text of a control that is off: the ink halfway to the face, still read but plainly fainter.
+Colour DisabledInk(const Palette& palette);
+
 // The drawn dialogs' background on this surface.
 Colour FaceColour(const Surface& surface);
 

@@ -292,6 +292,14 @@ void DayleafWindow::ShowTheme() {
         p.setColor(QPalette::ToolTipBase, c(gPalette.paper));
         p.setColor(QPalette::Highlight, c(gPalette.titleBar));
         p.setColor(QPalette::HighlightedText, c(gPalette.titleText));
+        // A control that is off must look off: the roles above set every group alike.
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            p.setColor(QPalette::Disabled, role, c(DisabledInk(gPalette)));
+        }
+        p.setColor(QPalette::Disabled, QPalette::Base, c(gPalette.face));
+        // The style etches text that is off with this colour; the desktop's white shines on Dark.
+        p.setColor(QPalette::Disabled, QPalette::Light, c(gPalette.face));
         QApplication::setPalette(p);
     }
     if (bar_) {
@@ -927,6 +935,7 @@ int StartDayleaf(const std::u16string& commandLine) {
     ResetQuitRequest();
     ResetSettingsState();
     InstallQtServices();
+    KeepDialogsOnScreen();
 #ifdef DAYLEAF_HAVE_SPEECH
     // A service installed before the start (the tests' recording engine) stays.
     if (!InstalledSpeechService()) InstallSpeechService(&QtSpeechService());

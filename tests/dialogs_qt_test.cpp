@@ -21,8 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -30,6 +33,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/current_day.h"
@@ -835,4 +840,250 @@ TEST_F(DialogsTest, DayRuleSaysWhetherTheSunDoesNotRiseOrNotSet) {
         qputenv("TZ", oldZone);
     }
     tzset();
+}
+
+namespace {
+
+QColor ColourOf(Colour k) { return QColor(k.red, k.green, k.blue); }
+
+// The strongest contrast of any pixel with the image's most common colour (its ground), inside
+// an edge of `inset` pixels that leaves out the frame.
+double InkContrast(const QImage& image, int inset) {
+    std::map<QRgb, int> counts;
+    for (int y = inset; y < image.height() - inset; ++y) {
+        for (int x = inset; x < image.width() - inset; ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    if (counts.empty()) return 1;
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto colour = [](QRgb c) {
+        return Colour{static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
+                      static_cast<uint8_t>(qBlue(c))};
+    };
+    double most = 1;
+    for (const auto& [c, n] : counts)
+        most = std::max(most, ContrastRatio(colour(c), colour(ground)));
+    return most;
+}
+
+}  // namespace
+
+// A control that is off looks off in every theme: the reminder's time, greyed while "Remind me
+// at" is clear, is drawn fainter than when it is on.
+TEST_F(DialogsTest, DisabledControlsLookDisabledInEveryTheme) {
+    for (const Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark}) {
+        SCOPED_TRACE(std::string(ThemeName(theme)));
+        gReader.settings.theme = theme;
+        window_->ShowTheme();
+        QImage off, on;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* remind = dialog->findChild<QCheckBox*>("Remind");
+            auto* time = dialog->findChild<QWidget*>("RemindAt");
+            ASSERT_TRUE(remind && time);
+            remind->setChecked(false);
+            ASSERT_FALSE(time->isEnabled());
+            off = time->grab().toImage();
+            if (theme != Theme::Light) {
+                SaveScreenshot(
+                    dialog, (std::string("preferences-") + std::string(ThemeName(theme))).c_str());
+            }
+            remind->setChecked(true);
+            on = time->grab().toImage();
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdPreferences);
+        ASSERT_FALSE(off.isNull());
+        ASSERT_FALSE(on.isNull());
+        const double offContrast = InkContrast(off, 3), onContrast = InkContrast(on, 3);
+        EXPECT_LT(offContrast, onContrast * 0.7)
+            << "off " << offContrast << " against on " << onContrast;
+        EXPECT_GT(offContrast, 1.5) << "the time is still to be read";
+
+        // A menu item that is off, as Read Aloud without an engine: no bright etching either.
+        QMenu menu;
+        QAction* enabled = menu.addAction(QStringLiteral("Read Aloud"));
+        QAction* disabled = menu.addAction(QStringLiteral("Read Aloud"));
+        disabled->setEnabled(false);
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage shown = menu.grab().toImage();
+        const double itemOn = InkContrast(shown.copy(menu.actionGeometry(enabled)), 1);
+        const double itemOff = InkContrast(shown.copy(menu.actionGeometry(disabled)), 1);
+        EXPECT_LT(itemOff, itemOn * 0.7) << "menu item off " << itemOff << " against on " << itemOn;
+    }
+    gReader.settings.theme = Theme::Light;
+    window_->ShowTheme();
+}
+
+// About's picture is drawn in the theme's ink on its page, as the link is: on Dark no white
+// square.
+TEST_F(DialogsTest, AboutPictureTakesTheTheme) {
+    for (const Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark}) {
+        SCOPED_TRACE(std::string(ThemeName(theme)));
+        gReader.settings.theme = theme;
+        window_->ShowTheme();
+        QImage picture;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* label = dialog->findChild<QLabel*>("picture");
+            ASSERT_NE(label, nullptr);
+            picture = label->pixmap().toImage();
+            if (theme == Theme::Dark) SaveScreenshot(dialog, "about-dark");
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdAbout);
+        ASSERT_FALSE(picture.isNull());
+        const Palette& p = PaletteOf(theme, false);
+        int ground = 0, ink = 0, other = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (c == ColourOf(p.page)) {
+                    ++ground;
+                } else if (c == ColourOf(p.text)) {
+                    ++ink;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_GT(ground, picture.width() * picture.height() / 4);
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(other, 0);
+    }
+    gReader.settings.theme = Theme::Light;
+    window_->ShowTheme();
+}
+
+// The note under the place is a sentence, whichever place it names: a capital first, a stop at
+// the end.
+TEST_F(DialogsTest, PreferencesPlaceNoteIsASentence) {
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    struct Case {
+        const char* name;
+        const char* tz;
+        const char* latitude;
+        const char* longitude;
+        const char* begins;  // how the note starts
+    } cases[] = {
+        {"a zone without a city", "Etc/UTC", "", "", "The time zone Etc/UTC"},
+        {"a zone with a city", "Europe/Oslo", "", "", ""},
+        {"a typed place", "Etc/UTC", "31.5", "35.25", "31.500000\u00B0 N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("TZ", c.tz);
+        QString text;
+        WhenDialogShows([&](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>("Latitude")->setText(QString::fromLatin1(c.latitude));
+            dialog->findChild<QLineEdit*>("Longitude")->setText(QString::fromLatin1(c.longitude));
+            text = dialog->findChild<QLabel*>("DayPlace")->text();
+            dialog->reject();
+        });
+        window_->HandleCommand(CmdPreferences);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.begins))) << text.toStdString();
+        EXPECT_TRUE(text.at(0).isUpper() || text.at(0).isDigit()) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+    }
+    if (hadTz) {
+        qputenv("TZ", oldTz);
+    } else {
+        qunsetenv("TZ");
+    }
+}
+
+// Every dialog fits the screen it opens on, on a small screen and on a scaled one too (the
+// tests run again with such screens): its frame on the screen, OK and Cancel on screen and not
+// inside anything that scrolls, and what does not fit scrolls so that its last control can be
+// reached.
+TEST_F(DialogsTest, EveryDialogFitsTheScreenWithOkAndCancelOnIt) {
+    const struct {
+        const char* name;
+        uint16_t command;
+    } cases[] = {
+        {"Preferences", CmdPreferences}, {"Calendar", CmdCalendar},
+        {"Section index", CmdIndex},     {"Font", CmdFont},
+        {"Search", CmdSearch},           {"About", CmdAbout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        WhenDialogShows([&](QDialog* dialog) {
+            shown = true;
+            const QScreen* screen = window_->screen();
+            ASSERT_NE(screen, nullptr);
+            const QRect avail = screen->availableGeometry();
+            SCOPED_TRACE(
+                QString("screen %1x%2").arg(avail.width()).arg(avail.height()).toStdString());
+            EXPECT_TRUE(avail.contains(dialog->frameGeometry()))
+                << "dialog at " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y()
+                << " " << dialog->frameGeometry().width() << "x"
+                << dialog->frameGeometry().height();
+            int answers = 0;
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                const QString text = b->text().remove(QLatin1Char('&'));
+                if (text != "OK" && text != "Cancel") continue;
+                ++answers;
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_TRUE(b->isVisible());
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(avail.contains(r));
+                EXPECT_TRUE(dialog->geometry().contains(r));
+                for (QWidget* up = b->parentWidget(); up && up != dialog; up = up->parentWidget()) {
+                    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(up), nullptr)
+                        << "OK and Cancel scroll away with the contents";
+                }
+            }
+            EXPECT_GT(answers, 0) << "no OK or Cancel";
+            // What the dialog holds beyond its height is reached by scrolling.
+            if (auto* scroll = dialog->findChild<QScrollArea*>("DialogContents")) {
+                QWidget* contents = scroll->widget();
+                ASSERT_NE(contents, nullptr);
+                const QList<QWidget*> all = contents->findChildren<QWidget*>();
+                QWidget* last = nullptr;
+                for (QWidget* w : all) {
+                    if (w->isVisible() &&
+                        (!last || w->mapTo(contents, QPoint(0, w->height())).y() >
+                                      last->mapTo(contents, QPoint(0, last->height())).y())) {
+                        last = w;
+                    }
+                }
+                ASSERT_NE(last, nullptr);
+                scroll->ensureWidgetVisible(last, 0, 0);
+                QCoreApplication::processEvents();
+                const QRect seen(scroll->viewport()->mapToGlobal(QPoint(0, 0)),
+                                 scroll->viewport()->size());
+                const QRect lastRect(last->mapToGlobal(QPoint(0, 0)), last->size());
+                EXPECT_TRUE(seen.contains(lastRect)) << "the last control cannot be reached";
+                EXPECT_LE(contents->width(), scroll->viewport()->width() + 1)
+                    << "the contents scroll sideways";
+            }
+            SaveScreenshot(dialog, (std::string("fit-") + c.name).c_str());
+            dialog->reject();
+        });
+        window_->HandleCommand(c.command);
+        EXPECT_TRUE(shown);
+        BoxAnswerer boxes;  // a search that finds nothing
+        QCoreApplication::processEvents();
+    }
+
+    // A message box sizes itself as it shows: it is still centred over the window, on screen.
+    QMessageBox box(QMessageBox::Warning, "Error", "The settings could not be saved.",
+                    QMessageBox::Ok, window_);
+    QRect seen;
+    QTimer::singleShot(50, [&] {
+        seen = box.frameGeometry();
+        box.accept();
+    });
+    box.exec();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(window_->screen()->availableGeometry().contains(seen));
+    const QPoint off = seen.center() - window_->frameGeometry().center();
+    if (window_->screen()->availableGeometry().contains(window_->frameGeometry())) {
+        EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    }
 }

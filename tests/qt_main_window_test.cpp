@@ -339,6 +339,36 @@ TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
     }
 }
 
+// After any resize the scroll bar is that of a fresh layout at the new size: its range and its
+// page (the thumb) equal those after the same lesson is shown again (Right, then Left).
+TEST_F(MainWindowTest, AfterAResizeTheScrollBarIsThatOfAFreshLayout) {
+    for (const char* gutter : {"00000006", "00000000"}) {
+        SCOPED_TRACE(std::string("SurroundingGutter ") + gutter);
+        WriteHive(std::string("[HKEY_CURRENT_USER\\software\\Quillmark]\n"
+                              "\"SurroundingGutter\"=dword:") +
+                  gutter + "\n");
+        DayleafWindow* w = Start();
+        ASSERT_TRUE(w && gReader.view);
+        QScrollBar* bar = w->ScrollBar();
+        for (const QSize size :
+             {QSize(420, 560), QSize(700, 300), QSize(300, 700), QSize(420, 560)}) {
+            SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+            w->resize(size);
+            for (int i = 0; i < 200 && w->size() != size; ++i) QTest::qWait(10);
+            ASSERT_EQ(w->size(), size);
+            QTest::qWait(20);
+            const int max = bar->maximum(), page = bar->pageStep();
+            QTest::keyClick(w, Qt::Key_Right);
+            QTest::keyClick(w, Qt::Key_Left);
+            ASSERT_EQ(gReader.view->topRow, 0);
+            EXPECT_EQ(max, bar->maximum());
+            EXPECT_EQ(page, bar->pageStep()) << "the thumb is a screenful of the old size";
+            EXPECT_EQ(page, gReader.view->drawnRows);
+        }
+        FinishDayleaf();
+    }
+}
+
 TEST_F(MainWindowTest, LeapCycleDayShowsResourceNotFoundAndStillTheTitle) {
     SetFixedLocalDate(kLeapDay);
     BoxAnswerer boxes(QMessageBox::Ok);

@@ -137,12 +137,15 @@ TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
         const TitleBarRect freshBar = gReader.textWindow.titleBar;
         const ViewArea freshArea = gReader.view->area;
         const uint16_t freshMaxTopRow = gReader.view->maxTopRow;
+        ASSERT_EQ(DrawView(gReader.view.get(), true), kViewOk);
+        const int32_t freshRows = gReader.view->drawnRows;
 
         DestroyView(gReader.view);
         window.size = c.from;
         Open(kCheshvan20);
         ASSERT_NE(gReader.view, nullptr);
         ASSERT_NE(gReader.view->maxTopRow, freshMaxTopRow) << "the sizes lay out alike";
+        ASSERT_EQ(DrawView(gReader.view.get(), true), kViewOk);
         window.size = c.to;
         ResizeView(window, c.to.width, c.to.height);
         EXPECT_EQ(gReader.textWindow.titleBar, freshBar);
@@ -151,6 +154,8 @@ TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
         EXPECT_EQ(gReader.view->area.height, freshArea.height);
         EXPECT_EQ(gReader.view->maxTopRow, freshMaxTopRow);
         EXPECT_EQ(window.scrollBar.max, freshMaxTopRow);
+        // The page the scroll bar's thumb shows, before anything is drawn at the new size.
+        EXPECT_EQ(gReader.view->drawnRows, freshRows);
     }
 }
 

@@ -207,6 +207,8 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
         view->area = before;
         gTextWindow.fullWidth = fullBefore;
     }
+    // The bar's thumb is a screenful of rows: that of the new size, not of the last drawing.
+    if (view->text && view->lines) view->drawnRows = FittingRows(*view);
     UpdateScrollBar(&window);
 }
 

@@ -79,25 +79,49 @@ void DrawReadBand(LessonView& view, const ViewLine& line, int32_t y) {
 
 }  // namespace
 
-FirstRow FindFirstRow(LessonView& view) {
-    if (view.topRow > view.rowCount) view.topRow = view.maxTopRow;
+namespace {
+
+FirstRow FirstRowAt(const LessonView& view, uint32_t topRow) {
     FirstRow first;
     first.y = view.area.top;
     first.room = view.area.height;
     if (!view.lines) return first;
     uint32_t rows = 0;
     uint32_t i = 0;
-    while (view.lines[i].style != 0 && rows < view.topRow && i < view.capacity) {
+    while (view.lines[i].style != 0 && rows < topRow && i < view.capacity) {
         rows += (view.lines[i].style & kStyleBlankRow) ? 2 : 1;
         ++i;
     }
     first.line = i;
-    if (rows > view.topRow && i > 0) {
+    if (rows > topRow && i > 0) {
         const int32_t blank = view.lines[i - 1].height;
         first.y += blank;
         first.room -= blank;
     }
     return first;
+}
+
+}  // namespace
+
+FirstRow FindFirstRow(LessonView& view) {
+    if (view.topRow > view.rowCount) view.topRow = view.maxTopRow;
+    return FirstRowAt(view, view.topRow);
+}
+
+int32_t FittingRows(const LessonView& view) {
+    if (!CanDraw(&view)) return 0;
+    const uint32_t top = view.topRow > view.rowCount ? view.maxTopRow : view.topRow;
+    const FirstRow first = FirstRowAt(view, top);
+    int32_t room = first.room;
+    int32_t rows = 0;
+    for (uint32_t i = first.line; i <= view.capacity && view.lines[i].style != 0; ++i) {
+        const ViewLine& line = view.lines[i];
+        if (room < line.height) break;
+        const int n = (line.style & kStyleBlankRow) ? 2 : 1;
+        room -= line.height * n;
+        rows += n;
+    }
+    return rows;
 }
 
 void DrawRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,

@@ -25,6 +25,10 @@ struct FirstRow {
 // is a blank row, drawing starts with the next line, one row lower.
 FirstRow FindFirstRow(LessonView& view);
 
+// The rows the next DrawView will fit, counted as it counts drawnRows, without drawing; 0 when
+// it would draw nothing.
+int32_t FittingRows(const LessonView& view);
+
 // Draws the rows from topRow down as far as whole rows fit, sets drawnRows and draws the mark.
 // kViewNoView (nothing drawn, not even the erase) without view, text or line table.
 int DrawView(LessonView* view, bool erase);
