@@ -25,7 +25,7 @@
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
 #include "resources/edition.h"
-#include "shell/main_window.h"
+#include "qt/window/main_window.h"
 #include "state/reader_state.h"
 
 extern char** environ;

@@ -19,7 +19,7 @@
 
 #include "resources/edition.h"
 #include "settings/theme.h"
-#include "shell/main_window.h"
+#include "qt/window/main_window.h"
 #include "state/reader_state.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "shell/commands.h"
 #include "shell/settings.h"
-#include "shell/single_instance.h"
+#include "qt/window/single_instance.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "resources/ui_bitmaps.h"
 #include "settings/settings_model.h"
 #include "shell/commands.h"
-#include "shell/main_window.h"
+#include "qt/window/main_window.h"
 #include "state/reader_state.h"
 #include "tests/cli_run.h"
 #include "tests/qt_modal.h"

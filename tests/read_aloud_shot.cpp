@@ -11,7 +11,7 @@
 #include "platform/headless/recording_speech.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
-#include "shell/main_window.h"
+#include "qt/window/main_window.h"
 #include "shell/read_aloud.h"
 
 int main(int argc, char** argv) {
