@@ -24,8 +24,8 @@
 #include "calendar/day_rule.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
+#include "qt/window/main_window.h"
 #include "resources/edition.h"
-#include "shell/main_window.h"
 #include "state/reader_state.h"
 
 extern char** environ;

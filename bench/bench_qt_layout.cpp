@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/lesson_store.h"
-#include "platform/qt/qt_surface.h"
+#include "qt/platform/qt_surface.h"
 #include "resources/edition.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"

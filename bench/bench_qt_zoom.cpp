@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "qt/window/main_window.h"
 #include "resources/edition.h"
 #include "settings/theme.h"
-#include "shell/main_window.h"
 #include "state/reader_state.h"
 
 namespace {

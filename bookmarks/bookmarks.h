@@ -3,6 +3,9 @@
 // The bookmark list: the bookmarked lessons in the order added, kept in the registry value
 // "Bookmarks" (16-bit little-endian lesson ids and a 0 entry), and its branch in the section index.
 #pragma once
+#ifndef DAYLEAF_SEES_BOOKMARKS
+#error "bookmarks/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <vector>

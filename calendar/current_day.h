@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // The schedule (which lesson belongs to a Hebrew day) and the process-wide current day.
 #pragma once
+#ifndef DAYLEAF_SEES_CALENDAR
+#error "calendar/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

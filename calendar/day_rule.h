@@ -3,6 +3,9 @@
 // Which civil day's lesson "today" is under the chosen rule: at midnight, or once the sun has
 // set (or night has fallen) at the user's place, the next day's.
 #pragma once
+#ifndef DAYLEAF_SEES_CALENDAR
+#error "calendar/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <optional>
 #include <string>

@@ -4,6 +4,9 @@
 // running day count. Pure integer arithmetic; no argument is checked, and a day beyond its
 // month's end counts on into the next month.
 #pragma once
+#ifndef DAYLEAF_SEES_CALENDAR
+#error "calendar/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

@@ -4,6 +4,9 @@
 // "Read <year>" (the Hebrew year of the cycle's 19 Kislev), and what follows from the bits (days
 // missed, the streak, the first unread day) and the rule that counts a shown lesson as read.
 #pragma once
+#ifndef DAYLEAF_SEES_CALENDAR
+#error "calendar/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string>

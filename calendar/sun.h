@@ -4,6 +4,9 @@
 // calculator's equations (after Meeus, "Astronomical Algorithms"), good to about a minute for
 // the years 1900-2100 away from the polar circles.
 #pragma once
+#ifndef DAYLEAF_SEES_CALENDAR
+#error "calendar/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <optional>
 

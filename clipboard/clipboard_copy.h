@@ -3,6 +3,9 @@
 // The shown lesson onto the system clipboard as Unicode text with CR LF line ends, replacing
 // its content or appended to the text already there.
 #pragma once
+#ifndef DAYLEAF_SEES_CLIPBOARD
+#error "clipboard/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string_view>
 

@@ -3,6 +3,9 @@
 // A lesson text as plain UTF-16 text: paragraphs become lines, rules rows of hyphens, styling is
 // dropped. The clipboard copy and the terminal both use this one conversion.
 #pragma once
+#ifndef DAYLEAF_SEES_CLIPBOARD
+#error "clipboard/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

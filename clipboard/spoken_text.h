@@ -4,6 +4,9 @@
 // screen shows with the verse labels left out, a rule as a silence. The reader's read-aloud and
 // the terminal's speak command both say this.
 #pragma once
+#ifndef DAYLEAF_SEES_CLIPBOARD
+#error "clipboard/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

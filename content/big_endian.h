@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // The container's numbers are 16-bit big-endian, read the same way by the reader and the packer.
 #pragma once
+#ifndef DAYLEAF_SEES_CONTENT
+#error "content/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

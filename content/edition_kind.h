@@ -3,6 +3,9 @@
 // Which kinds of study cycle the running edition carries lessons for: the common cycles, the
 // leap cycles (those holding Adar II), or both. Set when the edition's resources are installed.
 #pragma once
+#ifndef DAYLEAF_SEES_CONTENT
+#error "content/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string_view>

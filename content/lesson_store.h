@@ -3,6 +3,9 @@
 // The lesson store: finds a lesson's record in the embedded containers and decodes it
 // (PalmDoc LZ77) into a fresh buffer that the caller owns.
 #pragma once
+#ifndef DAYLEAF_SEES_CONTENT
+#error "content/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,9 @@
 // The writing side of the lesson store: a PalmDoc LZ77 compressor and the container writer that
 // the edition compiler and the tests use.
 #pragma once
+#ifndef DAYLEAF_SEES_CONTENT
+#error "content/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

@@ -3,6 +3,9 @@
 // Table-of-contents records: the packed record list that the stored index and the bookmark
 // branch are written in, read with bounds checks and written back.
 #pragma once
+#ifndef DAYLEAF_SEES_CONTENT
+#error "content/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

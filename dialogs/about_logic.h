@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // The About box's texts and link font, and the update address with its encoded product path.
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string>

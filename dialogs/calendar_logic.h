@@ -3,6 +3,9 @@
 // The calendar dialog's state and decisions: the shown month, the grid and picker layout, the
 // moves, taps and keys. No window here; the dialog feeds events in and draws the state.
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

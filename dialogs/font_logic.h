@@ -3,6 +3,9 @@
 // The font dialog's decisions: the family and height lists with their first selections, the
 // sample text, what OK stores, and where the controls go when the dialog is resized.
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,9 @@
 // The search dialog's text: the stored 8-bit search text shown for editing, and the edited text
 // turned back into bytes (Windows-1252, the glyphs lesson bytes are shown with).
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // The section index dialog ("Choose Section") without its window: building the tree from the
 // index and the bookmark branch, the size change, scrolling, taps, OK and Cancel.
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,9 @@
 // The drawn tree of the section index: section records laid out into wrapped lines, drawn with a
 // mark before each node, scrolled by shown lines, hit-tested, opened and closed.
 #pragma once
+#ifndef DAYLEAF_SEES_DIALOGS
+#error "dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/single_instance.h"
+#include "qt/window/single_instance.h"
 
 namespace {
 

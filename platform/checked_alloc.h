@@ -3,6 +3,9 @@
 // Allocation that stops the program when memory runs out, and the hooks tests use to make it run
 // out.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

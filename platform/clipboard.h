@@ -3,6 +3,9 @@
 // The system clipboard, Unicode text only. The platform installs the service; the headless one
 // keeps the text in memory.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <optional>
 #include <string_view>

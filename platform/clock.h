@@ -5,6 +5,9 @@
 // clock runs on in real time), for previews and tests; tests can also fix the date or start the
 // clock at a time of their own.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,9 @@
 // Whole-file reads and atomic saves for small files the program keeps (the registry hive), and
 // an owning file descriptor so that no path out of a function leaves one open.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

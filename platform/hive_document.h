@@ -13,6 +13,9 @@
 // as UTF-8, when its data is a well-formed string with one terminator and no control character
 // but tab; any other REG_SZ data is written hex(1):, the UTF-16LE bytes.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

@@ -3,6 +3,9 @@
 // The registry kept as one file per user in the .reg text form (see hive_document.h), saved
 // atomically. The file store is a thin wrapper around the document.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

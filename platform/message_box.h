@@ -3,6 +3,9 @@
 // Message boxes: the only way failures reach the user. The platform installs the service; the
 // headless one records every box and answers from a script.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 #include <string_view>

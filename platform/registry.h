@@ -3,6 +3,9 @@
 // The registry: keys under the current user holding named values of a type (UTF-16 string,
 // bytes, 32-bit number). The platform installs a store; the settings reach it only through here.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <algorithm>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // Read-only resources found by type and number, as the program's own module offers them.
 // The build compiles the tables in; tests install fixtures of their own.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

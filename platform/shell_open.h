@@ -3,6 +3,9 @@
 // Opening an address in the user's browser (the shell's "Open" verb). The platform installs the
 // service; the headless one records what was asked.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string_view>
 

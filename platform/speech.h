@@ -4,6 +4,9 @@
 // module; tests install the recording engine of platform/headless/, which says nothing and
 // finishes an utterance when told to.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 #include <string_view>

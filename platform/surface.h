@@ -4,6 +4,9 @@
 // The text view, the title bar and the drawn dialogs go through it; the program's surface paints
 // with Qt, the headless one records what was drawn.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string_view>

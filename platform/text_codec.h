@@ -3,6 +3,9 @@
 // Text conversions shared by the file formats: UTF-8 <-> UTF-16 for registry names and strings,
 // and hex digits for the text forms that spell bytes and numbers in hex.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,9 @@
 // The local time zone's name and its principal city's place, from the system's time zone
 // tables, so that the sun can be reckoned where the user is without any set-up.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <optional>
 #include <string>

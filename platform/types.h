@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // The small value types that every subsystem shares: lesson ids, day counts and dates.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

@@ -4,6 +4,9 @@
 // size, the drawing surface and its paint cycle, repaint requests, the vertical scroll bar).
 // Message boxes are in platform/message_box.h, the quit request in platform/app_loop.h.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

@@ -5,6 +5,9 @@
 // only where text meets the user (drawing, the terminal, the clipboard, typed search text,
 // edition sources).
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

@@ -5,6 +5,9 @@
 // generated at build time from the edition sources; the build setting DAYLEAF_EDITION picks
 // which of them the programs carry.
 #pragma once
+#ifndef DAYLEAF_SEES_RESOURCES
+#error "resources/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <span>
 

@@ -4,6 +4,9 @@
 // Version and the Reina-Valera 1909), each with its own lesson containers and index, and which of
 // them is shown: the resource tables of one text at a time.
 #pragma once
+#ifndef DAYLEAF_SEES_RESOURCES
+#error "resources/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <span>
 #include <string_view>

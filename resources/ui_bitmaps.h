@@ -4,6 +4,9 @@
 // and the About picture 113) and their format; the marks that the settings load keeps for the
 // section tree.
 #pragma once
+#ifndef DAYLEAF_SEES_RESOURCES
+#error "resources/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

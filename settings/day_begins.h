@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // When the day begins: the choice of rule, and the place the sun is reckoned at, as stored.
 #pragma once
+#ifndef DAYLEAF_SEES_SETTINGS
+#error "settings/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string>

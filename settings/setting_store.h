@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // Typed access to the settings in the registry, and what a load found it could not take.
 #pragma once
+#ifndef DAYLEAF_SEES_SETTINGS
+#error "settings/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string>

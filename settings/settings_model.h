@@ -3,6 +3,9 @@
 // The settings kept between runs (the font choice, the last search text, the option word) and
 // the read-only device options: plain records and the bits and ranges of their fields.
 #pragma once
+#ifndef DAYLEAF_SEES_SETTINGS
+#error "settings/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

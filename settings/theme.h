@@ -3,6 +3,9 @@
 // The reader's colour themes: which one is chosen, and the colours each gives the text area, the
 // title bar, the search mark and the drawn canvases of the dialogs.
 #pragma once
+#ifndef DAYLEAF_SEES_SETTINGS
+#error "settings/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string_view>

@@ -4,6 +4,9 @@
 // the key table with its shortcut combinations, the scroll-bar step table and the "/today" switch.
 // Plain tables and decisions; the Qt window carries them out.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

@@ -3,6 +3,9 @@
 // Reading the shown lesson aloud: from the paragraph at the top of the view to the lesson's end,
 // the paragraph being said marked and kept in sight, through the installed speech service.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 

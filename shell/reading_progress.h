@@ -4,6 +4,9 @@
 // rule, "&Mark as Read", reading aloud to the end), the toggle of the menu, "Next Unread" and
 // the date bar's standing. Toolkit-free; the window installs a hook to show a change.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

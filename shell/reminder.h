@@ -4,6 +4,9 @@
 // of day, enabled through systemctl --user; where there is no systemctl, an XDG autostart entry
 // that reminds at login instead. Clearing the reminder removes them. Toolkit-free.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // The start-up load and shutdown save of the settings, and the out-of-memory stop.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

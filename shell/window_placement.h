@@ -3,6 +3,9 @@
 // Where the main window opens: a comfortable page centred on a screen at the first start, the
 // stored place on a later one while it still lies on a screen. Plain rectangles, no toolkit.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

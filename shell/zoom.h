@@ -3,6 +3,9 @@
 // Zooming the lesson text: the font height a zoom step leads to, through the font dialog's
 // height list.
 #pragma once
+#ifndef DAYLEAF_SEES_SHELL
+#error "shell/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,9 @@
 // Everything above them (dialogs, the shell, the terminal companion, tests) reaches every record
 // through gReader. The window record, which only the shell fills, is held here.
 #pragma once
+#ifndef DAYLEAF_SEES_STATE
+#error "state/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "qt/window/single_instance.h"
 #include "shell/commands.h"
 #include "shell/settings.h"
-#include "shell/single_instance.h"
 
 namespace {
 

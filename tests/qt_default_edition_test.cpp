@@ -17,8 +17,8 @@
 
 #include "platform/clock.h"
 #include "program_home.h"
+#include "qt/window/main_window.h"
 #include "resources/edition.h"
-#include "shell/main_window.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"

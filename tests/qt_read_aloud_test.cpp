@@ -33,12 +33,12 @@
 #include "platform/headless/recording_speech.h"
 #include "tests/qt_modal.h"
 #ifdef DAYLEAF_HAVE_SPEECH
-#include "platform/qt/qt_speech.h"
+#include "qt/platform/qt_speech.h"
 #endif
 #include "program_home.h"
+#include "qt/window/main_window.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
-#include "shell/main_window.h"
 #include "shell/read_aloud.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"

@@ -2,7 +2,7 @@
 // Copyright The Dayleaf developers
 // The Qt platform services as the desktop sees them: what the browser launch hands to the
 // desktop's launcher program.
-#include "platform/qt/qt_services.h"
+#include "qt/platform/qt_services.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 
 #include "dialogs/about_logic.h"
-#include "dialogs/dialogs.h"
-#include "platform/qt/qt_images.h"
+#include "qt/dialogs/dialogs.h"
+#include "qt/platform/qt_images.h"
 
 namespace {
 

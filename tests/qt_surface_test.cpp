@@ -2,7 +2,7 @@
 // Copyright The Dayleaf developers
 // The image surface: text is drawn exactly where it was measured, Windows-1252 glyphs, cell
 // heights, fits, clipping and high-DPI pictures.
-#include "platform/qt/qt_surface.h"
+#include "qt/platform/qt_surface.h"
 
 #include <gtest/gtest.h>
 

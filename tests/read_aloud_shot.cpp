@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "platform/headless/recording_speech.h"
+#include "qt/window/main_window.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
-#include "shell/main_window.h"
 #include "shell/read_aloud.h"
 
 int main(int argc, char** argv) {

@@ -3,6 +3,9 @@
 // Finding a piece of text in lesson texts: exact, or with the ASCII letters compared without
 // regard to case. Matches never span two paragraphs.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // The lesson text format: paragraph records {style, measure, text, 0} ended by a 0 byte, and the
 // zero-extension mapping of its 8-bit characters to UTF-16.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // The text view: the lesson being shown, its line table, fonts by font key, the text area, the
 // scroll position and the search mark; and the layout that breaks a lesson into lines.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,9 @@
 // from the index. The new day's lesson is shown, or the previous day is put back and the user
 // is told.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

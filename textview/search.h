@@ -3,6 +3,9 @@
 // The search through all lessons: the walk over the lesson ids from the shown day, the day a
 // found lesson is shown on, and the heading banner drawn under a hit.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <span>

@@ -4,6 +4,9 @@
 // study-year order from 19 Kislev, each with the next day it is read on, its range line and a
 // line of context per hit. The terminal's listing and the search dialog's list both read it.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // The main window's text area and date title bar: building the view for the window, placing
 // both on every size change, painting them, and what a click does.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

@@ -3,6 +3,9 @@
 // Drawing a laid-out view into its text area, the search mark, scrolling by rows, the scroll
 // bar, and clicks on the text area.
 #pragma once
+#ifndef DAYLEAF_SEES_TEXTVIEW
+#error "textview/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 

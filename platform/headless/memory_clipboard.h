@@ -3,6 +3,9 @@
 // A clipboard in memory for tests and the terminal companion, with switches that make it
 // refuse to open.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <optional>
 #include <string>

@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // A registry held in memory, for tests and for a run that keeps nothing.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // A message box service for tests and the terminal: records every box and answers from a script.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <deque>
 #include <string>

@@ -3,6 +3,9 @@
 // A speech engine for tests: it records what it is asked, says nothing, and ends an utterance
 // only when the test calls Finish.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 #include <vector>

@@ -3,6 +3,9 @@
 // A drawing surface for tests and the terminal: font metrics come from a rule the test sets,
 // and every drawing is recorded as an operation with its parameters.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <array>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // A window host for tests and the terminal: a fixed client size, a surface of its own (or one
 // the test gives), and a record of what was asked of the window and its scroll bar.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <cstdint>
 #include <memory>

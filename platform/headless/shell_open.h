@@ -2,6 +2,9 @@
 // Copyright The Dayleaf developers
 // A browser service for tests and the terminal: records every address and answers as told.
 #pragma once
+#ifndef DAYLEAF_SEES_PLATFORM
+#error "platform/ is not a layer below this file's (docs/architecture.md)"
+#endif
 
 #include <string>
 #include <vector>

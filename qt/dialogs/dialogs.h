@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The program's modal dialogs: calendar, section index, font choice, search, About, and the
+// update check. Each Show* call runs its own loop and returns when the dialog has closed.
+#pragma once
+#ifndef DAYLEAF_SEES_QT_DIALOGS
+#error "qt/dialogs/ is not a layer below this file's (docs/architecture.md)"
+#endif
+
+#include <functional>
+#include <string_view>
+
+#include "platform/types.h"
+
+class QWidget;
+class QDialog;
+class QScrollArea;
+struct FontChoice;
+
+// The Hebrew calendar. initialDay 0 means today. Returns the tapped day, or 0 after OK or
+// Cancel (the caller then changes nothing).
+FixedDay ShowCalendar(QWidget* owner, FixedDay initialDay);
+
+// "Choose Section". Returns the tapped lesson's id, `current` after OK, or 0 after Cancel.
+// The tree is drawn in the faces of *choice (read only).
+LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* choice);
+
+// "Choose Font". Returns 1 after OK (*choice may have changed), 2 after Cancel (*choice
+// unchanged, except a base of 0, which becomes 97 as the dialog opens).
+int ShowFontDialog(QWidget* owner, FontChoice* choice);
+
+// The search dialog: edits the search text and the match-case choice in gReader.settings and
+// runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
+int ShowSearchDialog(QWidget* owner);
+
+// "Preferences": the theme, the reading column and the text of gReader.settings. Each change is
+// made at once and then reported to apply; Cancel (or Escape) puts the values back and reports
+// again. When the day begins and its place are stored with OK only. The study progress group
+// (the automatic read rule, "Remind me at HH:MM") is taken at OK, the reminder's timer written
+// or removed then (a failure is shown). Returns 1 after OK, 2 after Cancel.
+int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
+
+// The About box.
+void ShowAbout(QWidget* owner);
+
+// Opens the maker's update page for this build in the desktop's browser. Shows nothing itself.
+void CheckForUpdates(QWidget* owner);
+
+// Hands an address to the desktop shell; nothing is reported either way.
+void OpenUrl(QWidget* owner, std::u16string_view address);
+
+// The common set-up of the full-screen dialogs: sized to the main window (the dialog's
+// parent), or to the whole screen when the device option "FullScreen" is set.
+void PrepareDialog(QDialog* dialog);
+
+// Keeps a dialog inside the available area of the screen it opens on: no larger than that area
+// (its contents scroll where they must) and placed with its frame on it.
+void FitToScreen(QDialog* dialog);
+// Fits every dialog, message boxes too, as it shows (an application-wide filter; once).
+void KeepDialogsOnScreen();
+// A frameless scroll area holding a dialog's contents: as large as they are where the screen
+// has room, down to a few lines where it has not. The buttons stay outside it, always seen.
+QScrollArea* ScrollingContents(QWidget* parent, QWidget* contents);

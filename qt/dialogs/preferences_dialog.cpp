@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// "Preferences": the reader's settings that have no dialog of their own, a group per topic.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "platform/message_box.h"
+#include "platform/speech.h"
+#include "qt/dialogs/day_rule_group.h"
+#include "qt/dialogs/dialogs.h"
+#include "qt/platform/qt_text.h"
+#include "resources/texts.h"
+#include "settings/theme.h"
+#include "shell/reminder.h"
+#include "state/reader_state.h"
+
+namespace {
+
+struct ThemeEntry {
+    Theme theme;
+    const char* label;
+};
+constexpr ThemeEntry kThemes[] = {
+    {Theme::Light, "Light"},
+    {Theme::Sepia, "Sepia"},
+    {Theme::Dark, "Dark"},
+    {Theme::System, "As the desktop"},
+};
+
+// Reading aloud: the engine's voices, the rate and the volume, taken when the dialog is accepted.
+struct SpeechControls {
+    QComboBox* voice;
+    QSlider* rate;
+    QSpinBox* volume;
+};
+
+// How long the list waits for the engine's voices before it says there are none.
+constexpr int kVoiceWaitMs = 5000;
+
+// Fills the list with the engine's voices once it has said which it has: at once when it has,
+// else from a timer of the dialog's, so that the dialog shows without waiting on the engine.
+void FillVoices(QComboBox* list, const Settings& settings) {
+    const QString stored = ToQString(std::u16string_view(settings.speechVoice));
+    const auto fill = [list, stored](const SpeechAnswer* answer, const QString& none) {
+        const QString chosen = list->count() > 0 ? list->currentData().toString() : stored;
+        list->clear();
+        list->addItem(QStringLiteral("The engine's own"), QString());
+        if (answer) {
+            for (const std::u16string& name : answer->voices) {
+                list->addItem(ToQString(name), ToQString(name));
+            }
+        }
+        if (!stored.isEmpty() && list->findData(stored) < 0) {
+            // Kept for an engine that has it again.
+            list->addItem(stored + QStringLiteral(" (not available)"), stored);
+        }
+        list->setToolTip(none);
+        if (!none.isEmpty()) {
+            // Said in the list itself, as an entry that cannot be chosen.
+            list->addItem(none);
+            if (auto* model = qobject_cast<QStandardItemModel*>(list->model())) {
+                model->item(list->count() - 1)->setEnabled(false);
+            }
+        }
+        list->setCurrentIndex(std::max(0, list->findData(chosen)));
+    };
+    if (!InstalledSpeechService()) {
+        fill(nullptr, QStringLiteral("No voice: no speech engine in this build."));
+        return;
+    }
+    const auto answered = [fill](const SpeechAnswer& answer) {
+        fill(&answer, answer.unavailable.empty() && !answer.voices.empty()
+                          ? QString()
+                          : QStringLiteral("No voice: ") +
+                                (answer.unavailable.empty() ? QStringLiteral("the engine has none.")
+                                                            : ToQString(answer.unavailable)));
+    };
+    const SpeechAnswer now = AskSpeechService();
+    if (now.known) {
+        answered(now);
+        return;
+    }
+    fill(nullptr, QStringLiteral("Asking the speech engine for its voices…"));
+    auto* wait = new QTimer(list);
+    wait->setInterval(50);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(wait, &QTimer::timeout, list, [wait, since, fill, answered] {
+        const SpeechAnswer answer = AskSpeechService();
+        if (answer.known) {
+            answered(answer);
+        } else if (since->elapsed() >= kVoiceWaitMs) {
+            fill(nullptr, QStringLiteral("No voice: the speech engine did not answer within %1 "
+                                         "seconds.")
+                              .arg(kVoiceWaitMs / 1000));
+        } else {
+            return;
+        }
+        wait->stop();
+    });
+    wait->start();
+}
+
+SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
+    auto* group = new QGroupBox(QStringLiteral("Reading aloud"), &dialog);
+    auto* form = new QFormLayout(group);
+    SpeechControls c{new QComboBox(group), new QSlider(Qt::Horizontal, group), new QSpinBox(group)};
+    c.voice->setObjectName(QStringLiteral("SpeechVoice"));
+    FillVoices(c.voice, settings);
+    form->addRow(QStringLiteral("&Voice:"), c.voice);
+    c.rate->setObjectName(QStringLiteral("SpeechRate"));
+    c.rate->setRange(-kMaxSpeechRate, kMaxSpeechRate);
+    c.rate->setValue(settings.speechRate);
+    c.rate->setTickPosition(QSlider::TicksBelow);
+    c.rate->setAccessibleName(QStringLiteral("Rate, slower to faster"));
+    form->addRow(QStringLiteral("R&ate:"), c.rate);
+    c.volume->setObjectName(QStringLiteral("SpeechVolume"));
+    c.volume->setRange(0, 100);
+    c.volume->setSuffix(QStringLiteral(" %"));
+    c.volume->setValue(settings.speechVolume);
+    form->addRow(QStringLiteral("Vol&ume:"), c.volume);
+    layout->addWidget(group);
+    return c;
+}
+
+void TakeSpeechChoices(const SpeechControls& c, Settings& settings) {
+    const QString voice = c.voice->currentData().toString().left(kVoiceNameUnits - 1);
+    std::fill(std::begin(settings.speechVoice), std::end(settings.speechVoice), u'\0');
+    const std::u16string_view units = ViewOfQString(voice);
+    std::copy(units.begin(), units.end(), settings.speechVoice);
+    settings.speechRate = c.rate->value();
+    settings.speechVolume = c.volume->value();
+}
+
+}  // namespace
+
+int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
+    Settings& settings = gReader.settings;
+    const Theme oldTheme = settings.theme;
+    const int32_t oldColumn = settings.readingColumn;
+    const int32_t oldText = settings.text;
+
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("PreferencesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Preferences"));
+    // The groups scroll on a screen too small for them; OK and Cancel stay below, always seen.
+    auto* outer = new QVBoxLayout(&dialog);
+    auto* contents = new QWidget;
+    auto* layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // Each topic is a group with a form of its own, so that later settings find their place.
+    auto* look = new QGroupBox(QStringLiteral("Appearance"), &dialog);
+    auto* lookForm = new QFormLayout(look);
+    auto* theme = new QComboBox(look);
+    theme->setObjectName(QStringLiteral("Theme"));
+    for (const ThemeEntry& e : kThemes) {
+        theme->addItem(QString::fromLatin1(e.label), static_cast<int>(e.theme));
+    }
+    theme->setCurrentIndex(theme->findData(static_cast<int>(settings.theme)));
+    lookForm->addRow(QStringLiteral("&Theme:"), theme);
+
+    auto* column = new QSpinBox(look);
+    column->setObjectName(QStringLiteral("ReadingColumn"));
+    column->setRange(0, 200);
+    column->setSuffix(QStringLiteral(" em"));
+    column->setSpecialValueText(QStringLiteral("Full width"));
+    column->setValue(settings.readingColumn);
+    lookForm->addRow(QStringLiteral("&Reading column:"), column);
+    layout->addWidget(look);
+    auto* dayRule = new DayRuleGroup(&dialog);
+    layout->addWidget(dayRule->box());
+
+    // The days read: the automatic rule and the daily reminder, both taken at OK.
+    auto* study = new QGroupBox(QStringLiteral("Study progress"), &dialog);
+    auto* studyForm = new QFormLayout(study);
+    auto* automatic =
+        new QCheckBox(QStringLiteral("Count a lesson as read when its &end has been shown"), study);
+    automatic->setObjectName(QStringLiteral("AutoReadMarks"));
+    automatic->setChecked(gReader.progress.automatic);
+    studyForm->addRow(automatic);
+    auto* remindRow = new QHBoxLayout;
+    auto* remind = new QCheckBox(QStringLiteral("Re&mind me at"), study);
+    remind->setObjectName(QStringLiteral("Remind"));
+    remind->setChecked(settings.remindAt >= 0);
+    auto* remindTime = new QTimeEdit(study);
+    remindTime->setObjectName(QStringLiteral("RemindAt"));
+    remindTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    remindTime->setAccessibleName(QStringLiteral("Reminder time"));
+    const int32_t shownMinute = settings.remindAt >= 0 ? settings.remindAt : 8 * 60;
+    remindTime->setTime(QTime(shownMinute / 60, shownMinute % 60));
+    remindTime->setEnabled(remind->isChecked());
+    QObject::connect(remind, &QCheckBox::toggled, remindTime, &QWidget::setEnabled);
+    remindRow->addWidget(remind);
+    remindRow->addWidget(remindTime);
+    remindRow->addStretch();
+    studyForm->addRow(remindRow);
+    layout->addWidget(study);
+
+    // The text read: every built one, by name and language.
+    auto* reading = new QGroupBox(QStringLiteral("Reading"), &dialog);
+    auto* readingForm = new QFormLayout(reading);
+    auto* text = new QComboBox(reading);
+    text->setObjectName(QStringLiteral("Text"));
+    for (const TextEntry& t : InstalledTexts()) {
+        text->addItem(
+            QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())) +
+            QStringLiteral(" (") +
+            QString::fromLatin1(t.language.data(), static_cast<qsizetype>(t.language.size())) +
+            QLatin1Char(')'));
+    }
+    text->setCurrentIndex(settings.text);
+    readingForm->addRow(QStringLiteral("Te&xt:"), text);
+    layout->addWidget(reading);
+
+    const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
+
+    layout->addStretch();
+    outer->addWidget(ScrollingContents(&dialog, contents), 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    outer->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (dayRule->Accept()) dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    QObject::connect(theme, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+        if (index < 0) return;
+        settings.theme = static_cast<Theme>(theme->itemData(index).toInt());
+        apply();
+    });
+    QObject::connect(text, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+        if (index < 0) return;
+        settings.text = index;
+        apply();
+    });
+    QObject::connect(column, &QSpinBox::valueChanged, &dialog, [&](int value) {
+        settings.readingColumn = value;
+        apply();
+    });
+
+    if (dialog.exec() == QDialog::Accepted) {
+        gReader.progress.automatic = automatic->isChecked();
+        const QTime time = remindTime->time();
+        const int32_t minute = remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
+        if (minute != settings.remindAt) {
+            std::string why;
+            if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
+                settings.remindAt = minute;
+            } else {
+                const QString message =
+                    QStringLiteral("The reminder could not be %1:\n%2")
+                        .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
+                             QString::fromStdString(why));
+                ShowMessageBox(true, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                               MbButtons::Ok);
+            }
+        }
+        TakeSpeechChoices(speech, settings);
+        return 1;
+    }
+    if (settings.theme != oldTheme || settings.readingColumn != oldColumn ||
+        settings.text != oldText) {
+        settings.theme = oldTheme;
+        settings.readingColumn = oldColumn;
+        settings.text = oldText;
+        apply();
+    }
+    return 2;
+}

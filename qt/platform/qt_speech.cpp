@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The speech service on QTextToSpeech.
+#include "qt/platform/qt_speech.h"
+
+#include <QTextToSpeech>
+#include <QVoice>
+#include <algorithm>
+#include <utility>
+
+#include "qt/platform/qt_text.h"
+
+namespace {
+
+// In the order they are tried: the desktop's speech service first.
+const char* const kEngines[] = {"speechd", "flite"};
+
+QString EngineProblem(const QTextToSpeech& engine) {
+    // Flite comes up ready even without an audio device, and says so only in its error text.
+    if (engine.state() == QTextToSpeech::Error ||
+        engine.errorReason() != QTextToSpeech::ErrorReason::NoError ||
+        !engine.errorString().isEmpty()) {
+        const QString why = engine.errorString();
+        return why.isEmpty() ? QStringLiteral("it reports an error") : why;
+    }
+    if (engine.availableVoices().isEmpty()) return QStringLiteral("it has no voice");
+    return {};
+}
+
+}  // namespace
+
+QtSpeech::QtSpeech() {
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, [] { NotifySpeechDone(true); });
+}
+
+QtSpeech::~QtSpeech() = default;
+
+void QtSpeech::Probe() {
+    const QStringList present = QTextToSpeech::availableEngines();
+    QStringList problems;
+    for (const char* name : kEngines) {
+        const QString engineName = QString::fromLatin1(name);
+        if (!present.contains(engineName)) continue;
+        QTextToSpeech engine(engineName);
+        const QString problem = EngineProblem(engine);
+        if (!problem.isEmpty()) {
+            problems << engineName + QStringLiteral(": ") + problem;
+            continue;
+        }
+        QStringList voices;
+        for (const QVoice& v : engine.availableVoices()) voices << v.name();
+        const std::lock_guard<std::mutex> hold(probed_);
+        working_ = engineName;
+        why_.clear();
+        voices_ = voices;
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(probed_);
+    working_.clear();
+    voices_.clear();
+    why_ = present.isEmpty() ? QStringLiteral(
+                                   "No speech engine is installed (Debian packages "
+                                   "qt6-speech-flite-plugin or qt6-speech-speechd-plugin).")
+                             : QStringLiteral("No speech engine can speak now (") +
+                                   problems.join(QStringLiteral("; ")) + QStringLiteral(").");
+}
+
+QTextToSpeech* QtSpeech::Engine() {
+    if (engine_) return engine_.get();
+    QString name;
+    {
+        const std::lock_guard<std::mutex> hold(probed_);
+        name = working_;
+    }
+    if (name.isEmpty()) return nullptr;
+    auto engine = std::make_unique<QTextToSpeech>(name);
+    const QString problem = EngineProblem(*engine);
+    if (!problem.isEmpty()) {
+        const std::lock_guard<std::mutex> hold(probed_);
+        working_.clear();
+        why_ = QStringLiteral("No speech engine can speak now (") + name + QStringLiteral(": ") +
+               problem + QStringLiteral(").");
+        return nullptr;
+    }
+    connect(engine.get(), &QTextToSpeech::stateChanged, this,
+            [this](QTextToSpeech::State state) { OnState(state); });
+    engine_ = std::move(engine);
+    ownVoice_ = engine_->voice().name();
+    return engine_.get();
+}
+
+void QtSpeech::OnState(int state) {
+    if (!saying_) return;
+    if (state == QTextToSpeech::Speaking) {
+        heard_ = true;
+    } else if (state == QTextToSpeech::Ready && heard_) {
+        saying_ = false;
+        NotifySpeechDone(true);
+    } else if (state == QTextToSpeech::Error) {
+        saying_ = false;
+        failure_ = QStringLiteral("The speech engine stopped: ") + engine_->errorString();
+        // Made again on the next use: the audio device may be back by then.
+        engine_.release()->deleteLater();
+        NotifySpeechDone(false);
+    }
+}
+
+std::u16string QtSpeech::Unavailable() {
+    Probe();
+    const std::lock_guard<std::mutex> hold(probed_);
+    return FromQString(why_);
+}
+
+std::vector<std::u16string> QtSpeech::Voices() {
+    // Those of the last probe: the answer is asked for as Unavailable, then Voices.
+    bool asked = false;
+    {
+        const std::lock_guard<std::mutex> hold(probed_);
+        asked = !working_.isEmpty() || !why_.isEmpty();
+    }
+    if (!asked) Probe();
+    std::vector<std::u16string> names;
+    const std::lock_guard<std::mutex> hold(probed_);
+    for (const QString& v : voices_) names.push_back(FromQString(v));
+    return names;
+}
+
+std::u16string QtSpeech::TakeFailure() { return FromQString(std::exchange(failure_, QString())); }
+
+void QtSpeech::SetVoice(std::u16string_view voice, std::string_view language, int rate,
+                        int volume) {
+    QTextToSpeech* engine = Engine();
+    if (!engine) return;
+    QString wanted = ToQString(voice);
+    if (wanted.isEmpty() && !language.empty()) {
+        // No voice chosen: the engine's own for the text's language, when it speaks it.
+        const QLocale::Language lang =
+            QLocale(QString::fromLatin1(language.data(), static_cast<qsizetype>(language.size())))
+                .language();
+        if (engine->locale().language() != lang) {
+            for (const QLocale& l : engine->availableLocales()) {
+                if (l.language() == lang) {
+                    engine->setLocale(l);
+                    ownVoice_ = engine->voice().name();
+                    break;
+                }
+            }
+        }
+    }
+    // A voice the engine does not have (or none chosen) is the engine's own.
+    const QList<QVoice> voices = engine->availableVoices();
+    const auto named = [&](const QString& name) {
+        return std::find_if(voices.begin(), voices.end(),
+                            [&](const QVoice& v) { return v.name() == name; });
+    };
+    if (wanted.isEmpty() || named(wanted) == voices.end()) wanted = ownVoice_;
+    const auto it = named(wanted);
+    if (it != voices.end() && engine->voice().name() != wanted) engine->setVoice(*it);
+    engine->setRate(std::clamp(rate, -10, 10) / 10.0);
+    engine->setVolume(std::clamp(volume, 0, 100) / 100.0);
+}
+
+void QtSpeech::Say(std::u16string_view text) {
+    QTextToSpeech* engine = Engine();
+    if (!engine) {
+        {
+            const std::lock_guard<std::mutex> hold(probed_);
+            failure_ = why_.isEmpty() ? QStringLiteral("No speech engine can speak now.") : why_;
+        }
+        // Told at the loop's next turn, as an engine's own failure would be.
+        QTimer::singleShot(0, this, [] { NotifySpeechDone(false); });
+        return;
+    }
+    saying_ = true;
+    heard_ = false;
+    engine->say(ToQString(text));
+}
+
+void QtSpeech::Pause(int ms) { pause_.start(std::max(ms, 0)); }
+
+void QtSpeech::Stop() {
+    pause_.stop();
+    saying_ = false;
+    if (engine_) engine_->stop();
+}
+
+QtSpeech& QtSpeechService() {
+    static QtSpeech* speech = new QtSpeech();  // lives as long as the application
+    return *speech;
+}

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The accessible interfaces of the main window and its drawn lesson text.
+#include "qt/window/accessible_text.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "clipboard/plain_text.h"
+#include "qt/platform/qt_text.h"
+#include "qt/window/main_window.h"
+#include "state/reader_state.h"
+#include "textview/view_draw.h"
+
+namespace {
+
+// The lesson text has no widget of its own; this child object of the window stands for it.
+const char kTextObjectName[] = "LessonText";
+
+QObject* TextObjectOf(QWidget* window) {
+    QObject* object = window->findChild<QObject*>(QString::fromLatin1(kTextObjectName),
+                                                  Qt::FindDirectChildrenOnly);
+    if (!object) {
+        object = new QObject(window);
+        object->setObjectName(QString::fromLatin1(kTextObjectName));
+    }
+    return object;
+}
+
+QString DateTitle() {
+    QString title;
+    const CurrentDay& day = gReader.day;
+    for (int32_t i = 0; i < day.dateTitleLength && day.dateTitle[i] != 0; ++i) {
+        title.append(QChar(static_cast<char16_t>(Windows1252Character(day.dateTitle[i]))));
+    }
+    return title;
+}
+
+// Which lesson buffer is shown: its address alone could be reused by the next day's lesson.
+struct ShownLesson {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    FixedDay day = 0;
+    LessonId lesson = 0;
+    friend bool operator==(const ShownLesson&, const ShownLesson&) = default;
+};
+
+ShownLesson LessonShown() {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return {};
+    return {view->text.data(), view->text.size, gReader.day.fixedDay, gReader.day.lessonId};
+}
+
+QString CurrentText() {
+    // Lessons are a few kilobytes; the conversion is redone only when the lesson changes.
+    static ShownLesson convertedFrom;
+    static QString converted;
+    const ShownLesson now = LessonShown();
+    if (!(now == convertedFrom)) {
+        converted = now.bytes ? ToQString(LessonToPlainText(gReader.view->text.span(), LineEnd::Lf))
+                              : QString();
+        convertedFrom = now;
+    }
+    return converted;
+}
+
+class LessonTextAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
+public:
+    explicit LessonTextAccessible(QObject* textObject) : textObject_(textObject) {}
+
+    bool isValid() const override { return textObject_ && Window(); }
+    QObject* object() const override { return textObject_; }
+    QWindow* window() const override {
+        QWidget* w = Window();
+        return w ? w->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(Window());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name: return QStringLiteral("Lesson");
+            case QAccessible::Value: return CurrentText();
+            default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        QWidget* w = Window();
+        const LessonView* view = gReader.view.get();
+        if (!w || !view) return {};
+        const ViewArea& a = view->area;
+        return QRect(w->mapToGlobal(QPoint(a.left, a.top)), QSize(a.width, a.height));
+    }
+    QAccessible::Role role() const override { return QAccessible::EditableText; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.multiLine = true;
+        s.focusable = true;
+        s.selectableText = true;
+        QWidget* w = Window();
+        s.focused = w && w->hasFocus();
+        s.invisible = !w || !w->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+
+    // QAccessibleTextInterface: the reader selects nothing; the caret follows the view.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return static_cast<int>(ShownLessonCaret()); }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = CurrentText();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+        endOffset = std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(CurrentText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QWidget* Window() const {
+        return textObject_ ? qobject_cast<QWidget*>(textObject_->parent()) : nullptr;
+    }
+    QPointer<QObject> textObject_;
+};
+
+// The main window: named by its title, described by the date bar, with the lesson text after
+// its widgets (the bar and the scroll bar) and the focus on the text while the window has it.
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description) return DateTitle();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index == widgets) return TextInterface();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object() && child->object() == TextObjectOf(widget())) {
+            return QAccessibleWidget::childCount();
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (widget()->hasFocus()) return TextInterface();
+        return QAccessibleWidget::focusChild();
+    }
+
+private:
+    QAccessibleInterface* TextInterface() const {
+        return QAccessible::queryAccessibleInterface(TextObjectOf(widget()));
+    }
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+    if (!object) return nullptr;
+    if (auto* window = qobject_cast<DayleafWindow*>(object)) return new WindowAccessible(window);
+    if (object->objectName() == QLatin1String(kTextObjectName) &&
+        qobject_cast<DayleafWindow*>(object->parent())) {
+        return new LessonTextAccessible(object);
+    }
+    return nullptr;
+}
+
+// Tells assistive technology what changed since the last repaint, and moves its focus to the
+// text when the window gains the focus.
+class Announcer final : public QObject {
+public:
+    explicit Announcer(QWidget* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || !QAccessible::isActive()) return false;
+        if (event->type() == QEvent::FocusIn) {
+            // After the window's own focus event, so the text's is the one that stays.
+            QTimer::singleShot(0, this, [this] { AnnounceFocus(); });
+        } else if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, this, [this] { AnnounceChanges(); });
+        }
+        return false;
+    }
+
+private:
+    QAccessibleInterface* Text() const {
+        return QAccessible::queryAccessibleInterface(TextObjectOf(window_));
+    }
+    void AnnounceFocus() {
+        if (!window_->hasFocus()) return;
+        QAccessibleEvent focus(Text(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    void AnnounceChanges() {
+        const ShownLesson lesson = LessonShown();
+        const QString title = DateTitle();
+        if (title != title_) {
+            title_ = title;
+            QAccessibleEvent described(window_, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
+        QAccessibleInterface* text = Text();
+        if (!(lesson == lesson_)) {
+            lesson_ = lesson;
+            const QString now = CurrentText();
+            QAccessibleTextUpdateEvent updated(text, 0, shown_, now);
+            QAccessible::updateAccessibility(&updated);
+            shown_ = now;
+            caret_ = -1;
+        }
+        const int caret = static_cast<int>(ShownLessonCaret());
+        if (caret != caret_) {
+            caret_ = caret;
+            QAccessibleTextCursorEvent moved(text, caret);
+            QAccessible::updateAccessibility(&moved);
+        }
+    }
+
+    QWidget* window_;
+    ShownLesson lesson_;
+    QString shown_;
+    QString title_;
+    int caret_ = -1;
+};
+
+}  // namespace
+
+std::u16string ShownLessonText() { return FromQString(CurrentText()); }
+
+int64_t ShownLessonCaret() {
+    LessonView* view = gReader.view.get();
+    if (!view || !view->text || !view->lines || view->lineCount == 0) return 0;
+    const FirstRow first = FindFirstRow(*view);
+    if (first.line >= view->lineCount) return 0;
+    return PlainTextPosition(view->text.span(), view->lines[first.line].start, LineEnd::Lf);
+}
+
+void InstallAccessibility(QWidget* window) {
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(&Factory);
+        installed = true;
+    }
+    window->installEventFilter(new Announcer(window));
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// What a screen reader sees of the parts of the main window that are drawn by hand: the window
+// describes itself by the date bar's text and holds the lesson as a read-only text whose caret
+// is the first character shown.
+#pragma once
+#ifndef DAYLEAF_SEES_QT_WINDOW
+#error "qt/window/ is not a layer below this file's (docs/architecture.md)"
+#endif
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+// Installs the accessible interfaces (once per process) and lets `window`'s focus and repaints
+// announce the text, its caret and the date to assistive technology.
+void InstallAccessibility(QWidget* window);
+
+// The lesson as the screen shows it, and the position of its first shown character (0 without
+// a view or text).
+std::u16string ShownLessonText();
+int64_t ShownLessonCaret();

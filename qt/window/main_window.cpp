@@ -1,0 +1,1121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The main window and the program's start-up, event handling and shutdown on Qt.
+#include "qt/window/main_window.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDialog>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "bookmarks/bookmarks.h"
+#include "calendar/current_day.h"
+#include "calendar/day_rule.h"
+#include "clipboard/clipboard_copy.h"
+#include "dialogs/about_logic.h"
+#include "platform/app_loop.h"
+#include "platform/clock.h"
+#include "platform/hive_file.h"
+#include "platform/message_box.h"
+#include "qt/dialogs/dialogs.h"
+#include "qt/platform/qt_images.h"
+#include "qt/platform/qt_services.h"
+#include "qt/platform/qt_signals.h"
+#ifdef DAYLEAF_HAVE_SPEECH
+#include "qt/platform/qt_speech.h"
+#endif
+#include "platform/speech.h"
+#include "qt/platform/qt_text.h"
+#include "qt/window/accessible_menu.h"
+#include "qt/window/accessible_text.h"
+#include "qt/window/single_instance.h"
+#include "resources/texts.h"
+#include "shell/read_aloud.h"
+#include "shell/reading_progress.h"
+#include "shell/settings.h"
+#include "shell/window_placement.h"
+#include "shell/zoom.h"
+#include "state/reader_state.h"
+#include "textview/lesson_view.h"
+#include "textview/navigation.h"
+#include "textview/search.h"
+#include "textview/text_window.h"
+#include "textview/view_draw.h"
+
+namespace {
+
+constexpr char kWindowTitle[] = "Dayleaf";
+constexpr int kInstanceTimeoutMs = 10000;
+constexpr int kWheelLines = 3;
+constexpr int kIconFallbackMs = 500;
+constexpr int kSignalGraceMs = 900;  // a signal ends the program within a second
+// After the date's change, so that the clock read when the timer fires is on the new day.
+constexpr int64_t kDayChangeSlackMs = 50;
+
+FixedDay CalendarHook(FixedDay initialDay) {
+    return ShowCalendar(gReader.mainWindow.window, initialDay);
+}
+
+void BookmarkCheckHook() {
+    if (!gReader.mainWindow.window) return;
+    gReader.mainWindow.window->UpdateBookmarkCheck();
+    // Called after every move to a day: a reading of another day's lesson ends here.
+    ReadAloudAfterDayShown(*gReader.mainWindow.window);
+    gReader.mainWindow.window->UpdateReadAloudCheck();
+}
+
+// The bar's one menu: it stands on the bar's ground like the buttons beside it, and opens by its
+// letter, not by a lone Alt, which would leave it holding the arrow keys the lesson answers to.
+class BarMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelMenuBar) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarEmptyArea) return;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+void SpeechDoneHook(bool said) {
+    if (gReader.mainWindow.window) gReader.mainWindow.window->OnSpeechDone(said);
+}
+
+void ReadMarksHook() {
+    if (gReader.mainWindow.window) gReader.mainWindow.window->ShowReadMarks();
+}
+
+// Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
+// loop (message boxes) if told to quit now.
+void QuitHandler(int exitCode) {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
+}
+
+// Qt's key to the virtual-key code the key table speaks; 0 for keys it does not know.
+int VirtualKey(const QKeyEvent& event) {
+    const int key = event.key();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VkReturn;
+        case Qt::Key_Escape: return VkEscape;
+        case Qt::Key_PageUp: return VkPageUp;
+        case Qt::Key_PageDown: return VkPageDown;
+        case Qt::Key_End: return VkEnd;
+        case Qt::Key_Home: return VkHome;
+        case Qt::Key_Left: return VkLeft;
+        case Qt::Key_Up: return VkUp;
+        case Qt::Key_Right: return VkRight;
+        case Qt::Key_Down: return VkDown;
+        case Qt::Key_F3: return VkF3;
+        case Qt::Key_0: return VkDigit0;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: return VkPlus;
+        case Qt::Key_Minus: return VkMinus;
+        case Qt::Key_Comma: return VkComma;
+        default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    return 0;
+}
+
+bool HaveSearchText() { return gReader.settings.searchString[0] != 0; }
+
+ViewRows RowsOf(const LessonView* view) {
+    if (!view) return {};
+    return {view->topRow, view->maxTopRow, view->drawnRows};
+}
+
+PlaceRect ToPlace(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The lesson font's em in pixels, as the surface makes it for the body text.
+int LessonEmPixels(QtSurface& surface) {
+    const FontChoice& choice = gReader.settings.font;
+    const std::u16string_view face(choice.fontName);
+    const FontHandle font = surface.CreateFont(face, choice.fontSize, kWeightNormal);
+    const int em = QFontInfo(surface.FontOf(font)).pixelSize();
+    surface.ReleaseFont(font);
+    return em;
+}
+
+bool SamePlace(const WindowPlacement& a, const WindowPlacement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.maximized == b.maximized;
+}
+
+// The start's client rectangle from the screens there are, the pointer and the stored place.
+QRect StartPlace(int em, int extraWidth) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<PlaceRect> areas;
+    size_t pointer = 0;
+    const QScreen* under = QGuiApplication::screenAt(QCursor::pos());
+    if (!under) under = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : screens) {
+        if (screen == under) pointer = areas.size();
+        areas.push_back(ToPlace(screen->availableGeometry()));
+    }
+    const WindowPlacement& kept = gReader.settings.window;
+    const PlaceRect stored{kept.left, kept.top, kept.width, kept.height};
+    const PlaceRect r = PlaceWindow(areas, pointer, &stored, em, extraWidth);
+    return QRect(r.left, r.top, r.width, r.height);
+}
+
+std::unique_ptr<InstanceServer> gInstanceServer;
+std::string gInstancePath;
+bool gWindowUp = false;                // shown: another start's request is carried out at once
+bool gInstanceRequestWaiting = false;  // one came before that
+
+}  // namespace
+
+std::u16string JoinCommandLine(int argc, char** argv) {
+    QString line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += QLatin1Char(' ');
+        line += QString::fromLocal8Bit(argv[i]);
+    }
+    return line.toStdU16String();
+}
+
+DayleafWindow::DayleafWindow() : surface_(this) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setObjectName(QString::fromLatin1(kInstanceName));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setRange(0, 0);
+    scroll_->setVisible((gReader.settings.flags & FlagScrollBar) != 0);
+    connect(scroll_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        ScrollCode code = ScrollCode::EndScroll;
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageDown; break;
+            case QAbstractSlider::SliderToMinimum: code = ScrollCode::Top; break;
+            case QAbstractSlider::SliderToMaximum: code = ScrollCode::Bottom; break;
+            case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+            default: break;
+        }
+        HandleScroll(code, scroll_->sliderPosition());
+    });
+    connect(scroll_, &QAbstractSlider::sliderReleased, this,
+            [this] { HandleScroll(ScrollCode::ThumbPosition, scroll_->sliderPosition()); });
+
+    const int extra = (scroll_->isHidden() ? 0 : scroll_->sizeHint().width()) +
+                      2 * gReader.device.surroundingGutter;
+    setGeometry(StartPlace(LessonEmPixels(surface_), extra));
+    placed_ = PlacementNow();
+    placed_.maximized = gReader.settings.window.maximized;
+    surface_.Resize(ClientRect().size(), devicePixelRatioF());
+
+    // Main window and owner of message boxes before anything is built, so that a message shown
+    // while the view is built has its owner. Then the bar, and the view and the bookmark mark of
+    // the current day, which the caller has set.
+    gReader.mainWindow.window = this;
+    QtMessageBoxService().SetOwner(this);
+    CreateBar();
+    InstallAccessibility(this);
+    ShowTheme();
+    PlaceChildren();
+    BuildView(*this);
+    UpdateBookmarkCheck();
+    readTimer_ = new QTimer(this);
+    readTimer_->setSingleShot(true);
+    connect(readTimer_, &QTimer::timeout, this, [this] { WatchReading(); });
+    InstallReadMarksHook(&ReadMarksHook);
+    created_ = true;
+    lastSize_ = GetClientSize();
+    ResizeView(*this, lastSize_.width, lastSize_.height);
+}
+
+DayleafWindow::~DayleafWindow() {
+    Destroy();
+    if (gReader.mainWindow.window == this) gReader.mainWindow.window = nullptr;
+}
+
+void DayleafWindow::ShowTheme() {
+    // The desktop's own palette, taken before the first theme replaces the application's.
+    static const QPalette desktop = QGuiApplication::palette();
+    const bool desktopDark = desktop.color(QPalette::Window).lightness() < 128;
+    ApplyTheme(gReader.settings.theme, desktopDark);
+    if (gPalette.systemFace) {
+        QApplication::setPalette(desktop);
+    } else {
+        const auto c = [](Colour k) { return QColor(k.red, k.green, k.blue); };
+        QPalette p = desktop;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
+            p.setColor(role, c(gPalette.face));
+        }
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+            p.setColor(role, c(gPalette.paper));
+        }
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::ToolTipText}) {
+            p.setColor(role, c(gPalette.ink));
+        }
+        p.setColor(QPalette::ToolTipBase, c(gPalette.paper));
+        p.setColor(QPalette::Highlight, c(gPalette.titleBar));
+        p.setColor(QPalette::HighlightedText, c(gPalette.titleText));
+        // A control that is off must look off: the roles above set every group alike.
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            p.setColor(QPalette::Disabled, role, c(DisabledInk(gPalette)));
+        }
+        p.setColor(QPalette::Disabled, QPalette::Base, c(gPalette.face));
+        // The style etches text that is off with this colour; the desktop's white shines on Dark.
+        p.setColor(QPalette::Disabled, QPalette::Light, c(gPalette.face));
+        QApplication::setPalette(p);
+    }
+    if (bar_) {
+        // The bar stands on the window's picture; a theme of its own gives it its own ground.
+        bar_->setAutoFillBackground(!gPalette.systemFace);
+        const std::vector<QIcon> images = ButtonImages(gPalette.dark);
+        for (const BarButton& b : BarButtons()) {
+            const QString name = QStringLiteral("Button%1").arg(b.image + 1);
+            for (QAction* action : bar_->actions()) {
+                if (action->objectName() == name) {
+                    action->setIcon(images.at(static_cast<size_t>(b.image)));
+                }
+            }
+        }
+    }
+    Invalidate(true);
+}
+
+void DayleafWindow::CreateBar() {
+    // Only the stored option places the bar; the desktop has no rule of its own for it.
+    const bool bottom = gReader.device.menuBarOnBottom != 0;
+    bar_ = new QToolBar(this);
+    bar_->setObjectName(QStringLiteral("BarWindow"));
+    bar_->setMovable(false);
+    bar_->setFloatable(false);
+    bar_->setIconSize(QSize(16, 16));
+    bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar_->setFocusPolicy(Qt::NoFocus);
+
+    menu_ = new QMenu(ToQString(kMenuTitle), this);
+    menu_->setObjectName(QStringLiteral("GoMenu"));
+    for (const MenuItem& item : GoMenuItems()) {
+        if (item.id == 0) {
+            menu_->addSeparator();
+            continue;
+        }
+        QString text = ToQString(item.text);
+        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+        QAction* action = menu_->addAction(text);
+        action->setData(item.id);
+        action->setObjectName(QString::fromLatin1(CommandName(item.id)));
+        if (item.id == CmdBookmark) {
+            action->setCheckable(true);
+            bookmark_ = action;
+        }
+        if (item.id == CmdMarkRead) {
+            action->setCheckable(true);
+            markRead_ = action;
+        }
+        // A build without the maker's address has nowhere to look for updates.
+        if (item.id == CmdCheckUpdates) action->setEnabled(UpdateCheckOffered());
+        if (item.id == CmdReadAloud) {
+            action->setCheckable(true);
+            readAloud_ = action;
+        }
+        const uint16_t id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
+    }
+
+    // The disabled Read Aloud item tells why in its tooltip.
+    menu_->setToolTipsVisible(true);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateReadAloudItem(); });
+    MakeMenuAccessible(menu_);
+
+    // A menu bar of one menu, so that assistive technology finds the menu and its items under
+    // "Go", as in any menu bar, and the keyboard opens it on its first item.
+    auto* go = new QMenuBar(bar_);
+    go->setObjectName(QString::fromLatin1(CommandName(CmdMenu)));
+    go->setNativeMenuBar(false);
+    auto* goStyle = new BarMenuStyle;
+    goStyle->setParent(go);
+    go->setStyle(goStyle);
+    go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    menu_->setTitle(ToQString(bottom ? kMenuButtonText : kMenuTitle));
+    go->addMenu(menu_);
+    go->setFocusPolicy(Qt::NoFocus);
+    // The bar holds no keyboard focus of its own: once the menu closes, keys go to the lesson.
+    connect(menu_, &QMenu::aboutToHide, this, [this, go] {
+        QTimer::singleShot(0, this, [this, go] {
+            if (!destroyed_ && go->hasFocus()) setFocus(Qt::OtherFocusReason);
+        });
+    });
+    bar_->addWidget(go);
+
+    const std::vector<QIcon> images = ButtonImages();
+    for (const BarButton& b : BarButtons()) {
+        QAction* action = bar_->addAction(images.at(static_cast<size_t>(b.image)), QString());
+        action->setToolTip(ToQString(b.tooltip));
+        action->setObjectName(QStringLiteral("Button%1").arg(b.image + 1));
+        action->setData(b.command);
+        const uint16_t id = b.command;
+        connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
+        if (QWidget* w = bar_->widgetForAction(action)) {
+            w->setFocusPolicy(Qt::NoFocus);
+            // A picture alone names nothing: a screen reader says the tooltip.
+            w->setAccessibleName(action->toolTip());
+        }
+    }
+    if (gReader.device.fullScreen && !bottom) {
+        // Full screen leaves no title bar, so a bar at the top carries the close button itself.
+        QAction* close =
+            bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+        close->setToolTip(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("CloseButton"));
+        connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
+    }
+    gReader.mainWindow.barWindow = bar_;
+    gReader.mainWindow.barHeight = bar_->sizeHint().height();
+    gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
+    bar_->show();
+}
+
+QRect DayleafWindow::ClientRect() const {
+    const int sb = (scroll_ && !scroll_->isHidden()) ? scroll_->sizeHint().width() : 0;
+    return QRect(0, 0, std::max(1, width() - sb), std::max(1, height()));
+}
+
+void DayleafWindow::PlaceChildren() {
+    const QRect client = ClientRect();
+    if (scroll_ && !scroll_->isHidden()) {
+        scroll_->setGeometry(client.width(), 0, width() - client.width(), height());
+    }
+    if (bar_) {
+        const int top =
+            gReader.device.menuBarOnBottom ? client.height() - gReader.mainWindow.barHeight : 0;
+        bar_->setGeometry(0, top, client.width(), gReader.mainWindow.barHeight);
+    }
+}
+
+ClientSize DayleafWindow::GetClientSize() const {
+    const QRect r = ClientRect();
+    return {r.width(), r.height()};
+}
+
+Surface* DayleafWindow::GetSurface() { return surfaceGone_ ? nullptr : &surface_; }
+
+Surface* DayleafWindow::BeginPaint() {
+    surface_.SetPainting(true);
+    return GetSurface();
+}
+
+void DayleafWindow::EndPaint() {
+    surface_.SetPainting(false);
+    needsPaint_ = false;
+}
+
+void DayleafWindow::Invalidate(bool) {
+    needsPaint_ = true;
+    update();
+}
+
+void DayleafWindow::UpdateNow() {
+    if (isVisible()) repaint();
+}
+
+void DayleafWindow::ShowScrollBar(bool show) {
+    if (!scroll_ || scroll_->isHidden() == !show) return;
+    scroll_->setVisible(show);
+    PlaceChildren();
+}
+
+bool DayleafWindow::ScrollBarShown() const { return scroll_ && !scroll_->isHidden(); }
+
+int32_t DayleafWindow::SetScrollInfo(const ScrollBarInfo& info, bool redraw) {
+    const QSignalBlocker block(scroll_);
+    const int32_t page = static_cast<int32_t>(info.page);
+    if (info.mask & kScrollRange) {
+        scroll_->setRange(info.min, std::max(info.min, info.max - std::max(page - 1, 0)));
+    }
+    // The thumb is as long as a screenful of rows.
+    const int32_t rows = gReader.view ? gReader.view->drawnRows : 0;
+    scroll_->setPageStep(std::max(1, (info.mask & kScrollPage) && page > 0 ? page : rows));
+    if (info.mask & kScrollPos) scroll_->setSliderPosition(info.pos);
+    scroll_->setEnabled(scroll_->maximum() > scroll_->minimum());
+    if (redraw) scroll_->update();
+    return scroll_->value();
+}
+
+ScrollBarInfo DayleafWindow::GetScrollInfo() const {
+    ScrollBarInfo info;
+    info.min = scroll_->minimum();
+    info.max = scroll_->maximum();
+    info.pos = scroll_->value();
+    info.trackPos = scroll_->sliderPosition();
+    return info;
+}
+
+void DayleafWindow::RequestDestroy() { close(); }
+
+QAction* DayleafWindow::CommandAction(uint16_t id) const {
+    for (QAction* a : menu_->actions()) {
+        if (a->data().toInt() == id) return a;
+    }
+    return nullptr;
+}
+
+void DayleafWindow::UpdateBookmarkCheck() {
+    if (bookmark_) bookmark_->setChecked(IsCurrentLessonBookmarked());
+}
+
+void DayleafWindow::ShowReadMarks() {
+    if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
+    Invalidate(false);
+}
+
+void DayleafWindow::WatchReading() {
+    if (destroyed_ || !readTimer_) return;
+    if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
+    const bool shown = isVisible() && !isMinimized();
+    const ReadObservation seen = WatchShownLesson(gReader, shown, MonotonicMs());
+    if (seen.checkInMs > 0) {
+        readTimer_->start(static_cast<int>(std::min<int64_t>(seen.checkInMs, kReadDwellMs)));
+    } else {
+        readTimer_->stop();
+    }
+}
+
+void DayleafWindow::UpdateReadAloudCheck() {
+    if (readAloud_) readAloud_->setChecked(ReadingAloud());
+}
+
+void DayleafWindow::UpdateReadAloudItem() {
+    if (!readAloud_) return;
+    const bool reading = ReadingAloud();
+    readAloud_->setChecked(reading);
+    // The engine is asked once, off this thread; until it answers the item waits, and the open
+    // menu shows the answer when it comes.
+    const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
+    const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
+    readAloud_->setEnabled(why.isEmpty());
+    readAloud_->setToolTip(
+        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page")
+        : asked       ? why
+                      : QStringLiteral("Asking the speech engine whether it can read aloud…"));
+    if (!asked && !awaitingSpeech_) {
+        awaitingSpeech_ = true;
+        QTimer::singleShot(100, this, [this] {
+            awaitingSpeech_ = false;
+            if (!destroyed_) UpdateReadAloudItem();
+        });
+    }
+}
+
+void DayleafWindow::ToggleReadAloud() {
+    if (ReadingAloud()) {
+        StopReadingAloud();
+    } else if (!StartReadingAloud(*this)) {
+        const std::u16string why = ReadAloudUnavailable();
+        if (!why.empty()) {
+            ShowMessageBox(true, u"The lesson cannot be read aloud.\n\n" + why, u"Dayleaf",
+                           MbIcon::Exclamation, MbButtons::Ok);
+        }
+    }
+    UpdateReadAloudItem();
+}
+
+void DayleafWindow::OnSpeechDone(bool said) {
+    if (destroyed_) return;
+    const std::u16string failure = ContinueReadingAloud(*this, said);
+    UpdateReadAloudCheck();
+    if (!failure.empty()) {
+        ShowMessageBox(true, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+                       MbIcon::Exclamation, MbButtons::Ok);
+    }
+}
+
+bool DayleafWindow::HandleCommand(uint16_t id) {
+    if (destroyed_) return false;
+    LessonView* view = gReader.view.get();
+    switch (id) {
+        case CmdCalendar: {
+            const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
+            Invalidate(true);
+            if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
+            return true;
+        }
+        case CmdToday: GoToDay(*this, 0); return true;
+        case CmdNextDay: GoToDay(*this, gReader.day.fixedDay + 1); return true;
+        case CmdPrevDay: GoToDay(*this, gReader.day.fixedDay - 1); return true;
+        case CmdSearch:
+            ShowSearchDialog(this);
+            Invalidate(true);
+            return true;
+        case CmdSearchAgain: SearchNext(this); return true;
+        case CmdIndex: {
+            const LessonId current = gReader.day.lessonId;
+            const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
+            Invalidate(true);
+            if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
+            return true;
+        }
+        case CmdBookmark:
+            ToggleBookmark(IsCurrentLessonBookmarked());
+            UpdateBookmarkCheck();
+            return true;
+        case CmdMarkRead:
+            ToggleLessonRead(gReader);
+            ShowReadMarks();
+            return true;
+        case CmdNextUnread: {
+            const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
+            if (day == 0) {
+                ShowMessageBox(true, kNothingUnreadText, kProgressCaption, MbIcon::Information,
+                               MbButtons::Ok);
+            } else if (day != gReader.day.fixedDay) {
+                GoToDay(*this, day);
+            }
+            return true;
+        }
+        case CmdCheckUpdates: CheckForUpdates(this); return true;
+        case CmdAbout:
+            ShowAbout(this);
+            Invalidate(true);
+            return true;
+        case CmdExit: RequestDestroy(); return true;
+        case CmdFont: {
+            const int result = ShowFontDialog(this, &gReader.settings.font);
+            Invalidate(true);
+            if (result == 1 && !destroyed_ && !surfaceGone_) {
+                CreateTitleFont(surface_);
+                const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
+                DrawTitle(surface_);
+                surface_.SetBackgroundMode(mode);
+                if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
+                ApplyFont(gReader.view.get(), &gReader.settings.font);
+            }
+            return true;
+        }
+        case CmdZoomIn:
+        case CmdZoomOut:
+        case CmdZoomDefault:
+            if (!surfaceGone_) {
+                ZoomLesson(*this, id == CmdZoomIn    ? ZoomStep::In
+                                  : id == CmdZoomOut ? ZoomStep::Out
+                                                     : ZoomStep::Default);
+            }
+            return true;
+        case CmdPreferences: {
+            int32_t column = gReader.settings.readingColumn;
+            int32_t text = gReader.settings.text;
+            ShowPreferences(this, [this, &column, &text] {
+                ShowTheme();
+                if (destroyed_ || surfaceGone_) return;
+                if (gReader.settings.text != text) {
+                    // The switch itself makes the text the settings' one, or leaves the old.
+                    const int32_t wanted = gReader.settings.text;
+                    gReader.settings.text = text;
+                    if (SwitchText(*this, wanted) == 0) text = wanted;
+                }
+                if (gReader.settings.readingColumn != column) {
+                    column = gReader.settings.readingColumn;
+                    ApplyFontKeepingPlace(*this);
+                }
+            });
+            // The day rule may have made another day today.
+            if (dayTimer_) CheckTheDay();
+            Invalidate(true);
+            return true;
+        }
+        case CmdReadAloud: ToggleReadAloud(); return true;
+        case CmdCopy: CopyLessonToClipboard(view, false); return true;
+        case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
+        default: return false;
+    }
+}
+
+bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
+    if (destroyed_) return false;
+    if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
+    if (vk == VkEscape && ReadingAloud()) {
+        StopReadingAloud();
+        UpdateReadAloudCheck();
+        return true;
+    }
+    LessonView* view = gReader.view.get();
+    const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
+    switch (action.kind) {
+        case KeyActionKind::None: return false;
+        case KeyActionKind::Handled: return true;
+        case KeyActionKind::SearchNext: SearchNext(this); return true;
+        case KeyActionKind::Scroll:
+            ScrollBy(view, action.amount);
+            UpdateScrollBar(this);
+            return true;
+        case KeyActionKind::DayStep:
+            GoToDay(*this, gReader.day.fixedDay + action.amount);
+            return true;
+    }
+    return false;
+}
+
+void DayleafWindow::HandleScroll(ScrollCode code, int32_t thumb) {
+    if (destroyed_) return;
+    LessonView* view = gReader.view.get();
+    const int32_t step = ScrollBarStep(code, thumb, RowsOf(view));
+    if (step != 0) ScrollBy(view, step);
+    // What the bar did by itself is overruled by the view's position.
+    if (step != 0) UpdateScrollBar(this);
+    if (view) {
+        const QSignalBlocker block(scroll_);
+        scroll_->setSliderPosition(std::min<int>(view->topRow, scroll_->maximum()));
+    }
+}
+
+void DayleafWindow::HandleInstanceRequest() {
+    if (destroyed_) return;
+    QWidget* active = QApplication::activeWindow();
+    const bool mainActive = active == this;
+    bool ownActive = false;
+    for (QWidget* w = active; w && !mainActive; w = w->parentWidget()) {
+        if (w == this) ownActive = true;
+    }
+    if (QApplication::activeModalWidget() && active) ownActive = true;
+    switch (DecideInstanceAction(mainActive, ownActive)) {
+        case InstanceAction::GoToToday: HandleCommand(CmdToday); break;
+        case InstanceAction::BringToFront:
+            if (isMinimized()) showNormal();
+            raise();
+            activateWindow();
+            break;
+        case InstanceAction::Nothing: break;
+    }
+}
+
+void DayleafWindow::Destroy() {
+    if (destroyed_) return;
+    StopReadingAloud();
+    destroyed_ = true;
+    if (dayTimer_) dayTimer_->stop();
+    if (readTimer_) readTimer_->stop();
+    InstallReadMarksHook(nullptr);
+    // Give back the view's surface; the fonts go with it.
+    if (gReader.view) gReader.view->surface = nullptr;
+    gReader.textWindow.titleFont = FontHandle::None;
+    gReader.textWindow.titleFontSurface = nullptr;
+    surfaceGone_ = true;
+    if (bar_) {
+        bar_->hide();
+        bar_->deleteLater();
+        bar_ = nullptr;
+        bookmark_ = nullptr;
+        markRead_ = nullptr;
+        readAloud_ = nullptr;
+    }
+    gReader.mainWindow.barWindow = nullptr;
+    // The place is kept when the window was up in a window of its own and it moved, changed size
+    // or state: a place the start made up (the first page, or one for a value it could not take)
+    // does not replace what is stored.
+    if (isVisible() && !isFullScreen() && !gReader.device.fullScreen) {
+        WindowPlacement now = PlacementNow();
+        if (!SamePlace(now, placed_)) {
+            now.known = true;
+            gReader.settings.window = now;
+        }
+    }
+    SaveSettings();
+}
+
+WindowPlacement DayleafWindow::PlacementNow() const {
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    WindowPlacement place;
+    place.left = normal.x();
+    place.top = normal.y();
+    place.width = normal.width();
+    place.height = normal.height();
+    place.maximized = isMaximized() ? 1 : 0;
+    return place;
+}
+
+void DayleafWindow::paintEvent(QPaintEvent*) {
+    if (needsPaint_ && !surfaceGone_) PaintWindow(nullptr, *this);
+    // What was just painted may be the end of the lesson, or may have left it.
+    WatchReading();
+    QPainter painter(this);
+    const QImage& picture = surface_.Image();
+    painter.drawImage(QPoint(0, 0), picture);
+    const QRect client = ClientRect();
+    // Beyond the picture (while a resize is on its way) the window is the page's colour.
+    const QColor page(gPalette.page.red, gPalette.page.green, gPalette.page.blue);
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    if (shown.width() < client.width()) {
+        painter.fillRect(QRect(shown.width(), 0, client.width() - shown.width(), height()), page);
+    }
+    if (shown.height() < client.height()) {
+        painter.fillRect(QRect(0, shown.height(), client.width(), client.height() - shown.height()),
+                         page);
+    }
+    ScheduleIcon();
+}
+
+void DayleafWindow::ScheduleIcon() {
+    if (iconScheduled_) return;
+    iconScheduled_ = true;
+    // Decoding the pictures takes longer than the first page: it waits for the next turn.
+    QTimer::singleShot(0, this, [this] {
+        afterFirstFrame_ = true;
+        setWindowIcon(AppIcon());
+        WatchForWake();
+    });
+}
+
+void DayleafWindow::resizeEvent(QResizeEvent*) {
+    PlaceChildren();
+    surface_.Resize(ClientRect().size(), devicePixelRatioF());
+    const ClientSize size = GetClientSize();
+    if (created_ && !destroyed_ && size != lastSize_) {
+        lastSize_ = size;
+        ResizeView(*this, size.width, size.height);
+    }
+    needsPaint_ = true;
+}
+
+void DayleafWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        surface_.Resize(ClientRect().size(), devicePixelRatioF());
+        needsPaint_ = true;
+        update();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (!gReader.device.ignoreActivate && gReader.device.fullScreen && !isFullScreen()) {
+            showFullScreen();
+        }
+        if (dayTimer_) CheckTheDay();
+    }
+    QWidget::changeEvent(event);
+}
+
+void DayleafWindow::WatchTheClock() {
+    if (dayTimer_ || destroyed_) return;
+    dayTimer_ = new QTimer(this);
+    dayTimer_->setSingleShot(true);
+    dayTimer_->setTimerType(Qt::PreciseTimer);
+    connect(dayTimer_, &QTimer::timeout, this, &DayleafWindow::CheckTheDay);
+    ScheduleDayChange();
+    if (afterFirstFrame_) WatchForWake();
+}
+
+void DayleafWindow::WatchForWake() {
+    if (!dayTimer_ || destroyed_ || wakeWatched_) return;
+    wakeWatched_ = true;
+    // The timer counts on a clock that stops while the machine sleeps; logind says when it
+    // wakes. Without a system bus the activation check still catches the new day.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected()) {
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+                    QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
+    }
+}
+
+void DayleafWindow::ScheduleDayChange() {
+    const std::optional<int64_t> ms = MillisecondsToNextToday();
+    if (!ms) {
+        dayTimer_->stop();
+        return;
+    }
+    dayTimer_->start(static_cast<int>(
+        std::min<int64_t>(*ms + kDayChangeSlackMs, std::numeric_limits<int>::max())));
+}
+
+void DayleafWindow::CheckTheDay() {
+    if (destroyed_) return;
+    // A dialog's or message's own loop runs; the activation after it closes checks again.
+    if (!QApplication::activeModalWidget()) FollowTheClock(*this);
+    ScheduleDayChange();
+}
+
+void DayleafWindow::OnPrepareForSleep(bool sleeping) {
+    if (!sleeping && dayTimer_) CheckTheDay();
+}
+
+void DayleafWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        HandleCommand(CmdAbout);  // the About box is the program's help
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const int vk = VirtualKey(*event);
+    if (vk != 0 && HandleKey(vk, (m & Qt::ControlModifier) != 0, (m & Qt::AltModifier) != 0,
+                             (m & Qt::ShiftModifier) != 0)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DayleafWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || destroyed_) return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    HandleTap(*this, p.x(), p.y());
+}
+
+void DayleafWindow::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0 || destroyed_) return;
+    ScrollBy(gReader.view.get(), -notches * kWheelLines);
+    UpdateScrollBar(this);
+}
+
+void DayleafWindow::closeEvent(QCloseEvent* event) {
+    Destroy();
+    event->accept();
+}
+
+bool DayleafWindow::event(QEvent* event) {
+    // The date bar tells when the next day begins.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TitleBarRect& bar = gReader.textWindow.titleBar;
+        if (help->pos().y() >= bar.top && help->pos().y() < bar.top + bar.height) {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(DayChangeText()), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    // Tab and Backtab are keys of the table's "any other key": never move the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+int StartDayleaf(const std::u16string& commandLine) {
+    gReader.mainWindow = MainWindow{};
+    gReader.settings = Settings{};
+    gReader.day = CurrentDay{};
+    gReader.textWindow = TextWindow{};
+    ResetQuitRequest();
+    ResetSettingsState();
+    InstallQtServices();
+    KeepDialogsOnScreen();
+#ifdef DAYLEAF_HAVE_SPEECH
+    // A service installed before the start (the tests' recording engine) stays.
+    if (!InstalledSpeechService()) InstallSpeechService(&QtSpeechService());
+#endif
+    SetSpeechDoneHandler(&SpeechDoneHook);
+    InstallOutOfMemoryHandler(&OutOfMemoryStop);
+    std::string textId;
+    bool textGiven = false;
+    gReader.mainWindow.startWithToday =
+        IsStartWithTodaySwitch(TakeTextSwitch(commandLine, &textId, &textGiven));
+
+    // A running instance takes over. Decided before the hive is opened: a start that ends here
+    // must leave the settings file as it found it, even one that could not be read.
+    std::string why;
+    const auto path =
+        InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid(), &why);
+    if (path) {
+        gInstanceServer = std::make_unique<InstanceServer>([] {
+            if (gWindowUp && gReader.mainWindow.window) {
+                gReader.mainWindow.window->HandleInstanceRequest();
+            } else {
+                gInstanceRequestWaiting = true;
+            }
+        });
+        if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
+            gInstanceServer.reset();
+            // The running window keeps its text; the request it takes has no room for one.
+            if (textGiven) {
+                std::fprintf(stderr,
+                             "dayleaf: --text is left to the running window's Preferences\n");
+            }
+            return 0;
+        }
+        gInstancePath = *path;
+    } else {
+        std::fprintf(stderr,
+                     "dayleaf: no private folder for the instance socket (%s); a second "
+                     "start will open a second window\n",
+                     why.c_str());
+    }
+
+    OpenUserRegistry();
+    gReader.device = DeviceOptions{};
+    LoadDeviceOptions();
+
+    // The stored day stays current unless the command line asks for today or it is no day of
+    // the calendar. No lesson is loaded yet.
+    LoadSettings();
+    SetCurrentDay(0, gReader.mainWindow.startWithToday ? 1 : 0);
+    // The text: --text chooses one (as Preferences would); a stored id no built text has leaves
+    // the first shown, and stays stored.
+    std::u16string textNote;
+    if (textGiven) {
+        const int index = FindText(textId);
+        if (index >= 0) {
+            gReader.settings.text = index;
+        } else {
+            textNote = u"There is no text \"" + std::u16string(textId.begin(), textId.end()) +
+                       u"\" (see dayleaf-cli texts).";
+        }
+    } else if (const std::string unknown = UnknownStoredText(); !unknown.empty()) {
+        textNote = u"The stored text \"" + std::u16string(unknown.begin(), unknown.end()) +
+                   u"\" is not built in.";
+    }
+    // Without built texts (an edition installed on its own) the tables stay as they are.
+    if (!ShowTextTables(gReader.settings.text)) gReader.settings.text = 0;
+    if (!textNote.empty() && !InstalledTexts().empty()) {
+        const std::string_view name =
+            InstalledTexts()[static_cast<size_t>(gReader.settings.text)].name;
+        textNote += u"\nShowing the " + std::u16string(name.begin(), name.end()) + u".";
+        std::fprintf(stderr, "dayleaf: %s\n",
+                     QString::fromStdU16String(textNote).toLocal8Bit().constData());
+    }
+
+    // What the window's creation may call on is in place before it is made: the calendar and
+    // bookmark hooks and the quit handler.
+    gReader.textWindow.hooks.showCalendar = &CalendarHook;
+    gReader.textWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
+    InstallQuitHandler(&QuitHandler);
+    // A termination signal from here on ends the program as the close request does (also while
+    // the window's creation shows a message).
+    InstallTerminationHandler([] {
+        // Whoever sent the signal cannot answer a box, and the run must end: should anything
+        // hold the loop past a second, the program ends there and says what it could not save.
+        static bool ending = false;
+        if (!ending) {
+            ending = true;
+            // Goes with the window: a run whose window is gone has ended already.
+            QObject* context = gReader.mainWindow.window
+                                   ? static_cast<QObject*>(gReader.mainWindow.window)
+                                   : static_cast<QObject*>(qApp);
+            QTimer::singleShot(kSignalGraceMs, context, [] {
+                TellUnsavedSettings();
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        if (SaveWithoutAsking()) {
+            // The box of a failed save: closed, its save gives up and posts the quit request.
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                box->reject();
+            }
+            return;
+        }
+        if (gReader.mainWindow.window) {
+            gReader.mainWindow.window->RequestDestroy();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    auto* window = new DayleafWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (window->Destroyed()) {
+        // Ended during its creation: the settings are saved already.
+        FinishDayleaf();
+        return 0;
+    }
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window,
+                     [window](QSessionManager&) { window->Destroy(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
+
+    // The first frame is painted before the loop runs, not at its first turn.
+    if (gReader.device.fullScreen) {
+        window->showFullScreen();
+    } else if (gReader.settings.window.maximized) {
+        window->showMaximized();
+    } else {
+        window->show();
+    }
+    window->UpdateNow();
+    if (!textNote.empty()) {
+        ShowMessageBox(true, textNote, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    }
+    // Told once, here: the quit does not ask about a file that can never be written.
+    if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
+        const QString text =
+            QStringLiteral(
+                "The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
+                "the defaults, and nothing of it will be saved.")
+                .arg(QString::fromStdString(DefaultRegistryPath()),
+                     QString::fromStdString(blocked));
+        ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    }
+    // Should no frame come (a window started minimised), the icon still arrives.
+    QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
+    window->setFocus();
+    window->WatchTheClock();
+    gWindowUp = true;
+    if (gInstanceRequestWaiting) {
+        // A start that came while this one was still on its way.
+        gInstanceRequestWaiting = false;
+        window->HandleInstanceRequest();
+    }
+    return -1;
+}
+
+void FinishDayleaf() {
+    RemoveTerminationHandler();
+    if (DayleafWindow* window = gReader.mainWindow.window) {
+        window->Destroy();
+        QtMessageBoxService().SetOwner(nullptr);
+        delete window;
+    }
+    gReader.mainWindow = MainWindow{};
+    InstallQuitHandler(nullptr);
+    if (gInstanceServer) {
+        gInstanceServer->Close();
+        gInstanceServer.reset();
+    }
+    gInstancePath.clear();
+    gWindowUp = false;
+    gInstanceRequestWaiting = false;
+    gReader.textWindow.hooks = TextWindowHooks{};
+    SetSpeechDoneHandler(nullptr);
+}
+
+int RunDayleaf(const std::u16string& commandLine) {
+    const int started = StartDayleaf(commandLine);
+    if (started >= 0) return started;
+    const int code = QuitRequested() ? QuitExitCode() : QApplication::exec();
+    FinishDayleaf();
+    return code;
+}

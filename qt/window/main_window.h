@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The main window: the process-wide window record, the window itself (a widget whose drawing
+// surface is an image, with the bar of the "Go" menu and the seven buttons, and the vertical
+// scroll bar), what it does with each event, and the start-up and shutdown of the program.
+#pragma once
+#ifndef DAYLEAF_SEES_QT_WINDOW
+#error "qt/window/ is not a layer below this file's (docs/architecture.md)"
+#endif
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/window_host.h"
+#include "qt/platform/qt_surface.h"
+#include "shell/commands.h"
+#include "state/reader_state.h"
+
+class QAction;
+class QMenu;
+class QScrollBar;
+class QTimer;
+class QToolBar;
+class InstanceServer;
+class DayleafWindow;
+
+class DayleafWindow final : public QWidget, public WindowHost {
+    Q_OBJECT
+public:
+    DayleafWindow();
+    ~DayleafWindow() override;
+
+    // WindowHost
+    ClientSize GetClientSize() const override;
+    Surface* GetSurface() override;
+    Surface* BeginPaint() override;
+    void EndPaint() override;
+    void Invalidate(bool erase) override;
+    void UpdateNow() override;
+    void ShowScrollBar(bool show) override;
+    bool ScrollBarShown() const override;
+    int32_t SetScrollInfo(const ScrollBarInfo& info, bool redraw) override;
+    ScrollBarInfo GetScrollInfo() const override;
+    void RequestDestroy() override;
+
+    // The command table: true when the id was handled.
+    bool HandleCommand(uint16_t id);
+    // The key table and the shortcut combinations: true when the key was handled.
+    bool HandleKey(int vk, bool ctrl, bool alt, bool shift);
+    // A request of the vertical scroll bar.
+    void HandleScroll(ScrollCode code, int32_t thumb);
+    // Sets the check mark of "&Bookmark" for the current lesson.
+    void UpdateBookmarkCheck();
+    // Sets the check mark of "&Mark as Read" for the current day and redraws the date bar.
+    void ShowReadMarks();
+    // Runs the read rule on what the window shows now.
+    void WatchReading();
+    // "&Read Aloud": checked while reading, disabled with the reason as its tooltip when nothing
+    // can be read aloud.
+    void UpdateReadAloudItem();
+    // Only the check mark, without asking the engine (after every move to a day).
+    void UpdateReadAloudCheck();
+    // The speech engine has said a piece (said false: it failed, which is shown).
+    void OnSpeechDone(bool said);
+    // Another start's request: today when the main window is active, nothing while one of its
+    // dialogs is, else the window comes to the front.
+    void HandleInstanceRequest();
+
+    // Follows the clock from now on: the day is checked at each change of date, when the window
+    // is activated and after the machine wakes.
+    void WatchTheClock();
+
+    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
+    void ShowTheme();
+
+    // Decodes the icon's pictures once, at the loop's next turn (called after the first frame),
+    // and then starts listening for the machine's wake on the system bus.
+    void ScheduleIcon();
+
+    // Gives back the surface, removes the bar and saves the settings; later calls do nothing. The
+    // widget itself stays until it is deleted.
+    void Destroy();
+    bool Destroyed() const { return destroyed_; }
+
+    QMenu* GoMenu() const { return menu_; }
+    QAction* CommandAction(uint16_t id) const;
+    QScrollBar* ScrollBar() const { return scroll_; }
+    QtSurface& Picture() { return surface_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private slots:
+    void OnPrepareForSleep(bool sleeping);
+
+private:
+    void CreateBar();
+    // Starts or stops reading aloud; a start that cannot be is told in a message.
+    void ToggleReadAloud();
+    // The normal client area and the maximised state as they are.
+    WindowPlacement PlacementNow() const;
+    // Sets the day timer to the next change of date (none while the date is fixed).
+    void ScheduleDayChange();
+    // Goes to the new day when the clock has moved on, then sets the timer again.
+    void CheckTheDay();
+    // Asks logind for its wake signal; connecting to the system bus waits on it, so this comes
+    // after the first frame.
+    void WatchForWake();
+    void PlaceChildren();
+    QRect ClientRect() const;
+
+    QtSurface surface_;
+    QScrollBar* scroll_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* bookmark_ = nullptr;
+    QAction* readAloud_ = nullptr;
+    bool awaitingSpeech_ = false;  // a check for the engine's answer is due
+    QTimer* dayTimer_ = nullptr;
+    QAction* markRead_ = nullptr;
+    QTimer* readTimer_ = nullptr;  // the read rule's next look
+    bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
+    bool surfaceGone_ = false;
+    bool destroyed_ = false;
+    bool created_ = false;
+    bool iconScheduled_ = false;
+    bool afterFirstFrame_ = false;  // the turn after the first frame (or its fallback) has come
+    bool wakeWatched_ = false;
+    ClientSize lastSize_;
+    WindowPlacement placed_;  // where the start put the window
+};
+
+// Start-up up to the first painted window (args: the command line after the program name).
+// Returns -1 when the window is up and the loop should run, else the exit code (0 when another
+// instance took over or the window could not be made).
+int StartDayleaf(const std::u16string& commandLine);
+// Start-up, the loop, and what follows it; returns the exit code.
+int RunDayleaf(const std::u16string& commandLine);
+// Ends what StartDayleaf began when no loop ran (tests): destroys the window if it is still up.
+void FinishDayleaf();
+
+// The arguments after the program name joined by single blanks.
+std::u16string JoinCommandLine(int argc, char** argv);

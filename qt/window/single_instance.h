@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright The Dayleaf developers
+// The single-instance rule on the desktop: a per-user local socket named after the window class
+// "Dayleaf-English", in $XDG_RUNTIME_DIR or else in an owner-only folder. A second start asks the
+// first, over that socket, to come forward (or to show today), and ends.
+#pragma once
+#ifndef DAYLEAF_SEES_QT_WINDOW
+#error "qt/window/ is not a layer below this file's (docs/architecture.md)"
+#endif
+
+#include <sys/types.h>
+
+#include <QObject>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+inline constexpr char kInstanceName[] = "Dayleaf-English";
+// The one request a second start may send, and the answer once it has been handled.
+inline constexpr char kInstanceRequest[] = "dayleaf front-or-today\n";
+inline constexpr char kInstanceAnswer[] = "done\n";
+
+// What the first instance does with the request.
+enum class InstanceAction { GoToToday, BringToFront, Nothing };
+// mainActive: the main window is the active window; ownWindowActive: another of the program's
+// windows (a dialog) is active.
+InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive);
+
+// The socket's path: runtimeDir (XDG_RUNTIME_DIR; null or empty: none) when it is a folder of
+// this user that nobody else may enter, else <tmpDir>/dayleaf-<uid>, made owner-only if missing.
+// nullopt (with *why) when no safe folder can be had.
+std::optional<std::string> InstanceSocketPath(const char* runtimeDir, const char* tmpDir, uid_t uid,
+                                              std::string* why);
+
+enum class HandOver {
+    NoInstance,  // nobody listens: this start goes on
+    Done,        // the running instance took the request
+    NoAnswer,    // an instance took the connection but did not answer in time
+};
+// Sends the request to an instance listening at path and waits up to timeoutMs for its answer.
+HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs);
+
+// The first instance's end of the socket. Accepts only connections from this user and only the
+// one request; answers it at once and runs the handler at the loop's next turn.
+class InstanceServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(std::function<void()> onRequest, QObject* parent = nullptr);
+    ~InstanceServer() override;
+    // Listens at path, replacing a socket left behind by an instance that is gone. False when
+    // that fails (the program then runs without the rule).
+    bool Listen(const std::string& path);
+    void Close();
+
+private:
+    struct Connection;
+    void OnConnection();
+    void OnReadable(Connection* connection);
+    void Drop(Connection* connection);
+
+    std::function<void()> onRequest_;
+    int listenFd_ = -1;
+    std::string path_;  // the socket file this server made, removed by Close if still its own
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+// A start's single-instance step. True when an instance holds the socket at path: it took the
+// request, or it did not answer within timeoutMs (said on messages, may be null); this start
+// then ends. False when this start goes on; server then listens at path (a failure to listen is
+// said on messages).
+bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
+                      std::FILE* messages);
+
+// Serialises "is anybody there? then listen" between starts of this user: an advisory lock on
+// <path>.lock, held for the life of the object.
+class InstanceStartLock {
+public:
+    explicit InstanceStartLock(const std::string& socketPath);
+    ~InstanceStartLock();
+    InstanceStartLock(const InstanceStartLock&) = delete;
+    InstanceStartLock& operator=(const InstanceStartLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The user id of the process at the other end of a connected local socket, or nullopt.
+std::optional<uid_t> PeerUid(int socketDescriptor);
