@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -49,10 +50,20 @@ int AnswerWithoutDisplay(int argc, char** argv) {
     return -1;
 }
 
+// Qt's -display (or --display) reaches only Qt's own connection: put in the environment, it keys
+// the single instance by that display too, and what the reader starts opens there as well.
+void TakeDisplayOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-display" || arg == "--display") setenv("DISPLAY", argv[i + 1], 1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
+    TakeDisplayOption(argc, argv);
     WarmStart warm;
     QApplication app(argc, argv);
     warm.ApplicationMade();

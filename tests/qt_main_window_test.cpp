@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -865,6 +866,102 @@ TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), broken);
     EXPECT_EQ(folder.entryList(kEveryFile), filesBefore);
+}
+
+// Readers started under private X servers: each display has its own reader over one runtime
+// folder, a start on a display with a reader hands over to it, and -display names the display
+// as DISPLAY does.
+class XServers {
+public:
+    ~XServers() {
+        for (QProcess* p : readers_) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+            p->waitForFinished();
+            delete p;
+        }
+        for (QProcess* x : servers_) {
+            x->kill();
+            x->waitForFinished();
+            delete x;
+        }
+    }
+    // A new server's display name (":N"), or empty when none came up.
+    QString Server() {
+        auto* x = new QProcess;
+        servers_.push_back(x);
+        x->start(QStringLiteral("Xvfb"),
+                 {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        QString number;
+        for (int i = 0; i < 1000 && !number.endsWith('\n'); ++i) {
+            x->waitForReadyRead(10);
+            number += QString::fromLatin1(x->readAllStandardOutput());
+            if (x->state() == QProcess::NotRunning) return {};
+        }
+        return number.endsWith('\n') ? ':' + number.trimmed() : QString();
+    }
+    QProcess* Reader(QProcessEnvironment env, const QString& display, const QStringList& args) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display);
+        auto* p = new QProcess;
+        readers_.push_back(p);
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(DAYLEAF_EXE), args);
+        return p;
+    }
+
+private:
+    std::vector<QProcess*> servers_;
+    std::vector<QProcess*> readers_;
+};
+
+TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        GTEST_SKIP() << "no Xvfb to run the readers under";
+    }
+    XServers x;
+    const QString one = x.Server();
+    const QString two = x.Server();
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_FALSE(two.isEmpty());
+    // Waits until `count` readers listen in the runtime folder.
+    const auto listening = [&](int count) {
+        int n = 0;
+        for (int i = 0; i < 1500 && n != count; ++i) {
+            QTest::qWait(10);
+            n = 0;
+            for (const QString& name : QDir(home_.run).entryList(QDir::System)) {
+                struct stat st {};
+                const QByteArray path = (home_.run + '/' + name).toLocal8Bit();
+                n += name.startsWith("Dayleaf-English") && stat(path.constData(), &st) == 0 &&
+                     S_ISSOCK(st.st_mode);
+            }
+        }
+        return n == count;
+    };
+    const QProcessEnvironment env = ChildEnvironment();
+    QProcess* first = x.Reader(env, one, {});
+    ASSERT_TRUE(listening(1));
+    QProcess* second = x.Reader(env, two, {});
+    EXPECT_TRUE(listening(2)) << "the start on " << two.toStdString() << " ended with "
+                              << second->exitCode();
+    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // On a display with a reader, a start hands over and ends.
+    QProcess* again = x.Reader(env, one, {});
+    ASSERT_TRUE(again->waitForFinished(15000));
+    EXPECT_EQ(again->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // -display names the display, whatever DISPLAY says.
+    second->terminate();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(listening(1));
+    QProcess* named = x.Reader(env, one, {"-display", two});
+    EXPECT_TRUE(listening(2)) << "the start with -display " << two.toStdString() << " ended with "
+                              << named->exitCode();
+    EXPECT_EQ(named->state(), QProcess::Running);
 }
 
 // A start's single-instance step against what it may find at the socket's place.
