@@ -1090,7 +1090,7 @@ TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QLocalSocket socket;
-    socket.connectToServer(home_.run + "/Dayleaf-English");
+    socket.connectToServer(home_.run + "/Dayleaf-English@offscreen");
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("dayleaf something-else\n");
     QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
@@ -1103,7 +1103,7 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
     first.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(first.waitForStarted());
     // Once the running instance answers a hand-over, its loop runs with the signals taken.
-    const std::string socket = (home_.run + "/Dayleaf-English").toStdString();
+    const std::string socket = (home_.run + "/Dayleaf-English@offscreen").toStdString();
     HandOver answer = HandOver::NoInstance;
     for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
         answer = HandOverToRunningInstance(socket, 2000);
