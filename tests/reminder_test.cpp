@@ -323,7 +323,16 @@ TEST_F(ReminderTest, WrittenPathsReadBackExactly) {
         {"del\x7f", false, false},
         {"latin\xe9", false, false},
     };
-    const bool analyze = Have("systemd-analyze");
+    // systemd-analyze that cannot verify a plain unit here (no manager to start in test mode)
+    // counts as none.
+    fs::create_directories(dir_ / "probe");
+    std::ofstream(dir_ / "probe" / "probe.service")
+        << "[Service]\nType=oneshot\nExecStart=/bin/sh -c true\n";
+    const bool analyze =
+        Have("systemd-analyze") &&
+        std::system(("systemd-analyze verify --man=no '" +
+                     (dir_ / "probe" / "probe.service").string() + "' >/dev/null 2>&1")
+                        .c_str()) == 0;
     const bool gio = Have("gio");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -360,6 +369,6 @@ TEST_F(ReminderTest, WrittenPathsReadBackExactly) {
             EXPECT_EQ(Read(dir_ / "out"), cli.string() + "|remind") << Read(Autostart());
         }
     }
-    if (!analyze) std::printf("systemd-analyze is not installed: the units were not verified\n");
+    if (!analyze) std::printf("no working systemd-analyze: the units were not verified\n");
     if (!gio) std::printf("gio is not installed: the entries were not launched\n");
 }
