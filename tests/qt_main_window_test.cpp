@@ -939,7 +939,17 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
         }
         return n == count;
     };
-    const QProcessEnvironment env = ChildEnvironment();
+    QProcessEnvironment env = ChildEnvironment();
+    // On X, Qt's bus connection leaves libdbus's memory to the end of the process; in a build
+    // with the leak checker, that is not this program's leak.
+    const QString suppressions = QFileInfo(home_.hive).dir().filePath("lsan.supp");
+    {
+        QFile f(suppressions);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("leak:libdbus-1.so\n");
+    }
+    const QString lsan = env.value("LSAN_OPTIONS");
+    env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ':') + "suppressions=" + suppressions);
     QProcess* first = x.Reader(env, one, {});
     ASSERT_TRUE(listening(1));
     QProcess* second = x.Reader(env, two, {});
@@ -951,7 +961,7 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     // On a display with a reader, a start hands over and ends.
     QProcess* again = x.Reader(env, one, {});
     ASSERT_TRUE(again->waitForFinished(15000));
-    EXPECT_EQ(again->exitCode(), 0);
+    EXPECT_EQ(again->exitCode(), 0) << again->readAllStandardError().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // -display names the display, whatever DISPLAY says.
