@@ -201,6 +201,17 @@ server.close()
 check("mark refuses while the reader runs",
       r.returncode == 1 and "reader is running" in r.stderr and open(HIVE).read() == hive(),
       r.stdout + r.stderr)
+# A reader on another display has a socket of its own, and counts as well.
+for name in ("Dayleaf-English@x11:2", "Dayleaf-English@wayland:%2Frun%2Fwayland-0"):
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(os.path.join(DIR, "run", name))
+    server.listen(4)
+    r = run(["mark", "2026-12-20"], "2026-12-27")
+    server.close()
+    os.unlink(os.path.join(DIR, "run", name))
+    check("mark refuses while a reader runs (%s)" % name,
+          r.returncode == 1 and "reader is running" in r.stderr and open(HIVE).read() == hive(),
+          r.stdout + r.stderr)
 # A socket left behind by a reader that is gone does not stop it.
 r = run(["mark", "2026-12-20"], "2026-12-27")
 check("a stale socket", r.returncode == 0 and "Read 5787" in open(HIVE).read(), r.stderr)

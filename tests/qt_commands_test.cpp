@@ -4,6 +4,7 @@
 // and the single-instance decisions and socket folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -290,9 +291,59 @@ TEST_F(SocketFolder, PrivateRuntimeFolderIsUsed) {
     const std::string run = root_ + "/run";
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
     std::string why;
-    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), &why);
+    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), "", &why);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, run + "/Dayleaf-English");
+}
+
+// Each graphical session has its own socket; forms of one display name share it.
+TEST(SingleInstance, TheDisplayKeysTheInstance) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        const char* runtime;
+        const char* key;
+    } cases[] = {
+        {"xcb", ":1", nullptr, "/run/user/7", "x11:1"},
+        {"xcb", ":1.0", nullptr, nullptr, "x11:1"},
+        {"xcb", "unix:1.2", nullptr, nullptr, "x11:1"},
+        {"xcb", ":2", "wayland-0", nullptr, "x11:2"},
+        {"xcb", "localhost:10.0", nullptr, nullptr, "x11localhost:10"},
+        {"xcb", "", nullptr, nullptr, ""},
+        {"xcb", nullptr, nullptr, nullptr, ""},
+        {"wayland", ":0", "wayland-1", "/run/user/7", "wayland:/run/user/7/wayland-1"},
+        {"wayland-egl", nullptr, nullptr, "/run/user/7", "wayland:/run/user/7/wayland-0"},
+        {"wayland", nullptr, "/run/user/7/wayland-1", "/elsewhere",
+         "wayland:/run/user/7/wayland-1"},
+        {"wayland", nullptr, "wayland-1", nullptr, ""},
+        {"offscreen", ":1", "wayland-0", "/run/user/7", "offscreen"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InstanceDisplayKey(c.platform, c.display, c.wayland, c.runtime), c.key)
+            << c.platform << " " << (c.display ? c.display : "(none)") << " "
+            << (c.wayland ? c.wayland : "(none)");
+    }
+}
+
+TEST_F(SocketFolder, EachDisplayHasItsOwnSocketThatFitsAnAddress) {
+    const std::string run = root_ + "/run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    std::string why;
+    const auto path = [&](std::string_view key) {
+        return InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), key, &why).value_or("");
+    };
+    EXPECT_EQ(path("x11:1"), run + "/Dayleaf-English@x11:1");
+    EXPECT_EQ(path("wayland:/run/user/7/wayland-0"),
+              run + "/Dayleaf-English@wayland:%2Frun%2Fuser%2F7%2Fwayland-0");
+    EXPECT_EQ(path(std::string_view("a b\x00/%", 6)), run + "/Dayleaf-English@a%20b%00%2F%25");
+    EXPECT_NE(path("x11:1"), path("x11:2"));
+    const std::string longKey = "wayland:/" + std::string(200, 'w');
+    const std::string longPath = path(longKey);
+    EXPECT_TRUE(longPath.starts_with(run + "/Dayleaf-English@")) << longPath;
+    EXPECT_LT(longPath.size(), sizeof(sockaddr_un::sun_path));
+    EXPECT_NE(longPath, path(longKey + "x"));
+    EXPECT_EQ(path(longKey), longPath);
 }
 
 TEST_F(SocketFolder, OpenRuntimeFolderFallsBackToAnOwnerOnlyFolder) {
@@ -300,7 +351,7 @@ TEST_F(SocketFolder, OpenRuntimeFolderFallsBackToAnOwnerOnlyFolder) {
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
     ASSERT_EQ(chmod(run.c_str(), 0755), 0);
     std::string why;
-    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), &why);
+    const auto path = InstanceSocketPath(run.c_str(), root_.c_str(), getuid(), "", &why);
     ASSERT_TRUE(path);
     const std::string dir = root_ + "/dayleaf-" + std::to_string(getuid());
     EXPECT_EQ(*path, dir + "/Dayleaf-English");
@@ -314,14 +365,14 @@ TEST_F(SocketFolder, FolderOthersMayEnterIsRefused) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     std::string why;
-    EXPECT_FALSE(InstanceSocketPath(nullptr, root_.c_str(), getuid(), &why));
+    EXPECT_FALSE(InstanceSocketPath(nullptr, root_.c_str(), getuid(), "x11:1", &why));
     EXPECT_FALSE(why.empty());
     // A symbolic link in its place is refused too.
     std::filesystem::remove(dir);
     const std::string elsewhere = root_ + "/elsewhere";
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     ASSERT_EQ(symlink(elsewhere.c_str(), dir.c_str()), 0);
-    EXPECT_FALSE(InstanceSocketPath("", root_.c_str(), getuid(), &why));
+    EXPECT_FALSE(InstanceSocketPath("", root_.c_str(), getuid(), "x11:1", &why));
 }
 
 }  // namespace

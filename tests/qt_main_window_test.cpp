@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -900,6 +901,112 @@ TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
     EXPECT_EQ(folder.entryList(kEveryFile), filesBefore);
 }
 
+// Readers started under private X servers: each display has its own reader over one runtime
+// folder, a start on a display with a reader hands over to it, and -display names the display
+// as DISPLAY does.
+class XServers {
+public:
+    ~XServers() {
+        for (QProcess* p : readers_) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+            p->waitForFinished();
+            delete p;
+        }
+        for (QProcess* x : servers_) {
+            x->kill();
+            x->waitForFinished();
+            delete x;
+        }
+    }
+    // A new server's display name (":N"), or empty when none came up.
+    QString Server() {
+        auto* x = new QProcess;
+        servers_.push_back(x);
+        x->start(QStringLiteral("Xvfb"),
+                 {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        QString number;
+        for (int i = 0; i < 1000 && !number.endsWith('\n'); ++i) {
+            x->waitForReadyRead(10);
+            number += QString::fromLatin1(x->readAllStandardOutput());
+            if (x->state() == QProcess::NotRunning) return {};
+        }
+        return number.endsWith('\n') ? ':' + number.trimmed() : QString();
+    }
+    QProcess* Reader(QProcessEnvironment env, const QString& display, const QStringList& args) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display);
+        auto* p = new QProcess;
+        readers_.push_back(p);
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(DAYLEAF_EXE), args);
+        return p;
+    }
+
+private:
+    std::vector<QProcess*> servers_;
+    std::vector<QProcess*> readers_;
+};
+
+TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        GTEST_SKIP() << "no Xvfb to run the readers under";
+    }
+    XServers x;
+    const QString one = x.Server();
+    const QString two = x.Server();
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_FALSE(two.isEmpty());
+    // Waits until `count` readers listen in the runtime folder.
+    const auto listening = [&](int count) {
+        int n = 0;
+        for (int i = 0; i < 1500 && n != count; ++i) {
+            QTest::qWait(10);
+            n = 0;
+            for (const QString& name : QDir(home_.run).entryList(QDir::System)) {
+                struct stat st {};
+                const QByteArray path = (home_.run + '/' + name).toLocal8Bit();
+                n += name.startsWith("Dayleaf-English") && stat(path.constData(), &st) == 0 &&
+                     S_ISSOCK(st.st_mode);
+            }
+        }
+        return n == count;
+    };
+    QProcessEnvironment env = ChildEnvironment();
+    // On X, Qt's bus connection leaves libdbus's memory to the end of the process; in a build
+    // with the leak checker, that is not this program's leak.
+    const QString suppressions = QFileInfo(home_.hive).dir().filePath("lsan.supp");
+    {
+        QFile f(suppressions);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("leak:libdbus-1.so\n");
+    }
+    const QString lsan = env.value("LSAN_OPTIONS");
+    env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ':') + "suppressions=" + suppressions);
+    QProcess* first = x.Reader(env, one, {});
+    ASSERT_TRUE(listening(1));
+    QProcess* second = x.Reader(env, two, {});
+    EXPECT_TRUE(listening(2)) << "the start on " << two.toStdString() << " ended with "
+                              << second->exitCode();
+    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // On a display with a reader, a start hands over and ends.
+    QProcess* again = x.Reader(env, one, {});
+    ASSERT_TRUE(again->waitForFinished(15000));
+    EXPECT_EQ(again->exitCode(), 0) << again->readAllStandardError().toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // -display names the display, whatever DISPLAY says.
+    second->terminate();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(listening(1));
+    QProcess* named = x.Reader(env, one, {"-display", two});
+    EXPECT_TRUE(listening(2)) << "the start with -display " << two.toStdString() << " ended with "
+                              << named->exitCode();
+    EXPECT_EQ(named->state(), QProcess::Running);
+}
+
 // A start's single-instance step against what it may find at the socket's place.
 TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSilent) {
     enum class There { Nothing, LeftSocketFile, SilentListener };
@@ -1026,7 +1133,7 @@ TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QLocalSocket socket;
-    socket.connectToServer(home_.run + "/Dayleaf-English");
+    socket.connectToServer(home_.run + "/Dayleaf-English@offscreen");
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("dayleaf something-else\n");
     QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
@@ -1039,7 +1146,7 @@ TEST_F(MainWindowTest, TerminationSignalEndsTheProgramWithItsSettingsSaved) {
     first.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(first.waitForStarted());
     // Once the running instance answers a hand-over, its loop runs with the signals taken.
-    const std::string socket = (home_.run + "/Dayleaf-English").toStdString();
+    const std::string socket = (home_.run + "/Dayleaf-English@offscreen").toStdString();
     HandOver answer = HandOver::NoInstance;
     for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
         answer = HandOverToRunningInstance(socket, 2000);

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // The daily reminder's files: the systemd timer and service enabled through a stand-in
-// systemctl, the autostart entry where there is none, their removal, and paths that need quoting.
+// systemctl, the autostart entry where there is none or no user manager answers, their removal
+// whatever systemctl does, its time limit, and paths that need quoting or cannot be written.
 #include "shell/reminder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -34,13 +38,27 @@ protected:
         places_.cliPath = "/opt/day leaf/dayleaf-cli";
     }
     void TearDown() override { fs::remove_all(dir_); }
-    // A systemctl that writes down its arguments, one call a line, and exits with `status`.
-    void FakeSystemctl(int status) {
+    // A systemctl that writes down its arguments, one call a line, and exits with 0 unless
+    // `cases` (branches of a shell case on the command, "enable) exit 1;;") say otherwise.
+    void FakeSystemctl(const std::string& cases = "") {
         const fs::path script = dir_ / "bin" / "systemctl";
         std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> " << (dir_ / "calls").string()
-                              << "\nexit " << status << "\n";
+                              << "\ncase \"$2\" in\n"
+                              << cases << "\nesac\nexit 0\n";
         fs::permissions(script, fs::perms::owner_all);
         places_.systemctl = script.string();
+    }
+    // A reminder set up earlier, enabled: both units and the link that enabling makes.
+    void EnabledUnits() {
+        fs::create_directories(Units() / "timers.target.wants");
+        std::ofstream(Units() / "dayleaf-remind.timer") << "old timer\n";
+        std::ofstream(Units() / "dayleaf-remind.service") << "old service\n";
+        fs::create_symlink(Units() / "dayleaf-remind.timer", Wants());
+    }
+    fs::path Wants() const { return Units() / "timers.target.wants" / "dayleaf-remind.timer"; }
+    bool AnyUnit() const {
+        return fs::exists(Units() / "dayleaf-remind.timer") ||
+               fs::exists(Units() / "dayleaf-remind.service") || fs::is_symlink(Wants());
     }
     fs::path Units() const { return dir_ / "config" / "systemd" / "user"; }
     fs::path Autostart() const { return dir_ / "config" / "autostart" / "dayleaf-remind.desktop"; }
@@ -51,7 +69,7 @@ protected:
 }  // namespace
 
 TEST_F(ReminderTest, ATimerWithSystemctl) {
-    FakeSystemctl(0);
+    FakeSystemctl();
     std::string why;
     ASSERT_TRUE(ScheduleReminder(places_, 7 * 60 + 5, &why)) << why;
     const std::string timer = Read(Units() / "dayleaf-remind.timer");
@@ -64,7 +82,8 @@ TEST_F(ReminderTest, ATimerWithSystemctl) {
         << service;
     EXPECT_FALSE(fs::exists(Autostart()));
     EXPECT_EQ(Read(dir_ / "calls"),
-              "--user daemon-reload\n--user enable --now dayleaf-remind.timer\n");
+              "--user show-environment\n--user daemon-reload\n--user enable --now "
+              "dayleaf-remind.timer\n");
 
     // Another time replaces the timer; clearing disables it and removes both files.
     ASSERT_TRUE(ScheduleReminder(places_, 23 * 60 + 59, &why)) << why;
@@ -75,22 +94,12 @@ TEST_F(ReminderTest, ATimerWithSystemctl) {
     EXPECT_FALSE(fs::exists(Units() / "dayleaf-remind.timer"));
     EXPECT_FALSE(fs::exists(Units() / "dayleaf-remind.service"));
     EXPECT_EQ(Read(dir_ / "calls"),
-              "--user disable --now dayleaf-remind.timer\n--user daemon-reload\n");
+              "--user show-environment\n--user disable --now dayleaf-remind.timer\n--user "
+              "daemon-reload\n");
     // Nothing to clear: systemctl is not asked.
     fs::remove(dir_ / "calls");
     ASSERT_TRUE(ScheduleReminder(places_, -1, &why)) << why;
     EXPECT_FALSE(fs::exists(dir_ / "calls"));
-}
-
-TEST_F(ReminderTest, AFailingSystemctlIsTold) {
-    FakeSystemctl(1);
-    std::string why;
-    EXPECT_FALSE(ScheduleReminder(places_, 8 * 60, &why));
-    EXPECT_NE(why.find("systemctl"), std::string::npos) << why;
-    places_.cliPath.clear();
-    why.clear();
-    EXPECT_FALSE(ScheduleReminder(places_, 8 * 60, &why));
-    EXPECT_NE(why.find("dayleaf-cli"), std::string::npos) << why;
 }
 
 TEST_F(ReminderTest, AnAutostartEntryWithoutSystemctl) {
@@ -106,30 +115,260 @@ TEST_F(ReminderTest, AnAutostartEntryWithoutSystemctl) {
     EXPECT_FALSE(fs::exists(Autostart()));
 }
 
-// A path is one word of the unit's command line and of the entry's Exec, whatever it holds.
+// Where systemctl is installed but no user manager answers (no user bus), the reminder is the
+// entry at login, units left from before go, and clearing removes everything without asking it.
+TEST_F(ReminderTest, WithoutAUserManagerTheEntryAtLoginIsWritten) {
+    FakeSystemctl("show-environment) echo 'Failed to connect to bus' >&2; exit 1;;");
+    EnabledUnits();
+    std::string why;
+    ASSERT_TRUE(ScheduleReminder(places_, 7 * 60, &why)) << why;
+    EXPECT_NE(Read(Autostart()).find("\nExec=\"/opt/day leaf/dayleaf-cli\" remind\n"),
+              std::string::npos);
+    EXPECT_FALSE(AnyUnit());
+    EXPECT_EQ(Read(dir_ / "calls"), "--user show-environment\n");
+
+    EnabledUnits();  // as if a session with a manager had set it up meanwhile
+    ASSERT_TRUE(ScheduleReminder(places_, -1, &why)) << why;
+    EXPECT_FALSE(fs::exists(Autostart()));
+    EXPECT_FALSE(AnyUnit());
+    EXPECT_FALSE(fs::exists(Units() / "timers.target.wants" / "dayleaf-remind.timer"));
+}
+
+// The real systemctl with no user bus to reach.
+TEST_F(ReminderTest, TheRealSystemctlWithoutAUserBus) {
+    ReminderPlaces real = DefaultReminderPlaces();
+    if (real.systemctl.empty()) GTEST_SKIP() << "no systemctl on the PATH";
+    real.configHome = places_.configHome;
+    real.cliPath = places_.cliPath;
+    const fs::path run = dir_ / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"XDG_RUNTIME_DIR", {}}, {"DBUS_SESSION_BUS_ADDRESS", {}}};
+    for (Saved& v : saved) {
+        if (const char* old = std::getenv(v.name)) v.value = old;
+    }
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string why;
+    const bool set = ScheduleReminder(real, 9 * 60, &why);
+    const bool entry = fs::exists(Autostart());
+    const bool units = AnyUnit();
+    const bool cleared = ScheduleReminder(real, -1, &why);
+    for (const Saved& v : saved) {
+        if (v.value) {
+            setenv(v.name, v.value->c_str(), 1);
+        } else {
+            unsetenv(v.name);
+        }
+    }
+    EXPECT_TRUE(set) << why;
+    EXPECT_TRUE(entry);
+    EXPECT_FALSE(units);
+    EXPECT_TRUE(cleared) << why;
+    EXPECT_FALSE(fs::exists(Autostart()));
+}
+
+// A manager that answers but fails or hangs at a step: the step is named, the units are as
+// they were before (none, or the earlier reminder's), and a hang is cut short.
+TEST_F(ReminderTest, AFailedStepLeavesTheUnitsAsTheyWere) {
+    struct Case {
+        const char* name;
+        const char* cases;
+        const char* told;  // in *why
+    } cases[] = {
+        {"the manager hangs", "show-environment) sleep 30;;",
+         "systemctl --user show-environment did not answer within 0.3 s"},
+        {"reload fails", "daemon-reload) exit 1;;", "systemctl --user daemon-reload failed"},
+        {"reload hangs", "daemon-reload) sleep 30;;", "daemon-reload did not answer"},
+        {"enable fails", "enable) exit 1;;", "enable --now dayleaf-remind.timer failed"},
+        {"enable hangs", "enable) sleep 30;;", "enable --now dayleaf-remind.timer did not answer"},
+    };
+    places_.systemctlTimeoutMs = 300;
+    for (const Case& c : cases) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier reminder" : ""));
+            fs::remove_all(dir_ / "config");
+            if (earlier) EnabledUnits();
+            FakeSystemctl(c.cases);
+            std::string why;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(ScheduleReminder(places_, 8 * 60, &why));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+            EXPECT_NE(why.find(c.told), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(Autostart()));
+            if (earlier) {
+                EXPECT_EQ(Read(Units() / "dayleaf-remind.timer"), "old timer\n");
+                EXPECT_EQ(Read(Units() / "dayleaf-remind.service"), "old service\n");
+                EXPECT_TRUE(fs::is_symlink(Wants()));
+            } else {
+                EXPECT_FALSE(AnyUnit());
+            }
+        }
+    }
+    places_.cliPath.clear();
+    std::string why;
+    EXPECT_FALSE(ScheduleReminder(places_, 8 * 60, &why));
+    EXPECT_NE(why.find("dayleaf-cli"), std::string::npos) << why;
+}
+
+// Clearing removes what this program wrote whatever systemctl does, and tells what it did not.
+TEST_F(ReminderTest, ClearingRemovesTheFilesWhateverSystemctlDoes) {
+    struct Case {
+        const char* cases;
+        bool cleared;
+        const char* told;
+    } cases[] = {
+        {"", true, ""},
+        {"show-environment) exit 1;;", true, ""},
+        {"show-environment) sleep 30;;", false, "show-environment did not answer"},
+        {"disable) exit 1;;", false, "disable --now dayleaf-remind.timer failed"},
+        {"disable) sleep 30;;", false, "disable --now dayleaf-remind.timer did not answer"},
+        {"daemon-reload) exit 1;;", false, "daemon-reload failed"},
+    };
+    places_.systemctlTimeoutMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cases);
+        fs::remove_all(dir_ / "config");
+        EnabledUnits();
+        fs::create_directories(Autostart().parent_path());
+        std::ofstream(Autostart()) << "[Desktop Entry]\n";
+        FakeSystemctl(c.cases);
+        std::string why;
+        EXPECT_EQ(ScheduleReminder(places_, -1, &why), c.cleared) << why;
+        EXPECT_NE(why.find(c.told), std::string::npos) << why;
+        EXPECT_FALSE(AnyUnit());
+        EXPECT_FALSE(fs::exists(Autostart()));
+    }
+}
+
+// A path is one word of the unit's command line and of the entry's Exec, whatever it holds;
+// a path systemd cannot run is refused, and a line break never starts another key.
 TEST_F(ReminderTest, PathsAreQuotedForEachForm) {
     struct Case {
         const char* path;
-        const char* execStart;  // the service's word
-        const char* exec;       // the desktop entry's word
+        const char* execStart;  // the service's word; null: refused
+        const char* exec;       // the desktop entry's word; null: refused
     } cases[] = {
         {"/usr/bin/dayleaf-cli", "\"/usr/bin/dayleaf-cli\"", "\"/usr/bin/dayleaf-cli\""},
         {"/home/a b/dayleaf-cli", "\"/home/a b/dayleaf-cli\"", "\"/home/a b/dayleaf-cli\""},
-        {"/x/100%/dayleaf-cli", "\"/x/100%%/dayleaf-cli\"", "\"/x/100%%/dayleaf-cli\""},
-        {"/x/\"q\"/dayleaf-cli", "\"/x/\\\"q\\\"/dayleaf-cli\"",
-         "\"/x/\\\\\"q\\\\\"/dayleaf-cli\""},
-        {"/x/$HOME/dayleaf-cli", "\"/x/$$HOME/dayleaf-cli\"", "\"/x/\\\\$HOME/dayleaf-cli\""},
-        {"/x/a\\b/dayleaf-cli", "\"/x/a\\\\b/dayleaf-cli\"", "\"/x/a\\\\\\\\b/dayleaf-cli\""},
+        {"/x/100%/dayleaf-cli", "\"/x/100%%/dayleaf-cli\"", nullptr},
+        {"/x/\"q\"/dayleaf-cli", nullptr, "\"/x/\\\\\"q\\\\\"/dayleaf-cli\""},
+        {"/x/$HOME/dayleaf-cli", "\"/x/$HOME/dayleaf-cli\"", "\"/x/\\\\$HOME/dayleaf-cli\""},
+        {"/x/a\\b/dayleaf-cli", nullptr, "\"/x/a\\\\\\\\b/dayleaf-cli\""},
+        {"/x/it's/dayleaf-cli", nullptr, "\"/x/it's/dayleaf-cli\""},
+        {"/x/a\tb/dayleaf-cli", nullptr, "\"/x/a\\tb/dayleaf-cli\""},
+        {"/x/a\nExecStart=/bin/b/dayleaf-cli", nullptr, "\"/x/a\\nExecStart=/bin/b/dayleaf-cli\""},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(
-            ReminderServiceText(c.path).find(std::string("ExecStart=") + c.execStart + " remind\n"),
-            std::string::npos)
-            << c.path << "\n"
-            << ReminderServiceText(c.path);
-        EXPECT_NE(ReminderAutostartText(c.path).find(std::string("Exec=") + c.exec + " remind\n"),
-                  std::string::npos)
-            << c.path << "\n"
-            << ReminderAutostartText(c.path);
+        SCOPED_TRACE(c.path);
+        const std::string service = ReminderServiceText(c.path);
+        if (c.execStart) {
+            EXPECT_NE(service.find(std::string("ExecStart=") + c.execStart + " remind\n"),
+                      std::string::npos)
+                << service;
+        } else {
+            EXPECT_EQ(service, "");
+        }
+        const std::string entry = ReminderAutostartText(c.path);
+        if (c.exec) {
+            EXPECT_NE(entry.find(std::string("\nExec=") + c.exec + " remind\n"), std::string::npos)
+                << entry;
+        } else {
+            EXPECT_EQ(entry, "");
+        }
+        EXPECT_EQ(entry.find("\nExecStart="), std::string::npos) << entry;
     }
+}
+
+namespace {
+
+// A program at `path` that writes the path it was started by and its arguments to `out`.
+void Recorder(const fs::path& path, const fs::path& out) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$*\" > '" << out.string() << "'\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+bool Have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// Each odd path either is refused with a message naming it and nothing written, or systemd and
+// a desktop's launcher read back exactly that path from what was written. systemd-analyze
+// verify fails on a program it reads at another path (it is not there) and on one it refuses.
+TEST_F(ReminderTest, WrittenPathsReadBackExactly) {
+    struct Case {
+        const char* folder;  // under dir_
+        bool systemd;        // systemd can run it
+        bool entry;          // a desktop entry can name it
+    } cases[] = {
+        {"plain", true, true},
+        {"a b", true, true},
+        {"100%", true, false},
+        {"$HOME", true, true},
+        {"${X}y", true, true},
+        {"semi;colon", true, true},
+        {"\xc3\xa9t\xc3\xa9", true, true},
+        {"q\"q", false, true},
+        {"it's", false, true},
+        {"back\\slash", false, true},
+        {"tab\there", false, true},
+        {"line\nExecStart=x", false, true},
+        {"bell\x07", false, false},
+        {"del\x7f", false, false},
+        {"latin\xe9", false, false},
+    };
+    // systemd-analyze that cannot verify a plain unit here (no manager to start in test mode)
+    // counts as none.
+    fs::create_directories(dir_ / "probe");
+    std::ofstream(dir_ / "probe" / "probe.service")
+        << "[Service]\nType=oneshot\nExecStart=/bin/sh -c true\n";
+    const bool analyze =
+        Have("systemd-analyze") &&
+        std::system(("systemd-analyze verify --man=no '" +
+                     (dir_ / "probe" / "probe.service").string() + "' >/dev/null 2>&1")
+                        .c_str()) == 0;
+    const bool gio = Have("gio");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::remove_all(dir_ / "config");
+        fs::remove(dir_ / "out");
+        const fs::path cli = dir_ / c.folder / "dayleaf-cli";
+        Recorder(cli, dir_ / "out");
+        places_.cliPath = cli.string();
+        std::string why;
+
+        FakeSystemctl();
+        EXPECT_EQ(ScheduleReminder(places_, 6 * 60, &why), c.systemd) << why;
+        if (!c.systemd) {
+            EXPECT_NE(why.find(cli.string()), std::string::npos) << why;
+            EXPECT_FALSE(AnyUnit());
+        } else if (analyze) {
+            const std::string verify = "systemd-analyze verify --man=no '" +
+                                       (Units() / "dayleaf-remind.timer").string() + "' '" +
+                                       (Units() / "dayleaf-remind.service").string() + "' 2>&1";
+            EXPECT_EQ(std::system(verify.c_str()), 0) << Read(Units() / "dayleaf-remind.service");
+        }
+
+        places_.systemctl.clear();
+        why.clear();
+        EXPECT_EQ(ScheduleReminder(places_, 6 * 60, &why), c.entry) << why;
+        if (!c.entry) {
+            EXPECT_NE(why.find(cli.string()), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(Autostart()));
+        } else if (gio) {
+            const std::string launch = "timeout 10 gio launch '" + Autostart().string() + "'";
+            ASSERT_EQ(std::system(launch.c_str()), 0);
+            for (int i = 0; i < 500 && !fs::exists(dir_ / "out"); ++i) usleep(10000);
+            usleep(20000);
+            EXPECT_EQ(Read(dir_ / "out"), cli.string() + "|remind") << Read(Autostart());
+        }
+    }
+    if (!analyze) std::printf("no working systemd-analyze: the units were not verified\n");
+    if (!gio) std::printf("gio is not installed: the entries were not launched\n");
 }

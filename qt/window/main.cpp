@@ -109,10 +109,20 @@ bool DisplayToOpen(int argc, char** argv) {
     return true;
 }
 
+// Qt's -display (or --display) reaches only Qt's own connection: put in the environment, it keys
+// the single instance by that display too, and what the reader starts opens there as well.
+void TakeDisplayOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-display" || arg == "--display") setenv("DISPLAY", argv[i + 1], 1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
+    TakeDisplayOption(argc, argv);
     if (!DisplayToOpen(argc, argv)) {
         std::fputs(
             "dayleaf: no display to open the window on; dayleaf-cli shows the lesson on the "

@@ -950,8 +950,13 @@ int StartDayleaf(const std::u16string& commandLine) {
     // A running instance takes over. Decided before the hive is opened: a start that ends here
     // must leave the settings file as it found it, even one that could not be read.
     std::string why;
+    // One reader per graphical session: a start on another display opens its own.
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const std::string display =
+        InstanceDisplayKey(QGuiApplication::platformName().toStdString(), std::getenv("DISPLAY"),
+                           std::getenv("WAYLAND_DISPLAY"), runtimeDir);
     const auto path =
-        InstanceSocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid(), &why);
+        InstanceSocketPath(runtimeDir, std::getenv("TMPDIR"), getuid(), display, &why);
     if (path) {
         gInstanceServer = std::make_unique<InstanceServer>([] {
             if (gWindowUp && gReader.mainWindow.window) {

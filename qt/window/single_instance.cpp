@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -77,10 +79,63 @@ InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive) {
     return InstanceAction::BringToFront;
 }
 
+std::string InstanceDisplayKey(std::string_view platform, const char* x11Display,
+                               const char* waylandDisplay, const char* runtimeDir) {
+    if (platform == "xcb") {
+        std::string display = x11Display ? x11Display : "";
+        if (display.empty()) return {};
+        // ":1", ":1.0" and "unix:1" are one server; the screen is only where a window opens.
+        const size_t colon = display.rfind(':');
+        if (colon != std::string::npos) {
+            const size_t dot = display.find('.', colon);
+            if (dot != std::string::npos) display.resize(dot);
+            if (display.compare(0, colon, "unix") == 0) display.erase(0, colon);
+        }
+        return "x11" + display;
+    }
+    if (platform.starts_with("wayland")) {
+        // The compositor's default socket when none is named, as libwayland takes it.
+        std::string socket = waylandDisplay && *waylandDisplay ? waylandDisplay : "wayland-0";
+        if (socket[0] != '/') {
+            if (!runtimeDir || !*runtimeDir) return {};
+            socket = std::string(runtimeDir) + "/" + socket;
+        }
+        return "wayland:" + socket;
+    }
+    return std::string(platform);
+}
+
 std::optional<std::string> InstanceSocketPath(const char* runtimeDir, const char* tmpDir, uid_t uid,
-                                              std::string* why) {
+                                              std::string_view displayKey, std::string* why) {
+    const auto inFolder = [displayKey](const std::string& dir) {
+        std::string name = kInstanceName;
+        if (displayKey.empty()) return dir + "/" + name;
+        name += '@';
+        std::string spelled;
+        for (const char c : displayKey) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                c == '.' || c == ':' || c == '_' || c == '+' || c == '-') {
+                spelled += c;
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", u);
+                spelled += hex;
+            }
+        }
+        std::string path = dir + "/" + name + spelled;
+        if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
+        // FNV-1a: any spread will do, the key only has to differ from the others.
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : displayKey) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        }
+        char digest[20];
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+        return dir + "/" + name + digest;
+    };
     if (runtimeDir && *runtimeDir && IsPrivateFolder(runtimeDir, uid)) {
-        return std::string(runtimeDir) + "/" + kInstanceName;
+        return inFolder(runtimeDir);
     }
     std::string dir = (tmpDir && *tmpDir) ? tmpDir : "/tmp";
     dir += "/dayleaf-" + std::to_string(uid);
@@ -92,7 +147,7 @@ std::optional<std::string> InstanceSocketPath(const char* runtimeDir, const char
         if (why) *why = dir + " is not a folder that only this user may enter";
         return std::nullopt;
     }
-    return dir + "/" + kInstanceName;
+    return inFolder(dir);
 }
 
 std::optional<uid_t> PeerUid(int socketDescriptor) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // The single-instance rule on the desktop: a per-user local socket named after the window class
-// "Dayleaf-English", in $XDG_RUNTIME_DIR or else in an owner-only folder. A second start asks the
-// first, over that socket, to come forward (or to show today), and ends.
+// "Dayleaf-English" and the display, in $XDG_RUNTIME_DIR or else in an owner-only folder. A
+// second start on the same display asks the first, over that socket, to come forward (or to show
+// today), and ends; a start on another display opens its own window.
 #pragma once
 #ifndef DAYLEAF_SEES_QT_WINDOW
 #error "qt/window/ is not a layer below this file's (docs/architecture.md)"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QSocketNotifier;
@@ -31,11 +33,20 @@ enum class InstanceAction { GoToToday, BringToFront, Nothing };
 // windows (a dialog) is active.
 InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive);
 
+// What tells one graphical session from another, from the Qt platform in use: on X the display
+// without its screen ("x11:1" for ":1.0", "x11localhost:10"), on Wayland the compositor's socket
+// made absolute against runtimeDir ("wayland:/run/user/1000/wayland-0"), elsewhere the
+// platform's name. Empty when an X or Wayland display is not named.
+std::string InstanceDisplayKey(std::string_view platform, const char* x11Display,
+                               const char* waylandDisplay, const char* runtimeDir);
+
 // The socket's path: runtimeDir (XDG_RUNTIME_DIR; null or empty: none) when it is a folder of
 // this user that nobody else may enter, else <tmpDir>/dayleaf-<uid>, made owner-only if missing.
-// nullopt (with *why) when no safe folder can be had.
+// The socket is "Dayleaf-English@" and displayKey, its bytes other than letters, digits and
+// ".:_+-" written %XX, or a digest of it where the path would not fit a socket address;
+// "Dayleaf-English" for an empty key. nullopt (with *why) when no safe folder can be had.
 std::optional<std::string> InstanceSocketPath(const char* runtimeDir, const char* tmpDir, uid_t uid,
-                                              std::string* why);
+                                              std::string_view displayKey, std::string* why);
 
 enum class HandOver {
     NoInstance,  // nobody listens: this start goes on

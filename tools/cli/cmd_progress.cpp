@@ -3,6 +3,7 @@
 // dayleaf-cli progress and mark: how a study cycle stands (days read, missed, the streak) from
 // the user's registry, and marking days read or unread from the terminal through the same save
 // the reader uses.
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -54,16 +55,30 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-// Whether a reader of this user listens on its single-instance socket, in either place it
-// may be.
+// Whether a reader of this user listens on a single-instance socket, on any display, in either
+// place the sockets may be.
 bool ReaderRuns() {
-    std::vector<std::string> paths;
+    std::vector<std::string> folders;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        paths.push_back(std::string(runtime) + "/Dayleaf-English");
+        folders.push_back(runtime);
     }
     const char* tmp = std::getenv("TMPDIR");
-    paths.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-" +
-                    std::to_string(getuid()) + "/Dayleaf-English");
+    folders.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-" +
+                      std::to_string(getuid()));
+    // "Dayleaf-English", or "Dayleaf-English@" and the display's key: one a display.
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "Dayleaf-English" ||
+                (name.starts_with("Dayleaf-English@") && !name.ends_with(".lock"))) {
+                paths.push_back(folder + "/" + std::string(name));
+            }
+        }
+        closedir(dir);
+    }
     for (const std::string& path : paths) {
         sockaddr_un address{};
         if (path.size() >= sizeof address.sun_path) continue;
