@@ -1189,7 +1189,7 @@ TEST_F(MainWindowTest, TodaySwitchOnTheProgramsCommandLineIsExact) {
         {{"", "/today"}, stored},
         {{"/today", "--text", "web", ""}, stored},
     };
-    const QString socketPath = home_.run + "/Dayleaf-English";
+    const QString socketPath = home_.run + "/Dayleaf-English@offscreen";
     for (const Case& c : cases) {
         SCOPED_TRACE(("[" + c.arguments.join("|") + "]").toStdString());
         WriteHive(hive);
@@ -1233,7 +1233,7 @@ TEST_F(MainWindowTest, SignalEndsTheProgramAtOnceWhenTheSettingsCannotBeSaved) {
     first.setProcessEnvironment(ChildEnvironment());
     first.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(first.waitForStarted());
-    const std::string socket = (home_.run + "/Dayleaf-English").toStdString();
+    const std::string socket = (home_.run + "/Dayleaf-English@offscreen").toStdString();
     HandOver answer = HandOver::NoInstance;
     for (int i = 0; i < 100 && answer != HandOver::Done; ++i) {
         answer = HandOverToRunningInstance(socket, 2000);
