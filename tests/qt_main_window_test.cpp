@@ -987,7 +987,8 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     ASSERT_TRUE(listening(1));
     QProcess* second = x.Reader(env, two, {});
     EXPECT_TRUE(listening(2)) << "the start on " << two.toStdString() << " ended with "
-                              << second->exitCode();
+                              << second->exitCode() << ": "
+                              << second->readAllStandardError().toStdString();
     EXPECT_EQ(second->state(), QProcess::Running);
     EXPECT_EQ(first->state(), QProcess::Running);
 
