@@ -22,15 +22,16 @@ std::span<const uint8_t> Bytes(std::string_view s) {
 
 std::vector<uint8_t> Lesson(std::initializer_list<std::string_view> paragraphTexts,
                             uint8_t style = 0x81, uint8_t measure = 0) {
-    std::vector<uint8_t> out;
+    // Built as one string: GCC 12 at -O3 takes growing a vector by inserts for an overread.
+    std::string bytes;
     for (std::string_view t : paragraphTexts) {
-        out.push_back(style);
-        out.push_back(measure);
-        out.insert(out.end(), t.begin(), t.end());
-        out.push_back(0);
+        bytes += static_cast<char>(style);
+        bytes += static_cast<char>(measure);
+        bytes += t;
+        bytes += '\0';
     }
-    out.insert(out.end(), {0, 0, 0});
-    return out;
+    bytes.append(3, '\0');
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
