@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/text_codec.h"
 
@@ -364,156 +365,225 @@ int FirstBinaryLine(std::string_view text) {
     return static_cast<int>(std::count(text.begin(), text.begin() + zero, '\n')) + 1;
 }
 
+// The file's bytes as UTF-8 text. A UTF-8 byte order mark stays in the text, counted in
+// bomSize, for the first line to drop.
+struct DecodedHive {
+    std::string_view text;
+    size_t bomSize = 0;
+    std::optional<HiveParseError> failure;  // not text at all
+};
+
+// UTF-16LE (with its byte order mark) is converted into *storage, which the text then views.
+DecodedHive DecodeHiveText(std::string_view bytes, std::string* storage) {
+    DecodedHive out{bytes, 0, std::nullopt};
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        if (!DecodeUtf16Le(bytes.substr(2), storage)) {
+            out.failure =
+                HiveParseError{1, "the file starts as UTF-16 but is not well-formed UTF-16"};
+            return out;
+        }
+        out.text = *storage;
+    } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        out.bomSize = 3;
+    }
+    if (int line = FirstBinaryLine(out.text))
+        out.failure = HiveParseError{line, "binary data, not text"};
+    return out;
+}
+
+// The text's physical lines, one at a time; the file's own line end once a line has one.
+class HiveLineReader {
+public:
+    explicit HiveLineReader(std::string_view text) : text_(text) {}
+
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    size_t Position() const { return pos_; }
+    int LineNumber() const { return lineNo_; }             // of the line last read, 1-based
+    std::string_view Newline() const { return newline_; }  // empty until a line end is seen
+    // What was read from `start` on, line ends included.
+    std::string_view Since(size_t start) const { return text_.substr(start, pos_ - start); }
+
+    // The next line without its line end (nor a CR before it).
+    std::string_view Next() {
+        const size_t end = text_.find('\n', pos_);
+        const size_t stop = end == std::string_view::npos ? text_.size() : end + 1;
+        std::string_view content = text_.substr(pos_, stop - pos_);
+        if (!content.empty() && content.back() == '\n') content.remove_suffix(1);
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        if (newline_.empty() && end != std::string_view::npos) {
+            newline_ = (end > 0 && text_[end - 1] == '\r') ? "\r\n" : "\n";
+        }
+        pos_ = stop;
+        ++lineNo_;
+        return content;
+    }
+
+    // The line Next would give, left unread.
+    std::string_view Peek() const {
+        std::string_view rest = text_.substr(pos_);
+        std::string_view content = rest.substr(0, rest.find('\n'));
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        return content;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    int lineNo_ = 0;
+    std::string_view newline_;
+};
+
+enum class HeaderLine : uint8_t { Blank, Header, NotAHive };
+
+// A line before the header: only blank lines may come first.
+HeaderLine ClassifyHeaderLine(std::string_view content) {
+    if (IsBlank(content)) return HeaderLine::Blank;
+    const std::string_view t = Trim(content);
+    return t == kHiveHeader || t == kOldHeader ? HeaderLine::Header : HeaderLine::NotAHive;
+}
+
+// Values count only under a [key] line that parses.
+enum class Section : uint8_t { None, Readable, Unreadable };
+struct SectionState {
+    Section section = Section::None;
+    std::string key;  // the last readable [key]
+};
+
+enum class ValueRead : uint8_t { Read, Unreadable };
+
+// A "name"=data or @=data entry from its trimmed first line `t`, continuation lines included;
+// the whole value is read even where it will not count, so that the entry ends where the same
+// text always makes it end.
+ValueRead ReadValue(HiveLineReader& lines, std::string_view t, HiveEntry* entry, std::string* why) {
+    size_t i = 0;
+    if (t[0] == '@') {
+        i = 1;
+    } else if (!ParseQuoted(t, &i, &entry->value.name, why)) {
+        return ValueRead::Unreadable;
+    }
+    while (i < t.size() && IsSpace(t[i])) ++i;
+    if (i >= t.size() || t[i] != '=') {
+        *why = "a value name needs =";
+        return ValueRead::Unreadable;
+    }
+    ++i;
+    while (i < t.size() && IsSpace(t[i])) ++i;
+    // A hex list may go on over further lines, each but the last ending with a backslash.
+    std::string data(t.substr(i));
+    size_t lastLineStart = 0;  // in data
+    if (StartsWithNoCase(data, "hex")) {
+        while (!TrimRight(data).empty() && TrimRight(data).back() == '\\') {
+            data.resize(TrimRight(data).size() - 1);
+            if (lines.AtEnd() || !ContinuesHexList(lines.Peek())) {
+                *why = "the value ends with \\ but no line goes on with it";
+                return ValueRead::Unreadable;
+            }
+            lastLineStart = data.size();
+            data += TrimLeft(lines.Next());
+        }
+    }
+    size_t commentAt = std::string::npos;
+    if (!ParseValueData(data, &entry->value, why, &commentAt)) return ValueRead::Unreadable;
+    if (commentAt != std::string::npos && commentAt >= lastLineStart) {
+        entry->comment = data.substr(commentAt);
+    }
+    return ValueRead::Read;
+}
+
+struct ParsedEntry {
+    HiveEntry entry;
+    int firstLine = 0;
+    std::string why;  // empty for an Unparsed entry that is not told on its own
+};
+
+// One entry after the header: a line, or a value with its continuation lines.
+ParsedEntry ParseEntry(HiveLineReader& lines, SectionState* section) {
+    const size_t start = lines.Position();
+    const std::string_view content = lines.Next();
+    ParsedEntry out;
+    out.firstLine = lines.LineNumber();
+    HiveEntry& entry = out.entry;
+    std::string& why = out.why;
+    const std::string_view t = Trim(content);
+    entry.kind = HiveEntry::Kind::Unparsed;
+    if (IsBlankOrComment(content)) {
+        entry.kind = HiveEntry::Kind::Other;
+    } else if (t[0] == '[') {
+        if (ParseKeyLine(t, &entry.keyPath, &why)) {
+            entry.kind = HiveEntry::Kind::Key;
+            section->key = entry.keyPath;
+            section->section = Section::Readable;
+        } else {
+            entry.keyPath.clear();
+            why += "; neither are the values under it";
+            section->section = Section::Unreadable;
+        }
+    } else if (t[0] == '"' || t[0] == '@') {
+        const ValueRead read = ReadValue(lines, t, &entry, &why);
+        if (read == ValueRead::Read && section->section == Section::Readable) {
+            entry.kind = HiveEntry::Kind::Value;
+            entry.keyPath = section->key;
+        } else {
+            if (section->section == Section::None) why = "a value before the first [key]";
+            if (section->section == Section::Unreadable) why.clear();
+            entry.value = HiveValue{};
+            entry.comment.clear();
+        }
+    } else {
+        why = "expected a [key], a \"name\"=value, or a ; comment";
+    }
+    entry.text = std::string(lines.Since(start));
+    return out;
+}
+
 }  // namespace
 
 bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
                std::vector<HiveParseError>* skipped) {
-    auto fail = [&](int line, std::string message) {
-        if (error) *error = HiveParseError{line, std::move(message)};
-        return false;
-    };
     std::string converted;
-    std::string_view bom;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
-        static_cast<unsigned char>(text[1]) == 0xFE) {
-        if (!DecodeUtf16Le(text.substr(2), &converted)) {
-            return fail(1, "the file starts as UTF-16 but is not well-formed UTF-16");
-        }
-        text = converted;
-    } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        bom = text.substr(0, 3);
+    const DecodedHive decoded = DecodeHiveText(text, &converted);
+    if (decoded.failure) {
+        if (error) *error = *decoded.failure;
+        return false;
     }
-    if (int line = FirstBinaryLine(text)) return fail(line, "binary data, not text");
 
     HiveDocument doc;
     std::vector<HiveParseError> unparsed;
+    HiveLineReader lines(decoded.text);
     bool sawHeader = false;
-    bool newlineKnown = false;
-    // Values count only under a [key] line that parses.
-    enum class Section : uint8_t { None, Readable, Unreadable } section = Section::None;
-    std::string currentKey;
-    size_t pos = 0;
-    int lineNo = 0;
-    // Next physical line: `raw` with its line end, `content` without it (nor a CR before it).
-    auto nextLine = [&](std::string_view* raw, std::string_view* content) {
-        size_t end = text.find('\n', pos);
-        size_t stop = end == std::string_view::npos ? text.size() : end + 1;
-        *raw = text.substr(pos, stop - pos);
-        *content = *raw;
-        if (!content->empty() && content->back() == '\n') content->remove_suffix(1);
-        if (!content->empty() && content->back() == '\r') content->remove_suffix(1);
-        if (!newlineKnown && end != std::string_view::npos) {
-            doc.newline_ = (end > 0 && text[end - 1] == '\r') ? "\r\n" : "\n";
-            newlineKnown = true;
-        }
-        pos = stop;
-        ++lineNo;
-    };
-    auto nextContent = [&] {
-        std::string_view rest = text.substr(pos);
-        std::string_view content = rest.substr(0, rest.find('\n'));
-        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-        return content;
-    };
-
-    while (pos < text.size()) {
-        std::string_view raw, content;
-        size_t entryStart = pos;
-        nextLine(&raw, &content);
-        if (lineNo == 1 && !bom.empty()) content.remove_prefix(bom.size());
+    while (!lines.AtEnd() && !sawHeader) {
+        const size_t start = lines.Position();
+        std::string_view content = lines.Next();
+        if (lines.LineNumber() == 1) content.remove_prefix(decoded.bomSize);
         HiveEntry entry;
-        std::string_view t = Trim(content);
-        if (!sawHeader) {
-            if (IsBlank(content)) {
-                entry.kind = HiveEntry::Kind::Other;
-            } else if (t == kHiveHeader || t == kOldHeader) {
+        switch (ClassifyHeaderLine(content)) {
+            case HeaderLine::Blank: entry.kind = HiveEntry::Kind::Other; break;
+            case HeaderLine::Header:
                 entry.kind = HiveEntry::Kind::Header;
                 sawHeader = true;
-            } else {
-                return fail(lineNo,
-                            "the first line must be \"Windows Registry Editor Version "
-                            "5.00\"");
-            }
-            entry.text = std::string(text.substr(entryStart, pos - entryStart));
-            doc.entries_.push_back(std::move(entry));
-            continue;
-        }
-        const int firstLine = lineNo;
-        std::string why;  // empty for an Unparsed entry that is not told on its own
-        entry.kind = HiveEntry::Kind::Unparsed;
-        if (IsBlankOrComment(content)) {
-            entry.kind = HiveEntry::Kind::Other;
-        } else if (t[0] == '[') {
-            if (ParseKeyLine(t, &entry.keyPath, &why)) {
-                entry.kind = HiveEntry::Kind::Key;
-                currentKey = entry.keyPath;
-                section = Section::Readable;
-            } else {
-                entry.keyPath.clear();
-                why += "; neither are the values under it";
-                section = Section::Unreadable;
-            }
-        } else if (t[0] == '"' || t[0] == '@') {
-            // The whole value is read, continuation lines included, even where it will not
-            // count, so that the entry ends where the same text always makes it end.
-            bool ok = true;
-            size_t i = 0;
-            if (t[0] == '@') {
-                i = 1;
-            } else {
-                ok = ParseQuoted(t, &i, &entry.value.name, &why);
-            }
-            if (ok) {
-                while (i < t.size() && IsSpace(t[i])) ++i;
-                ok = i < t.size() && t[i] == '=';
-                if (!ok) why = "a value name needs =";
-            }
-            if (ok) {
-                ++i;
-                while (i < t.size() && IsSpace(t[i])) ++i;
-                // A hex list may go on over further lines, each but the last ending with a
-                // backslash.
-                std::string data(t.substr(i));
-                size_t lastLineStart = 0;  // in data
-                if (StartsWithNoCase(data, "hex")) {
-                    while (ok && !TrimRight(data).empty() && TrimRight(data).back() == '\\') {
-                        data.resize(TrimRight(data).size() - 1);
-                        if (pos >= text.size() || !ContinuesHexList(nextContent())) {
-                            why = "the value ends with \\ but no line goes on with it";
-                            ok = false;
-                            break;
-                        }
-                        std::string_view nextRaw, next;
-                        nextLine(&nextRaw, &next);
-                        lastLineStart = data.size();
-                        data += TrimLeft(next);
-                    }
+                break;
+            case HeaderLine::NotAHive:
+                if (error) {
+                    *error = HiveParseError{
+                        lines.LineNumber(),
+                        "the first line must be \"Windows Registry Editor Version 5.00\""};
                 }
-                size_t commentAt = std::string::npos;
-                ok = ok && ParseValueData(data, &entry.value, &why, &commentAt);
-                if (ok && commentAt != std::string::npos && commentAt >= lastLineStart) {
-                    entry.comment = data.substr(commentAt);
-                }
-            }
-            if (ok && section == Section::Readable) {
-                entry.kind = HiveEntry::Kind::Value;
-                entry.keyPath = currentKey;
-            } else {
-                if (section == Section::None) why = "a value before the first [key]";
-                if (section == Section::Unreadable) why.clear();
-                entry.value = HiveValue{};
-                entry.comment.clear();
-            }
-        } else {
-            why = "expected a [key], a \"name\"=value, or a ; comment";
+                return false;
         }
-        entry.text = std::string(text.substr(entryStart, pos - entryStart));
-        if (entry.kind == HiveEntry::Kind::Unparsed && !why.empty()) {
-            unparsed.push_back({firstLine, std::move(why)});
-        }
+        entry.text = std::string(lines.Since(start));
         doc.entries_.push_back(std::move(entry));
     }
     if (!sawHeader) doc.entries_.clear();  // only blank lines: an empty hive
+    SectionState section;
+    while (!lines.AtEnd()) {
+        ParsedEntry parsed = ParseEntry(lines, &section);
+        if (parsed.entry.kind == HiveEntry::Kind::Unparsed && !parsed.why.empty()) {
+            unparsed.push_back({parsed.firstLine, std::move(parsed.why)});
+        }
+        doc.entries_.push_back(std::move(parsed.entry));
+    }
+    if (!lines.Newline().empty()) doc.newline_ = std::string(lines.Newline());
     *out = std::move(doc);
     if (skipped) *skipped = std::move(unparsed);
     return true;

@@ -147,24 +147,15 @@ void TakeSpeechChoices(const SpeechControls& c, Settings& settings) {
     settings.speechVolume = c.volume->value();
 }
 
-}  // namespace
+// Appearance: the theme and the reading column, each applied as it changes.
+struct AppearanceControls {
+    QComboBox* theme;
+    QSpinBox* column;
+};
 
-int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
-    Settings& settings = gReader.settings;
-    const Theme oldTheme = settings.theme;
-    const int32_t oldColumn = settings.readingColumn;
-    const int32_t oldText = settings.text;
-
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("PreferencesDialog"));
-    dialog.setWindowTitle(QStringLiteral("Preferences"));
-    // The groups scroll on a screen too small for them; OK and Cancel stay below, always seen.
-    auto* outer = new QVBoxLayout(&dialog);
-    auto* contents = new QWidget;
-    auto* layout = new QVBoxLayout(contents);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    // Each topic is a group with a form of its own, so that later settings find their place.
+// Each topic is a group with a form of its own, so that later settings find their place.
+AppearanceControls AddAppearanceGroup(QDialog& dialog, QVBoxLayout* layout,
+                                      const Settings& settings) {
     auto* look = new QGroupBox(QStringLiteral("Appearance"), &dialog);
     auto* lookForm = new QFormLayout(look);
     auto* theme = new QComboBox(look);
@@ -183,10 +174,17 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     column->setValue(settings.readingColumn);
     lookForm->addRow(QStringLiteral("&Reading column:"), column);
     layout->addWidget(look);
-    auto* dayRule = new DayRuleGroup(&dialog);
-    layout->addWidget(dayRule->box());
+    return {theme, column};
+}
 
-    // The days read: the automatic rule and the daily reminder, both taken at OK.
+// The days read: the automatic rule and the daily reminder, both taken at OK.
+struct StudyControls {
+    QCheckBox* automatic;
+    QCheckBox* remind;
+    QTimeEdit* remindTime;
+};
+
+StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
     auto* study = new QGroupBox(QStringLiteral("Study progress"), &dialog);
     auto* studyForm = new QFormLayout(study);
     auto* automatic =
@@ -211,8 +209,11 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     remindRow->addStretch();
     studyForm->addRow(remindRow);
     layout->addWidget(study);
+    return {automatic, remind, remindTime};
+}
 
-    // The text read: every built one, by name and language.
+// The text read: every built one, by name and language.
+QComboBox* AddReadingGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
     auto* reading = new QGroupBox(QStringLiteral("Reading"), &dialog);
     auto* readingForm = new QFormLayout(reading);
     auto* text = new QComboBox(reading);
@@ -227,7 +228,92 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     text->setCurrentIndex(settings.text);
     readingForm->addRow(QStringLiteral("Te&xt:"), text);
     layout->addWidget(reading);
+    return text;
+}
 
+// The settings changed while the dialog is open, as they were when it opened.
+struct LiveValues {
+    Theme theme;
+    int32_t readingColumn;
+    int32_t text;
+};
+
+LiveValues LiveValuesOf(const Settings& settings) {
+    return {settings.theme, settings.readingColumn, settings.text};
+}
+
+// Each change is made at once and reported to apply.
+void ApplyAsChanged(QDialog& dialog, const AppearanceControls& look, QComboBox* text,
+                    Settings& settings, const std::function<void()>& apply) {
+    QComboBox* theme = look.theme;
+    QObject::connect(theme, &QComboBox::currentIndexChanged, &dialog,
+                     [theme, &settings, &apply](int index) {
+                         if (index < 0) return;
+                         settings.theme = static_cast<Theme>(theme->itemData(index).toInt());
+                         apply();
+                     });
+    QObject::connect(text, &QComboBox::currentIndexChanged, &dialog,
+                     [&settings, &apply](int index) {
+                         if (index < 0) return;
+                         settings.text = index;
+                         apply();
+                     });
+    QObject::connect(look.column, &QSpinBox::valueChanged, &dialog, [&settings, &apply](int value) {
+        settings.readingColumn = value;
+        apply();
+    });
+}
+
+// Cancel: the values changed at once go back, reported once more.
+void PutBack(const LiveValues& old, Settings& settings, const std::function<void()>& apply) {
+    const LiveValues now = LiveValuesOf(settings);
+    if (now.theme == old.theme && now.readingColumn == old.readingColumn && now.text == old.text) {
+        return;
+    }
+    settings.theme = old.theme;
+    settings.readingColumn = old.readingColumn;
+    settings.text = old.text;
+    apply();
+}
+
+// OK: the read rule, and the reminder's timer written or removed (a failure is shown).
+void TakeStudyChoices(const StudyControls& c, Settings& settings) {
+    gReader.progress.automatic = c.automatic->isChecked();
+    const QTime time = c.remindTime->time();
+    const int32_t minute = c.remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
+    if (minute == settings.remindAt) return;
+    std::string why;
+    if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
+        settings.remindAt = minute;
+        return;
+    }
+    const QString message =
+        QStringLiteral("The reminder could not be %1:\n%2")
+            .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
+                 QString::fromStdString(why));
+    ShowMessageBox(true, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+}
+
+}  // namespace
+
+int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
+    Settings& settings = gReader.settings;
+    const LiveValues old = LiveValuesOf(settings);
+
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("PreferencesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Preferences"));
+    // The groups scroll on a screen too small for them; OK and Cancel stay below, always seen.
+    auto* outer = new QVBoxLayout(&dialog);
+    auto* contents = new QWidget;
+    auto* layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    const AppearanceControls look = AddAppearanceGroup(dialog, layout, settings);
+    auto* dayRule = new DayRuleGroup(&dialog);
+    layout->addWidget(dayRule->box());
+    const StudyControls study = AddStudyGroup(dialog, layout, settings);
+    QComboBox* text = AddReadingGroup(dialog, layout, settings);
     const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
 
     layout->addStretch();
@@ -238,48 +324,13 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
         if (dayRule->Accept()) dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-
-    QObject::connect(theme, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
-        if (index < 0) return;
-        settings.theme = static_cast<Theme>(theme->itemData(index).toInt());
-        apply();
-    });
-    QObject::connect(text, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
-        if (index < 0) return;
-        settings.text = index;
-        apply();
-    });
-    QObject::connect(column, &QSpinBox::valueChanged, &dialog, [&](int value) {
-        settings.readingColumn = value;
-        apply();
-    });
+    ApplyAsChanged(dialog, look, text, settings, apply);
 
     if (dialog.exec() == QDialog::Accepted) {
-        gReader.progress.automatic = automatic->isChecked();
-        const QTime time = remindTime->time();
-        const int32_t minute = remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
-        if (minute != settings.remindAt) {
-            std::string why;
-            if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
-                settings.remindAt = minute;
-            } else {
-                const QString message =
-                    QStringLiteral("The reminder could not be %1:\n%2")
-                        .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
-                             QString::fromStdString(why));
-                ShowMessageBox(true, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
-                               MbButtons::Ok);
-            }
-        }
+        TakeStudyChoices(study, settings);
         TakeSpeechChoices(speech, settings);
         return 1;
     }
-    if (settings.theme != oldTheme || settings.readingColumn != oldColumn ||
-        settings.text != oldText) {
-        settings.theme = oldTheme;
-        settings.readingColumn = oldColumn;
-        settings.text = oldText;
-        apply();
-    }
+    PutBack(old, settings, apply);
     return 2;
 }

@@ -927,7 +927,17 @@ bool DayleafWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-int StartDayleaf(const std::u16string& commandLine) {
+namespace {
+
+// What the command line asks of the start.
+struct StartOptions {
+    bool startWithToday = false;
+    bool textGiven = false;
+    std::string textId;  // when textGiven
+};
+
+// A fresh reader, the toolkit's services in place and the command line read.
+StartOptions BeginTheStart(const std::u16string& commandLine) {
     gReader.mainWindow = MainWindow{};
     gReader.settings = Settings{};
     gReader.day = CurrentDay{};
@@ -942,13 +952,18 @@ int StartDayleaf(const std::u16string& commandLine) {
 #endif
     SetSpeechDoneHandler(&SpeechDoneHook);
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
-    std::string textId;
-    bool textGiven = false;
-    gReader.mainWindow.startWithToday =
-        IsStartWithTodaySwitch(TakeTextSwitch(commandLine, &textId, &textGiven));
+    StartOptions options;
+    options.startWithToday =
+        IsStartWithTodaySwitch(TakeTextSwitch(commandLine, &options.textId, &options.textGiven));
+    gReader.mainWindow.startWithToday = options.startWithToday;
+    return options;
+}
 
-    // A running instance takes over. Decided before the hive is opened: a start that ends here
-    // must leave the settings file as it found it, even one that could not be read.
+enum class InstanceClaim : uint8_t { Ours, HandedOver };
+
+// A running instance takes over; else this one listens for later starts (or, with no private
+// folder for the socket, goes on alone).
+InstanceClaim ClaimTheInstance(const StartOptions& options) {
     std::string why;
     // One reader per graphical session: a start on another display opens its own.
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -957,48 +972,53 @@ int StartDayleaf(const std::u16string& commandLine) {
                            std::getenv("WAYLAND_DISPLAY"), runtimeDir);
     const auto path =
         InstanceSocketPath(runtimeDir, std::getenv("TMPDIR"), getuid(), display, &why);
-    if (path) {
-        gInstanceServer = std::make_unique<InstanceServer>([] {
-            if (gWindowUp && gReader.mainWindow.window) {
-                gReader.mainWindow.window->HandleInstanceRequest();
-            } else {
-                gInstanceRequestWaiting = true;
-            }
-        });
-        if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
-            gInstanceServer.reset();
-            // The running window keeps its text; the request it takes has no room for one.
-            if (textGiven) {
-                std::fprintf(stderr,
-                             "dayleaf: --text is left to the running window's Preferences\n");
-            }
-            return 0;
-        }
-        gInstancePath = *path;
-    } else {
+    if (!path) {
         std::fprintf(stderr,
                      "dayleaf: no private folder for the instance socket (%s); a second "
                      "start will open a second window\n",
                      why.c_str());
+        return InstanceClaim::Ours;
     }
+    gInstanceServer = std::make_unique<InstanceServer>([] {
+        if (gWindowUp && gReader.mainWindow.window) {
+            gReader.mainWindow.window->HandleInstanceRequest();
+        } else {
+            gInstanceRequestWaiting = true;
+        }
+    });
+    if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
+        gInstanceServer.reset();
+        // The running window keeps its text; the request it takes has no room for one.
+        if (options.textGiven) {
+            std::fprintf(stderr, "dayleaf: --text is left to the running window's Preferences\n");
+        }
+        return InstanceClaim::HandedOver;
+    }
+    gInstancePath = *path;
+    return InstanceClaim::Ours;
+}
 
+// The hive, the device options and the settings. The stored day stays current unless the
+// command line asks for today or it is no day of the calendar. No lesson is loaded yet.
+void LoadTheSettings(const StartOptions& options) {
     OpenUserRegistry();
     gReader.device = DeviceOptions{};
     LoadDeviceOptions();
-
-    // The stored day stays current unless the command line asks for today or it is no day of
-    // the calendar. No lesson is loaded yet.
     LoadSettings();
-    SetCurrentDay(0, gReader.mainWindow.startWithToday ? 1 : 0);
-    // The text: --text chooses one (as Preferences would); a stored id no built text has leaves
-    // the first shown, and stays stored.
+    SetCurrentDay(0, options.startWithToday ? 1 : 0);
+}
+
+// The text: --text chooses one (as Preferences would); a stored id no built text has leaves
+// the first shown, and stays stored. Returns what the reader is told about it (empty: nothing).
+std::u16string ChooseTheText(const StartOptions& options) {
     std::u16string textNote;
-    if (textGiven) {
-        const int index = FindText(textId);
+    if (options.textGiven) {
+        const int index = FindText(options.textId);
         if (index >= 0) {
             gReader.settings.text = index;
         } else {
-            textNote = u"There is no text \"" + std::u16string(textId.begin(), textId.end()) +
+            textNote = u"There is no text \"" +
+                       std::u16string(options.textId.begin(), options.textId.end()) +
                        u"\" (see dayleaf-cli texts).";
         }
     } else if (const std::string unknown = UnknownStoredText(); !unknown.empty()) {
@@ -1014,55 +1034,64 @@ int StartDayleaf(const std::u16string& commandLine) {
         std::fprintf(stderr, "dayleaf: %s\n",
                      QString::fromStdU16String(textNote).toLocal8Bit().constData());
     }
+    return textNote;
+}
 
-    // What the window's creation may call on is in place before it is made: the calendar and
-    // bookmark hooks and the quit handler.
+// A termination signal ends the program as the close request does (also while the window's
+// creation shows a message).
+void OnTerminationSignal() {
+    // Whoever sent the signal cannot answer a box, and the run must end: should anything
+    // hold the loop past a second, the program ends there and says what it could not save.
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        // Goes with the window: a run whose window is gone has ended already.
+        QObject* context = gReader.mainWindow.window
+                               ? static_cast<QObject*>(gReader.mainWindow.window)
+                               : static_cast<QObject*>(qApp);
+        QTimer::singleShot(kSignalGraceMs, context, [] {
+            TellUnsavedSettings();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
+    }
+    if (SaveWithoutAsking()) {
+        // The box of a failed save: closed, its save gives up and posts the quit request.
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+        }
+        return;
+    }
+    if (gReader.mainWindow.window) {
+        gReader.mainWindow.window->RequestDestroy();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+// What the window's creation may call on is in place before it is made: the calendar and
+// bookmark hooks, the quit handler and the termination signal's.
+void InstallTheHooks() {
     gReader.textWindow.hooks.showCalendar = &CalendarHook;
     gReader.textWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
     InstallQuitHandler(&QuitHandler);
-    // A termination signal from here on ends the program as the close request does (also while
-    // the window's creation shows a message).
-    InstallTerminationHandler([] {
-        // Whoever sent the signal cannot answer a box, and the run must end: should anything
-        // hold the loop past a second, the program ends there and says what it could not save.
-        static bool ending = false;
-        if (!ending) {
-            ending = true;
-            // Goes with the window: a run whose window is gone has ended already.
-            QObject* context = gReader.mainWindow.window
-                                   ? static_cast<QObject*>(gReader.mainWindow.window)
-                                   : static_cast<QObject*>(qApp);
-            QTimer::singleShot(kSignalGraceMs, context, [] {
-                TellUnsavedSettings();
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-        }
-        if (SaveWithoutAsking()) {
-            // The box of a failed save: closed, its save gives up and posts the quit request.
-            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                box->reject();
-            }
-            return;
-        }
-        if (gReader.mainWindow.window) {
-            gReader.mainWindow.window->RequestDestroy();
-        } else {
-            QCoreApplication::exit(0);
-        }
-    });
+    InstallTerminationHandler(&OnTerminationSignal);
+}
+
+// The window, or none when it ended during its creation (its settings are saved already).
+DayleafWindow* MakeTheWindow() {
     auto* window = new DayleafWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (window->Destroyed()) {
-        // Ended during its creation: the settings are saved already.
-        FinishDayleaf();
-        return 0;
-    }
+    if (window->Destroyed()) return nullptr;
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, window,
                      [window](QSessionManager&) { window->Destroy(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->Destroy(); });
+    return window;
+}
 
-    // The first frame is painted before the loop runs, not at its first turn.
+// The first frame is painted before the loop runs, not at its first turn; what the start has to
+// tell follows it.
+void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     if (gReader.device.fullScreen) {
         window->showFullScreen();
     } else if (gReader.settings.window.maximized) {
@@ -1094,6 +1123,24 @@ int StartDayleaf(const std::u16string& commandLine) {
         gInstanceRequestWaiting = false;
         window->HandleInstanceRequest();
     }
+}
+
+}  // namespace
+
+int StartDayleaf(const std::u16string& commandLine) {
+    const StartOptions options = BeginTheStart(commandLine);
+    // Decided before the hive is opened: a start that ends here must leave the settings file as
+    // it found it, even one that could not be read.
+    if (ClaimTheInstance(options) == InstanceClaim::HandedOver) return 0;
+    LoadTheSettings(options);
+    const std::u16string textNote = ChooseTheText(options);
+    InstallTheHooks();
+    DayleafWindow* window = MakeTheWindow();
+    if (!window) {
+        FinishDayleaf();
+        return 0;
+    }
+    ShowTheWindow(window, textNote);
     return -1;
 }
 

@@ -41,9 +41,22 @@ constexpr int kLowestRate = 80;
 constexpr int kHighestRate = 450;
 constexpr int kDefaultRate = 175;
 
-int Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "dayleaf-cli speak: %s\n", message.c_str());
-    return status;
+enum class SpeakExit : int {
+    Done = 0,
+    EngineFailed = 1,
+    CannotStart = 2,  // bad arguments, or no engine to run
+    NoLesson = 3,
+    WriteFailed = kCliWriteError,
+};
+
+struct SpeakFailure {
+    SpeakExit exit;
+    std::string message;
+};
+
+int Report(const SpeakFailure& failure) {
+    std::fprintf(stderr, "dayleaf-cli speak: %s\n", failure.message.c_str());
+    return static_cast<int>(failure.exit);
 }
 
 // The engine's program on PATH, or none.
@@ -349,17 +362,22 @@ EngineRun WaitForEngine(pid_t child, int errors, int seconds) {
     return run;
 }
 
-}  // namespace
-
-int RunSpeakCommand(std::span<const std::string_view> args) {
+struct SpeakOptions {
     std::optional<std::string_view> wav;
     std::optional<std::string_view> voice;
     std::optional<int> rate;
     std::optional<std::string_view> date;
+};
+
+// "--name VALUE" or "--name=VALUE", as the command line hands them on, and one date at most.
+std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> args,
+                                             SpeakOptions* out) {
+    const auto refuse = [](std::string message) {
+        return SpeakFailure{SpeakExit::CannotStart, std::move(message)};
+    };
     bool options = true;  // until "--"
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
-        // "--name VALUE" or "--name=VALUE", as the command line hands them on.
         std::optional<std::string_view> value;
         if (options && a.starts_with("--") && a.find('=') != std::string_view::npos) {
             value = a.substr(a.find('=') + 1);
@@ -371,17 +389,17 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         }
         const bool takesValue = options && (a == "--wav" || a == "--voice" || a == "--rate");
         if (takesValue && !value) {
-            if (i + 1 >= args.size()) return Fail(2, std::string(a) + " needs a value");
+            if (i + 1 >= args.size()) return refuse(std::string(a) + " needs a value");
             value = args[++i];
         }
         if (takesValue && a == "--wav") {
-            wav = *value;
-            if (wav->empty()) return Fail(2, "--wav needs a file name");
+            out->wav = *value;
+            if (out->wav->empty()) return refuse("--wav needs a file name");
         } else if (takesValue && a == "--voice") {
-            voice = *value;
-            if (!IsVoiceName(*voice)) {
-                return Fail(2, "\"" + std::string(*voice) +
-                                   "\" is not a voice name (see espeak-ng --voices)");
+            out->voice = *value;
+            if (!IsVoiceName(*out->voice)) {
+                return refuse("\"" + std::string(*out->voice) +
+                              "\" is not a voice name (see espeak-ng --voices)");
             }
         } else if (takesValue && a == "--rate") {
             const std::string_view v = *value;
@@ -389,156 +407,218 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), wpm);
             if (ec != std::errc{} || end != v.data() + v.size() || wpm < kLowestRate ||
                 wpm > kHighestRate) {
-                return Fail(2, "--rate takes words per minute, " + std::to_string(kLowestRate) +
-                                   " to " + std::to_string(kHighestRate) + ", not \"" +
-                                   std::string(v) + "\"");
+                return refuse("--rate takes words per minute, " + std::to_string(kLowestRate) +
+                              " to " + std::to_string(kHighestRate) + ", not \"" + std::string(v) +
+                              "\"");
             }
-            rate = wpm;
+            out->rate = wpm;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Fail(2, "unknown option \"" + std::string(a) + "\" (try --help)");
-        } else if (date) {
-            return Fail(2, "one date at most (YYYY-MM-DD)");
+            return refuse("unknown option \"" + std::string(a) + "\" (try --help)");
+        } else if (out->date) {
+            return refuse("one date at most (YYYY-MM-DD)");
         } else {
-            date = a;
+            out->date = a;
         }
     }
+    return std::nullopt;
+}
 
+// The lesson of the date given, or of the device's day.
+std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, LessonText* out) {
     GregorianDate civil;
     if (!date) {
         civil = ReadDeviceDate();
     } else if (auto parsed = ParseCivilDate(*date)) {
         civil = *parsed;
     } else {
-        return Fail(2, "\"" + std::string(*date) + "\" is not a real date of the form YYYY-MM-DD");
+        return SpeakFailure{
+            SpeakExit::CannotStart,
+            "\"" + std::string(*date) + "\" is not a real date of the form YYYY-MM-DD"};
     }
     const HebrewDate hebrew = FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year));
+    if (EditionCarriesCycle(IsLeapCycleDate(hebrew))) *out = LoadLesson(ScheduleLessonId(hebrew));
+    if (*out) return std::nullopt;
     char dateText[16];
     std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d", static_cast<int>(civil.year),
                   static_cast<int>(civil.month), static_cast<int>(civil.day));
-    LessonText text;
-    if (EditionCarriesCycle(IsLeapCycleDate(hebrew))) text = LoadLesson(ScheduleLessonId(hebrew));
-    if (!text) {
-        return Fail(3, std::string("no lesson for ") + dateText + " (dayleaf-cli lesson " +
-                           dateText + " tells why)");
-    }
+    return SpeakFailure{SpeakExit::NoLesson, std::string("no lesson for ") + dateText +
+                                                 " (dayleaf-cli lesson " + dateText +
+                                                 " tells why)"};
+}
 
-    const std::optional<std::string> engine = FindEngine();
-    if (!engine) {
-        return Fail(2, std::string("no speech engine: \"") + kEngine +
-                           "\" is not on PATH (Debian package espeak-ng)");
-    }
-    // The output first: a file that cannot be written is said before the engine runs.
+// What a run writes and reads: the WAV file asked for, the text the engine reads, and the
+// engine's own sound file, checked against its header before it is copied out (the engine says
+// "Can't write" and still exits 0 when it cannot).
+struct SpeakFiles {
     WavOutput output;
-    if (wav) {
-        std::string error;
-        if (!OpenWavOutput(std::string(*wav), &output, &error)) return Fail(kCliWriteError, error);
-    }
-    const std::vector<SpokenPiece> pieces = SpokenLesson(text.span());
-    const int input = TextFile(SpokenLessonSsml(pieces));
-    if (input < 0) {
-        const int error = errno;
-        DropWavOutput(&output);
-        return Fail(1,
-                    std::string("cannot write the text for the engine: ") + std::strerror(error));
-    }
-    // The engine writes into a file of its own, checked against its header before it is
-    // copied out: it says "Can't write" and still exits 0 when it cannot.
+    int text = -1;
     std::string engineWav;
     int engineWavFd = -1;
-    if (wav) {
-        const char* tmp = std::getenv("TMPDIR");
-        engineWav = std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-speak-XXXXXX";
-        engineWavFd = ::mkostemp(engineWav.data(), O_CLOEXEC);
-        if (engineWavFd < 0) {
-            const int error = errno;
-            ::close(input);
-            DropWavOutput(&output);
-            return Fail(1, "cannot make a file for the sound in " +
-                               engineWav.substr(0, engineWav.rfind('/')) + ": " +
-                               std::strerror(error));
+};
+
+void CloseSpeakFiles(SpeakFiles* files) {
+    if (files->text >= 0) ::close(files->text);
+    files->text = -1;
+    if (files->engineWavFd >= 0) {
+        ::close(files->engineWavFd);
+        ::unlink(files->engineWav.c_str());
+    }
+    files->engineWavFd = -1;
+    DropWavOutput(&files->output);
+}
+
+// The output first: a file that cannot be written is said before the engine runs. On failure
+// what was opened is closed again.
+std::optional<SpeakFailure> OpenSpeakFiles(const SpeakOptions& options, const std::string& ssml,
+                                           SpeakFiles* files) {
+    if (options.wav) {
+        std::string error;
+        if (!OpenWavOutput(std::string(*options.wav), &files->output, &error)) {
+            return SpeakFailure{SpeakExit::WriteFailed, error};
         }
     }
-    const auto cleanUp = [&] {
-        if (engineWavFd >= 0) {
-            ::close(engineWavFd);
-            ::unlink(engineWav.c_str());
+    files->text = TextFile(ssml);
+    if (files->text < 0) {
+        const int error = errno;
+        CloseSpeakFiles(files);
+        return SpeakFailure{
+            SpeakExit::EngineFailed,
+            std::string("cannot write the text for the engine: ") + std::strerror(error)};
+    }
+    if (options.wav) {
+        const char* tmp = std::getenv("TMPDIR");
+        files->engineWav = std::string(tmp && *tmp ? tmp : "/tmp") + "/dayleaf-speak-XXXXXX";
+        files->engineWavFd = ::mkostemp(files->engineWav.data(), O_CLOEXEC);
+        if (files->engineWavFd < 0) {
+            const int error = errno;
+            CloseSpeakFiles(files);
+            return SpeakFailure{SpeakExit::EngineFailed,
+                                "cannot make a file for the sound in " +
+                                    files->engineWav.substr(0, files->engineWav.rfind('/')) + ": " +
+                                    std::strerror(error)};
         }
-        DropWavOutput(&output);
-    };
+    }
+    return std::nullopt;
+}
 
-    // A fixed vector of arguments, no shell: UTF-8 SSML on standard input.
+// A fixed vector of arguments, no shell: UTF-8 SSML on standard input.
+std::vector<std::string> EngineArguments(const SpeakOptions& options, const SpeakFiles& files) {
     std::vector<std::string> argv = {kEngine, "-b", "1", "-m", "--stdin"};
-    if (voice) {
-        argv.insert(argv.end(), {"-v", std::string(*voice)});
+    if (options.voice) {
+        argv.insert(argv.end(), {"-v", std::string(*options.voice)});
     } else if (const std::string_view own = TextVoice(); !own.empty()) {
         argv.insert(argv.end(), {"-v", std::string(own)});
     }
-    if (rate) argv.insert(argv.end(), {"-s", std::to_string(*rate)});
-    if (wav) argv.insert(argv.end(), {"-w", engineWav});
+    if (options.rate) argv.insert(argv.end(), {"-s", std::to_string(*options.rate)});
+    if (options.wav) argv.insert(argv.end(), {"-w", files.engineWav});
+    return argv;
+}
+
+struct StartedEngine {
+    pid_t child = 0;
+    int errors = -1;  // the read end of its standard error
+};
+
+// Runs the engine on the text file, which is closed here whether or not it starts.
+std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<std::string> argv,
+                                        SpeakFiles* files, StartedEngine* out) {
     std::vector<char*> pointers;
     for (std::string& s : argv) pointers.push_back(s.data());
     pointers.push_back(nullptr);
-
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
         const int error = errno;
-        ::close(input);
-        cleanUp();
-        return Fail(1, std::string("cannot start the speech engine: ") + std::strerror(error));
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            std::string("cannot start the speech engine: ") + std::strerror(error)};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, files->text, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     std::fflush(stdout);
     std::fflush(stderr);
-    pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, engine->c_str(), &actions, nullptr, pointers.data(), environ);
+        posix_spawn(&out->child, engine.c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(input);
+    ::close(files->text);
+    files->text = -1;
     ::close(errorPipe[1]);
     if (spawned != 0) {
         ::close(errorPipe[0]);
-        cleanUp();
-        return Fail(2, "cannot start " + *engine + ": " + std::strerror(spawned));
+        return SpeakFailure{SpeakExit::CannotStart,
+                            "cannot start " + engine + ": " + std::strerror(spawned)};
     }
-    const int allowed = SecondsAllowed(pieces, rate.value_or(kDefaultRate));
-    const EngineRun run = WaitForEngine(child, errorPipe[0], allowed);
-    const int status = run.status;
+    out->errors = errorPipe[0];
+    return std::nullopt;
+}
+
+// Whether the engine did its work, as far as its end tells; saying aloud leaves nothing else to
+// check but what it said.
+std::optional<SpeakFailure> JudgeEngineRun(const EngineRun& run, int allowed, bool toFile) {
     if (run.timedOut) {
-        cleanUp();
-        return Fail(1, std::string(kEngine) + " did not finish within " + std::to_string(allowed) +
-                           " seconds and was stopped");
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            std::string(kEngine) + " did not finish within " +
+                                std::to_string(allowed) + " seconds and was stopped"};
     }
+    const int status = run.status;
     if (status == -1) {
-        cleanUp();
-        return Fail(1, "lost the speech engine: " + std::string(std::strerror(errno)));
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            "lost the speech engine: " + std::string(std::strerror(errno))};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        cleanUp();
-        return Fail(1, std::string(kEngine) + " failed" +
-                           (WIFEXITED(status) ? " with exit " + std::to_string(WEXITSTATUS(status))
-                                              : std::string(" (killed by a signal)")));
+        return SpeakFailure{
+            SpeakExit::EngineFailed,
+            std::string(kEngine) + " failed" +
+                (WIFEXITED(status) ? " with exit " + std::to_string(WEXITSTATUS(status))
+                                   : std::string(" (killed by a signal)"))};
     }
-    if (!wav) {
-        // Saying aloud leaves nothing to check but what the engine said.
-        if (EngineComplained(run.messages)) {
-            return Fail(kCliWriteError, std::string(kEngine) +
-                                            " could not play the sound (no sound device could be "
-                                            "opened)");
-        }
-        return 0;
+    if (!toFile && EngineComplained(run.messages)) {
+        return SpeakFailure{
+            SpeakExit::WriteFailed,
+            std::string(kEngine) + " could not play the sound (no sound device could be opened)"};
     }
-    if (const std::string fault = CheckWav(engineWavFd); !fault.empty()) {
-        cleanUp();
-        return Fail(1, std::string(kEngine) + " wrote no whole WAV file: " + fault);
+    return std::nullopt;
+}
+
+// The engine's sound, once checked, into the file asked for.
+std::optional<SpeakFailure> CopyOutSound(SpeakFiles* files) {
+    if (const std::string fault = CheckWav(files->engineWavFd); !fault.empty()) {
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            std::string(kEngine) + " wrote no whole WAV file: " + fault};
     }
     std::string error;
-    if (!FinishWavOutput(engineWavFd, &output, &error)) {
-        cleanUp();
-        return Fail(kCliWriteError, error);
+    if (!FinishWavOutput(files->engineWavFd, &files->output, &error)) {
+        return SpeakFailure{SpeakExit::WriteFailed, error};
     }
-    cleanUp();
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunSpeakCommand(std::span<const std::string_view> args) {
+    SpeakOptions options;
+    if (auto failure = ReadSpeakOptions(args, &options)) return Report(*failure);
+    LessonText text;
+    if (auto failure = FindDayLesson(options.date, &text)) return Report(*failure);
+    const std::optional<std::string> engine = FindEngine();
+    if (!engine) {
+        return Report({SpeakExit::CannotStart, std::string("no speech engine: \"") + kEngine +
+                                                   "\" is not on PATH (Debian package espeak-ng)"});
+    }
+    const std::vector<SpokenPiece> pieces = SpokenLesson(text.span());
+    SpeakFiles files;
+    if (auto failure = OpenSpeakFiles(options, SpokenLessonSsml(pieces), &files)) {
+        return Report(*failure);
+    }
+    StartedEngine started;
+    if (auto failure = StartEngine(*engine, EngineArguments(options, files), &files, &started)) {
+        CloseSpeakFiles(&files);
+        return Report(*failure);
+    }
+    const int allowed = SecondsAllowed(pieces, options.rate.value_or(kDefaultRate));
+    const EngineRun run = WaitForEngine(started.child, started.errors, allowed);
+    std::optional<SpeakFailure> failure = JudgeEngineRun(run, allowed, options.wav.has_value());
+    if (!failure && options.wav) failure = CopyOutSound(&files);
+    CloseSpeakFiles(&files);
+    return failure ? Report(*failure) : static_cast<int>(SpeakExit::Done);
 }
