@@ -933,6 +933,21 @@ public:
         }
         return number.endsWith('\n') ? ':' + number.trimmed() : QString();
     }
+    // A reader that reached its display: a busy machine's X server sometimes turns a first
+    // connection away, which says nothing of the reader, so such a start is tried again.
+    QProcess* ConnectedReader(const QProcessEnvironment& env, const QString& display,
+                              const QStringList& args) {
+        for (int attempt = 0;; ++attempt) {
+            QProcess* p = Reader(env, display, args);
+            if (attempt == 2 || p->waitForFinished(1500) == false) return p;
+            const QByteArray err = p->readAllStandardError();
+            if (!err.contains("could not connect to display")) {
+                p->setProperty("err", err);  // what it said, read here already
+                return p;
+            }
+            QTest::qWait(200);
+        }
+    }
     QProcess* Reader(QProcessEnvironment env, const QString& display, const QStringList& args) {
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display);
@@ -983,9 +998,9 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     }
     const QString lsan = env.value("LSAN_OPTIONS");
     env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ':') + "suppressions=" + suppressions);
-    QProcess* first = x.Reader(env, one, {});
+    QProcess* first = x.ConnectedReader(env, one, {});
     ASSERT_TRUE(listening(1));
-    QProcess* second = x.Reader(env, two, {});
+    QProcess* second = x.ConnectedReader(env, two, {});
     EXPECT_TRUE(listening(2)) << "the start on " << two.toStdString() << " ended with "
                               << second->exitCode() << ": "
                               << second->readAllStandardError().toStdString();
@@ -993,16 +1008,18 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // On a display with a reader, a start hands over and ends.
-    QProcess* again = x.Reader(env, one, {});
-    ASSERT_TRUE(again->waitForFinished(15000));
-    EXPECT_EQ(again->exitCode(), 0) << again->readAllStandardError().toStdString();
+    QProcess* again = x.ConnectedReader(env, one, {});
+    again->waitForFinished(15000);
+    ASSERT_EQ(again->state(), QProcess::NotRunning);
+    EXPECT_EQ(again->exitCode(), 0) << again->property("err").toByteArray().toStdString()
+                                    << again->readAllStandardError().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // -display names the display, whatever DISPLAY says.
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(10000));
     ASSERT_TRUE(listening(1));
-    QProcess* named = x.Reader(env, one, {"-display", two});
+    QProcess* named = x.ConnectedReader(env, one, {"-display", two});
     EXPECT_TRUE(listening(2)) << "the start with -display " << two.toStdString() << " ended with "
                               << named->exitCode();
     EXPECT_EQ(named->state(), QProcess::Running);
