@@ -25,8 +25,8 @@ struct PlatformServices {
 
 // Set by a running window or the terminal companion; a reset of the reader clears them.
 struct PlatformHooks {
-    void (*quit)(int exitCode) = nullptr;  // ends the message loop (app_loop.h)
-    void (*outOfMemory)() = nullptr;       // a failed CheckedAlloc (checked_alloc.h)
+    void (*quit)(int exitCode) = nullptr;     // ends the message loop (app_loop.h)
+    void (*outOfMemory)() = nullptr;          // a failed CheckedAlloc (checked_alloc.h)
     void (*speechDone)(bool said) = nullptr;  // an utterance or pause ended (speech.h)
     void (*readMarksChanged)() = nullptr;     // a day was marked read or unread
 };

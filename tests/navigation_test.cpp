@@ -38,6 +38,7 @@ class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
         SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
@@ -240,6 +241,7 @@ TEST_F(Navigation, TheReaderFollowsTheClockOnlyToAnUnchosenDayTheEditionCarries)
         SCOPED_TRACE(c.name);
         DestroyView(gReader.view);
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         const HebrewDate shownDate = FixedToHebrew(c.shown);
         SetFixedLocalDate(GregorianDate{11, 1, 2007});

@@ -43,6 +43,7 @@ class TextWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.showCalendar = AnswerCalendar;
         gCalendarOpened = 0;
         gCalendarAnswer = 0;

@@ -269,6 +269,7 @@ TEST_F(Texts, TheStoredChoiceAndAnUnknownIdThatFallsBackToTheFirstText) {
                                             c.stored + std::char_traits<char16_t>::length(c.stored))
                               : "none");
         ResetReaderState();
+        InstallTexts(BuiltTexts());
         ScopedService<MemoryRegistry> registry;
         if (c.stored) registry.service.SetString(kUserKey, "Text", c.stored);
         LoadSettings();
@@ -281,12 +282,14 @@ TEST_F(Texts, TheStoredChoiceAndAnUnknownIdThatFallsBackToTheFirstText) {
 
         // A choice of the run is written.
         ResetReaderState();
+        InstallTexts(BuiltTexts());
         LoadSettings();
         gReader.settings.text = kRv;
         SaveSettings();
         v = registry.service.FindValue(kUserKey, "Text");
         ASSERT_NE(v, nullptr);
         ResetReaderState();
+        InstallTexts(BuiltTexts());
         LoadSettings();
         EXPECT_EQ(gReader.settings.text, kRv);
         EXPECT_TRUE(UnknownStoredText().empty());
