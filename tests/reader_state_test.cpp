@@ -118,9 +118,14 @@ TEST(ReaderStateReset, EachPieceChangedComesBackAsAtAFreshStart) {
         {"the voice as loaded", [] { gReader.load.voice = u"slt"; }},
         {"the search as loaded", [] { gReader.load.search = "light"; }},
         {"a failed save's box up", [] { gReader.load.askingAfterFailedSave = true; }},
-        {"a fixed date", [] { SetFixedLocalDate(GregorianDate{12, 18, 2026}); }},
+        {"a fixed date",
+         [] {
+             SetFixedLocalDate(GregorianDate{12, 18, 2026});
+         }},
         {"a running test clock",
-         [] { SetLocalClockStart(LocalTime{GregorianDate{3, 1, 2027}, 3'600'000}); }},
+         [] {
+             SetLocalClockStart(LocalTime{GregorianDate{3, 1, 2027}, 3'600'000});
+         }},
         {"the quit handler", [] { InstallQuitHandler(&QuitHook); }},
         {"the out-of-memory handler", [] { InstallOutOfMemoryHandler(&OutOfMemoryHook); }},
         {"the speech-done handler", [] { SetSpeechDoneHandler(&SpeechDoneHook); }},
