@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* index = stored + storedLength;
     const size_t indexLength = size - 2 - storedLength;
 
-    ScopedMemoryRegistry registry;
-    ScopedRecordingMessageBoxes boxes;
-    registry.registry.Set(SettingsKey, "Bookmarks", kRegBinary,
-                          std::vector<uint8_t>(stored, stored + storedLength));
+    ScopedService<MemoryRegistry> registry;
+    ScopedService<RecordingMessageBoxes> boxes;
+    registry.service.Set(SettingsKey, "Bookmarks", kRegBinary,
+                         std::vector<uint8_t>(stored, stored + storedLength));
     gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
     Check(gReader.bookmarks.count <= storedLength / 2);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Toggle a few ids taken from the index bytes, answering from them too.
     for (size_t i = 0; i + 1 < indexLength && i < 8; i += 2) {
         gReader.day.lessonId = static_cast<LessonId>(index[i] | index[i + 1] << 8);
-        boxes.boxes.answers = {static_cast<MbResult>(index[i] % 4)};
+        boxes.service.answers = {static_cast<MbResult>(index[i] % 4)};
         ToggleBookmark(IsCurrentLessonBookmarked());
     }
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // then holds the lessons of the list in memory.
     const std::vector<uint8_t> before(stored, stored + storedLength);
     const bool wrote = SaveBookmarks();
-    const MemoryRegistryValue* saved = registry.registry.FindValue(SettingsKey, "Bookmarks");
+    const MemoryRegistryValue* saved = registry.service.FindValue(SettingsKey, "Bookmarks");
     Check(saved != nullptr);
     if (wrote) {
         Check(saved->data.size() % 2 == 0 && saved->data.size() >= 2);

@@ -26,7 +26,7 @@ const FixedDay kToday = GregorianToFixed(12, 27, 2026);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ScopedMemoryRegistry registry;
+    ScopedService<MemoryRegistry> registry;
     ResetReaderState();
     size_t at = 0;
     int records = 0;
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string name = CycleValueName(year);
         if (type & 0x80) name = "read " + std::to_string(year);
         if ((type & 0xC0) == 0x40) name = "Read 0" + std::to_string(year);
-        registry.registry.Set(SettingsKey, name, type & 0x0F,
-                              std::vector<uint8_t>(data + at, data + at + length));
+        registry.service.Set(SettingsKey, name, type & 0x0F,
+                             std::vector<uint8_t>(data + at, data + at + length));
         at += length;
         ++records;
     }
-    const MemoryRegistry before = registry.registry;
+    const MemoryRegistry before = registry.service;
 
     StudyProgress& progress = gReader.progress;
     LoadStudyProgress(&progress);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveStudyProgress(&progress, kToday);
     // Every value that did not load as a whole cycle is as it was.
     for (const std::string& name : held.damaged) {
-        const MemoryRegistryValue* now = registry.registry.FindValue(SettingsKey, name);
+        const MemoryRegistryValue* now = registry.service.FindValue(SettingsKey, name);
         const MemoryRegistryValue* then = before.FindValue(SettingsKey, name);
         Check(now && then && now->type == then->type && now->data == then->data);
     }

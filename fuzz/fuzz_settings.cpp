@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ParseHive(std::string_view(reinterpret_cast<const char*>(data), size), &doc, nullptr)) {
         return 0;
     }
-    ScopedMemoryRegistry registry;
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<MemoryRegistry> registry;
+    ScopedService<RecordingMessageBoxes> boxes;
     // The hive's user keys are the registry's keys.
     const std::string_view root = "HKEY_CURRENT_USER\\";
     for (const HiveKeyedValue& v : doc.Values()) {
@@ -132,24 +132,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (path.size() <= root.size() || !RegistryNamesEqual(path.substr(0, root.size()), root)) {
             continue;
         }
-        registry.registry.Set(path.substr(root.size()), v.value.name, v.value.type, v.value.data);
+        registry.service.Set(path.substr(root.size()), v.value.name, v.value.type, v.value.data);
     }
-    const bool hadDeviceKey = registry.registry.FindKey(DeviceKey) != nullptr;
+    const bool hadDeviceKey = registry.service.FindKey(DeviceKey) != nullptr;
     const std::vector<MemoryRegistryValue> deviceBefore =
-        hadDeviceKey ? *DeviceValues(registry.registry) : std::vector<MemoryRegistryValue>{};
+        hadDeviceKey ? *DeviceValues(registry.service) : std::vector<MemoryRegistryValue>{};
     const int forceToday = static_cast<int>(size & 1);
 
     FreshState();
-    const int writesBefore = registry.registry.writes;
+    const int writesBefore = registry.service.writes;
     Start(forceToday);
     Check(SettingsLoaded());
-    Check(registry.registry.writes - writesBefore <= 1);  // "Program Path" only
+    Check(registry.service.writes - writesBefore <= 1);  // "Program Path" only
     CheckLoaded();
     const Snapshot first = Take();
 
     SaveSettings();
     Check(QuitRequested());
-    Check(SameValues(DeviceValues(registry.registry), hadDeviceKey ? &deviceBefore : nullptr));
+    Check(SameValues(DeviceValues(registry.service), hadDeviceKey ? &deviceBefore : nullptr));
 
     // The next start finds what this one saved, and settles on the same day.
     FreshState();

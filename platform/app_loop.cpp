@@ -3,16 +3,17 @@
 // The posted quit request.
 #include "platform/app_loop.h"
 
+#include "platform/services.h"
+
 namespace {
 bool gRequested = false;
 int gExitCode = 0;
-void (*gHandler)(int) = nullptr;
 }  // namespace
 
 void PostQuitRequest(int exitCode) {
     gRequested = true;
     gExitCode = exitCode;
-    if (gHandler) gHandler(exitCode);
+    if (gPlatform.hooks.quit) gPlatform.hooks.quit(exitCode);
 }
 
 bool QuitRequested() { return gRequested; }
@@ -21,4 +22,4 @@ void ResetQuitRequest() {
     gRequested = false;
     gExitCode = 0;
 }
-void InstallQuitHandler(void (*handler)(int)) { gHandler = handler; }
+void InstallQuitHandler(void (*handler)(int)) { gPlatform.hooks.quit = handler; }

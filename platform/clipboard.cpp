@@ -3,9 +3,7 @@
 // The installed clipboard service.
 #include "platform/clipboard.h"
 
-namespace {
-ClipboardService* gClipboard = nullptr;
-}
+#include "platform/services.h"
 
-void InstallClipboardService(ClipboardService* service) { gClipboard = service; }
-ClipboardService* InstalledClipboardService() { return gClipboard; }
+void InstallClipboardService(ClipboardService* service) { gPlatform.services.clipboard = service; }
+ClipboardService* InstalledClipboardService() { return gPlatform.services.clipboard; }

@@ -139,6 +139,14 @@ LocalTime AddMilliseconds(LocalTime from, int64_t ms) {
 
 void SetFixedLocalDate(std::optional<GregorianDate> date) { gFixed = date; }
 
+void ResetLocalClock() {
+    gFixed.reset();
+    gTestClock.reset();
+    gEnvClock.reset();
+    gEnvClockText.clear();
+    gReportedBadEnv = false;
+}
+
 void SetLocalClockStart(std::optional<LocalTime> start) {
     gTestClock.reset();
     if (start) gTestClock = RunningClock{*start, BootTimeMs()};

@@ -52,6 +52,9 @@ void SetFixedLocalDate(std::optional<GregorianDate> date);
 // goes back to the environment and the system clock.
 void SetLocalClockStart(std::optional<LocalTime> start);
 
+// Back to the clock of a fresh start: no fixed date, no test clock, DAYLEAF_TODAY read anew.
+void ResetLocalClock();
+
 // Parses "YYYY-MM-DD" (years 1-9999, a real day of the proleptic Gregorian calendar).
 std::optional<GregorianDate> ParseCivilDate(std::string_view text);
 // Parses "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS" (hours 0-23, minutes and seconds 0-59).

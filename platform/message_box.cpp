@@ -3,13 +3,14 @@
 // Dispatch of message boxes to the installed platform service.
 #include "platform/message_box.h"
 
-namespace {
-MessageBoxService* gService = nullptr;
-}
+#include "platform/services.h"
+
+namespace {}
 
 MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_view caption,
                         MbIcon icon, MbButtons buttons) {
-    if (gService) return gService->Show(owned, text, caption, icon, buttons);
+    if (gPlatform.services.messageBoxes)
+        return gPlatform.services.messageBoxes->Show(owned, text, caption, icon, buttons);
     switch (buttons) {
         case MbButtons::Ok: return MbResult::Ok;
         case MbButtons::YesNo: return MbResult::No;
@@ -17,5 +18,7 @@ MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_vie
     }
 }
 
-void InstallMessageBoxService(MessageBoxService* service) { gService = service; }
-MessageBoxService* InstalledMessageBoxService() { return gService; }
+void InstallMessageBoxService(MessageBoxService* service) {
+    gPlatform.services.messageBoxes = service;
+}
+MessageBoxService* InstalledMessageBoxService() { return gPlatform.services.messageBoxes; }

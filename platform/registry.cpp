@@ -3,14 +3,14 @@
 // The installed registry store and name comparison.
 #include "platform/registry.h"
 
-namespace {
-Registry* gRegistry = nullptr;
+#include "platform/services.h"
 
+namespace {
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
-void InstallRegistry(Registry* registry) { gRegistry = registry; }
-Registry* InstalledRegistry() { return gRegistry; }
+void InstallRegistry(Registry* registry) { gPlatform.services.registry = registry; }
+Registry* InstalledRegistry() { return gPlatform.services.registry; }
 
 bool RegistryKey::EditValue(std::string_view name, const RegistryEdit& edit) {
     RegistryValueData current;
@@ -26,7 +26,9 @@ bool RegistryKey::EditValue(std::string_view name, const RegistryEdit& edit) {
     return SetValue(name, next.type, next.data);
 }
 
-bool FlushRegistry() { return gRegistry ? gRegistry->Flush() : true; }
+bool FlushRegistry() {
+    return gPlatform.services.registry ? gPlatform.services.registry->Flush() : true;
+}
 
 bool RegistryNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -3,13 +3,14 @@
 // Dispatch of browser requests to the installed platform service.
 #include "platform/shell_open.h"
 
-namespace {
-ShellOpenService* gService = nullptr;
-}
+#include "platform/services.h"
+
+namespace {}
 
 bool OpenInBrowser(std::u16string_view address) {
-    return gService ? gService->OpenAddress(address) : false;
+    return gPlatform.services.shellOpen ? gPlatform.services.shellOpen->OpenAddress(address)
+                                        : false;
 }
 
-void InstallShellOpenService(ShellOpenService* service) { gService = service; }
-ShellOpenService* InstalledShellOpenService() { return gService; }
+void InstallShellOpenService(ShellOpenService* service) { gPlatform.services.shellOpen = service; }
+ShellOpenService* InstalledShellOpenService() { return gPlatform.services.shellOpen; }

@@ -8,10 +8,9 @@
 #include <thread>
 #include <utility>
 
-namespace {
-SpeechService* gSpeech = nullptr;
-void (*gSpeechDone)(bool) = nullptr;
+#include "platform/services.h"
 
+namespace {
 // Shared with the asking thread, which may still run when the program ends: never freed.
 struct KeptAnswer {
     std::mutex lock;
@@ -34,18 +33,18 @@ SpeechAnswer Ask(SpeechService& service) {
 }  // namespace
 
 void InstallSpeechService(SpeechService* service) {
-    gSpeech = service;
+    gPlatform.services.speech = service;
     ForgetSpeechAnswer();
 }
-SpeechService* InstalledSpeechService() { return gSpeech; }
-void SetSpeechDoneHandler(void (*handler)(bool)) { gSpeechDone = handler; }
+SpeechService* InstalledSpeechService() { return gPlatform.services.speech; }
+void SetSpeechDoneHandler(void (*handler)(bool)) { gPlatform.hooks.speechDone = handler; }
 void NotifySpeechDone(bool said) {
-    if (gSpeechDone) gSpeechDone(said);
+    if (gPlatform.hooks.speechDone) gPlatform.hooks.speechDone(said);
 }
 
 SpeechAnswer AskSpeechService() {
     KeptAnswer& kept = Kept();
-    SpeechService* service = gSpeech;
+    SpeechService* service = gPlatform.services.speech;
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> hold(kept.lock);

@@ -53,9 +53,9 @@ EditionKind BuiltEditionKind() {
 }
 
 void InstallEditionResources() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    // Once per start: a reset of the reader takes the texts out, and the next call puts them back.
+    const std::span<const TextEntry> built = BuiltTexts();
+    if (!built.empty() && InstalledTexts().data() == built.data()) return;
     InstallTexts(BuiltTexts());
 #if DAYLEAF_EDITION_KIND == 1
     InstallEditionTables(EditionKind::Leap, {}, LeapEditionResources());

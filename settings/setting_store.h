@@ -6,6 +6,7 @@
 #error "settings/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 // The keys under the current user.
 inline constexpr std::string_view SettingsKey = "Quillmark\\Dayleaf-English";
 inline constexpr std::string_view DeviceKey = "software\\Quillmark";
+
+// Room for the shell's table of settings rows.
+inline constexpr size_t kMaxSettingRows = 48;
 
 enum class SettingsLoadState : uint8_t {
     NotLoaded,
@@ -31,6 +35,13 @@ struct SettingsLoad {
     std::vector<std::string> notTaken;
     // The save asks nothing (the program was ended by a signal, nobody can answer a box).
     bool unattended = false;
+    // What the load put in each numbered setting row and the three texts, to tell a choice of
+    // the run from what the load gave: an unchanged value is not written back.
+    std::array<int32_t, kMaxSettingRows> numbers{};
+    std::u16string face;
+    std::string search;
+    std::u16string voice;
+    bool askingAfterFailedSave = false;  // the box of a failed save waits for an answer
 };
 
 extern SettingsLoad gSettingsLoad;

@@ -79,6 +79,8 @@ const Palette& PaletteOf(Theme theme, bool desktopDark) {
     return kLight;
 }
 
+void ResetPalette() { gPalette = kLight; }
+
 void ApplyTheme(Theme theme, bool desktopDark) { gPalette = PaletteOf(theme, desktopDark); }
 
 Colour DisabledInk(const Palette& palette) {

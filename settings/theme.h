@@ -31,6 +31,7 @@ struct Palette {
     bool dark = false;        // light images on dark ground (the bar's buttons)
     Colour readBack;          // behind the paragraph being read aloud
     Colour readBar;           // the stripe left of it
+    friend bool operator==(const Palette&, const Palette&) = default;
 };
 
 // The stored names: "light", "sepia", "dark", "system".
@@ -43,6 +44,8 @@ const Palette& PaletteOf(Theme theme, bool desktopDark);
 
 // The colours everything draws with now; Light until ApplyTheme.
 extern Palette gPalette;
+// The palette of a fresh start, before any theme is applied.
+void ResetPalette();
 void ApplyTheme(Theme theme, bool desktopDark);
 
 // The text of a control that is off: the ink halfway to the face, still read but plainly fainter.

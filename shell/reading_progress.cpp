@@ -4,16 +4,15 @@
 #include "shell/reading_progress.h"
 
 #include "platform/message_box.h"
+#include "platform/services.h"
 
 namespace {
-void (*gReadMarksHook)() = nullptr;
-
 void TellChanged() {
-    if (gReadMarksHook) gReadMarksHook();
+    if (gPlatform.hooks.readMarksChanged) gPlatform.hooks.readMarksChanged();
 }
 }  // namespace
 
-void InstallReadMarksHook(void (*hook)()) { gReadMarksHook = hook; }
+void InstallReadMarksHook(void (*hook)()) { gPlatform.hooks.readMarksChanged = hook; }
 
 bool MarkLessonRead(ReaderState& state, FixedDay studyDay) {
     if (IsDayRead(state.progress, studyDay)) return true;

@@ -127,12 +127,7 @@ const SettingRow kRows[] = {
 };
 constexpr size_t kRowCount = std::size(kRows);
 
-// What the load put in each number field, to tell a choice of the run from what the load gave.
-std::array<int32_t, kRowCount> gAsLoaded{};
-
-// The two texts as the load left them: an unchanged text is not written back.
-std::u16string gFaceAsLoaded;
-std::string gSearchAsLoaded;
+static_assert(kRowCount <= kMaxSettingRows);
 
 // The face name: at most kFontNameUnits - 1 units, never ending inside a surrogate pair.
 void LoadFaceName(std::string_view name) {
@@ -155,11 +150,8 @@ void LoadSearchText(std::string_view name) {
     gReader.settings.searchString[n] = 0;
 }
 
-// The voice as the load found it: an unchanged voice is not written back.
-std::u16string gVoiceAsLoaded;
-
 void LoadVoiceName(std::string_view name) {
-    gVoiceAsLoaded.clear();
+    gSettingsLoad.voice.clear();
     CheckedPtr<char16_t> text = ReadSettingText(name);
     if (!text) return;
     const std::u16string_view voice(text.get());
@@ -170,7 +162,7 @@ void LoadVoiceName(std::string_view name) {
     }
     std::copy(voice.begin(), voice.end(), gReader.settings.speechVoice);
     gReader.settings.speechVoice[voice.size()] = 0;
-    gVoiceAsLoaded = voice;
+    gSettingsLoad.voice = voice;
 }
 
 void LoadThemeName(const SettingRow& row) {
@@ -270,9 +262,6 @@ std::u16string Widen(std::string_view utf8) {
     return units;
 }
 
-// Set while the box of a failed save waits for an answer.
-bool gAskingAfterFailedSave = false;
-
 // On standard error: what this run changed that is not saved, and where it would have gone.
 void TellNotSaved() {
     std::string what, where = "the settings file";
@@ -304,7 +293,7 @@ bool AskAfterFailedSave() {
                 file->state() != HiveFileState::Unparsable;
     }
     text += u".";
-    gAskingAfterFailedSave = true;
+    gSettingsLoad.askingAfterFailedSave = true;
     MbResult answer;
     if (!retry) {
         ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::Ok);
@@ -313,7 +302,7 @@ bool AskAfterFailedSave() {
         text += u"\n\nTry again?\n\nNo - Quit without saving";
         answer = ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo);
     }
-    gAskingAfterFailedSave = false;
+    gSettingsLoad.askingAfterFailedSave = false;
     // Ended while the box was up (a signal): whatever the box gave, the run ends unsaved.
     if (gSettingsLoad.unattended) {
         TellNotSaved();
@@ -349,9 +338,10 @@ bool PlaceInTextMoved() {
     const size_t day = RowIndex(SettingKind::Day);
     const size_t lesson = RowIndex(SettingKind::Lesson);
     const size_t row = RowIndex(SettingKind::ViewRow);
-    return gReader.day.fixedDay != gAsLoaded[day] ||
-           gReader.day.lessonId != static_cast<LessonId>(gAsLoaded[lesson] & 0xFFFF) ||
-           (gReader.view && gReader.view->topRow != static_cast<uint16_t>(gAsLoaded[row]));
+    return gReader.day.fixedDay != gSettingsLoad.numbers[day] ||
+           gReader.day.lessonId != static_cast<LessonId>(gSettingsLoad.numbers[lesson] & 0xFFFF) ||
+           (gReader.view &&
+            gReader.view->topRow != static_cast<uint16_t>(gSettingsLoad.numbers[row]));
 }
 
 // Writes one user setting when the run changed it, unless the run left a value the load could
@@ -362,13 +352,13 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
     switch (row.kind) {
         case SettingKind::SearchText: {
             const std::string search = SearchTextNow();
-            if (search.empty() || search == gSearchAsLoaded) return false;
+            if (search.empty() || search == gSettingsLoad.search) return false;
             WriteSettingBytes(row.name, reinterpret_cast<const uint8_t*>(search.c_str()));
             return true;
         }
         case SettingKind::FaceName: {
             const std::u16string face = FaceNameNow();
-            if (face.empty() || face == gFaceAsLoaded) return false;
+            if (face.empty() || face == gSettingsLoad.face) return false;
             WriteSettingText(row.name, face);
             return true;
         }
@@ -377,14 +367,14 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
             size_t n = 0;
             while (n < kVoiceNameUnits - 1 && units[n] != 0) ++n;
             const std::u16string_view voice(units, n);
-            if (voice == gVoiceAsLoaded) return false;
+            if (voice == gSettingsLoad.voice) return false;
             WriteSettingText(row.name, voice);
             return true;
         }
         case SettingKind::ViewRow:
             if (!gReader.view || !moved ||
-                KeepStored(row.name,
-                           gReader.view->topRow == static_cast<uint16_t>(gAsLoaded[index]))) {
+                KeepStored(row.name, gReader.view->topRow ==
+                                         static_cast<uint16_t>(gSettingsLoad.numbers[index]))) {
                 return false;
             }
             WriteSettingNumber(row.name, gReader.view->topRow);
@@ -413,7 +403,7 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
         case SettingKind::ThemeName: {
             // An unchanged theme leaves whatever is stored, a name or nothing.
             const int32_t value = row.get();
-            if (value == gAsLoaded[index]) return false;
+            if (value == gSettingsLoad.numbers[index]) return false;
             const std::string_view name = ThemeName(static_cast<Theme>(value));
             WriteSettingText(row.name, std::u16string(name.begin(), name.end()));
             return true;
@@ -422,7 +412,7 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
         case SettingKind::Coordinate: {
             // Unchanged, whatever is stored stays: a name, a number's text or nothing.
             const int32_t value = row.get();
-            if (value == gAsLoaded[index]) return false;
+            if (value == gSettingsLoad.numbers[index]) return false;
             const std::string text =
                 row.kind == SettingKind::DayRuleName
                     ? std::string(DayBeginsName(static_cast<DayBegins>(value)))
@@ -434,7 +424,7 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
             // An unchanged choice leaves whatever is stored, an id or nothing.
             const int32_t value = row.get();
             const std::span<const TextEntry> texts = InstalledTexts();
-            if (value == gAsLoaded[index] || value < 0 ||
+            if (value == gSettingsLoad.numbers[index] || value < 0 ||
                 static_cast<size_t>(value) >= texts.size())
                 return false;
             const std::string_view id = texts[static_cast<size_t>(value)].id;
@@ -443,7 +433,8 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
         }
         case SettingKind::Lesson: {
             const int32_t value = row.get();
-            if (!dayWritten || value == 0 || KeepStored(row.name, value == gAsLoaded[index])) {
+            if (!dayWritten || value == 0 ||
+                KeepStored(row.name, value == gSettingsLoad.numbers[index])) {
                 return false;
             }
             WriteSettingNumber(row.name, value);
@@ -451,14 +442,15 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
         }
         case SettingKind::Number: {
             const int32_t value = row.get();
-            if ((value == 0 && !row.savesZero) || value == gAsLoaded[index]) return false;
+            if ((value == 0 && !row.savesZero) || value == gSettingsLoad.numbers[index])
+                return false;
             WriteSettingNumber(row.name, value);
             return true;
         }
         case SettingKind::Flags: {
             // Bit by bit: the options this run changed, over the word as it is stored then.
             const auto value = static_cast<uint32_t>(row.get());
-            const uint32_t changed = value ^ static_cast<uint32_t>(gAsLoaded[index]);
+            const uint32_t changed = value ^ static_cast<uint32_t>(gSettingsLoad.numbers[index]);
             if (changed == 0) return false;
             const int32_t fallback = row.fallback;
             EditSetting(row.name, [value, changed, fallback](const RegistryValueData* current,
@@ -535,10 +527,10 @@ void LoadSettings() {
     LoadBookmarks();
 
     for (size_t i = 0; i < kRowCount; ++i) {
-        if (kRows[i].get) gAsLoaded[i] = kRows[i].get();
+        if (kRows[i].get) gSettingsLoad.numbers[i] = kRows[i].get();
     }
-    gFaceAsLoaded = FaceNameNow();
-    gSearchAsLoaded = SearchTextNow();
+    gSettingsLoad.face = FaceNameNow();
+    gSettingsLoad.search = SearchTextNow();
     if (gSettingsLoad.state == SettingsLoadState::Loading) {
         gSettingsLoad.state = SettingsLoadState::Loaded;
     }
@@ -582,7 +574,7 @@ void SaveSettings() {
 
 bool SaveWithoutAsking() {
     gSettingsLoad.unattended = true;
-    return gAskingAfterFailedSave;
+    return gSettingsLoad.askingAfterFailedSave;
 }
 
 void TellUnsavedSettings() {

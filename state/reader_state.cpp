@@ -5,6 +5,12 @@
 
 #include "platform/app_loop.h"
 #include "platform/checked_alloc.h"
+#include "platform/clock.h"
+#include "platform/resources.h"
+#include "platform/services.h"
+#include "resources/texts.h"
+#include "resources/ui_bitmaps.h"
+#include "settings/theme.h"
 
 constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
                               gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
@@ -23,6 +29,12 @@ void ResetReaderState() {
     gReader.progress = StudyProgress{};
     gReader.readAloud = ReadAloud{};
     gReader.searchList = SearchList{};
+    ResetPalette();
     ResetQuitRequest();
     ResetCheckedAlloc();
+    ResetLocalClock();
+    InstallTexts({});
+    ClearResources();
+    ReleaseTreeBitmaps();
+    gPlatform.hooks = PlatformHooks{};
 }

@@ -66,6 +66,8 @@ struct ReaderState {
 extern ReaderState gReader;
 
 // Every record back to its start-up value (the view released), the edition's kind back to
-// Regular, the load forgotten, the quit request withdrawn, and CheckedAlloc counting from 0 and
-// failing none. Installed handlers and the installed registry stay.
+// Regular, the load and its values as loaded forgotten, the palette, the clock, the installed
+// texts, resource tables and tree marks, the platform's hooks (gPlatform.hooks), the quit request
+// withdrawn, and CheckedAlloc counting from 0 and failing none. The installed services stay.
+// docs/architecture.md lists every process-wide object.
 void ResetReaderState();

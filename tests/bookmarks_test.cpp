@@ -81,13 +81,13 @@ protected:
     }
     std::vector<uint8_t> Saved() {
         SaveBookmarks();
-        const MemoryRegistryValue* v = registry_.registry.FindValue(SettingsKey, "Bookmarks");
+        const MemoryRegistryValue* v = registry_.service.FindValue(SettingsKey, "Bookmarks");
         EXPECT_NE(v, nullptr);
         EXPECT_EQ(v ? v->type : 0, kRegBinary);
         return v ? v->data : std::vector<uint8_t>{};
     }
-    ScopedMemoryRegistry registry_;
-    ScopedRecordingMessageBoxes boxes_;
+    ScopedService<MemoryRegistry> registry_;
+    ScopedService<RecordingMessageBoxes> boxes_;
 };
 
 }  // namespace
@@ -96,13 +96,13 @@ TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
     Toggle(0x0705);
     Toggle(0x0B0C);
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
-    EXPECT_TRUE(boxes_.boxes.shown.empty());
+    EXPECT_TRUE(boxes_.service.shown.empty());
     EXPECT_EQ(Saved(), Bytes({0x05, 0x07, 0x0C, 0x0B, 0x00, 0x00}));
 
-    boxes_.boxes.answers = {MbResult::No};
+    boxes_.service.answers = {MbResult::No};
     Toggle(0x0705);
-    ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
-    const RecordedMessageBox& box = boxes_.boxes.shown[0];
+    ASSERT_EQ(boxes_.service.shown.size(), 1u);
+    const RecordedMessageBox& box = boxes_.service.shown[0];
     EXPECT_EQ(box.text, u"Remove Bookmark?\n\nCancel - Don't ask again");
     EXPECT_EQ(box.caption, u"Bookmark");
     EXPECT_EQ(box.buttons, MbButtons::YesNoCancel);
@@ -110,13 +110,13 @@ TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
     EXPECT_TRUE(box.owned);
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
 
-    boxes_.boxes.answers = {MbResult::Yes};
+    boxes_.service.answers = {MbResult::Yes};
     Toggle(0x0705);
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0B0C}));
     EXPECT_FALSE(gReader.bookmarks.dontAskAgain);
 
     // Removing the last one leaves an empty list, stored as 00 00.
-    boxes_.boxes.answers = {MbResult::Yes};
+    boxes_.service.answers = {MbResult::Yes};
     Toggle(0x0B0C);
     EXPECT_EQ(gReader.bookmarks.count, 0);
     EXPECT_FALSE(IsCurrentLessonBookmarked());
@@ -125,11 +125,11 @@ TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
 
 TEST_F(BookmarksTest, CancelRemovesAndStopsAskingForTheRun) {
     for (LessonId id : {0x0701, 0x0702, 0x0703}) Toggle(id);
-    boxes_.boxes.answers = {MbResult::Cancel};
+    boxes_.service.answers = {MbResult::Cancel};
     Toggle(0x0702);
     EXPECT_TRUE(gReader.bookmarks.dontAskAgain);
     Toggle(0x0703);
-    EXPECT_EQ(boxes_.boxes.shown.size(), 1u);  // the second removal was not asked
+    EXPECT_EQ(boxes_.service.shown.size(), 1u);  // the second removal was not asked
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0701}));
 
     // A new run asks again: the flag is never stored.
@@ -137,9 +137,9 @@ TEST_F(BookmarksTest, CancelRemovesAndStopsAskingForTheRun) {
     gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
     EXPECT_FALSE(gReader.bookmarks.dontAskAgain);
-    boxes_.boxes.answers = {MbResult::No};
+    boxes_.service.answers = {MbResult::No};
     Toggle(0x0701);
-    EXPECT_EQ(boxes_.boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes_.service.shown.size(), 2u);
     EXPECT_EQ(stored, Bytes({0x01, 0x07, 0, 0}));
 }
 
@@ -194,7 +194,7 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry_.registry.Set(SettingsKey, "Bookmarks", c.type, c.stored);
+        registry_.service.Set(SettingsKey, "Bookmarks", c.type, c.stored);
         LoadBookmarks();
         EXPECT_EQ(ListOf(gReader.bookmarks), c.list);
         gReader.day.lessonId = 0x0B0C;
@@ -208,11 +208,11 @@ TEST_F(BookmarksTest, LoadReadsWithinTheStoredLength) {
         expected.insert(expected.end() - 2, {1, 1});
         EXPECT_EQ(Saved(), expected);
     }
-    registry_.registry.keys.clear();
+    registry_.service.keys.clear();
     LoadBookmarks();
     EXPECT_EQ(gReader.bookmarks.entries, nullptr);
     SaveBookmarks();
-    EXPECT_EQ(registry_.registry.FindValue(SettingsKey, "Bookmarks"), nullptr)
+    EXPECT_EQ(registry_.service.FindValue(SettingsKey, "Bookmarks"), nullptr)
         << "an untouched empty list writes nothing";
 }
 

@@ -29,9 +29,9 @@ const std::u16string kCrLf = u"\r\n";
 
 class ClipboardCopy : public ::testing::Test {
 protected:
-    MemoryClipboard& clip() { return scoped.clipboard; }
-    ScopedMemoryClipboard scoped;
-    ScopedRecordingMessageBoxes boxes;
+    MemoryClipboard& clip() { return scoped.service; }
+    ScopedService<MemoryClipboard> scoped;
+    ScopedService<RecordingMessageBoxes> boxes;
 };
 
 TEST_F(ClipboardCopy, ParagraphsBecomeLinesAndRulesHyphens) {
@@ -61,7 +61,7 @@ TEST_F(ClipboardCopy, ParagraphsBecomeLinesAndRulesHyphens) {
         ASSERT_TRUE(clip().text);
         EXPECT_EQ(*clip().text, c.expected);
     }
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
     EXPECT_FALSE(clip().isOpen);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ClipboardCopy, NothingChangesWithoutTextOrWhenTheWriteCannotOpen) {
     EXPECT_EQ(*clip().text, u"kept");
     EXPECT_EQ(clip().writes, 0);
     EXPECT_FALSE(clip().isOpen);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST_F(ClipboardCopy, OutOfMemoryLeavesTheClipboardAlone) {

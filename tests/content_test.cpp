@@ -110,7 +110,7 @@ TEST(Decompress, TokensCutsAndMalformedRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedRecordingMessageBoxes boxes;
+        ScopedService<RecordingMessageBoxes> boxes;
         LoadFailure code = kUntouched;
         LessonRecord record{c.source.data(), static_cast<uint16_t>(c.source.size()), c.n};
         LessonText text = Decompress(record, &code);
@@ -122,15 +122,15 @@ TEST(Decompress, TokensCutsAndMalformedRecords) {
             EXPECT_FALSE(text);
         }
         if (c.code == LoadFailure::SizeMismatch) {
-            ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-            const RecordedMessageBox& box = boxes.boxes.shown[0];
+            ASSERT_EQ(boxes.service.shown.size(), 1u);
+            const RecordedMessageBox& box = boxes.service.shown[0];
             EXPECT_FALSE(box.owned);
             EXPECT_EQ(box.text, u"UnCompress() buffer error!");
             EXPECT_EQ(box.caption, u"");
             EXPECT_EQ(box.icon, MbIcon::None);
             EXPECT_EQ(box.buttons, MbButtons::Ok);
         } else {
-            EXPECT_TRUE(boxes.boxes.shown.empty());
+            EXPECT_TRUE(boxes.service.shown.empty());
         }
     }
 }
@@ -189,7 +189,7 @@ Bytes MakeInput(std::mt19937& rng, int kind, size_t n) {
 TEST(CompressPalmDoc, DecodeGivesBackEveryInput) {
     std::mt19937 rng(20261218);
     const size_t lengths[] = {1, 2, 3, 8, 9, 10, 16, 17, 25, 2047, 2048, 2100, 40000, 65535};
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
     for (int kind = 0; kind < 4; ++kind) {
         for (size_t n : lengths) {
             if (kind == 0 && n > 40000) continue;  // noise would not fit a record's 16-bit L
@@ -208,7 +208,7 @@ TEST(CompressPalmDoc, DecodeGivesBackEveryInput) {
             EXPECT_TRUE(Decoded(text) == input);
         }
     }
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST(CompressPalmDoc, RepetitiveTextShrinks) {
@@ -351,14 +351,14 @@ TEST(FindLessonRecord, WalkStaysInsideTheArea) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ScopedRecordingMessageBoxes boxes;
+        ScopedService<RecordingMessageBoxes> boxes;
         // A copy of exactly the bytes present, so that a read past them is caught by ASan.
         const Bytes present(k.bytes.begin() + 6, k.bytes.begin() + 6 + k.present);
         LoadFailure code = kUntouched;
         LessonText t = FindLessonRecord(present, k.areaLength, k.index, &code);
         EXPECT_EQ(code, k.code);
         EXPECT_EQ(Decoded(t), k.want);
-        EXPECT_EQ(boxes.boxes.shown.size(), k.code == LoadFailure::SizeMismatch ? 1u : 0u);
+        EXPECT_EQ(boxes.service.shown.size(), k.code == LoadFailure::SizeMismatch ? 1u : 0u);
     }
 }
 

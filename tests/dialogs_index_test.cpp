@@ -38,9 +38,9 @@ protected:
         ASSERT_FALSE(container_.empty());
         entry_[0] = {ResourceType::RcData, 32767, container_.data(),
                      static_cast<uint32_t>(container_.size())};
+        ResetReaderState();
         ClearResources();
         AddResourceTable(entry_);
-        ResetReaderState();
     }
     void TearDown() override {
         CloseIndex(&state_);

@@ -532,7 +532,7 @@ TEST_F(DialogsTest, AboutLinkTakesTheTheme) {
 
 TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
     const ScopedMakerAddress maker(u"https://maker.test");
-    ScopedRecordingShellOpen browser;
+    ScopedService<RecordingShellOpen> browser;
     WhenDialogShows([&](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Dayleaf");
         QStringList texts;
@@ -552,12 +552,12 @@ TEST_F(DialogsTest, AboutLinkAndUpdateCheckOpenTheBrowser) {
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     window_->HandleCommand(CmdAbout);
-    ASSERT_EQ(browser.shell.opened.size(), 1u);
-    EXPECT_EQ(browser.shell.opened[0], u"https://maker.test/");
+    ASSERT_EQ(browser.service.opened.size(), 1u);
+    EXPECT_EQ(browser.service.opened[0], u"https://maker.test/");
 
     window_->HandleCommand(CmdCheckUpdates);
-    ASSERT_EQ(browser.shell.opened.size(), 2u);
-    EXPECT_EQ(browser.shell.opened[1],
+    ASSERT_EQ(browser.service.opened.size(), 2u);
+    EXPECT_EQ(browser.service.opened[1],
               u"https://maker.test/cgi-bin/upgrade?p=arm/Quillmark/Dayleaf%2DEnglish&v=1.84a");
 }
 
@@ -569,7 +569,7 @@ TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
     ASSERT_EQ(StartDayleaf(u""), -1);
     window_ = gReader.mainWindow.window;
     ASSERT_NE(window_, nullptr);
-    ScopedRecordingShellOpen browser;
+    ScopedService<RecordingShellOpen> browser;
     QAction* check = window_->CommandAction(CmdCheckUpdates);
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isEnabled());
@@ -589,7 +589,7 @@ TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
     window_->HandleCommand(CmdAbout);
     EXPECT_TRUE(shown);
     window_->HandleCommand(CmdCheckUpdates);
-    EXPECT_TRUE(browser.shell.opened.empty());
+    EXPECT_TRUE(browser.service.opened.empty());
 }
 
 namespace {

@@ -66,6 +66,10 @@ public:
             entries_.push_back({ResourceType::RcData, numbers_[i], containers_[i].data(),
                                 static_cast<uint32_t>(containers_[i].size())});
         }
+        Install();
+    }
+    // Puts the tables in again (a reset of the reader takes them out).
+    void Install() {
         ClearResources();
         AddResourceTable(entries_);
     }

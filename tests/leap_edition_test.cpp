@@ -321,7 +321,7 @@ protected:
     }
 
     RecordingWindowHost window;
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
 };
 
 // 18 Kislev 5787 ends a common cycle, 19 Kislev 5787 opens a leap one; 18 and 19 Kislev 5788
@@ -349,7 +349,7 @@ TEST_F(EditionReader, EachEditionRefusesTheDaysOfTheCycleItDoesNotCarry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetEditionKind(c.kind);
-        boxes.boxes.shown.clear();
+        boxes.service.shown.clear();
         const FixedDay day = GregorianToFixed(c.day.month, c.day.day, c.day.year);
         // A day every edition of the kind can show: inside a cycle it carries.
         const FixedDay home = c.kind == EditionKind::Leap ? GregorianToFixed(6, 1, 2027)
@@ -359,32 +359,32 @@ TEST_F(EditionReader, EachEditionRefusesTheDaysOfTheCycleItDoesNotCarry) {
         StartOn(day);
         if (c.refused) {
             EXPECT_FALSE(gReader.view->text);
-            ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
-            EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
+            ASSERT_EQ(boxes.service.shown.size(), 1u);
+            EXPECT_EQ(boxes.service.shown[0].text, u"Resource not found");
+            EXPECT_EQ(boxes.service.shown[0].caption, u"Error");
         } else {
             EXPECT_TRUE(Shows(gReader.day.lessonId));
-            EXPECT_TRUE(boxes.boxes.shown.empty());
+            EXPECT_TRUE(boxes.service.shown.empty());
         }
 
         // Moving there: GoToDay's refusal keeps the previous day and its lesson.
-        boxes.boxes.shown.clear();
+        boxes.service.shown.clear();
         StartOn(home);
-        ASSERT_TRUE(boxes.boxes.shown.empty());
+        ASSERT_TRUE(boxes.service.shown.empty());
         const LessonId before = gReader.day.lessonId;
         GoToDay(window, day);
         if (c.refused) {
             EXPECT_EQ(gReader.day.fixedDay, home);
             EXPECT_EQ(gReader.day.lessonId, before);
             EXPECT_TRUE(Shows(before));
-            ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.boxes.shown[0].text,
+            ASSERT_EQ(boxes.service.shown.size(), 1u);
+            EXPECT_EQ(boxes.service.shown[0].text,
                       u"Could not access the\r\nThe lesson for the selected day");
-            EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
+            EXPECT_EQ(boxes.service.shown[0].caption, u"Error");
         } else {
             EXPECT_EQ(gReader.day.fixedDay, day);
             EXPECT_TRUE(Shows(gReader.day.lessonId));
-            EXPECT_TRUE(boxes.boxes.shown.empty());
+            EXPECT_TRUE(boxes.service.shown.empty());
         }
     }
 }
@@ -428,7 +428,7 @@ TEST_F(EditionReader, TheIndexOfALeapCycleLeadsToTheSectionInThisCycle) {
         EXPECT_EQ(gReader.day.lessonId, nodes[i]);
         EXPECT_TRUE(Shows(nodes[i])) << std::hex << nodes[i];
     }
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 
     // A common-cycle day shows the common index; the bookmark keeps its id there too.
     StartOn(GregorianToFixed(12, 19, 2027));

@@ -38,6 +38,7 @@ class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         gBookmarkChecks = 0;
         SetFixedLocalDate(GregorianDate{11, 1, 2007});  // 20 Cheshvan 5768
@@ -54,7 +55,7 @@ protected:
 
     FixtureEdition edition;
     RecordingWindowHost window;
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
 };
 
 TEST_F(Navigation, NextAndPreviousDayAcrossShortCheshvanSkipNothing) {
@@ -74,7 +75,7 @@ TEST_F(Navigation, NextAndPreviousDayAcrossShortCheshvanSkipNothing) {
         EXPECT_EQ(gReader.day.lessonId, expected[i]) << i;
         EXPECT_EQ(ShownText(), LessonName(expected[i])) << i;
     }
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
     EXPECT_EQ(gBookmarkChecks, 10);
 }
 
@@ -103,7 +104,7 @@ TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
         SCOPED_TRACE(c.name);
         DestroyView(gReader.view);
         gReader.day = CurrentDay{};
-        boxes.boxes.shown.clear();
+        boxes.service.shown.clear();
         gBookmarkChecks = 0;
         FixtureEdition local;
         StartOn(HebrewToFixed(c.start.month, c.start.day, c.start.year));
@@ -125,8 +126,8 @@ TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
         EXPECT_EQ(gReader.view->text.data(), shownBytes);
         EXPECT_EQ(gReader.view->topRow, 2);
         EXPECT_EQ(gBookmarkChecks, 0);
-        ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-        const RecordedMessageBox& box = boxes.boxes.shown[0];
+        ASSERT_EQ(boxes.service.shown.size(), 1u);
+        const RecordedMessageBox& box = boxes.service.shown[0];
         EXPECT_EQ(box.text, u"Could not access the\r\nThe lesson for the selected day");
         EXPECT_EQ(box.caption, u"Error");
         EXPECT_EQ(box.icon, MbIcon::Exclamation);
@@ -188,7 +189,7 @@ TEST_F(Navigation, GoToLessonFrom5768ShowsNineteenKislev5769) {
     EXPECT_EQ(gReader.day.hebrew, (HebrewDate{9, 19, 5769}));
     EXPECT_EQ(gReader.day.lessonId, 0x0913);
     EXPECT_EQ(ShownText(), LessonName(0x0913));
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST_F(Navigation, FailedGoToLessonLeavesTheCurrentDateAlone) {
@@ -197,7 +198,7 @@ TEST_F(Navigation, FailedGoToLessonLeavesTheCurrentDateAlone) {
     GoToLesson(window, 0x1913);  // the leap cycle of 5768: no lesson in this edition
     EXPECT_EQ(gReader.day.hebrew, before.hebrew);
     EXPECT_EQ(gReader.day.lessonId, before.lessonId);
-    EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.service.shown.size(), 1u);
 }
 
 TEST_F(Navigation, TodayWhileTodayIsShownReloadsFromTheTop) {
@@ -240,6 +241,7 @@ TEST_F(Navigation, TheReaderFollowsTheClockOnlyToAnUnchosenDayTheEditionCarries)
         SCOPED_TRACE(c.name);
         DestroyView(gReader.view);
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.updateBookmarkCheck = CountBookmarkCheck;
         const HebrewDate shownDate = FixedToHebrew(c.shown);
         SetFixedLocalDate(GregorianDate{11, 1, 2007});
@@ -270,7 +272,7 @@ TEST_F(Navigation, TheReaderFollowsTheClockOnlyToAnUnchosenDayTheEditionCarries)
             EXPECT_EQ(gReader.day.lessonId, before);
             EXPECT_EQ(gBookmarkChecks, 0);
         }
-        EXPECT_TRUE(boxes.boxes.shown.empty());
+        EXPECT_TRUE(boxes.service.shown.empty());
     }
 }
 

@@ -133,10 +133,10 @@ protected:
         w->resize(420, 320);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
         for (int i = 0; i < 200 && w->GetClientSize().height != 320; ++i) QTest::qWait(10);
-        speech_ = std::make_unique<ScopedRecordingSpeech>();
+        speech_ = std::make_unique<ScopedService<RecordingSpeech>>();
         return w;
     }
-    RecordingSpeech& Speech() { return speech_->speech; }
+    RecordingSpeech& Speech() { return speech_->service; }
     static void PressReadAloud(DayleafWindow* w) {
         QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     }
@@ -144,7 +144,7 @@ protected:
 
     ProgramHome home_;
     std::unique_ptr<FixtureEdition> edition_;
-    std::unique_ptr<ScopedRecordingSpeech> speech_;
+    std::unique_ptr<ScopedService<RecordingSpeech>> speech_;
 };
 
 }  // namespace

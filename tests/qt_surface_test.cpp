@@ -246,6 +246,7 @@ TEST(QtSurface, AfterAResizeOnlyTheTextAndTitleAreDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetReaderRecords();
+        edition.Install();
         gReader.device.surroundingGutter = 6;
         gReader.device.menuBarOnBottom = c.menuBarOnBottom;
         QtSurface surface(nullptr);

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No test speaks through the machine's speech engine unless it asks for it.
-    ScopedRecordingSpeech silence;
+    ScopedService<RecordingSpeech> silence;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
     const int paragraph = argc > 1 ? std::atoi(argv[1]) : 3;
     if (StartDayleaf(u"") >= 0) return 1;
     DayleafWindow* window = gReader.mainWindow.window;
-    ScopedRecordingSpeech speech;
+    ScopedService<RecordingSpeech> speech;
     QTimer::singleShot(300, window, [&] {
         window->HandleCommand(CmdReadAloud);
-        for (int i = 1; i < paragraph; ++i) speech.speech.Finish();
+        for (int i = 1; i < paragraph; ++i) speech.service.Finish();
     });
     const int code = QApplication::exec();
     FinishDayleaf();

@@ -78,7 +78,7 @@ protected:
     std::map<LessonId, std::vector<uint8_t>> special_;
     std::unique_ptr<FixtureEdition> edition;
     RecordingWindowHost window{{240, 268}};
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
 };
 
 TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
@@ -109,7 +109,7 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
     EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5770));
     EXPECT_EQ(gReader.day.lessonId, 0x0814);
     EXPECT_EQ(gReader.view->markStart, 4);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
     EXPECT_EQ(gBookmarkChecks, 4);
 }
 
@@ -123,7 +123,7 @@ TEST_F(SearchTest, OnlyTheShownLessonHoldsItComesBackToItsFirstHit) {
     EXPECT_EQ(gReader.view->markStart, 5);
     EXPECT_LT(gReader.view->markStart, second);
     EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5768));
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST_F(SearchTest, NothingAnywhereSaysNotFoundAndChangesNothing) {
@@ -134,10 +134,10 @@ TEST_F(SearchTest, NothingAnywhereSaysNotFoundAndChangesNothing) {
     const CurrentDay before = gReader.day;
     const uint8_t* shown = gReader.view->text.data();
     EXPECT_EQ(SearchNext(&window), 0);
-    ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.boxes.shown[0].text, u"Not Found!");
-    EXPECT_EQ(boxes.boxes.shown[0].caption, u"Dayleaf");
-    EXPECT_EQ(boxes.boxes.shown[0].buttons, MbButtons::Ok);
+    ASSERT_EQ(boxes.service.shown.size(), 1u);
+    EXPECT_EQ(boxes.service.shown[0].text, u"Not Found!");
+    EXPECT_EQ(boxes.service.shown[0].caption, u"Dayleaf");
+    EXPECT_EQ(boxes.service.shown[0].buttons, MbButtons::Ok);
     EXPECT_EQ(gReader.day.fixedDay, before.fixedDay);
     EXPECT_EQ(gReader.day.lessonId, before.lessonId);
     EXPECT_EQ(gReader.view->text.data(), shown);
@@ -148,18 +148,18 @@ TEST_F(SearchTest, EmptySearchTextDoesNothing) {
     Open({}, Day(8, 20, 5768));
     SetSearch("", false);
     EXPECT_EQ(SearchNext(&window), 0);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST_F(SearchTest, InALeapCycleNoLessonIsFound) {
     // Every id of the walk keeps the leap-cycle bit, and this edition has none of those lessons.
     Open({{0x0A05, LessonBytes({{0x81, 0, "needle"}})}}, Day(10, 5, 5768));
     ASSERT_FALSE(gReader.view->text);
-    boxes.boxes.shown.clear();
+    boxes.service.shown.clear();
     SetSearch("needle", false);
     EXPECT_EQ(SearchNext(&window), 0);
-    ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.boxes.shown[0].text, u"Not Found!");
+    ASSERT_EQ(boxes.service.shown.size(), 1u);
+    EXPECT_EQ(boxes.service.shown[0].text, u"Not Found!");
     EXPECT_EQ(gReader.day.fixedDay, Day(10, 5, 5768));
 }
 
@@ -168,11 +168,11 @@ TEST_F(SearchTest, WalkFromAnIdOutsideTheCycleEnds) {
     Open({{0x0A05, LessonBytes({{0x81, 0, "needle"}})}}, Day(8, 20, 5768));
     for (LessonId start : {LessonId{0x0000}, LessonId{0x0F40}, LessonId{0x4913}}) {
         SCOPED_TRACE(start);
-        boxes.boxes.shown.clear();
+        boxes.service.shown.clear();
         gReader.day.lessonId = start;
         SetSearch("absent", false);
         EXPECT_EQ(SearchNext(&window), 0);
-        EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.service.shown.size(), 1u);
         gReader.day.lessonId = start;
         SetSearch("needle", false);
         EXPECT_EQ(SearchNext(&window), 1);
@@ -241,7 +241,7 @@ TEST_F(SearchTest, GoingToAListedHitMarksItOnItsDay) {
     EXPECT_EQ(gReader.day.fixedDay, joined.day);
     EXPECT_EQ(gReader.day.lessonId, 0x081F);
     EXPECT_EQ(gReader.view->markStart, 0);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST(DayOfFoundLesson, YearOfTheFoundDay) {

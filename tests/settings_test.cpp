@@ -85,7 +85,7 @@ protected:
         SetFixedLocalDate(std::nullopt);
         ResetReaderState();
     }
-    MemoryRegistry& Reg() { return registry_.registry; }
+    MemoryRegistry& Reg() { return registry_.service; }
     const MemoryRegistryValue* Stored(std::string_view name) {
         return Reg().FindValue(kUserKey, name);
     }
@@ -101,8 +101,8 @@ protected:
         Reg().SetNumber(kUserKey, "Lesson", 0x1A08);
         Reg().Set(kUserKey, "Bookmarks", kRegBinary, Bytes({5, 7, 0x0C, 0x0B, 0, 0}));
     }
-    ScopedMemoryRegistry registry_;
-    ScopedRecordingMessageBoxes boxes_;
+    ScopedService<MemoryRegistry> registry_;
+    ScopedService<RecordingMessageBoxes> boxes_;
 };
 
 }  // namespace
@@ -125,7 +125,7 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults) {
     EXPECT_EQ(gReader.day.fixedDay, GregorianToFixed(12, 18, 2026));
     EXPECT_EQ(gReader.day.startLine, 0);
     EXPECT_EQ(gReader.bookmarks.count, 0);
-    EXPECT_TRUE(boxes_.boxes.shown.empty());
+    EXPECT_TRUE(boxes_.service.shown.empty());
     // The tree marks are loaded, 9 by 9.
     for (uint16_t id : {kBitmapTreeClosed, kBitmapTreeOpen, kBitmapTreeLesson}) {
         const MonoBitmap* mark = TreeMarkBitmap(id);
@@ -390,8 +390,8 @@ TEST_F(SettingsTest, CheckedAllocStopsWithTheMessageAndTheSave) {
     std::free(first);
     EXPECT_FALSE(QuitRequested());
     EXPECT_EQ(CheckedAlloc(16), nullptr);
-    ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
-    const RecordedMessageBox& box = boxes_.boxes.shown[0];
+    ASSERT_EQ(boxes_.service.shown.size(), 1u);
+    const RecordedMessageBox& box = boxes_.service.shown[0];
     EXPECT_EQ(box.text, u"There is not enough memory, aborting");
     EXPECT_EQ(box.caption, u"Error");
     EXPECT_EQ(box.icon, MbIcon::Stop);
@@ -420,11 +420,11 @@ TEST_F(SettingsTest, StopWhileLoadingKeepsTheStoredValues) {
         gReader.bookmarks = BookmarkList{};
         ResetSettingsState();
         ResetQuitRequest();
-        boxes_.boxes.shown.clear();
+        boxes_.service.shown.clear();
         Reg() = stored;
         FailCheckedAllocAt(n);
         LoadSettings();
-        EXPECT_EQ(boxes_.boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes_.service.shown.size(), 1u);
         EXPECT_TRUE(QuitRequested());
         EXPECT_FALSE(SettingsLoaded());
         SaveSettings();  // the window goes too
@@ -761,21 +761,21 @@ TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
         SCOPED_TRACE(c.path);
         ResetSettingsState();
         ResetQuitRequest();
-        boxes_.boxes.shown.clear();
+        boxes_.service.shown.clear();
         HiveFileRegistry file(c.path, HiveFileMode::ReadWrite, nullptr);
         InstallRegistry(&file);
         LoadSettings();
-        EXPECT_TRUE(boxes_.boxes.shown.empty());  // the start is not held up by it
+        EXPECT_TRUE(boxes_.service.shown.empty());  // the start is not held up by it
         gReader.settings.font.fontSize = 18;
-        boxes_.boxes.answers = {MbResult::Yes, MbResult::No};
+        boxes_.service.answers = {MbResult::Yes, MbResult::No};
         SaveSettings();
         InstallRegistry(&Reg());
         ASSERT_FALSE(file.lastFailure().empty());
         std::u16string path, reason;
         ASSERT_TRUE(Utf8ToUtf16(c.path, &path));
         ASSERT_TRUE(Utf8ToUtf16(file.lastFailure(), &reason));
-        ASSERT_EQ(boxes_.boxes.shown.size(), c.boxes);
-        for (const RecordedMessageBox& box : boxes_.boxes.shown) {
+        ASSERT_EQ(boxes_.service.shown.size(), c.boxes);
+        for (const RecordedMessageBox& box : boxes_.service.shown) {
             EXPECT_EQ(box.caption, u"Dayleaf");
             EXPECT_EQ(box.buttons, c.buttons);
             EXPECT_EQ(box.icon, MbIcon::Exclamation);
@@ -861,7 +861,7 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTryingAgainSaves) {
     SaveSettings();
     setrlimit(RLIMIT_FSIZE, &room);
     std::signal(SIGXFSZ, previousHandler);
-    InstallMessageBoxService(&boxes_.boxes);
+    InstallMessageBoxService(&boxes_.service);
     InstallRegistry(&Reg());
 
     ASSERT_EQ(answers.fileAtTheBox.size(), 1u);
@@ -1295,7 +1295,7 @@ TEST_F(SettingsTest, UnusableFileAsksOnlyWhenSomethingIsLost) {
         SCOPED_TRACE(c.name);
         ResetReaderState();
         ResetQuitRequest();
-        boxes_.boxes.shown.clear();
+        boxes_.service.shown.clear();
         const HiveOnDisk hive("");
         ASSERT_FALSE(hive.dir.empty());
         fs::remove(hive.path);
@@ -1312,9 +1312,9 @@ TEST_F(SettingsTest, UnusableFileAsksOnlyWhenSomethingIsLost) {
         SaveSettings();
         const std::string err = testing::internal::GetCapturedStderr();
         InstallRegistry(&Reg());
-        EXPECT_EQ(boxes_.boxes.shown.size(), c.boxes);
+        EXPECT_EQ(boxes_.service.shown.size(), c.boxes);
         if (c.boxes > 0) {
-            EXPECT_EQ(boxes_.boxes.shown[0].buttons, MbButtons::Ok);
+            EXPECT_EQ(boxes_.service.shown[0].buttons, MbButtons::Ok);
         }
         EXPECT_EQ(err.find("\"FontSize\"") != std::string::npos, c.told) << err;
         EXPECT_TRUE(QuitRequested());

@@ -46,15 +46,15 @@ protected:
         SetFixedLocalDate(std::nullopt);
         ResetReaderState();
     }
-    MemoryRegistry& Reg() { return registry_.registry; }
+    MemoryRegistry& Reg() { return registry_.service; }
     const MemoryRegistryValue* Stored(std::string_view name) {
         return Reg().FindValue(SettingsKey, name);
     }
     void Mark(std::initializer_list<FixedDay> days) {
         for (FixedDay d : days) ASSERT_TRUE(SetDayRead(&gReader.progress, d, true)) << d;
     }
-    ScopedMemoryRegistry registry_;
-    ScopedRecordingMessageBoxes boxes_;
+    ScopedService<MemoryRegistry> registry_;
+    ScopedService<RecordingMessageBoxes> boxes_;
 };
 
 }  // namespace
@@ -298,12 +298,12 @@ TEST_F(StudyProgressTest, MarkAsReadToggles) {
     ObserveReading(&gReader.progress, gReader.day.fixedDay, gReader.day.lessonId, true,
                    10 * kReadDwellMs);
     EXPECT_FALSE(IsDayRead(gReader.progress, gReader.day.fixedDay));
-    EXPECT_TRUE(boxes_.boxes.shown.empty());
+    EXPECT_TRUE(boxes_.service.shown.empty());
     // In a cycle that cannot be read the command says so and changes nothing.
     gReader.progress.damaged.push_back("Read 5787");
     ToggleLessonRead(gReader);
-    ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes_.boxes.shown[0].text, kMarksDamagedText);
+    ASSERT_EQ(boxes_.service.shown.size(), 1u);
+    EXPECT_EQ(boxes_.service.shown[0].text, kMarksDamagedText);
     EXPECT_FALSE(IsDayRead(gReader.progress, gReader.day.fixedDay));
 }
 
@@ -362,7 +362,7 @@ TEST_F(StudyProgressTest, RemovalsReachTheHiveFile) {
         }
         ASSERT_TRUE(SaveStudyProgress(&gReader.progress, Civil(2026, 12, 27)));
         ASSERT_TRUE(FlushRegistry());
-        InstallRegistry(&registry_.registry);
+        InstallRegistry(&registry_.service);
     }
     std::ifstream in(path);
     std::stringstream text;

@@ -43,6 +43,7 @@ class TextWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
+        edition.Install();
         gReader.textWindow.hooks.showCalendar = AnswerCalendar;
         gCalendarOpened = 0;
         gCalendarAnswer = 0;
@@ -54,7 +55,7 @@ protected:
 
     FixtureEdition edition;
     RecordingWindowHost window{{240, 268}};
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
     const FixedDay kCheshvan20 = HebrewToFixed(8, 20, 5768);
 };
 
@@ -169,7 +170,7 @@ TEST_F(TextWindowTest, StartsAtTheSavedLineWithTheLesson) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReader.view->text.data() + 2)),
               "Lesson 8/20");
     EXPECT_EQ(gReader.view->topRow, 2);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
+    EXPECT_TRUE(boxes.service.shown.empty());
 }
 
 TEST_F(TextWindowTest, NoLessonAtStartUpSaysResourceNotFound) {
@@ -184,18 +185,18 @@ TEST_F(TextWindowTest, NoLessonAtStartUpSaysResourceNotFound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DestroyView(gReader.view);
-        boxes.boxes.shown.clear();
+        boxes.service.shown.clear();
         gReader.day = CurrentDay{};
         FixtureEdition local;
         if (c.clearResources) ClearResources();
         Open(c.day);
         ASSERT_NE(gReader.view, nullptr);
         EXPECT_FALSE(gReader.view->text);
-        ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.boxes.shown[0].text, u"Resource not found");
-        EXPECT_EQ(boxes.boxes.shown[0].caption, u"Error");
-        EXPECT_EQ(boxes.boxes.shown[0].icon, MbIcon::Exclamation);
-        EXPECT_EQ(boxes.boxes.shown[0].buttons, MbButtons::Ok);
+        ASSERT_EQ(boxes.service.shown.size(), 1u);
+        EXPECT_EQ(boxes.service.shown[0].text, u"Resource not found");
+        EXPECT_EQ(boxes.service.shown[0].caption, u"Error");
+        EXPECT_EQ(boxes.service.shown[0].icon, MbIcon::Exclamation);
+        EXPECT_EQ(boxes.service.shown[0].buttons, MbButtons::Ok);
     }
 }
 

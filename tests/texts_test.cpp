@@ -101,7 +101,7 @@ protected:
         SetFixedLocalDate(std::nullopt);
     }
     RecordingWindowHost window;
-    ScopedRecordingMessageBoxes boxes;
+    ScopedService<RecordingMessageBoxes> boxes;
 };
 
 }  // namespace
@@ -184,7 +184,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
     EXPECT_EQ(before.heading, 1);
     EXPECT_EQ(before.verse, 7);
 
-    ScopedMemoryClipboard clipboard;
+    ScopedService<MemoryClipboard> clipboard;
     const struct {
         int text;
         const char16_t* index;      // the index's first book
@@ -207,8 +207,8 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
         EXPECT_EQ(after.verse, before.verse);
 
         CopyLessonToClipboard(gReader.view.get(), false);
-        ASSERT_TRUE(clipboard.clipboard.text);
-        EXPECT_TRUE(clipboard.clipboard.text->starts_with(c.copyStart)) << "copy";
+        ASSERT_TRUE(clipboard.service.text);
+        EXPECT_TRUE(clipboard.service.text->starts_with(c.copyStart)) << "copy";
         EXPECT_NE(AboutTextLine().find(c.about), std::u16string::npos) << "About";
 
         const LessonText index = LoadLesson(IndexLessonId);
@@ -244,10 +244,10 @@ TEST_F(Texts, SearchFindsTheWordsOfTheTextShown) {
         ShowDay(window, GregorianToFixed(12, 18, 2026));
         ASSERT_TRUE(StoreSearchText(c.typed, gReader.settings.searchString).ok);
         gReader.settings.flags &= ~FlagMatchCase;
-        const size_t boxesBefore = boxes.boxes.shown.size();
+        const size_t boxesBefore = boxes.service.shown.size();
         EXPECT_EQ(SearchNext(&window), c.found ? 1 : 0);
         if (!c.found) {
-            EXPECT_EQ(boxes.boxes.shown.size(), boxesBefore + 1) << "Not Found!";
+            EXPECT_EQ(boxes.service.shown.size(), boxesBefore + 1) << "Not Found!";
         }
     }
 }
@@ -269,24 +269,27 @@ TEST_F(Texts, TheStoredChoiceAndAnUnknownIdThatFallsBackToTheFirstText) {
                                             c.stored + std::char_traits<char16_t>::length(c.stored))
                               : "none");
         ResetReaderState();
-        ScopedMemoryRegistry registry;
-        if (c.stored) registry.registry.SetString(kUserKey, "Text", c.stored);
+        InstallTexts(BuiltTexts());
+        ScopedService<MemoryRegistry> registry;
+        if (c.stored) registry.service.SetString(kUserKey, "Text", c.stored);
         LoadSettings();
         EXPECT_EQ(gReader.settings.text, c.shown);
         EXPECT_EQ(!UnknownStoredText().empty(), c.unknown);
         SaveSettings();
-        const MemoryRegistryValue* v = registry.registry.FindValue(kUserKey, "Text");
+        const MemoryRegistryValue* v = registry.service.FindValue(kUserKey, "Text");
         // What was stored stays, an id no built text has too; nothing is written unasked.
         EXPECT_EQ(v != nullptr, c.stored != nullptr);
 
         // A choice of the run is written.
         ResetReaderState();
+        InstallTexts(BuiltTexts());
         LoadSettings();
         gReader.settings.text = kRv;
         SaveSettings();
-        v = registry.registry.FindValue(kUserKey, "Text");
+        v = registry.service.FindValue(kUserKey, "Text");
         ASSERT_NE(v, nullptr);
         ResetReaderState();
+        InstallTexts(BuiltTexts());
         LoadSettings();
         EXPECT_EQ(gReader.settings.text, kRv);
         EXPECT_TRUE(UnknownStoredText().empty());

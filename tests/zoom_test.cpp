@@ -84,6 +84,7 @@ class ZoomTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetReaderRecords();
+        edition.Install();
         window.OwnSurface()->SetMetricsRule(Proportional());
         ShowDay(window, HebrewToFixed(8, 20, 5768));
         ASSERT_NE(gReader.view, nullptr);

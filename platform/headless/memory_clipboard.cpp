@@ -33,9 +33,3 @@ void MemoryClipboard::SetUnicodeText(std::u16string_view newText) {
     text = std::u16string(newText);
     ++writes;
 }
-
-ScopedMemoryClipboard::ScopedMemoryClipboard() : previous_(InstalledClipboardService()) {
-    InstallClipboardService(&clipboard);
-}
-
-ScopedMemoryClipboard::~ScopedMemoryClipboard() { InstallClipboardService(previous_); }

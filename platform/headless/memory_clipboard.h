@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/clipboard.h"
+#include "platform/headless/scoped_service.h"
 
 class MemoryClipboard final : public ClipboardService {
 public:
@@ -24,17 +25,4 @@ public:
     int opensBeforeFailure = -1;         // then successful opens left before Open fails; -1: never
     int writes = 0;                      // SetUnicodeText calls
     bool isOpen = false;
-};
-
-// Installs a MemoryClipboard for the lifetime of the object and restores the previous service.
-class ScopedMemoryClipboard {
-public:
-    ScopedMemoryClipboard();
-    ~ScopedMemoryClipboard();
-    ScopedMemoryClipboard(const ScopedMemoryClipboard&) = delete;
-    ScopedMemoryClipboard& operator=(const ScopedMemoryClipboard&) = delete;
-    MemoryClipboard clipboard;
-
-private:
-    ClipboardService* previous_;
 };

@@ -118,9 +118,3 @@ bool MemoryRegistry::Flush() {
     ++flushes;
     return true;
 }
-
-ScopedMemoryRegistry::ScopedMemoryRegistry() : previous_(InstalledRegistry()) {
-    InstallRegistry(&registry);
-}
-
-ScopedMemoryRegistry::~ScopedMemoryRegistry() { InstallRegistry(previous_); }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/scoped_service.h"
 #include "platform/registry.h"
 
 struct MemoryRegistryValue {
@@ -47,17 +48,4 @@ public:
 private:
     friend class MemoryRegistryKeyHandle;
     MemoryRegistryKey* Find(std::string_view path);
-};
-
-// Installs a MemoryRegistry for the lifetime of the object and restores the previous store.
-class ScopedMemoryRegistry {
-public:
-    ScopedMemoryRegistry();
-    ~ScopedMemoryRegistry();
-    ScopedMemoryRegistry(const ScopedMemoryRegistry&) = delete;
-    ScopedMemoryRegistry& operator=(const ScopedMemoryRegistry&) = delete;
-    MemoryRegistry registry;
-
-private:
-    Registry* previous_;
 };

@@ -17,10 +17,3 @@ MbResult RecordingMessageBoxes::Show(bool owned, std::u16string_view text,
         default: return MbResult::Ok;
     }
 }
-
-ScopedRecordingMessageBoxes::ScopedRecordingMessageBoxes()
-    : previous_(InstalledMessageBoxService()) {
-    InstallMessageBoxService(&boxes);
-}
-
-ScopedRecordingMessageBoxes::~ScopedRecordingMessageBoxes() { InstallMessageBoxService(previous_); }

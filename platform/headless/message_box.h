@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/scoped_service.h"
 #include "platform/message_box.h"
 
 struct RecordedMessageBox {
@@ -27,17 +28,4 @@ public:
 
     std::vector<RecordedMessageBox> shown;
     std::deque<MbResult> answers;  // taken in order; when empty, the box's first button
-};
-
-// Installs a RecordingMessageBoxes for the lifetime of the object and restores the previous one.
-class ScopedRecordingMessageBoxes {
-public:
-    ScopedRecordingMessageBoxes();
-    ~ScopedRecordingMessageBoxes();
-    ScopedRecordingMessageBoxes(const ScopedRecordingMessageBoxes&) = delete;
-    ScopedRecordingMessageBoxes& operator=(const ScopedRecordingMessageBoxes&) = delete;
-    RecordingMessageBoxes boxes;
-
-private:
-    MessageBoxService* previous_;
 };

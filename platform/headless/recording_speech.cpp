@@ -46,9 +46,3 @@ bool RecordingSpeech::Fail(std::u16string why) {
     NotifySpeechDone(false);
     return true;
 }
-
-ScopedRecordingSpeech::ScopedRecordingSpeech() : previous_(InstalledSpeechService()) {
-    InstallSpeechService(&speech);
-}
-
-ScopedRecordingSpeech::~ScopedRecordingSpeech() { InstallSpeechService(previous_); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/scoped_service.h"
 #include "platform/speech.h"
 
 class RecordingSpeech final : public SpeechService {
@@ -35,17 +36,4 @@ public:
     std::vector<std::u16string> asked;
     std::string language;  // the language of the last SetVoice
     bool busy = false;     // an utterance or pause is under way
-};
-
-// Installs a RecordingSpeech for the lifetime of the object and restores the previous service.
-class ScopedRecordingSpeech {
-public:
-    ScopedRecordingSpeech();
-    ~ScopedRecordingSpeech();
-    ScopedRecordingSpeech(const ScopedRecordingSpeech&) = delete;
-    ScopedRecordingSpeech& operator=(const ScopedRecordingSpeech&) = delete;
-    RecordingSpeech speech;
-
-private:
-    SpeechService* previous_;
 };

@@ -7,9 +7,3 @@ bool RecordingShellOpen::OpenAddress(std::u16string_view address) {
     opened.emplace_back(address);
     return accept;
 }
-
-ScopedRecordingShellOpen::ScopedRecordingShellOpen() : previous_(InstalledShellOpenService()) {
-    InstallShellOpenService(&shell);
-}
-
-ScopedRecordingShellOpen::~ScopedRecordingShellOpen() { InstallShellOpenService(previous_); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/scoped_service.h"
 #include "platform/shell_open.h"
 
 class RecordingShellOpen final : public ShellOpenService {
@@ -17,17 +18,4 @@ public:
 
     std::vector<std::u16string> opened;
     bool accept = true;  // what OpenAddress answers
-};
-
-// Installs a RecordingShellOpen for the lifetime of the object and restores the previous one.
-class ScopedRecordingShellOpen {
-public:
-    ScopedRecordingShellOpen();
-    ~ScopedRecordingShellOpen();
-    ScopedRecordingShellOpen(const ScopedRecordingShellOpen&) = delete;
-    ScopedRecordingShellOpen& operator=(const ScopedRecordingShellOpen&) = delete;
-    RecordingShellOpen shell;
-
-private:
-    ShellOpenService* previous_;
 };
