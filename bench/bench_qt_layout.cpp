@@ -77,12 +77,12 @@ Fixture& Shared() {
 
 void BM_LayoutText_QtSurface(benchmark::State& state) {
     Fixture& f = Shared();
-    int status = 0;
+    bool failed = false;
     for (auto _ : state) {
-        status |= LayoutText(f.view.get(), &f.view->text, false);
+        failed |= LayoutText(f.view.get(), &f.view->text, false) != ViewStatus::Ok;
         benchmark::DoNotOptimize(f.view->rowCount);
     }
-    if (status != 0) state.SkipWithError("LayoutText failed");
+    if (failed) state.SkipWithError("LayoutText failed");
     state.counters["lines"] = f.view->lineCount;
     state.counters["bytes"] = f.lessonBytes;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);

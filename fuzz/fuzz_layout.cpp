@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto view = CreateView(&surface, &area, choice, (flags & 1) ? 100 : 0);
     if (!view) return 0;
 
-    if (LayoutText(view.get(), &text, true) == kViewOk) {
+    if (LayoutText(view.get(), &text, true) == ViewStatus::Ok) {
         view->topRow = topRow;
         view->markStart = markStart;
         view->markEnd = static_cast<uint16_t>(markStart + markLength);

@@ -197,7 +197,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(BuiltTexts()[c.text].id));
-        ASSERT_EQ(SwitchText(window, c.text), 0);
+        ASSERT_EQ(SwitchText(window, c.text), TextSwitch::Shown);
         EXPECT_EQ(gReader.settings.text, c.text);
         EXPECT_EQ(gReader.day.fixedDay, day);
         EXPECT_EQ(gReader.day.lessonId, 0x0913);
@@ -219,7 +219,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
         for (char ch : records.records[1].label) book.push_back(static_cast<unsigned char>(ch));
         EXPECT_EQ(book, c.index) << "index";
     }
-    EXPECT_EQ(SwitchText(window, 3), -1);
+    EXPECT_EQ(SwitchText(window, 3), TextSwitch::NoSuchText);
     EXPECT_EQ(gReader.settings.text, kWeb);
 }
 

@@ -60,7 +60,7 @@ struct ViewFixture {
     }
     ~ViewFixture() { DestroyView(view); }
 
-    int Layout(const TextBuilder& builder) {
+    ViewStatus Layout(const TextBuilder& builder) {
         LessonText text = builder.Build();
         return LayoutText(view.get(), &text, true);
     }

@@ -128,15 +128,15 @@ uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place) {
     return found;
 }
 
-int SwitchText(WindowHost& window, int index) {
+TextSwitch SwitchText(WindowHost& window, int index) {
     const int previous = gSettings.text;
-    if (!ShowTextTables(index)) return -1;
+    if (!ShowTextTables(index)) return TextSwitch::NoSuchText;
     LessonText text;
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         ShowTextTables(previous);
         ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
-        return 1;
+        return TextSwitch::LessonUnavailable;
     }
     gSettings.text = index;
     if (LessonView* view = gLessonView.get()) {
@@ -153,5 +153,5 @@ int SwitchText(WindowHost& window, int index) {
     }
     RepaintAll(&window);
     RefreshBookmarkCheck();
-    return 0;
+    return TextSwitch::Shown;
 }

@@ -208,7 +208,7 @@ int SearchNext(WindowHost* window) {
         }
         const FixedDay previous = gCurrentDay.fixedDay;
         SetCurrentDay(landing.day, 1);
-        if (LayoutText(view, &landing.text, true) != kViewOk) {
+        if (LayoutText(view, &landing.text, true) != ViewStatus::Ok) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);

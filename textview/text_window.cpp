@@ -86,16 +86,16 @@ uint16_t RowOfOffset(const LessonView& view, uint16_t offset) {
     return static_cast<uint16_t>(found);
 }
 
-int ApplyFontKeepingPlace(WindowHost& window) {
+ViewStatus ApplyFontKeepingPlace(WindowHost& window) {
     LessonView* view = gLessonView.get();
-    if (!view) return kViewNoView;
+    if (!view) return ViewStatus::NoView;
     const bool anchored = view->text && view->lineCount > 0;
     const bool same = gTextWindow.keptText == view->text.data() &&
                       gTextWindow.keptLesson == gCurrentDay.lessonId &&
                       gTextWindow.keptRow == view->topRow;
     const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
     FitReadingColumn(*view, gSettings.font);
-    const int status = ApplyFont(view, &gSettings.font);
+    const ViewStatus status = ApplyFont(view, &gSettings.font);
     gTextWindow.keptText = nullptr;
     if (anchored && view->lineCount > 0) {
         view->topRow = RowOfOffset(*view, anchor);
@@ -203,7 +203,7 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
     FitReadingColumn(*view, view->font);
     // A refused size keeps the whole previous layout, its column too.
     if (SetViewSize(view, view->area.width, h - bar.height - gTextWindow.barHeight) ==
-        kViewBadSize) {
+        ViewStatus::BadSize) {
         view->area = before;
         gTextWindow.fullWidth = fullBefore;
     }

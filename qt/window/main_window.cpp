@@ -647,7 +647,7 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
                     // The switch itself makes the text the settings' one, or leaves the old.
                     const int32_t wanted = gReader.settings.text;
                     gReader.settings.text = text;
-                    if (SwitchText(*this, wanted) == 0) text = wanted;
+                    if (SwitchText(*this, wanted) == TextSwitch::Shown) text = wanted;
                 }
                 if (gReader.settings.readingColumn != column) {
                     column = gReader.settings.readingColumn;
