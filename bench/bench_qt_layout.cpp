@@ -58,7 +58,7 @@ void Build(Fixture& x) {
     }
     const Rect area{0, 0, kWidth, kHeight};
     x.view = CreateView(&x.surface, &area, FontChoice{}, 100);
-    LayoutText(x.view.get(), &largest, true);
+    LayoutText(x.view.get(), &largest, OldText::Release);
     // The body font as the view made it.
     for (const StyleFontEntry& e : x.view->fontCache) {
         if (e.key == 1) x.bodyFont = x.surface.FontOf(e.font);
@@ -79,7 +79,7 @@ void BM_LayoutText_QtSurface(benchmark::State& state) {
     Fixture& f = Shared();
     bool failed = false;
     for (auto _ : state) {
-        failed |= LayoutText(f.view.get(), &f.view->text, false) != ViewStatus::Ok;
+        failed |= LayoutText(f.view.get(), &f.view->text, OldText::Keep) != ViewStatus::Ok;
         benchmark::DoNotOptimize(f.view->rowCount);
     }
     if (failed) state.SkipWithError("LayoutText failed");

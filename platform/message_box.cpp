@@ -7,9 +7,9 @@ namespace {
 MessageBoxService* gService = nullptr;
 }
 
-MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_view caption,
+MbResult ShowMessageBox(MbOwner owner, std::u16string_view text, std::u16string_view caption,
                         MbIcon icon, MbButtons buttons) {
-    if (gService) return gService->Show(owned, text, caption, icon, buttons);
+    if (gService) return gService->Show(owner, text, caption, icon, buttons);
     switch (buttons) {
         case MbButtons::Ok: return MbResult::Ok;
         case MbButtons::YesNo: return MbResult::No;

@@ -267,10 +267,10 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
 
     // Not a lesson text: nothing adopted, the view keeps its text and lines.
     LessonText bad = TextBuilder::FromBytes({0, 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &bad, true), ViewStatus::NotLessonText);
+    EXPECT_EQ(LayoutText(f.view.get(), &bad, OldText::Release), ViewStatus::NotLessonText);
     EXPECT_TRUE(bad) << "a rejected text stays with the caller";
     LessonText emptyFirst = TextBuilder::FromBytes({0x81, 0, 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &emptyFirst, true), ViewStatus::NotLessonText);
+    EXPECT_EQ(LayoutText(f.view.get(), &emptyFirst, OldText::Release), ViewStatus::NotLessonText);
     EXPECT_EQ(f.view->text.data(), shown);
     EXPECT_EQ(f.view->lineCount, 2);
     EXPECT_EQ(f.view->markStart, 0) << "the mark is cleared even on failure";
@@ -278,7 +278,7 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
     // The same text again: the mark is cleared, topRow survives.
     f.view->markStart = 2;
     f.view->markEnd = 4;
-    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, false), ViewStatus::Ok);
+    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, OldText::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.view->text.data(), shown);
     EXPECT_EQ(f.view->markStart, 0);
     EXPECT_EQ(f.view->markEnd, 0);
@@ -286,7 +286,7 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
 
     // A rule first is a lesson text although its text is empty.
     LessonText ruleFirst = TextBuilder::FromBytes({0xC7, 197, 0, 0x81, 0, 'a', 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &ruleFirst, true), ViewStatus::Ok);
+    EXPECT_EQ(LayoutText(f.view.get(), &ruleFirst, OldText::Release), ViewStatus::Ok);
     EXPECT_FALSE(ruleFirst) << "adopted";
     EXPECT_EQ(f.view->lineCount, 2);
 
@@ -296,10 +296,10 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
     EXPECT_EQ(f.view->area.height, 100);
     EXPECT_EQ(f.view->lineCount, 2);
 
-    EXPECT_EQ(LayoutText(f.view.get(), nullptr, true), ViewStatus::NoText);
+    EXPECT_EQ(LayoutText(f.view.get(), nullptr, OldText::Release), ViewStatus::NoText);
     EXPECT_FALSE(f.view->text);
     EXPECT_EQ(SetViewSize(f.view.get(), 200, 50), ViewStatus::NoText);
-    EXPECT_EQ(LayoutText(nullptr, nullptr, true), ViewStatus::NoView);
+    EXPECT_EQ(LayoutText(nullptr, nullptr, OldText::Release), ViewStatus::NoView);
     EXPECT_EQ(SetViewSize(nullptr, 1, 1), ViewStatus::NoView);
     EXPECT_EQ(ApplyFont(nullptr, nullptr), ViewStatus::NoView);
 }
@@ -332,7 +332,7 @@ TEST(LayoutText, GrowsTheLineTable) {
     ASSERT_TRUE(bare);
     bare->area = {0, 0, 240, 100};
     LessonText text = b.Build();
-    EXPECT_EQ(LayoutText(bare.get(), &text, true), ViewStatus::Ok);
+    EXPECT_EQ(LayoutText(bare.get(), &text, OldText::Release), ViewStatus::Ok);
     EXPECT_EQ(bare->lineCount, 300);
     DestroyView(bare);
     EXPECT_FALSE(bare);
@@ -410,12 +410,12 @@ TEST(ApplyFont, RemakesReleasesAndDestroyReleasesEverything) {
     EXPECT_EQ(f.surface.LiveFontCount(), 0);
     EXPECT_EQ(f.view->fontCache.size(), 2u) << "entries stay without font";
     // The next layout makes the fonts again, in the emptied entries.
-    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, false), ViewStatus::Ok);
+    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, OldText::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.surface.LiveFontCount(), 2);
     EXPECT_EQ(f.view->fontCache.size(), 2u);
 
     // No text: the layout fails and nothing is drawn.
-    LayoutText(f.view.get(), nullptr, true);
+    LayoutText(f.view.get(), nullptr, OldText::Release);
     f.surface.ops.clear();
     EXPECT_EQ(ApplyFont(f.view.get(), &big), ViewStatus::LayoutFailed);
     EXPECT_TRUE(f.surface.ops.empty());

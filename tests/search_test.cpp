@@ -329,7 +329,7 @@ std::vector<DrawOp> BannerOps(const std::vector<FixtureParagraph>& paragraphs) {
     text.bytes.reset(new uint8_t[bytes.size()]);
     std::memcpy(text.bytes.get(), bytes.data(), bytes.size());
     text.size = static_cast<uint32_t>(bytes.size());
-    EXPECT_EQ(LayoutText(view.get(), &text, true), ViewStatus::Ok);
+    EXPECT_EQ(LayoutText(view.get(), &text, OldText::Release), ViewStatus::Ok);
     surface.ops.clear();
     DrawHeadingBanner(*view);
     std::vector<DrawOp> ops = surface.ops;

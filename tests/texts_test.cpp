@@ -206,7 +206,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
         EXPECT_EQ(after.heading, before.heading);
         EXPECT_EQ(after.verse, before.verse);
 
-        CopyLessonToClipboard(gReader.view.get(), false);
+        CopyLessonToClipboard(gReader.view.get(), CopyMode::Replace);
         ASSERT_TRUE(clipboard.clipboard.text);
         EXPECT_TRUE(clipboard.clipboard.text->starts_with(c.copyStart)) << "copy";
         EXPECT_NE(AboutTextLine().find(c.about), std::u16string::npos) << "About";

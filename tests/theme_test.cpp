@@ -117,7 +117,7 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
         f.surface.ops.clear();
-        ASSERT_EQ(DrawView(f.view.get(), true), ViewStatus::Ok);
+        ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
         ASSERT_FALSE(f.surface.ops.empty());
         EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
         EXPECT_EQ(f.surface.ops[0].colour, p.page) << ThemeName(theme);

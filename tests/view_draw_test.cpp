@@ -43,7 +43,7 @@ TextBuilder Lines(int n, uint8_t style = 0x01) {
 TEST_F(ViewDrawTest, DrawsTheRowsThatFitAndCountsThem) {
     ViewFixture f(Rect{0, 26, 240, 126});
     ASSERT_EQ(f.Layout(Lines(20)), ViewStatus::Ok);
-    ASSERT_EQ(DrawView(f.view.get(), true), ViewStatus::Ok);
+    ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
     EXPECT_EQ(f.view->drawnRows, 8);
     EXPECT_EQ(PageStep(PageStepMode(kDefaultFlags), f.view->drawnRows), 7);
     EXPECT_EQ(PageStep(2, f.view->drawnRows), 4);
@@ -64,7 +64,7 @@ TEST_F(ViewDrawTest, DrawsTheRowsThatFitAndCountsThem) {
     }
 
     f.surface.ops.clear();
-    ASSERT_EQ(DrawView(f.view.get(), false), ViewStatus::Ok);
+    ASSERT_EQ(DrawView(f.view.get(), Background::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.surface.ops.front().kind, DrawOpKind::TextCentred) << "no erase asked";
 }
 
@@ -76,7 +76,7 @@ TEST_F(ViewDrawTest, BlankRowsInDrawing) {
         b.Add(0x81, 0, "last");
         b.Add(0x01, 0, "after");
         ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
-        DrawView(f.view.get(), true);
+        DrawView(f.view.get(), Background::Erase);
         EXPECT_EQ(f.view->drawnRows, 9);
         EXPECT_EQ(TextOps(f.surface).size(), 8u);
     }
@@ -89,7 +89,7 @@ TEST_F(ViewDrawTest, BlankRowsInDrawing) {
         b.Add(0x81, 0, "cc");
         ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->topRow = 1;
-        DrawView(f.view.get(), true);
+        DrawView(f.view.get(), Background::Erase);
         std::vector<DrawOp> texts = TextOps(f.surface);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[0].text, u"bb");
@@ -108,7 +108,7 @@ TEST_F(ViewDrawTest, HeadingIsBlueAndBodyBlackWithTheirFonts) {
     b.Add(0x89, 0, "bold");
     ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     const FontHandle before = f.surface.SelectedFont();
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     std::vector<DrawOp> texts = TextOps(f.surface);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].colour, kHeadingColour);
@@ -129,7 +129,7 @@ TEST_F(ViewDrawTest, DrawsRulesAndLabels) {
     b.Add(0x01, 64, "12 text");
     b.Add(0xC7, 197, "");
     ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     std::vector<DrawOp> texts = TextOps(f.surface);
     ASSERT_EQ(texts.size(), 2u);
     // The label column is 11 pixels: only one of the label's two characters fits in it.
@@ -151,7 +151,7 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
         ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
-        ASSERT_EQ(DrawView(f.view.get(), true), ViewStatus::Ok);
+        ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
         std::vector<DrawOp> texts = TextOps(f.surface);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].text, u"world");
@@ -169,7 +169,7 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
         ASSERT_EQ(f.view->lineCount, 2);
         f.view->markStart = at + 2;
         f.view->markEnd = at + 7;
-        DrawView(f.view.get(), true);
+        DrawView(f.view.get(), Background::Erase);
         std::vector<DrawOp> marked;
         for (const DrawOp& op : TextOps(f.surface)) {
             if (op.background == kMarkBackColour) marked.push_back(op);
@@ -184,9 +184,9 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
 
 TEST_F(ViewDrawTest, NothingToDrawWithoutText) {
     ViewFixture f;
-    EXPECT_EQ(DrawView(f.view.get(), true), ViewStatus::NoView);
+    EXPECT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::NoView);
     EXPECT_EQ(DrawMarks(f.view.get()), ViewStatus::NoView);
-    EXPECT_EQ(DrawView(nullptr, true), ViewStatus::NoView);
+    EXPECT_EQ(DrawView(nullptr, Background::Erase), ViewStatus::NoView);
     EXPECT_TRUE(f.surface.ops.empty()) << "not even the erase";
 }
 
@@ -195,7 +195,7 @@ TEST_F(ViewDrawTest, ScrollLimits) {
     ASSERT_EQ(f.Layout(Lines(30)), ViewStatus::Ok);
     ASSERT_EQ(f.view->maxTopRow, 22);
     f.view->topRow = 21;
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     const int32_t step = PageStep(PageStepMode(kDefaultFlags), f.view->drawnRows);
     ASSERT_EQ(step, 7);
 
@@ -226,7 +226,7 @@ TEST_F(ViewDrawTest, ScrollLimits) {
 
     // A saved position past the end of this text is pulled back when drawn.
     f.view->topRow = 100;
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     EXPECT_EQ(f.view->topRow, 22);
     EXPECT_EQ(ScrollBy(nullptr, 1), ViewStatus::NoView);
 }
@@ -287,9 +287,9 @@ TEST_F(ViewDrawTest, TapsPageByHalvesAndGutter) {
         gReader.view = CreateView(surface, &area, FontChoice{}, 100);
         TextBuilder b = Lines(30);
         LessonText text = b.Build();
-        ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), ViewStatus::Ok);
+        ASSERT_EQ(LayoutText(gReader.view.get(), &text, OldText::Release), ViewStatus::Ok);
         gReader.view->topRow = 8;
-        DrawView(gReader.view.get(), true);
+        DrawView(gReader.view.get(), Background::Erase);
         ASSERT_EQ(gReader.view->drawnRows, 8);
 
         EXPECT_EQ(TapPage(&host, gReader.view.get(), c.x, c.y), c.taken) << c.name;
@@ -310,7 +310,7 @@ TEST_F(ViewDrawTest, ScrollBarFollowsTheViewOnlyWhenShown) {
     Rect area{0, 0, 240, 100};
     gReader.view = CreateView(host.OwnSurface(), &area, FontChoice{}, 100);
     LessonText text = Lines(30).Build();
-    ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), ViewStatus::Ok);
+    ASSERT_EQ(LayoutText(gReader.view.get(), &text, OldText::Release), ViewStatus::Ok);
     gReader.view->topRow = 5;
     UpdateScrollBar(&host);
     ASSERT_EQ(host.scrollCalls.size(), 1u);

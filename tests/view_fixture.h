@@ -62,7 +62,7 @@ struct ViewFixture {
 
     ViewStatus Layout(const TextBuilder& builder) {
         LessonText text = builder.Build();
-        return LayoutText(view.get(), &text, true);
+        return LayoutText(view.get(), &text, OldText::Release);
     }
     std::vector<ViewLine> Lines() const {
         return std::vector<ViewLine>(view->lines.get(), view->lines.get() + view->lineCount);

@@ -397,22 +397,22 @@ void EndTable(LayoutRun& run) {
 
 }  // namespace
 
-ViewStatus LayoutText(LessonView* view, LessonText* text, bool replace) {
+ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old) {
     if (!view) return ViewStatus::NoView;
     view->markStart = 0;
     view->markEnd = 0;
     view->rowCount = 0;
     view->maxTopRow = 0;
-    if (text == &view->text) replace = false;
+    const bool release = old == OldText::Release && text != &view->text;
     if (!text || !text->bytes) {
-        if (replace) view->text = LessonText{};
+        if (release) view->text = LessonText{};
         return ViewStatus::NoText;
     }
     if (!view->surface) return ViewStatus::NoView;
 
     const std::span<const uint8_t> span(text->data(), std::min(text->size, kMaxTextBytes));
     if (!StartsLessonText(span)) return ViewStatus::NotLessonText;
-    if (replace) view->text = LessonText{};
+    if (release) view->text = LessonText{};
     if (!view->lines || view->capacity == 0) {
         view->lines = MakeTable(kLineTableStep);
         if (!view->lines) {
@@ -456,7 +456,7 @@ ViewStatus SetViewSize(LessonView* view, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return ViewStatus::BadSize;
     view->area.width = width;
     view->area.height = height;
-    return LayoutText(view, &view->text, false);
+    return LayoutText(view, &view->text, OldText::Keep);
 }
 
 ViewStatus ApplyFont(LessonView* view, const FontChoice* choice) {
@@ -477,8 +477,9 @@ ViewStatus ApplyFont(LessonView* view, const FontChoice* choice) {
         view->surface->ReleaseFont(entry.font);
         entry.font = MakeStyleFont(*view->surface, view->font, entry.key);
     }
-    if (LayoutText(view, &view->text, false) != ViewStatus::Ok) return ViewStatus::LayoutFailed;
-    return DrawView(view, true);
+    if (LayoutText(view, &view->text, OldText::Keep) != ViewStatus::Ok)
+        return ViewStatus::LayoutFailed;
+    return DrawView(view, Background::Erase);
 }
 
 void DestroyView(std::unique_ptr<LessonView>& view) {

@@ -86,12 +86,15 @@ inline constexpr uint16_t kLineTableStep = 128;
 std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect, const FontChoice& choice,
                                        int32_t capacity);
 
-// Lays out *text. With replace, the view's text is released and *text adopted (moved from) on
-// success; without it, pass &view->text (another text is adopted as with replace). A text that
+// What LayoutText does with the view's text when it lays out another one.
+enum class OldText { Keep, Release };
+
+// Lays out *text. With Release, the view's text is released and *text adopted (moved from) on
+// success; with Keep, pass &view->text (another text is adopted as with Release). A text that
 // is not adopted stays with the caller. topRow survives; the mark, rowCount and maxTopRow are
-// cleared first. Returns ViewStatus::Ok, NoText (text null; with replace the view's text is
+// cleared first. Returns ViewStatus::Ok, NoText (text null; with Release the view's text is
 // released), NoView, NoMemory or NotLessonText.
-ViewStatus LayoutText(LessonView* view, LessonText* text, bool replace);
+ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old);
 
 // Grows the line table by kLineTableStep. On failure the old table is terminated at line i and
 // ViewStatus::NoMemory returned.

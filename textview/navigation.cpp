@@ -24,11 +24,12 @@ void GoToDay(WindowHost& window, FixedDay target) {
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         SetCurrentDay(previous, 0);
-        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
         return;
     }
     if (LessonView* view = gLessonView.get()) {
-        LayoutText(view, &text, true);
+        LayoutText(view, &text, OldText::Release);
         view->topRow = 0;
     }
     RepaintAll(&window);
@@ -135,7 +136,8 @@ TextSwitch SwitchText(WindowHost& window, int index) {
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         ShowTextTables(previous);
-        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
         return TextSwitch::LessonUnavailable;
     }
     gSettings.text = index;
@@ -144,7 +146,7 @@ TextSwitch SwitchText(WindowHost& window, int index) {
         const bool wasShown = view->text && view->lineCount > 0;
         if (wasShown) place = PlaceOfOffset(view->text.span(), TopAnchor(*view));
         const uint32_t offset = OffsetOfPlace(text.span(), place);
-        LayoutText(view, &text, true);
+        LayoutText(view, &text, OldText::Release);
         view->topRow = 0;
         if (wasShown && offset > 0) {
             view->topRow =

@@ -129,7 +129,7 @@ void ShowSearchHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t 
     RepaintAll(window);
     view.markStart = static_cast<uint16_t>(hit);
     view.markEnd = static_cast<uint16_t>(hit + length);
-    DrawView(&view, true);
+    DrawView(&view, Background::Erase);
     RefreshBookmarkCheck();
     DrawHeadingBanner(view);
 }
@@ -208,7 +208,7 @@ int SearchNext(WindowHost* window) {
         }
         const FixedDay previous = gCurrentDay.fixedDay;
         SetCurrentDay(landing.day, 1);
-        if (LayoutText(view, &landing.text, true) != ViewStatus::Ok) {
+        if (LayoutText(view, &landing.text, OldText::Release) != ViewStatus::Ok) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);
@@ -225,7 +225,7 @@ int SearchNext(WindowHost* window) {
             return 1;
         }
     }
-    ShowMessageBox(true, u"Not Found!", u"Dayleaf", MbIcon::None, MbButtons::Ok);
+    ShowMessageBox(MbOwner::MainWindow, u"Not Found!", u"Dayleaf", MbIcon::None, MbButtons::Ok);
     return 0;
 }
 

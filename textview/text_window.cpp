@@ -169,10 +169,11 @@ void BuildView(WindowHost& window) {
     LessonText text;
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
-        ShowMessageBox(true, u"Resource not found", u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, u"Resource not found", u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
         return;
     }
-    LayoutText(gLessonView.get(), &text, true);
+    LayoutText(gLessonView.get(), &text, OldText::Release);
     gLessonView->topRow = static_cast<uint16_t>(gCurrentDay.startLine);
     UpdateScrollBar(&window);
 }
@@ -233,7 +234,7 @@ void PaintWindow(Surface* surface, WindowHost& window) {
         EraseArea(*view->surface,
                   {gTextWindow.fullLeft, view->area.top, gTextWindow.fullWidth, view->area.height});
     }
-    DrawView(gLessonView.get(), true);
+    DrawView(gLessonView.get(), Background::Erase);
     if (surface) {
         const TitleBarRect& bar = gTextWindow.titleBar;
         surface->FillRect({bar.left, bar.top, bar.left + bar.width, bar.top + bar.height},

@@ -148,7 +148,7 @@ void EraseArea(Surface& surface, const ViewArea& area) {
                      gPalette.page);
 }
 
-ViewStatus DrawView(LessonView* view, bool erase) {
+ViewStatus DrawView(LessonView* view, Background background) {
     if (!CanDraw(view)) return ViewStatus::NoView;
     view->drawnRows = 0;
     Surface& surface = *view->surface;
@@ -159,7 +159,7 @@ ViewStatus DrawView(LessonView* view, bool erase) {
     const Colour oldColour = surface.TextColour();
     const Colour oldBack = surface.SetBackgroundColour(gPalette.page);
     const FontHandle oldFont = StyleFont(*view, current | kStyleFontWithColour);
-    if (erase) {
+    if (background == Background::Erase) {
         EraseArea(surface, view->area);
         const int32_t stripe = ReadStripeLeft(*view);
         if (stripe < view->area.left) {
@@ -285,7 +285,7 @@ ViewStatus ScrollBy(LessonView* view, int32_t delta) {
     }
     if (target == view->topRow) return ViewStatus::NothingMoved;
     view->topRow = static_cast<uint16_t>(target);
-    return DrawView(view, true);
+    return DrawView(view, Background::Erase);
 }
 
 bool ScrollToOffset(LessonView* view, uint32_t offset) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/surface.h"
+#include "platform/types.h"
 #include "textview/lesson_view.h"
 
 class WindowHost;
@@ -35,7 +36,7 @@ int32_t FittingRows(const LessonView& view);
 // Draws the rows from topRow down as far as whole rows fit, sets drawnRows and draws the mark.
 // ViewStatus::Ok, or NoView (nothing drawn, not even the erase) without view, text or line
 // table.
-ViewStatus DrawView(LessonView* view, bool erase);
+ViewStatus DrawView(LessonView* view, Background background);
 ViewStatus DrawMarks(LessonView* view);
 // Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);

@@ -315,7 +315,7 @@ void DayleafWindow::ShowTheme() {
             }
         }
     }
-    Invalidate(true);
+    Invalidate(Background::Erase);
 }
 
 void DayleafWindow::CreateBar() {
@@ -446,7 +446,7 @@ void DayleafWindow::EndPaint() {
     needsPaint_ = false;
 }
 
-void DayleafWindow::Invalidate(bool) {
+void DayleafWindow::Invalidate(Background) {
     needsPaint_ = true;
     update();
 }
@@ -502,7 +502,7 @@ void DayleafWindow::UpdateBookmarkCheck() {
 
 void DayleafWindow::ShowReadMarks() {
     if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
-    Invalidate(false);
+    Invalidate(Background::Keep);
 }
 
 void DayleafWindow::WatchReading() {
@@ -549,8 +549,8 @@ void DayleafWindow::ToggleReadAloud() {
     } else if (!StartReadingAloud(*this)) {
         const std::u16string why = ReadAloudUnavailable();
         if (!why.empty()) {
-            ShowMessageBox(true, u"The lesson cannot be read aloud.\n\n" + why, u"Dayleaf",
-                           MbIcon::Exclamation, MbButtons::Ok);
+            ShowMessageBox(MbOwner::MainWindow, u"The lesson cannot be read aloud.\n\n" + why,
+                           u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         }
     }
     UpdateReadAloudItem();
@@ -561,7 +561,7 @@ void DayleafWindow::OnSpeechDone(bool said) {
     const std::u16string failure = ContinueReadingAloud(*this, said);
     UpdateReadAloudCheck();
     if (!failure.empty()) {
-        ShowMessageBox(true, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+        ShowMessageBox(MbOwner::MainWindow, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
                        MbIcon::Exclamation, MbButtons::Ok);
     }
 }
@@ -572,7 +572,7 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
     switch (id) {
         case CmdCalendar: {
             const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
-            Invalidate(true);
+            Invalidate(Background::Erase);
             if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
             return true;
         }
@@ -581,13 +581,13 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
         case CmdPrevDay: GoToDay(*this, gReader.day.fixedDay - 1); return true;
         case CmdSearch:
             ShowSearchDialog(this);
-            Invalidate(true);
+            Invalidate(Background::Erase);
             return true;
         case CmdSearchAgain: SearchNext(this); return true;
         case CmdIndex: {
             const LessonId current = gReader.day.lessonId;
             const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
-            Invalidate(true);
+            Invalidate(Background::Erase);
             if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
             return true;
         }
@@ -602,8 +602,8 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
         case CmdNextUnread: {
             const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
             if (day == 0) {
-                ShowMessageBox(true, kNothingUnreadText, kProgressCaption, MbIcon::Information,
-                               MbButtons::Ok);
+                ShowMessageBox(MbOwner::MainWindow, kNothingUnreadText, kProgressCaption,
+                               MbIcon::Information, MbButtons::Ok);
             } else if (day != gReader.day.fixedDay) {
                 GoToDay(*this, day);
             }
@@ -612,12 +612,12 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
         case CmdCheckUpdates: CheckForUpdates(this); return true;
         case CmdAbout:
             ShowAbout(this);
-            Invalidate(true);
+            Invalidate(Background::Erase);
             return true;
         case CmdExit: RequestDestroy(); return true;
         case CmdFont: {
             const int result = ShowFontDialog(this, &gReader.settings.font);
-            Invalidate(true);
+            Invalidate(Background::Erase);
             if (result == 1 && !destroyed_ && !surfaceGone_) {
                 CreateTitleFont(surface_);
                 const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
@@ -656,12 +656,12 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             });
             // The day rule may have made another day today.
             if (dayTimer_) CheckTheDay();
-            Invalidate(true);
+            Invalidate(Background::Erase);
             return true;
         }
         case CmdReadAloud: ToggleReadAloud(); return true;
-        case CmdCopy: CopyLessonToClipboard(view, false); return true;
-        case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
+        case CmdCopy: CopyLessonToClipboard(view, CopyMode::Replace); return true;
+        case CmdAppendClipboard: CopyLessonToClipboard(view, CopyMode::Append); return true;
         default: return false;
     }
 }
@@ -1072,7 +1072,8 @@ int StartDayleaf(const std::u16string& commandLine) {
     }
     window->UpdateNow();
     if (!textNote.empty()) {
-        ShowMessageBox(true, textNote, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, textNote, u"Dayleaf", MbIcon::Exclamation,
+                       MbButtons::Ok);
     }
     // Told once, here: the quit does not ask about a file that can never be written.
     if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
@@ -1082,7 +1083,8 @@ int StartDayleaf(const std::u16string& commandLine) {
                 "the defaults, and nothing of it will be saved.")
                 .arg(QString::fromStdString(DefaultRegistryPath()),
                      QString::fromStdString(blocked));
-        ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                       MbButtons::Ok);
     }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });

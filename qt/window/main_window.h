@@ -37,7 +37,7 @@ public:
     Surface* GetSurface() override;
     Surface* BeginPaint() override;
     void EndPaint() override;
-    void Invalidate(bool erase) override;
+    void Invalidate(Background background) override;
     void UpdateNow() override;
     void ShowScrollBar(bool show) override;
     bool ScrollBarShown() const override;
