@@ -566,104 +566,125 @@ void DayleafWindow::OnSpeechDone(bool said) {
     }
 }
 
+std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
+    using W = DayleafWindow;
+    static constexpr CommandRow kRows[] = {
+        {CmdCalendar,
+         [](W& w) {
+             const FixedDay day = ShowCalendar(&w, gReader.day.fixedDay);
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(w, day);
+         }},
+        {CmdToday, [](W& w) { GoToDay(w, 0); }},
+        {CmdNextDay, [](W& w) { GoToDay(w, gReader.day.fixedDay + 1); }},
+        {CmdPrevDay, [](W& w) { GoToDay(w, gReader.day.fixedDay - 1); }},
+        {CmdSearch,
+         [](W& w) {
+             ShowSearchDialog(&w);
+             w.Invalidate(Background::Erase);
+         }},
+        {CmdSearchAgain, [](W& w) { SearchNext(&w); }},
+        {CmdIndex,
+         [](W& w) {
+             const LessonId current = gReader.day.lessonId;
+             const LessonId chosen = ShowSectionIndex(&w, current, &gReader.settings.font);
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && chosen != 0 && chosen != current) GoToLesson(w, chosen);
+         }},
+        {CmdBookmark,
+         [](W& w) {
+             ToggleBookmark(IsCurrentLessonBookmarked());
+             w.UpdateBookmarkCheck();
+         }},
+        {CmdMarkRead,
+         [](W& w) {
+             ToggleLessonRead(gReader);
+             w.ShowReadMarks();
+         }},
+        {CmdNextUnread,
+         [](W& w) {
+             const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
+             if (day == 0) {
+                 ShowMessageBox(MbOwner::MainWindow, kNothingUnreadText, kProgressCaption,
+                                MbIcon::Information, MbButtons::Ok);
+             } else if (day != gReader.day.fixedDay) {
+                 GoToDay(w, day);
+             }
+         }},
+        {CmdCheckUpdates, [](W& w) { CheckForUpdates(&w); }},
+        {CmdAbout,
+         [](W& w) {
+             ShowAbout(&w);
+             w.Invalidate(Background::Erase);
+         }},
+        {CmdExit, [](W& w) { w.RequestDestroy(); }},
+        {CmdFont, [](W& w) { w.ChooseFont(); }},
+        {CmdZoomIn, [](W& w) { w.Zoom(ZoomStep::In); }},
+        {CmdZoomOut, [](W& w) { w.Zoom(ZoomStep::Out); }},
+        {CmdZoomDefault, [](W& w) { w.Zoom(ZoomStep::Default); }},
+        {CmdPreferences, [](W& w) { w.ChoosePreferences(); }},
+        {CmdReadAloud, [](W& w) { w.ToggleReadAloud(); }},
+        {CmdCopy, [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Replace); }},
+        {CmdAppendClipboard,
+         [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Append); }},
+    };
+    return kRows;
+}
+
+bool DayleafWindow::AnswersCommand(uint16_t id) {
+    const std::span<const CommandRow> rows = Commands();
+    return std::any_of(rows.begin(), rows.end(),
+                       [id](const CommandRow& row) { return row.id == id; });
+}
+
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
-    LessonView* view = gReader.view.get();
-    switch (id) {
-        case CmdCalendar: {
-            const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
-            Invalidate(Background::Erase);
-            if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
+    for (const CommandRow& row : Commands()) {
+        if (row.id == id) {
+            row.run(*this);
             return true;
         }
-        case CmdToday: GoToDay(*this, 0); return true;
-        case CmdNextDay: GoToDay(*this, gReader.day.fixedDay + 1); return true;
-        case CmdPrevDay: GoToDay(*this, gReader.day.fixedDay - 1); return true;
-        case CmdSearch:
-            ShowSearchDialog(this);
-            Invalidate(Background::Erase);
-            return true;
-        case CmdSearchAgain: SearchNext(this); return true;
-        case CmdIndex: {
-            const LessonId current = gReader.day.lessonId;
-            const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
-            Invalidate(Background::Erase);
-            if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
-            return true;
-        }
-        case CmdBookmark:
-            ToggleBookmark(IsCurrentLessonBookmarked());
-            UpdateBookmarkCheck();
-            return true;
-        case CmdMarkRead:
-            ToggleLessonRead(gReader);
-            ShowReadMarks();
-            return true;
-        case CmdNextUnread: {
-            const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
-            if (day == 0) {
-                ShowMessageBox(MbOwner::MainWindow, kNothingUnreadText, kProgressCaption,
-                               MbIcon::Information, MbButtons::Ok);
-            } else if (day != gReader.day.fixedDay) {
-                GoToDay(*this, day);
-            }
-            return true;
-        }
-        case CmdCheckUpdates: CheckForUpdates(this); return true;
-        case CmdAbout:
-            ShowAbout(this);
-            Invalidate(Background::Erase);
-            return true;
-        case CmdExit: RequestDestroy(); return true;
-        case CmdFont: {
-            const int result = ShowFontDialog(this, &gReader.settings.font);
-            Invalidate(Background::Erase);
-            if (result == 1 && !destroyed_ && !surfaceGone_) {
-                CreateTitleFont(surface_);
-                const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
-                DrawTitle(surface_);
-                surface_.SetBackgroundMode(mode);
-                if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
-                ApplyFont(gReader.view.get(), &gReader.settings.font);
-            }
-            return true;
-        }
-        case CmdZoomIn:
-        case CmdZoomOut:
-        case CmdZoomDefault:
-            if (!surfaceGone_) {
-                ZoomLesson(*this, id == CmdZoomIn    ? ZoomStep::In
-                                  : id == CmdZoomOut ? ZoomStep::Out
-                                                     : ZoomStep::Default);
-            }
-            return true;
-        case CmdPreferences: {
-            int32_t column = gReader.settings.readingColumn;
-            int32_t text = gReader.settings.text;
-            ShowPreferences(this, [this, &column, &text] {
-                ShowTheme();
-                if (destroyed_ || surfaceGone_) return;
-                if (gReader.settings.text != text) {
-                    // The switch itself makes the text the settings' one, or leaves the old.
-                    const int32_t wanted = gReader.settings.text;
-                    gReader.settings.text = text;
-                    if (SwitchText(*this, wanted) == TextSwitch::Shown) text = wanted;
-                }
-                if (gReader.settings.readingColumn != column) {
-                    column = gReader.settings.readingColumn;
-                    ApplyFontKeepingPlace(*this);
-                }
-            });
-            // The day rule may have made another day today.
-            if (dayTimer_) CheckTheDay();
-            Invalidate(Background::Erase);
-            return true;
-        }
-        case CmdReadAloud: ToggleReadAloud(); return true;
-        case CmdCopy: CopyLessonToClipboard(view, CopyMode::Replace); return true;
-        case CmdAppendClipboard: CopyLessonToClipboard(view, CopyMode::Append); return true;
-        default: return false;
     }
+    return false;
+}
+
+void DayleafWindow::ChooseFont() {
+    const int result = ShowFontDialog(this, &gReader.settings.font);
+    Invalidate(Background::Erase);
+    if (result == 1 && !destroyed_ && !surfaceGone_) {
+        CreateTitleFont(surface_);
+        const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
+        DrawTitle(surface_);
+        surface_.SetBackgroundMode(mode);
+        if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
+        ApplyFont(gReader.view.get(), &gReader.settings.font);
+    }
+}
+
+void DayleafWindow::Zoom(ZoomStep step) {
+    if (!surfaceGone_) ZoomLesson(*this, step);
+}
+
+void DayleafWindow::ChoosePreferences() {
+    int32_t column = gReader.settings.readingColumn;
+    int32_t text = gReader.settings.text;
+    ShowPreferences(this, [this, &column, &text] {
+        ShowTheme();
+        if (destroyed_ || surfaceGone_) return;
+        if (gReader.settings.text != text) {
+            // The switch itself makes the text the settings' one, or leaves the old.
+            const int32_t wanted = gReader.settings.text;
+            gReader.settings.text = text;
+            if (SwitchText(*this, wanted) == TextSwitch::Shown) text = wanted;
+        }
+        if (gReader.settings.readingColumn != column) {
+            column = gReader.settings.readingColumn;
+            ApplyFontKeepingPlace(*this);
+        }
+    });
+    // The day rule may have made another day today.
+    if (dayTimer_) CheckTheDay();
+    Invalidate(Background::Erase);
 }
 
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
