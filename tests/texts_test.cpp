@@ -245,7 +245,7 @@ TEST_F(Texts, SearchFindsTheWordsOfTheTextShown) {
         ASSERT_TRUE(StoreSearchText(c.typed, gReader.settings.searchString).ok);
         gReader.settings.flags &= ~FlagMatchCase;
         const size_t boxesBefore = boxes.boxes.shown.size();
-        EXPECT_EQ(SearchNext(&window), c.found ? 1 : 0);
+        EXPECT_EQ(SearchNext(&window), c.found);
         if (!c.found) {
             EXPECT_EQ(boxes.boxes.shown.size(), boxesBefore + 1) << "Not Found!";
         }

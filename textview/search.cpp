@@ -178,17 +178,17 @@ FixedDay DayOfFoundLesson(LessonId id, const HebrewDate& current) {
     return HebrewToFixed(month, day, year);
 }
 
-int SearchNext(WindowHost* window) {
+bool SearchNext(WindowHost* window) {
     const uint32_t length = SearchStringLength();
-    if (length == 0) return 0;
+    if (length == 0) return false;
     LessonView* view = gLessonView.get();
-    if (!view) return 0;
+    if (!view) return false;
 
     if (view->text) {
         const uint32_t hit = FindInText(view->text, view->markStart + 1u);
         if (hit != 0) {
             ShowSearchHit(window, *view, hit, length);
-            return 1;
+            return true;
         }
     }
 
@@ -212,21 +212,21 @@ int SearchNext(WindowHost* window) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);
-            return 0;
+            return false;
         }
         ShowSearchHit(window, *view, landing.hit, length);
-        return 1;
+        return true;
     }
 
     if (view->markStart != 0 && view->text) {
         const uint32_t hit = FindInText(view->text, 0);
         if (hit != 0) {
             ShowSearchHit(window, *view, hit, length);
-            return 1;
+            return true;
         }
     }
     ShowMessageBox(MbOwner::MainWindow, u"Not Found!", u"Dayleaf", MbIcon::None, MbButtons::Ok);
-    return 0;
+    return false;
 }
 
 Headings FindHeadings(std::span<const uint8_t> text) {

@@ -333,7 +333,7 @@ private:
 
     void Ok() {
         if (!StoreTyped()) return;
-        if (gReader.settings.searchString[0] != 0 && SearchNext(mainWindow_) == 0) {
+        if (gReader.settings.searchString[0] != 0 && !SearchNext(mainWindow_)) {
             edit_->setFocus();
             edit_->selectAll();
             return;
