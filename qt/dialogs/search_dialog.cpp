@@ -428,9 +428,9 @@ private:
 
 }  // namespace
 
-int ShowSearchDialog(QWidget* owner) {
+DialogEnd ShowSearchDialog(QWidget* owner) {
     SearchDialog dialog(owner);
-    const int result = dialog.exec() == 1 ? 1 : 2;
+    const DialogEnd result = dialog.exec() == QDialog::Accepted ? DialogEnd::Ok : DialogEnd::Cancel;
     const ListRow chosen = dialog.chosen;
     if (chosen.lesson >= 0) {
         WindowHost* window = dynamic_cast<WindowHost*>(owner);

@@ -649,9 +649,9 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
 }
 
 void DayleafWindow::ChooseFont() {
-    const int result = ShowFontDialog(this, &gReader.settings.font);
+    const DialogEnd end = ShowFontDialog(this, &gReader.settings.font);
     Invalidate(Background::Erase);
-    if (result == 1 && !destroyed_ && !surfaceGone_) {
+    if (end == DialogEnd::Ok && !destroyed_ && !surfaceGone_) {
         CreateTitleFont(surface_);
         const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
         DrawTitle(surface_);
