@@ -71,7 +71,7 @@ void SearchAll(benchmark::State& state, EditionKind kind, GregorianDate day, con
     const Scanned scanned = CountScanned(gReader.day.lessonId);
     gScanned[name] = scanned;
     for (auto _ : state) {
-        if (SearchNext(&window) != 0) state.SkipWithError("found");
+        if (SearchNext(&window)) state.SkipWithError("found");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * scanned.bytes));
     state.counters["lessons"] = static_cast<double>(scanned.lessons);

@@ -118,7 +118,7 @@ std::vector<ViewLine> LinesOf(const std::vector<uint8_t>& bytes, int32_t room) {
     const Rect area{0, 0, room, 300};
     auto view = CreateView(&surface, &area, FontChoice{}, 100);
     LessonText text = MakeText(bytes);
-    LayoutText(view.get(), &text, true);
+    LayoutText(view.get(), &text, OldText::Release);
     std::vector<ViewLine> lines(view->lines.get(), view->lines.get() + view->lineCount);
     DestroyView(view);
     return lines;
@@ -155,9 +155,9 @@ void BM_LayoutText(benchmark::State& state) {
     const Rect area{0, 0, static_cast<int32_t>(state.range(0)), 300};
     auto view = CreateView(&surface, &area, FontChoice{}, 100);
     LessonText text = MakeText(bytes);
-    LayoutText(view.get(), &text, true);
+    LayoutText(view.get(), &text, OldText::Release);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LayoutText(view.get(), &view->text, false));
+        benchmark::DoNotOptimize(LayoutText(view.get(), &view->text, OldText::Keep));
         benchmark::DoNotOptimize(view->lineCount);
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());

@@ -58,7 +58,7 @@ void Build(Fixture& x) {
     }
     const Rect area{0, 0, kWidth, kHeight};
     x.view = CreateView(&x.surface, &area, FontChoice{}, 100);
-    LayoutText(x.view.get(), &largest, true);
+    LayoutText(x.view.get(), &largest, OldText::Release);
     // The body font as the view made it.
     for (const StyleFontEntry& e : x.view->fontCache) {
         if (e.key == 1) x.bodyFont = x.surface.FontOf(e.font);
@@ -77,12 +77,12 @@ Fixture& Shared() {
 
 void BM_LayoutText_QtSurface(benchmark::State& state) {
     Fixture& f = Shared();
-    int status = 0;
+    bool failed = false;
     for (auto _ : state) {
-        status |= LayoutText(f.view.get(), &f.view->text, false);
+        failed |= LayoutText(f.view.get(), &f.view->text, OldText::Keep) != ViewStatus::Ok;
         benchmark::DoNotOptimize(f.view->rowCount);
     }
-    if (status != 0) state.SkipWithError("LayoutText failed");
+    if (failed) state.SkipWithError("LayoutText failed");
     state.counters["lines"] = f.view->lineCount;
     state.counters["bytes"] = f.lessonBytes;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);

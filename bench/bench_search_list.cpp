@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     tasks.push_back({"SearchNext, found nowhere (baseline)",
                      [&window] {
                          SetSearch(kMissing);
-                         if (SearchNext(&window) != 0) std::fprintf(stderr, "found?\n");
+                         if (SearchNext(&window)) std::fprintf(stderr, "found?\n");
                      },
                      {},
                      0,

@@ -127,7 +127,7 @@ void BM_SearchNextNotFound(benchmark::State& state) {
     Setup& s = TheSetup();
     SetSearch(kMissing, state.range(0) != 0);
     for (auto _ : state) {
-        if (SearchNext(&s.window) != 0) state.SkipWithError("found");
+        if (SearchNext(&s.window)) state.SkipWithError("found");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.decodedBytes));
     state.SetLabel(state.range(0) ? "match case" : "ignoring case");

@@ -174,8 +174,8 @@ void ToggleBookmark(bool bookmarked) {
         return;
     }
     if (!gBookmarks.dontAskAgain) {
-        switch (ShowMessageBox(true, kRemoveBookmarkText, kBookmarkCaption, MbIcon::None,
-                               MbButtons::YesNoCancel)) {
+        switch (ShowMessageBox(MbOwner::MainWindow, kRemoveBookmarkText, kBookmarkCaption,
+                               MbIcon::None, MbButtons::YesNoCancel)) {
             case MbResult::No: return;
             case MbResult::Cancel: gBookmarks.dontAskAgain = true; break;
             default: break;

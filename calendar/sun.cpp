@@ -47,10 +47,10 @@ SunPlace SunAt(double julianDay) {
     return sun;
 }
 
-// Minutes after 0h UTC of `date` of the crossing, evening (sign +1) or morning (-1).
-// `stays` is where the sun keeps when there is no crossing.
+// Minutes after 0h UTC of `date` of the evening's crossing. `stays` is where the sun keeps when
+// there is no crossing.
 std::optional<double> CrossingMinutes(GregorianDate date, GeoPlace place, double depression,
-                                      int sign, SunStays* stays = nullptr) {
+                                      SunStays* stays = nullptr) {
     const FixedDay day = GregorianToFixed(date.month, date.day, date.year);
     const double dayStart = kJulianDayOfFixedZero + day;
     const double zenith = Rad(90 + depression);
@@ -69,14 +69,14 @@ std::optional<double> CrossingMinutes(GregorianDate date, GeoPlace place, double
             return std::nullopt;
         }
         const double hourAngle = Deg(std::acos(cosHour));
-        minutes = 720 - 4 * place.longitude - sun.equationOfTime + sign * 4 * hourAngle;
+        minutes = 720 - 4 * place.longitude - sun.equationOfTime + 4 * hourAngle;
     }
     if (stays) *stays = SunStays::Crosses;
     return minutes;
 }
 
-std::optional<double> Instant(GregorianDate date, GeoPlace place, double depression, int sign) {
-    const std::optional<double> minutes = CrossingMinutes(date, place, depression, sign);
+std::optional<double> Instant(GregorianDate date, GeoPlace place, double depression) {
+    const std::optional<double> minutes = CrossingMinutes(date, place, depression);
     if (!minutes) return std::nullopt;
     const FixedDay day = GregorianToFixed(date.month, date.day, date.year);
     return static_cast<double>(day - kUnixEpochDay) * 86400.0 + *minutes * 60.0;
@@ -85,15 +85,11 @@ std::optional<double> Instant(GregorianDate date, GeoPlace place, double depress
 }  // namespace
 
 std::optional<double> EveningSunInstant(GregorianDate date, GeoPlace place, double depression) {
-    return Instant(date, place, depression, 1);
-}
-
-std::optional<double> MorningSunInstant(GregorianDate date, GeoPlace place, double depression) {
-    return Instant(date, place, depression, -1);
+    return Instant(date, place, depression);
 }
 
 SunStays EveningSunStays(GregorianDate date, GeoPlace place, double depression) {
     SunStays stays = SunStays::Crosses;
-    CrossingMinutes(date, place, depression, 1, &stays);
+    CrossingMinutes(date, place, depression, &stays);
     return stays;
 }

@@ -28,9 +28,6 @@ inline constexpr double kNightfallDepression = 8.5;
 // above or below that all day (polar day or night).
 std::optional<double> EveningSunInstant(GregorianDate date, GeoPlace place, double depression);
 
-// The same in the morning (sunrise for kSunsetDepression), for the terminal's listing.
-std::optional<double> MorningSunInstant(GregorianDate date, GeoPlace place, double depression);
-
 // Where the sun keeps all the evening's day when it does not cross `depression`: above it (the
 // midnight sun, a summer night that never gets dark) or below it (the polar night).
 enum class SunStays : uint8_t { Crosses, Above, Below };

@@ -15,11 +15,11 @@
 #include "platform/message_box.h"
 #include "textview/lesson_view.h"
 
-void PutClipboardText(std::u16string_view text, bool append) {
+void PutClipboardText(std::u16string_view text, CopyMode how) {
     ClipboardService* clipboard = InstalledClipboardService();
     CheckedPtr<char16_t> old;
     size_t k = 0;
-    if (append && clipboard && clipboard->Open()) {
+    if (how == CopyMode::Append && clipboard && clipboard->Open()) {
         if (std::optional<std::u16string_view> current = clipboard->UnicodeText()) {
             // The clipboard's text ends at its first 0 unit, as a terminated string would.
             std::u16string_view units = current->substr(0, current->find(u'\0'));
@@ -47,7 +47,7 @@ void PutClipboardText(std::u16string_view text, bool append) {
     clipboard->Close();
 }
 
-void CopyLessonToClipboard(const LessonView* view, bool append) {
+void CopyLessonToClipboard(const LessonView* view, CopyMode how) {
     if (!view || !view->text) return;
     const std::span<const uint8_t> text = view->text.span();
     const size_t capacity = PlainTextCapacity(text);
@@ -55,8 +55,9 @@ void CopyLessonToClipboard(const LessonView* view, bool append) {
     if (!buffer) return;
     const int64_t n = ConvertToPlainText(text, LineEnd::CrLf, {buffer.get(), capacity});
     if (n < 0) {
-        ShowMessageBox(true, kPlainTextOverflowText, u"", MbIcon::None, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kPlainTextOverflowText, u"", MbIcon::None,
+                       MbButtons::Ok);
         return;
     }
-    PutClipboardText({buffer.get(), static_cast<size_t>(n)}, append);
+    PutClipboardText({buffer.get(), static_cast<size_t>(n)}, how);
 }

@@ -13,12 +13,15 @@ struct LessonView;
 
 inline constexpr char16_t kPlainTextOverflowText[] = u"(obuf > (start + size))";
 
+// Whether a copy replaces the clipboard's text or follows it.
+enum class CopyMode { Replace, Append };
+
 // Copies the whole lesson of `view` (none, or a view without text: nothing happens). With
-// append, the lesson follows the clipboard's Unicode text directly, without a separator; a
+// Append, the lesson follows the clipboard's Unicode text directly, without a separator; a
 // clipboard that cannot be opened or holds no text counts as empty. Out of memory ends the
 // program through CheckedAlloc; a clipboard that cannot be opened for the write is left as it
 // was.
-void CopyLessonToClipboard(const LessonView* view, bool append);
+void CopyLessonToClipboard(const LessonView* view, CopyMode how);
 
-// Puts `text` (no terminating 0) on the clipboard, after its current text when append is set.
-void PutClipboardText(std::u16string_view text, bool append);
+// Puts `text` (no terminating 0) on the clipboard, after its current text with Append.
+void PutClipboardText(std::u16string_view text, CopyMode how);

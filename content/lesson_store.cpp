@@ -179,6 +179,6 @@ LessonText Decompress(const LessonRecord& record, LoadFailure* failure) {
         case DecodeResult::InputShort: break;
     }
     text.bytes.reset();
-    ShowMessageBox(false, u"UnCompress() buffer error!", u"", MbIcon::None, MbButtons::Ok);
+    ShowMessageBox(MbOwner::None, u"UnCompress() buffer error!", u"", MbIcon::None, MbButtons::Ok);
     return Fail(LoadFailure::SizeMismatch, failure);
 }

@@ -65,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto view = CreateView(&surface, &area, choice, (flags & 1) ? 100 : 0);
     if (!view) return 0;
 
-    if (LayoutText(view.get(), &text, true) == kViewOk) {
+    if (LayoutText(view.get(), &text, OldText::Release) == ViewStatus::Ok) {
         view->topRow = topRow;
         view->markStart = markStart;
         view->markEnd = static_cast<uint16_t>(markStart + markLength);
         view->readStart = static_cast<uint16_t>(markStart ^ topRow);
         view->readEnd = static_cast<uint16_t>(view->readStart + markLength * 3);
-        DrawView(view.get(), true);
+        DrawView(view.get(), Background::Erase);
         ScrollBy(view.get(), delta);
         ScrollToOffset(view.get(), markStart);
         DrawMarks(view.get());
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view->topRow = topRow;
         view->markStart = markStart;
         view->markEnd = static_cast<uint16_t>(markStart + markLength);
-        DrawView(view.get(), false);
+        DrawView(view.get(), Background::Keep);
         ScrollBy(view.get(), -delta);
     }
 

@@ -5,12 +5,10 @@
 
 #include "platform/services.h"
 
-namespace {}
-
-MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_view caption,
+MbResult ShowMessageBox(MbOwner owner, std::u16string_view text, std::u16string_view caption,
                         MbIcon icon, MbButtons buttons) {
     if (gPlatform.services.messageBoxes)
-        return gPlatform.services.messageBoxes->Show(owned, text, caption, icon, buttons);
+        return gPlatform.services.messageBoxes->Show(owner, text, caption, icon, buttons);
     switch (buttons) {
         case MbButtons::Ok: return MbResult::Ok;
         case MbButtons::YesNo: return MbResult::No;

@@ -13,19 +13,20 @@
 enum class MbIcon { None, Exclamation, Stop, Question, Information };
 enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MbResult { Ok, Cancel, Yes, No };
+// Whether a box belongs to the main window or stands free of any window.
+enum class MbOwner { MainWindow, None };
 
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
-    // owned: the box belongs to the main window (false: no owner window). An empty caption
-    // means "no caption of its own".
-    virtual MbResult Show(bool owned, std::u16string_view text, std::u16string_view caption,
+    // An empty caption means "no caption of its own".
+    virtual MbResult Show(MbOwner owner, std::u16string_view text, std::u16string_view caption,
                           MbIcon icon, MbButtons buttons) = 0;
 };
 
 // Shows a box through the installed service; without one, answers as if Cancel (No for Yes/No,
 // Ok for a single button) was chosen.
-MbResult ShowMessageBox(bool owned, std::u16string_view text, std::u16string_view caption,
+MbResult ShowMessageBox(MbOwner owner, std::u16string_view text, std::u16string_view caption,
                         MbIcon icon, MbButtons buttons);
 
 // Installs the service (not owned); nullptr removes it.

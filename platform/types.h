@@ -14,6 +14,9 @@ using FixedDay = int32_t;   // day 1 = 1 January of civil year 1 (a Monday); wee
 inline constexpr LessonId IndexLessonId = 31767;  // names the table of contents
 inline constexpr LessonId kLeapCycleBit = 0x1000;
 
+// Whether a repaint clears the background first.
+enum class Background { Keep, Erase };
+
 // Hebrew months: Nisan = 1 ... Elul = 6, Tishrei = 7 ... Adar (Adar I) = 12, Adar II = 13.
 struct HebrewDate {
     int32_t month = 0;

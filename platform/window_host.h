@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/types.h"
+
 class Surface;
 
 struct ClientSize {
@@ -49,8 +51,8 @@ public:
     virtual void EndPaint() = 0;
 
     // Asks for the whole client area to be painted again at the next turn of the loop
-    // (InvalidateRect); erase: the background is cleared first.
-    virtual void Invalidate(bool erase) = 0;
+    // (InvalidateRect), clearing the background first or keeping it.
+    virtual void Invalidate(Background background) = 0;
     // Paints what is invalid now, without waiting for the loop (UpdateWindow).
     virtual void UpdateNow() = 0;
 

@@ -39,7 +39,7 @@ void ShowMark(WindowHost& window, LessonView& view) {
             view.topRow = static_cast<uint16_t>(std::min<int32_t>(first, view.maxTopRow));
         }
     }
-    DrawView(&view, true);
+    DrawView(&view, Background::Erase);
     UpdateScrollBar(&window);
 }
 
@@ -110,7 +110,7 @@ void StopReadingAloud() {
     if (SpeechService* speech = InstalledSpeechService()) speech->Stop();
     if (LessonView* view = gReader.view.get()) {
         SetMark(*view, nullptr);
-        DrawView(view, true);
+        DrawView(view, Background::Erase);
     }
 }
 

@@ -25,8 +25,8 @@ void ToggleLessonRead(ReaderState& state) {
     const FixedDay day = state.day.fixedDay;
     const bool read = IsDayRead(state.progress, day);
     if (!SetDayRead(&state.progress, day, !read)) {
-        ShowMessageBox(true, kMarksDamagedText, kProgressCaption, MbIcon::Exclamation,
-                       MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kMarksDamagedText, kProgressCaption,
+                       MbIcon::Exclamation, MbButtons::Ok);
     } else if (read) {
         // Cleared by hand: the read rule does not mark it again while it stays on screen.
         state.progress.watch.counted = true;
@@ -46,8 +46,8 @@ ReadObservation WatchShownLesson(ReaderState& state, bool windowShown, int64_t n
     if (seen.refused && !state.progress.toldDamaged) {
         // Once a run: the reader would otherwise wonder why the lesson stays unmarked.
         state.progress.toldDamaged = true;
-        ShowMessageBox(true, kMarksDamagedText, kProgressCaption, MbIcon::Exclamation,
-                       MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kMarksDamagedText, kProgressCaption,
+                       MbIcon::Exclamation, MbButtons::Ok);
     }
     return seen;
 }

@@ -296,11 +296,13 @@ bool AskAfterFailedSave() {
     gSettingsLoad.askingAfterFailedSave = true;
     MbResult answer;
     if (!retry) {
-        ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
+                       MbButtons::Ok);
         answer = MbResult::No;
     } else {
         text += u"\n\nTry again?\n\nNo - Quit without saving";
-        answer = ShowMessageBox(true, text, kProgramCaption, MbIcon::Exclamation, MbButtons::YesNo);
+        answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
+                                MbButtons::YesNo);
     }
     gSettingsLoad.askingAfterFailedSave = false;
     // Ended while the box was up (a signal): whatever the box gave, the run ends unsaved.
@@ -483,7 +485,7 @@ void OutOfMemoryStop() {
     if (gSettingsLoad.state == SettingsLoadState::Loading) {
         gSettingsLoad.state = SettingsLoadState::Spoiled;
     }
-    ShowMessageBox(false, kNoMemoryText, kErrorCaption, MbIcon::Stop, MbButtons::Ok);
+    ShowMessageBox(MbOwner::None, kNoMemoryText, kErrorCaption, MbIcon::Stop, MbButtons::Ok);
     SaveSettings();
 }
 

@@ -107,7 +107,7 @@ TEST_F(BookmarksTest, ToggleAddsThenAsksBeforeRemoving) {
     EXPECT_EQ(box.caption, u"Bookmark");
     EXPECT_EQ(box.buttons, MbButtons::YesNoCancel);
     EXPECT_EQ(box.icon, MbIcon::None);
-    EXPECT_TRUE(box.owned);
+    EXPECT_EQ(box.owner, MbOwner::MainWindow);
     EXPECT_EQ(ListOf(gReader.bookmarks), (std::vector<LessonId>{0x0705, 0x0B0C}));
 
     boxes_.service.answers = {MbResult::Yes};

@@ -57,7 +57,7 @@ TEST_F(ClipboardCopy, ParagraphsBecomeLinesAndRulesHyphens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LessonView view = ViewOf(c.paragraphs);
-        CopyLessonToClipboard(&view, false);
+        CopyLessonToClipboard(&view, CopyMode::Replace);
         ASSERT_TRUE(clip().text);
         EXPECT_EQ(*clip().text, c.expected);
     }
@@ -68,15 +68,15 @@ TEST_F(ClipboardCopy, ParagraphsBecomeLinesAndRulesHyphens) {
 TEST_F(ClipboardCopy, CopyReplacesAndAppendJoinsWithoutSeparator) {
     const LessonView day1 = ViewOf({{0x81, 0, "day one"}});
     const LessonView day2 = ViewOf({{0x81, 0, "day two"}});
-    CopyLessonToClipboard(&day1, false);
-    CopyLessonToClipboard(&day2, false);
+    CopyLessonToClipboard(&day1, CopyMode::Replace);
+    CopyLessonToClipboard(&day2, CopyMode::Replace);
     EXPECT_EQ(*clip().text, u"day two\r\n\r\n");
-    CopyLessonToClipboard(&day1, false);
-    CopyLessonToClipboard(&day2, true);
+    CopyLessonToClipboard(&day1, CopyMode::Replace);
+    CopyLessonToClipboard(&day2, CopyMode::Append);
     EXPECT_EQ(*clip().text, u"day one\r\n\r\nday two\r\n\r\n");
 
     clip().text = u"from another program";
-    CopyLessonToClipboard(&day1, true);
+    CopyLessonToClipboard(&day1, CopyMode::Append);
     EXPECT_EQ(*clip().text, u"from another programday one\r\n\r\n");
 }
 
@@ -95,7 +95,7 @@ TEST_F(ClipboardCopy, AppendToAnEmptyOrUnreadableClipboardActsAsCopy) {
         SCOPED_TRACE(c.name);
         clip().text = c.before;
         clip().failingOpens = c.failingOpens;
-        CopyLessonToClipboard(&view, true);
+        CopyLessonToClipboard(&view, CopyMode::Append);
         ASSERT_TRUE(clip().text);
         EXPECT_EQ(*clip().text, u"text\r\n\r\n");
     }
@@ -103,14 +103,14 @@ TEST_F(ClipboardCopy, AppendToAnEmptyOrUnreadableClipboardActsAsCopy) {
 
 TEST_F(ClipboardCopy, NothingChangesWithoutTextOrWhenTheWriteCannotOpen) {
     clip().text = u"kept";
-    CopyLessonToClipboard(nullptr, false);
+    CopyLessonToClipboard(nullptr, CopyMode::Replace);
     LessonView empty;
-    CopyLessonToClipboard(&empty, true);
+    CopyLessonToClipboard(&empty, CopyMode::Append);
     EXPECT_EQ(clip().writes, 0);
 
     const LessonView view = ViewOf({{0x81, 0, "text"}});
     clip().opensBeforeFailure = 1;  // the read opens, the write cannot
-    CopyLessonToClipboard(&view, true);
+    CopyLessonToClipboard(&view, CopyMode::Append);
     EXPECT_EQ(*clip().text, u"kept");
     EXPECT_EQ(clip().writes, 0);
     EXPECT_FALSE(clip().isOpen);
@@ -123,7 +123,7 @@ TEST_F(ClipboardCopy, OutOfMemoryLeavesTheClipboardAlone) {
         SCOPED_TRACE(failing);
         clip().text = u"kept";
         FailCheckedAllocAt(failing);
-        CopyLessonToClipboard(&view, true);
+        CopyLessonToClipboard(&view, CopyMode::Append);
         FailCheckedAllocAt(0);
         EXPECT_EQ(*clip().text, u"kept");
         EXPECT_FALSE(clip().isOpen);

@@ -124,7 +124,7 @@ TEST(Decompress, TokensCutsAndMalformedRecords) {
         if (c.code == LoadFailure::SizeMismatch) {
             ASSERT_EQ(boxes.service.shown.size(), 1u);
             const RecordedMessageBox& box = boxes.service.shown[0];
-            EXPECT_FALSE(box.owned);
+            EXPECT_EQ(box.owner, MbOwner::None);
             EXPECT_EQ(box.text, u"UnCompress() buffer error!");
             EXPECT_EQ(box.caption, u"");
             EXPECT_EQ(box.icon, MbIcon::None);

@@ -95,7 +95,7 @@ TEST(LayoutText, BreaksLines) {
         ViewFixture f(Rect{0, 0, c.width, 100});
         TextBuilder b;
         uint16_t base = b.Add(c.style, c.measure, c.text);
-        ASSERT_EQ(f.Layout(b), kViewOk) << c.name;
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok) << c.name;
         ExpectLines(f, base, c.lines, c.name);
     }
 }
@@ -137,7 +137,7 @@ TEST(LayoutText, LabelColumnsAndContinuations) {
             uint16_t at = b.Add(0x01, c.paragraphs[i].first, c.paragraphs[i].second);
             if (i == 0) base = at;
         }
-        ASSERT_EQ(f.Layout(b), kViewOk) << c.name;
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok) << c.name;
         ExpectLines(f, base, c.lines, c.name);
     }
 }
@@ -158,7 +158,7 @@ TEST(LayoutText, RulesTakeTheirLengthFromTheAreaWidth) {
         TextBuilder b;
         b.Add(0x01, 0, "a");
         uint16_t ruleText = b.Add(c.style, c.measure, "");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         ASSERT_EQ(f.view->lineCount, 2) << int{c.measure};
         const ViewLine& rule = f.view->lines[1];
         EXPECT_EQ(rule.start, ruleText);
@@ -171,7 +171,7 @@ TEST(LayoutText, RulesTakeTheirLengthFromTheAreaWidth) {
     TextBuilder b;
     b.Add(0x01, 0, "a");
     b.Add(0x87, 0, "");
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     EXPECT_EQ(f.view->lineCount, 1) << "measure 0: no rule";
     EXPECT_EQ(f.view->rowCount, 1);
 }
@@ -208,7 +208,7 @@ TEST(LayoutText, CountsRowsWithBlankRows) {
         ViewFixture f(Rect{0, 0, c.width, 100});
         TextBuilder b;
         for (auto& [style, text] : c.paragraphs) b.Add(style, 0, text);
-        ASSERT_EQ(f.Layout(b), kViewOk) << c.name;
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok) << c.name;
         EXPECT_EQ(f.view->lineCount, c.lines) << c.name;
         EXPECT_EQ(f.view->rowCount, c.rows) << c.name;
         uint32_t rows = 0;
@@ -227,7 +227,7 @@ TEST(ComputeMaxTopRow, FindsTheLastScreenful) {
         ViewFixture f;
         TextBuilder b;
         for (int i = 0; i < 20; ++i) b.Add(0x01, 0, "line");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         EXPECT_EQ(f.view->rowCount, 20);
         EXPECT_EQ(f.view->maxTopRow, 12);
     }
@@ -239,7 +239,7 @@ TEST(ComputeMaxTopRow, FindsTheLastScreenful) {
         for (int i = 0; i < 5; ++i) b.Add(0x01, 0, "line");
         b.Add(0x81, 0, "gap");
         for (int i = 0; i < 7; ++i) b.Add(0x01, 0, "line");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         EXPECT_EQ(f.view->rowCount, 14);
         EXPECT_EQ(f.view->maxTopRow, 6);  // row 5 is "gap", row 6 its blank row
     }
@@ -249,7 +249,7 @@ TEST(ComputeMaxTopRow, FindsTheLastScreenful) {
         TextBuilder b;
         b.Add(0x81, 0, "a");
         b.Add(0x01, 0, "b");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         EXPECT_EQ(f.view->maxTopRow, 0);
     }
 }
@@ -259,7 +259,7 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
     TextBuilder good;
     good.Add(0x81, 0, "alpha");
     good.Add(0x81, 0, "beta");
-    ASSERT_EQ(f.Layout(good), kViewOk);
+    ASSERT_EQ(f.Layout(good), ViewStatus::Ok);
     const uint8_t* shown = f.view->text.data();
     f.view->topRow = 3;
     f.view->markStart = 2;
@@ -267,10 +267,10 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
 
     // Not a lesson text: nothing adopted, the view keeps its text and lines.
     LessonText bad = TextBuilder::FromBytes({0, 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &bad, true), kViewNotLessonText);
+    EXPECT_EQ(LayoutText(f.view.get(), &bad, OldText::Release), ViewStatus::NotLessonText);
     EXPECT_TRUE(bad) << "a rejected text stays with the caller";
     LessonText emptyFirst = TextBuilder::FromBytes({0x81, 0, 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &emptyFirst, true), kViewNotLessonText);
+    EXPECT_EQ(LayoutText(f.view.get(), &emptyFirst, OldText::Release), ViewStatus::NotLessonText);
     EXPECT_EQ(f.view->text.data(), shown);
     EXPECT_EQ(f.view->lineCount, 2);
     EXPECT_EQ(f.view->markStart, 0) << "the mark is cleared even on failure";
@@ -278,7 +278,7 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
     // The same text again: the mark is cleared, topRow survives.
     f.view->markStart = 2;
     f.view->markEnd = 4;
-    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, false), kViewOk);
+    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, OldText::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.view->text.data(), shown);
     EXPECT_EQ(f.view->markStart, 0);
     EXPECT_EQ(f.view->markEnd, 0);
@@ -286,31 +286,31 @@ TEST(LayoutText, StatusValuesAndWhatSurvives) {
 
     // A rule first is a lesson text although its text is empty.
     LessonText ruleFirst = TextBuilder::FromBytes({0xC7, 197, 0, 0x81, 0, 'a', 0, 0});
-    EXPECT_EQ(LayoutText(f.view.get(), &ruleFirst, true), kViewOk);
+    EXPECT_EQ(LayoutText(f.view.get(), &ruleFirst, OldText::Release), ViewStatus::Ok);
     EXPECT_FALSE(ruleFirst) << "adopted";
     EXPECT_EQ(f.view->lineCount, 2);
 
-    EXPECT_EQ(SetViewSize(f.view.get(), 200, 0), kViewBadSize);
-    EXPECT_EQ(SetViewSize(f.view.get(), -1, 50), kViewBadSize);
+    EXPECT_EQ(SetViewSize(f.view.get(), 200, 0), ViewStatus::BadSize);
+    EXPECT_EQ(SetViewSize(f.view.get(), -1, 50), ViewStatus::BadSize);
     EXPECT_EQ(f.view->area.width, 240);
     EXPECT_EQ(f.view->area.height, 100);
     EXPECT_EQ(f.view->lineCount, 2);
 
-    EXPECT_EQ(LayoutText(f.view.get(), nullptr, true), kViewNoText);
+    EXPECT_EQ(LayoutText(f.view.get(), nullptr, OldText::Release), ViewStatus::NoText);
     EXPECT_FALSE(f.view->text);
-    EXPECT_EQ(SetViewSize(f.view.get(), 200, 50), kViewNoText);
-    EXPECT_EQ(LayoutText(nullptr, nullptr, true), kViewNoView);
-    EXPECT_EQ(SetViewSize(nullptr, 1, 1), kViewNoView);
-    EXPECT_EQ(ApplyFont(nullptr, nullptr), kViewNoView);
+    EXPECT_EQ(SetViewSize(f.view.get(), 200, 50), ViewStatus::NoText);
+    EXPECT_EQ(LayoutText(nullptr, nullptr, OldText::Release), ViewStatus::NoView);
+    EXPECT_EQ(SetViewSize(nullptr, 1, 1), ViewStatus::NoView);
+    EXPECT_EQ(ApplyFont(nullptr, nullptr), ViewStatus::NoView);
 }
 
 TEST(LayoutText, SetViewSizeLaysOutForTheNewWidth) {
     ViewFixture f;
     TextBuilder b;
     b.Add(0x01, 0, "aaaa bbbb cccc");
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     EXPECT_EQ(f.view->lineCount, 1);
-    EXPECT_EQ(SetViewSize(f.view.get(), 30, 100), kViewOk);
+    EXPECT_EQ(SetViewSize(f.view.get(), 30, 100), ViewStatus::Ok);
     EXPECT_EQ(f.view->lineCount, 3);
     EXPECT_EQ(f.view->area.width, 30);
 }
@@ -320,7 +320,7 @@ TEST(LayoutText, GrowsTheLineTable) {
     TextBuilder b;
     std::vector<uint16_t> starts;
     for (int i = 0; i < 300; ++i) starts.push_back(b.Add(0x01, 0, "row"));
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     EXPECT_EQ(f.view->lineCount, 300);
     EXPECT_GE(f.view->capacity, 300);
     EXPECT_EQ((f.view->capacity - 100) % kLineTableStep, 0);
@@ -332,7 +332,7 @@ TEST(LayoutText, GrowsTheLineTable) {
     ASSERT_TRUE(bare);
     bare->area = {0, 0, 240, 100};
     LessonText text = b.Build();
-    EXPECT_EQ(LayoutText(bare.get(), &text, true), kViewOk);
+    EXPECT_EQ(LayoutText(bare.get(), &text, OldText::Release), ViewStatus::Ok);
     EXPECT_EQ(bare->lineCount, 300);
     DestroyView(bare);
     EXPECT_FALSE(bare);
@@ -388,7 +388,7 @@ TEST(ApplyFont, RemakesReleasesAndDestroyReleasesEverything) {
     TextBuilder b;
     b.Add(0xCC, 0, "Heading");
     b.Add(0x81, 0, "aaaa bbbb");
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     EXPECT_EQ(f.surface.LiveFontCount(), 2);
     EXPECT_EQ(f.view->lines[0].height, 12);
 
@@ -399,25 +399,25 @@ TEST(ApplyFont, RemakesReleasesAndDestroyReleasesEverything) {
     FontChoice big;
     big.fontSize = 16;
     f.surface.ops.clear();
-    EXPECT_EQ(ApplyFont(f.view.get(), &big), kViewOk);
+    EXPECT_EQ(ApplyFont(f.view.get(), &big), ViewStatus::Ok);
     EXPECT_EQ(f.surface.LiveFontCount(), 2);
     EXPECT_EQ(f.surface.CreatedFontCount(), 4);
     EXPECT_EQ(f.view->lines[0].height, 20);
     EXPECT_EQ(f.view->lines[1].height, 16);
     EXPECT_FALSE(f.surface.ops.empty()) << "redrawn";
 
-    EXPECT_EQ(ApplyFont(f.view.get(), nullptr), kViewOk);
+    EXPECT_EQ(ApplyFont(f.view.get(), nullptr), ViewStatus::Ok);
     EXPECT_EQ(f.surface.LiveFontCount(), 0);
     EXPECT_EQ(f.view->fontCache.size(), 2u) << "entries stay without font";
     // The next layout makes the fonts again, in the emptied entries.
-    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, false), kViewOk);
+    EXPECT_EQ(LayoutText(f.view.get(), &f.view->text, OldText::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.surface.LiveFontCount(), 2);
     EXPECT_EQ(f.view->fontCache.size(), 2u);
 
     // No text: the layout fails and nothing is drawn.
-    LayoutText(f.view.get(), nullptr, true);
+    LayoutText(f.view.get(), nullptr, OldText::Release);
     f.surface.ops.clear();
-    EXPECT_EQ(ApplyFont(f.view.get(), &big), kViewLayoutFailed);
+    EXPECT_EQ(ApplyFont(f.view.get(), &big), ViewStatus::LayoutFailed);
     EXPECT_TRUE(f.surface.ops.empty());
 
     DestroyView(f.view);
@@ -433,7 +433,7 @@ TEST(LayoutText, FontsThatCannotBeMadeFallBackToTheSurfaceFont) {
         b.Add(0xCC, 0, "Heading");
         b.Add(0x81, 0, "body");
     }
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     EXPECT_EQ(f.view->lineCount, 100);
     EXPECT_EQ(f.view->lines[0].height, 12);
     EXPECT_EQ(f.view->fontCache.size(), 2u) << "failing fonts must not grow the cache";

@@ -542,7 +542,7 @@ TEST_F(EditionReader, TheLeapEditionsSearchWalksTheLeapSet) {
     std::memcpy(gReader.settings.searchString, word, sizeof word);
     std::set<LessonId> hits;
     for (int i = 0; i < 60; ++i) {
-        ASSERT_EQ(SearchNext(&window), 1);
+        ASSERT_TRUE(SearchNext(&window));
         hits.insert(gReader.day.lessonId);
         ASSERT_NE(gReader.day.lessonId & kLeapCycleBit, 0) << std::hex << gReader.day.lessonId;
     }
@@ -578,7 +578,7 @@ TEST_F(EditionReader, TheCompleteEditionsSearchShowsEachHitOnItsNearestDay) {
         FixedDay previous = gReader.day.fixedDay;
         bool sawLandmark = false;
         for (int i = 0; i < 40 && !sawLandmark; ++i) {
-            ASSERT_EQ(SearchNext(&window), 1);
+            ASSERT_TRUE(SearchNext(&window));
             const FixedDay day = gReader.day.fixedDay;
             // The day shown is the day of the lesson shown, and the mark is on the text.
             ASSERT_EQ(gReader.day.lessonId, ScheduleLessonId(FixedToHebrew(day)));
@@ -627,7 +627,7 @@ TEST_F(EditionReader, TheCompleteEditionsListingDatesEachHitInTodaysCycle) {
     ASSERT_TRUE(SetDayRead(&gReader.progress, first.day, true));
     EXPECT_NE(LessonRowText(first).find(u"2026-12-03 \u00B7 read \u00B7 "), std::u16string::npos);
 
-    ASSERT_EQ(GoToListedHit(window, first, first.hits[0], 6), 1);
+    ASSERT_TRUE(GoToListedHit(window, first, first.hits[0], 6));
     EXPECT_EQ(gReader.day.fixedDay, first.day);
     EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
     EXPECT_EQ(gReader.view->markStart, first.hits[0].offset);

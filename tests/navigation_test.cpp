@@ -132,7 +132,7 @@ TEST_F(Navigation, FailedMoveRestoresTheDayAndKeepsTheView) {
         EXPECT_EQ(box.caption, u"Error");
         EXPECT_EQ(box.icon, MbIcon::Exclamation);
         EXPECT_EQ(box.buttons, MbButtons::Ok);
-        EXPECT_TRUE(box.owned);
+        EXPECT_EQ(box.owner, MbOwner::MainWindow);
     }
 }
 

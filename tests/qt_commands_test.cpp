@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "qt/window/main_window.h"
 #include "qt/window/single_instance.h"
 #include "shell/commands.h"
 #include "shell/settings.h"
@@ -268,6 +269,28 @@ TEST(CommandNames, MenuAndButtonsNameOnlyCommands) {
     EXPECT_EQ(BarButtons()[6].tooltip, u"Choose Day");
     EXPECT_EQ(CommandName(CmdToday), std::string("CmdToday"));
     EXPECT_EQ(CommandName(4711), nullptr);
+}
+
+// What the menu, the bar and the shortcuts can send, the window's table must answer.
+TEST(CommandNames, TheWindowAnswersEveryCommandItCanBeSent) {
+    for (const MenuItem& item : GoMenuItems()) {
+        if (item.id != 0) {
+            EXPECT_TRUE(DayleafWindow::AnswersCommand(item.id)) << CommandName(item.id);
+        }
+    }
+    for (const BarButton& button : BarButtons()) {
+        EXPECT_TRUE(DayleafWindow::AnswersCommand(button.command)) << CommandName(button.command);
+    }
+    for (int vk = 0; vk < 256; ++vk) {
+        for (int mods = 0; mods < 8; ++mods) {
+            const uint16_t id = ShortcutCommand(vk, mods & 1, mods & 2, mods & 4);
+            if (id != 0) {
+                EXPECT_TRUE(DayleafWindow::AnswersCommand(id)) << CommandName(id);
+            }
+        }
+    }
+    EXPECT_FALSE(DayleafWindow::AnswersCommand(0));
+    EXPECT_FALSE(DayleafWindow::AnswersCommand(4711));
 }
 
 TEST(SingleInstance, TheFirstInstanceDecidesByWhatIsActive) {

@@ -193,13 +193,13 @@ TEST(QtSurface, LaidOutLinesStayInsideTheirWidthWhenDrawn) {
     const Rect area{20, 10, 317, 890};
     auto view = CreateView(&s, &area, FontChoice{}, 100);
     ASSERT_TRUE(view);
-    ASSERT_EQ(LayoutText(view.get(), &text, true), 0);
+    ASSERT_EQ(LayoutText(view.get(), &text, OldText::Release), ViewStatus::Ok);
     ASSERT_GT(view->lineCount, 24);
     for (uint32_t i = 0; i < view->lineCount; ++i) {
         const ViewLine& line = view->lines[i];
         EXPECT_LE(line.x + line.width, area.right) << "line " << i;
     }
-    ASSERT_EQ(DrawView(view.get(), true), 0);
+    ASSERT_EQ(DrawView(view.get(), Background::Erase), ViewStatus::Ok);
     const QImage& picture = s.Image();
     const auto [first, last] = InkColumns(picture, QRect(0, 0, 400, 900));
     EXPECT_GE(first, 0);

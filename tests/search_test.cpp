@@ -87,16 +87,16 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
          Day(8, 20, 5768));
     SetSearch("needle", true);
 
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     EXPECT_EQ(gReader.view->markStart, 4);
     EXPECT_EQ(gReader.view->markEnd, 10);
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     EXPECT_EQ(gReader.view->markStart, OffsetOf("needle again"));
     EXPECT_EQ(gReader.day.lessonId, 0x0814);
 
     // Tevet 5768 lies in the leap cycle, so the common-cycle Tevet lesson is shown in 5769.
     window.OwnSurface()->ops.clear();
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     EXPECT_EQ(gReader.day.fixedDay, Day(10, 5, 5769));
     EXPECT_EQ(gReader.day.lessonId, 0x0A05);
     EXPECT_EQ(gReader.view->markStart, OffsetOf("needle"));
@@ -105,7 +105,7 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
     EXPECT_TRUE(Drew(u"needle"));  // the mark
 
     // Back to Cheshvan 20: 5769 would be the leap cycle's day; the lesson's own day is in 5770.
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5770));
     EXPECT_EQ(gReader.day.lessonId, 0x0814);
     EXPECT_EQ(gReader.view->markStart, 4);
@@ -116,10 +116,10 @@ TEST_F(SearchTest, WalksIntoOtherLessonsAndAroundToTheShownOne) {
 TEST_F(SearchTest, OnlyTheShownLessonHoldsItComesBackToItsFirstHit) {
     Open({{0x0814, LessonBytes({{0x81, 0, "xx needle"}, {0x81, 0, "needle"}})}}, Day(8, 20, 5768));
     SetSearch("needle", true);
-    ASSERT_EQ(SearchNext(&window), 1);
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
+    ASSERT_TRUE(SearchNext(&window));
     const uint16_t second = gReader.view->markStart;
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     EXPECT_EQ(gReader.view->markStart, 5);
     EXPECT_LT(gReader.view->markStart, second);
     EXPECT_EQ(gReader.day.fixedDay, Day(8, 20, 5768));
@@ -129,11 +129,11 @@ TEST_F(SearchTest, OnlyTheShownLessonHoldsItComesBackToItsFirstHit) {
 TEST_F(SearchTest, NothingAnywhereSaysNotFoundAndChangesNothing) {
     Open({{0x0814, LessonBytes({{0x81, 0, "a needle here"}})}}, Day(8, 20, 5768));
     SetSearch("needle", true);
-    ASSERT_EQ(SearchNext(&window), 1);
+    ASSERT_TRUE(SearchNext(&window));
     SetSearch("zebra", false);
     const CurrentDay before = gReader.day;
     const uint8_t* shown = gReader.view->text.data();
-    EXPECT_EQ(SearchNext(&window), 0);
+    EXPECT_FALSE(SearchNext(&window));
     ASSERT_EQ(boxes.service.shown.size(), 1u);
     EXPECT_EQ(boxes.service.shown[0].text, u"Not Found!");
     EXPECT_EQ(boxes.service.shown[0].caption, u"Dayleaf");
@@ -147,7 +147,7 @@ TEST_F(SearchTest, NothingAnywhereSaysNotFoundAndChangesNothing) {
 TEST_F(SearchTest, EmptySearchTextDoesNothing) {
     Open({}, Day(8, 20, 5768));
     SetSearch("", false);
-    EXPECT_EQ(SearchNext(&window), 0);
+    EXPECT_FALSE(SearchNext(&window));
     EXPECT_TRUE(boxes.service.shown.empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(SearchTest, InALeapCycleNoLessonIsFound) {
     ASSERT_FALSE(gReader.view->text);
     boxes.service.shown.clear();
     SetSearch("needle", false);
-    EXPECT_EQ(SearchNext(&window), 0);
+    EXPECT_FALSE(SearchNext(&window));
     ASSERT_EQ(boxes.service.shown.size(), 1u);
     EXPECT_EQ(boxes.service.shown[0].text, u"Not Found!");
     EXPECT_EQ(gReader.day.fixedDay, Day(10, 5, 5768));
@@ -171,11 +171,11 @@ TEST_F(SearchTest, WalkFromAnIdOutsideTheCycleEnds) {
         boxes.service.shown.clear();
         gReader.day.lessonId = start;
         SetSearch("absent", false);
-        EXPECT_EQ(SearchNext(&window), 0);
+        EXPECT_FALSE(SearchNext(&window));
         EXPECT_EQ(boxes.service.shown.size(), 1u);
         gReader.day.lessonId = start;
         SetSearch("needle", false);
-        EXPECT_EQ(SearchNext(&window), 1);
+        EXPECT_TRUE(SearchNext(&window));
         EXPECT_EQ(gReader.day.lessonId, 0x0A05);
         SetCurrentDay(Day(8, 20, 5768), 1);
     }
@@ -198,7 +198,7 @@ TEST_F(SearchTest, MatchCaseDecidesWhichWordsMatch) {
         gReader.view->markStart = gReader.view->markEnd = 0;
         SetSearch(c.needle, c.matchCase);
         for (uint16_t expected : c.hits) {
-            ASSERT_EQ(SearchNext(&window), 1);
+            ASSERT_TRUE(SearchNext(&window));
             EXPECT_EQ(gReader.view->markStart, expected);
         }
     }
@@ -228,7 +228,7 @@ TEST_F(SearchTest, GoingToAListedHitMarksItOnItsDay) {
     EXPECT_EQ(HebrewMonthLength(8, FixedToHebrew(joined.day).year), 29);
 
     window.OwnSurface()->ops.clear();
-    ASSERT_EQ(GoToListedHit(window, tevet, tevet.hits[1], 6), 1);
+    ASSERT_TRUE(GoToListedHit(window, tevet, tevet.hits[1], 6));
     EXPECT_EQ(gReader.day.fixedDay, tevet.day);
     EXPECT_NE(gReader.settings.flags & FlagChosenDay, 0u);
     EXPECT_EQ(gReader.view->markStart, OffsetOf("NEEDLE"));
@@ -237,7 +237,7 @@ TEST_F(SearchTest, GoingToAListedHitMarksItOnItsDay) {
 
     HitContext moved = joined.hits[0];
     moved.offset += 1;
-    ASSERT_EQ(GoToListedHit(window, joined, moved, 6), 0);
+    ASSERT_FALSE(GoToListedHit(window, joined, moved, 6));
     EXPECT_EQ(gReader.day.fixedDay, joined.day);
     EXPECT_EQ(gReader.day.lessonId, 0x081F);
     EXPECT_EQ(gReader.view->markStart, 0);
@@ -329,7 +329,7 @@ std::vector<DrawOp> BannerOps(const std::vector<FixtureParagraph>& paragraphs) {
     text.bytes.reset(new uint8_t[bytes.size()]);
     std::memcpy(text.bytes.get(), bytes.data(), bytes.size());
     text.size = static_cast<uint32_t>(bytes.size());
-    EXPECT_EQ(LayoutText(view.get(), &text, true), kViewOk);
+    EXPECT_EQ(LayoutText(view.get(), &text, OldText::Release), ViewStatus::Ok);
     surface.ops.clear();
     DrawHeadingBanner(*view);
     std::vector<DrawOp> ops = surface.ops;

@@ -396,7 +396,7 @@ TEST_F(SettingsTest, CheckedAllocStopsWithTheMessageAndTheSave) {
     EXPECT_EQ(box.caption, u"Error");
     EXPECT_EQ(box.icon, MbIcon::Stop);
     EXPECT_EQ(box.buttons, MbButtons::Ok);
-    EXPECT_FALSE(box.owned);
+    EXPECT_EQ(box.owner, MbOwner::None);
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(NumberOf(Stored("FontSize")), 20u);  // the save ran
     // The window's destruction saves a second time: nothing is lost, the bookmarks above all.
@@ -779,7 +779,7 @@ TEST_F(SettingsTest, FailedSaveAsksWhetherToTryAgain) {
             EXPECT_EQ(box.caption, u"Dayleaf");
             EXPECT_EQ(box.buttons, c.buttons);
             EXPECT_EQ(box.icon, MbIcon::Exclamation);
-            EXPECT_TRUE(box.owned);
+            EXPECT_EQ(box.owner, MbOwner::MainWindow);
             EXPECT_NE(box.text.find(path), std::u16string::npos);
             EXPECT_NE(box.text.find(reason), std::u16string::npos);
             EXPECT_EQ(box.text.find(u"Try again?") != std::u16string::npos,
@@ -821,7 +821,7 @@ struct HiveOnDisk {
 class RoomAgainOnTheBox final : public MessageBoxService {
 public:
     RoomAgainOnTheBox(std::string path, rlimit room) : path_(std::move(path)), room_(room) {}
-    MbResult Show(bool, std::u16string_view, std::u16string_view, MbIcon, MbButtons) override {
+    MbResult Show(MbOwner, std::u16string_view, std::u16string_view, MbIcon, MbButtons) override {
         fileAtTheBox.push_back(FileText(path_));
         setrlimit(RLIMIT_FSIZE, &room_);
         return fileAtTheBox.size() == 1 ? MbResult::Yes : MbResult::No;

@@ -138,7 +138,7 @@ TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
         const TitleBarRect freshBar = gReader.textWindow.titleBar;
         const ViewArea freshArea = gReader.view->area;
         const uint16_t freshMaxTopRow = gReader.view->maxTopRow;
-        ASSERT_EQ(DrawView(gReader.view.get(), true), kViewOk);
+        ASSERT_EQ(DrawView(gReader.view.get(), Background::Erase), ViewStatus::Ok);
         const int32_t freshRows = gReader.view->drawnRows;
 
         DestroyView(gReader.view);
@@ -146,7 +146,7 @@ TEST_F(TextWindowTest, ResizeLaysOutAsAStartAtTheNewSize) {
         Open(kCheshvan20);
         ASSERT_NE(gReader.view, nullptr);
         ASSERT_NE(gReader.view->maxTopRow, freshMaxTopRow) << "the sizes lay out alike";
-        ASSERT_EQ(DrawView(gReader.view.get(), true), kViewOk);
+        ASSERT_EQ(DrawView(gReader.view.get(), Background::Erase), ViewStatus::Ok);
         window.size = c.to;
         ResizeView(window, c.to.width, c.to.height);
         EXPECT_EQ(gReader.textWindow.titleBar, freshBar);

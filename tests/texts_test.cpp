@@ -197,7 +197,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(BuiltTexts()[c.text].id));
-        ASSERT_EQ(SwitchText(window, c.text), 0);
+        ASSERT_EQ(SwitchText(window, c.text), TextSwitch::Shown);
         EXPECT_EQ(gReader.settings.text, c.text);
         EXPECT_EQ(gReader.day.fixedDay, day);
         EXPECT_EQ(gReader.day.lessonId, 0x0913);
@@ -206,7 +206,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
         EXPECT_EQ(after.heading, before.heading);
         EXPECT_EQ(after.verse, before.verse);
 
-        CopyLessonToClipboard(gReader.view.get(), false);
+        CopyLessonToClipboard(gReader.view.get(), CopyMode::Replace);
         ASSERT_TRUE(clipboard.service.text);
         EXPECT_TRUE(clipboard.service.text->starts_with(c.copyStart)) << "copy";
         EXPECT_NE(AboutTextLine().find(c.about), std::u16string::npos) << "About";
@@ -219,7 +219,7 @@ TEST_F(Texts, ASwitchKeepsTheDayAndTheVerseAndTheRestFollowsTheText) {
         for (char ch : records.records[1].label) book.push_back(static_cast<unsigned char>(ch));
         EXPECT_EQ(book, c.index) << "index";
     }
-    EXPECT_EQ(SwitchText(window, 3), -1);
+    EXPECT_EQ(SwitchText(window, 3), TextSwitch::NoSuchText);
     EXPECT_EQ(gReader.settings.text, kWeb);
 }
 
@@ -245,7 +245,7 @@ TEST_F(Texts, SearchFindsTheWordsOfTheTextShown) {
         ASSERT_TRUE(StoreSearchText(c.typed, gReader.settings.searchString).ok);
         gReader.settings.flags &= ~FlagMatchCase;
         const size_t boxesBefore = boxes.service.shown.size();
-        EXPECT_EQ(SearchNext(&window), c.found ? 1 : 0);
+        EXPECT_EQ(SearchNext(&window), c.found);
         if (!c.found) {
             EXPECT_EQ(boxes.service.shown.size(), boxesBefore + 1) << "Not Found!";
         }

@@ -113,11 +113,11 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         TextBuilder b;
         b.Add(0xCC, 0, "Title");
         const uint16_t at = b.Add(0x01, 0, "hello world");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
         f.surface.ops.clear();
-        ASSERT_EQ(DrawView(f.view.get(), true), kViewOk);
+        ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
         ASSERT_FALSE(f.surface.ops.empty());
         EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
         EXPECT_EQ(f.surface.ops[0].colour, p.page) << ThemeName(theme);

@@ -42,8 +42,8 @@ TextBuilder Lines(int n, uint8_t style = 0x01) {
 
 TEST_F(ViewDrawTest, DrawsTheRowsThatFitAndCountsThem) {
     ViewFixture f(Rect{0, 26, 240, 126});
-    ASSERT_EQ(f.Layout(Lines(20)), kViewOk);
-    ASSERT_EQ(DrawView(f.view.get(), true), kViewOk);
+    ASSERT_EQ(f.Layout(Lines(20)), ViewStatus::Ok);
+    ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
     EXPECT_EQ(f.view->drawnRows, 8);
     EXPECT_EQ(PageStep(PageStepMode(kDefaultFlags), f.view->drawnRows), 7);
     EXPECT_EQ(PageStep(2, f.view->drawnRows), 4);
@@ -64,7 +64,7 @@ TEST_F(ViewDrawTest, DrawsTheRowsThatFitAndCountsThem) {
     }
 
     f.surface.ops.clear();
-    ASSERT_EQ(DrawView(f.view.get(), false), kViewOk);
+    ASSERT_EQ(DrawView(f.view.get(), Background::Keep), ViewStatus::Ok);
     EXPECT_EQ(f.surface.ops.front().kind, DrawOpKind::TextCentred) << "no erase asked";
 }
 
@@ -75,8 +75,8 @@ TEST_F(ViewDrawTest, BlankRowsInDrawing) {
         TextBuilder b = Lines(7);
         b.Add(0x81, 0, "last");
         b.Add(0x01, 0, "after");
-        ASSERT_EQ(f.Layout(b), kViewOk);
-        DrawView(f.view.get(), true);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
+        DrawView(f.view.get(), Background::Erase);
         EXPECT_EQ(f.view->drawnRows, 9);
         EXPECT_EQ(TextOps(f.surface).size(), 8u);
     }
@@ -87,9 +87,9 @@ TEST_F(ViewDrawTest, BlankRowsInDrawing) {
         b.Add(0x81, 0, "aa");
         b.Add(0x81, 0, "bb");
         b.Add(0x81, 0, "cc");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->topRow = 1;
-        DrawView(f.view.get(), true);
+        DrawView(f.view.get(), Background::Erase);
         std::vector<DrawOp> texts = TextOps(f.surface);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[0].text, u"bb");
@@ -106,9 +106,9 @@ TEST_F(ViewDrawTest, HeadingIsBlueAndBodyBlackWithTheirFonts) {
     b.Add(0xCC, 0, "Title");
     b.Add(0x81, 0, "body");
     b.Add(0x89, 0, "bold");
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     const FontHandle before = f.surface.SelectedFont();
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     std::vector<DrawOp> texts = TextOps(f.surface);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].colour, kHeadingColour);
@@ -128,8 +128,8 @@ TEST_F(ViewDrawTest, DrawsRulesAndLabels) {
     TextBuilder b;
     b.Add(0x01, 64, "12 text");
     b.Add(0xC7, 197, "");
-    ASSERT_EQ(f.Layout(b), kViewOk);
-    DrawView(f.view.get(), true);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
+    DrawView(f.view.get(), Background::Erase);
     std::vector<DrawOp> texts = TextOps(f.surface);
     ASSERT_EQ(texts.size(), 2u);
     // The label column is 11 pixels: only one of the label's two characters fits in it.
@@ -148,10 +148,10 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
         ViewFixture f;
         TextBuilder b;
         uint16_t at = b.Add(0x01, 0, "hello world");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
-        ASSERT_EQ(DrawView(f.view.get(), true), kViewOk);
+        ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
         std::vector<DrawOp> texts = TextOps(f.surface);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].text, u"world");
@@ -165,11 +165,11 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
         ViewFixture f(Rect{0, 0, 30, 100});
         TextBuilder b;
         uint16_t at = b.Add(0x01, 0, "aaaa bbbb");
-        ASSERT_EQ(f.Layout(b), kViewOk);
+        ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         ASSERT_EQ(f.view->lineCount, 2);
         f.view->markStart = at + 2;
         f.view->markEnd = at + 7;
-        DrawView(f.view.get(), true);
+        DrawView(f.view.get(), Background::Erase);
         std::vector<DrawOp> marked;
         for (const DrawOp& op : TextOps(f.surface)) {
             if (op.background == kMarkBackColour) marked.push_back(op);
@@ -184,50 +184,51 @@ TEST_F(ViewDrawTest, MarksWithinALineAndAcrossTwo) {
 
 TEST_F(ViewDrawTest, NothingToDrawWithoutText) {
     ViewFixture f;
-    EXPECT_EQ(DrawView(f.view.get(), true), kViewNoView);
-    EXPECT_EQ(DrawMarks(f.view.get()), kViewNoView);
-    EXPECT_EQ(DrawView(nullptr, true), kViewNoView);
+    EXPECT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::NoView);
+    EXPECT_EQ(DrawMarks(f.view.get()), ViewStatus::NoView);
+    EXPECT_EQ(DrawView(nullptr, Background::Erase), ViewStatus::NoView);
     EXPECT_TRUE(f.surface.ops.empty()) << "not even the erase";
 }
 
 TEST_F(ViewDrawTest, ScrollLimits) {
     ViewFixture f;
-    ASSERT_EQ(f.Layout(Lines(30)), kViewOk);
+    ASSERT_EQ(f.Layout(Lines(30)), ViewStatus::Ok);
     ASSERT_EQ(f.view->maxTopRow, 22);
     f.view->topRow = 21;
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     const int32_t step = PageStep(PageStepMode(kDefaultFlags), f.view->drawnRows);
     ASSERT_EQ(step, 7);
 
-    EXPECT_EQ(ScrollBy(f.view.get(), step), kViewOk);
+    EXPECT_EQ(ScrollBy(f.view.get(), step), ViewStatus::Ok);
     EXPECT_EQ(f.view->topRow, 28) << "maxTopRow + 6: the last page may end the text early";
     EXPECT_EQ(f.view->drawnRows, 2);
     f.surface.ops.clear();
-    EXPECT_EQ(ScrollBy(f.view.get(), step), 1) << "forward from beyond maxTopRow is refused";
-    EXPECT_EQ(ScrollBy(f.view.get(), 0), 1);
+    EXPECT_EQ(ScrollBy(f.view.get(), step), ViewStatus::NothingMoved)
+        << "forward from beyond maxTopRow is refused";
+    EXPECT_EQ(ScrollBy(f.view.get(), 0), ViewStatus::NothingMoved);
     EXPECT_EQ(f.view->topRow, 28);
     EXPECT_TRUE(f.surface.ops.empty());
-    EXPECT_EQ(ScrollBy(f.view.get(), -f.view->topRow), kViewOk) << "Home";
+    EXPECT_EQ(ScrollBy(f.view.get(), -f.view->topRow), ViewStatus::Ok) << "Home";
     EXPECT_EQ(f.view->topRow, 0);
 
     f.view->topRow = 20;
-    EXPECT_EQ(ScrollBy(f.view.get(), 50), kViewOk);
+    EXPECT_EQ(ScrollBy(f.view.get(), 50), ViewStatus::Ok);
     EXPECT_EQ(f.view->topRow, 22) << "a move past rowCount lands on maxTopRow";
 
     f.view->topRow = 3;
     f.surface.ops.clear();
-    EXPECT_EQ(ScrollBy(f.view.get(), -5), kViewOk);
+    EXPECT_EQ(ScrollBy(f.view.get(), -5), ViewStatus::Ok);
     EXPECT_EQ(f.view->topRow, 0);
     EXPECT_FALSE(f.surface.ops.empty());
     f.surface.ops.clear();
-    EXPECT_EQ(ScrollBy(f.view.get(), -5), 1);
+    EXPECT_EQ(ScrollBy(f.view.get(), -5), ViewStatus::NothingMoved);
     EXPECT_TRUE(f.surface.ops.empty());
 
     // A saved position past the end of this text is pulled back when drawn.
     f.view->topRow = 100;
-    DrawView(f.view.get(), true);
+    DrawView(f.view.get(), Background::Erase);
     EXPECT_EQ(f.view->topRow, 22);
-    EXPECT_EQ(ScrollBy(nullptr, 1), kViewNoView);
+    EXPECT_EQ(ScrollBy(nullptr, 1), ViewStatus::NoView);
 }
 
 TEST_F(ViewDrawTest, ScrollToOffsetFindsTheLine) {
@@ -235,14 +236,14 @@ TEST_F(ViewDrawTest, ScrollToOffsetFindsTheLine) {
     TextBuilder b;
     std::vector<uint16_t> at;
     for (int i = 0; i < 30; ++i) at.push_back(b.Add(i == 2 ? 0x81 : 0x01, 0, "line"));
-    ASSERT_EQ(f.Layout(b), kViewOk);
+    ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
     ASSERT_EQ(f.view->rowCount, 31);
-    EXPECT_EQ(ScrollToOffset(f.view.get(), at[5] + 2), 1);
+    EXPECT_TRUE(ScrollToOffset(f.view.get(), at[5] + 2));
     EXPECT_EQ(f.view->topRow, 6) << "the blank row after line 2 counts";
-    EXPECT_EQ(ScrollToOffset(f.view.get(), at[29] + 4), 1);
+    EXPECT_TRUE(ScrollToOffset(f.view.get(), at[29] + 4));
     EXPECT_EQ(f.view->topRow, f.view->maxTopRow);
     f.view->topRow = 4;
-    EXPECT_EQ(ScrollToOffset(f.view.get(), 0), 0) << "a style byte: no line holds it";
+    EXPECT_FALSE(ScrollToOffset(f.view.get(), 0)) << "a style byte: no line holds it";
     EXPECT_EQ(f.view->topRow, 4);
     EXPECT_TRUE(f.surface.ops.empty()) << "the caller redraws";
 }
@@ -286,9 +287,9 @@ TEST_F(ViewDrawTest, TapsPageByHalvesAndGutter) {
         gReader.view = CreateView(surface, &area, FontChoice{}, 100);
         TextBuilder b = Lines(30);
         LessonText text = b.Build();
-        ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), kViewOk);
+        ASSERT_EQ(LayoutText(gReader.view.get(), &text, OldText::Release), ViewStatus::Ok);
         gReader.view->topRow = 8;
-        DrawView(gReader.view.get(), true);
+        DrawView(gReader.view.get(), Background::Erase);
         ASSERT_EQ(gReader.view->drawnRows, 8);
 
         EXPECT_EQ(TapPage(&host, gReader.view.get(), c.x, c.y), c.taken) << c.name;
@@ -309,7 +310,7 @@ TEST_F(ViewDrawTest, ScrollBarFollowsTheViewOnlyWhenShown) {
     Rect area{0, 0, 240, 100};
     gReader.view = CreateView(host.OwnSurface(), &area, FontChoice{}, 100);
     LessonText text = Lines(30).Build();
-    ASSERT_EQ(LayoutText(gReader.view.get(), &text, true), kViewOk);
+    ASSERT_EQ(LayoutText(gReader.view.get(), &text, OldText::Release), ViewStatus::Ok);
     gReader.view->topRow = 5;
     UpdateScrollBar(&host);
     ASSERT_EQ(host.scrollCalls.size(), 1u);

@@ -60,9 +60,9 @@ struct ViewFixture {
     }
     ~ViewFixture() { DestroyView(view); }
 
-    int Layout(const TextBuilder& builder) {
+    ViewStatus Layout(const TextBuilder& builder) {
         LessonText text = builder.Build();
-        return LayoutText(view.get(), &text, true);
+        return LayoutText(view.get(), &text, OldText::Release);
     }
     std::vector<ViewLine> Lines() const {
         return std::vector<ViewLine>(view->lines.get(), view->lines.get() + view->lineCount);

@@ -103,17 +103,17 @@ std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect, const
     return view;
 }
 
-int GrowLines(LessonView& view, uint32_t i) {
+ViewStatus GrowLines(LessonView& view, uint32_t i) {
     uint32_t grown = std::min<uint32_t>(uint32_t{view.capacity} + kLineTableStep, kMaxLines);
     std::unique_ptr<ViewLine[]> table = grown > view.capacity ? MakeTable(grown) : nullptr;
     if (!table) {
         if (view.lines && i <= view.capacity) view.lines[i] = ViewLine{};
-        return kViewNoMemory;
+        return ViewStatus::NoMemory;
     }
     if (view.lines) std::memcpy(table.get(), view.lines.get(), sizeof(ViewLine) * view.capacity);
     view.lines = std::move(table);
     view.capacity = static_cast<uint16_t>(grown);
-    return kViewOk;
+    return ViewStatus::Ok;
 }
 
 void ComputeMaxTopRow(LessonView& view) {
@@ -227,7 +227,7 @@ bool StartsLessonText(std::span<const uint8_t> span) {
 
 // Makes room for line run.line; false when the table could not grow.
 bool RoomForLine(LayoutRun& run) {
-    return run.line < run.view.capacity || GrowLines(run.view, run.line) == kViewOk;
+    return run.line < run.view.capacity || GrowLines(run.view, run.line) == ViewStatus::Ok;
 }
 
 // Window x of the text of a line `width` pixels wide that starts `indent` pixels into the area
@@ -397,27 +397,27 @@ void EndTable(LayoutRun& run) {
 
 }  // namespace
 
-int LayoutText(LessonView* view, LessonText* text, bool replace) {
-    if (!view) return kViewNoView;
+ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old) {
+    if (!view) return ViewStatus::NoView;
     view->markStart = 0;
     view->markEnd = 0;
     view->rowCount = 0;
     view->maxTopRow = 0;
-    if (text == &view->text) replace = false;
+    const bool release = old == OldText::Release && text != &view->text;
     if (!text || !text->bytes) {
-        if (replace) view->text = LessonText{};
-        return kViewNoText;
+        if (release) view->text = LessonText{};
+        return ViewStatus::NoText;
     }
-    if (!view->surface) return kViewNoView;
+    if (!view->surface) return ViewStatus::NoView;
 
     const std::span<const uint8_t> span(text->data(), std::min(text->size, kMaxTextBytes));
-    if (!StartsLessonText(span)) return kViewNotLessonText;
-    if (replace) view->text = LessonText{};
+    if (!StartsLessonText(span)) return ViewStatus::NotLessonText;
+    if (release) view->text = LessonText{};
     if (!view->lines || view->capacity == 0) {
         view->lines = MakeTable(kLineTableStep);
         if (!view->lines) {
             view->capacity = 0;
-            return kViewNoMemory;
+            return ViewStatus::NoMemory;
         }
         view->capacity = kLineTableStep;
     }
@@ -440,7 +440,7 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
             view->lines[at] = ViewLine{};
             view->lineCount = static_cast<uint16_t>(at);
             surface.SelectFont(kept);
-            return kViewNoMemory;
+            return ViewStatus::NoMemory;
         }
     }
 
@@ -448,25 +448,25 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
     if (text != &view->text) view->text = std::move(*text);
     ComputeMaxTopRow(*view);
     surface.SelectFont(kept);
-    return kViewOk;
+    return ViewStatus::Ok;
 }
 
-int SetViewSize(LessonView* view, int32_t width, int32_t height) {
-    if (!view) return kViewNoView;
-    if (width <= 0 || height <= 0) return kViewBadSize;
+ViewStatus SetViewSize(LessonView* view, int32_t width, int32_t height) {
+    if (!view) return ViewStatus::NoView;
+    if (width <= 0 || height <= 0) return ViewStatus::BadSize;
     view->area.width = width;
     view->area.height = height;
-    return LayoutText(view, &view->text, false);
+    return LayoutText(view, &view->text, OldText::Keep);
 }
 
-int ApplyFont(LessonView* view, const FontChoice* choice) {
-    if (!view) return kViewNoView;
+ViewStatus ApplyFont(LessonView* view, const FontChoice* choice) {
+    if (!view) return ViewStatus::NoView;
     if (!choice) {
         for (StyleFontEntry& entry : view->fontCache) {
             if (view->surface) view->surface->ReleaseFont(entry.font);
             entry.font = FontHandle::None;
         }
-        return kViewOk;
+        return ViewStatus::Ok;
     }
     view->font = *choice;
     for (StyleFontEntry& entry : view->fontCache) {
@@ -477,8 +477,9 @@ int ApplyFont(LessonView* view, const FontChoice* choice) {
         view->surface->ReleaseFont(entry.font);
         entry.font = MakeStyleFont(*view->surface, view->font, entry.key);
     }
-    if (LayoutText(view, &view->text, false) != kViewOk) return kViewLayoutFailed;
-    return DrawView(view, true);
+    if (LayoutText(view, &view->text, OldText::Keep) != ViewStatus::Ok)
+        return ViewStatus::LayoutFailed;
+    return DrawView(view, Background::Erase);
 }
 
 void DestroyView(std::unique_ptr<LessonView>& view) {

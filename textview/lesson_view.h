@@ -16,14 +16,17 @@
 #include "settings/settings_model.h"
 #include "textview/lesson_text.h"
 
-// Status values of the view's operations.
-inline constexpr int kViewOk = 0;
-inline constexpr int kViewLayoutFailed = 1;  // ApplyFont: the new layout failed, nothing drawn
-inline constexpr int kViewNoText = 2;
-inline constexpr int kViewNoView = -1;
-inline constexpr int kViewNoMemory = -2;
-inline constexpr int kViewNotLessonText = -4;
-inline constexpr int kViewBadSize = -5;
+// What the view's operations report.
+enum class ViewStatus {
+    Ok,
+    LayoutFailed,  // ApplyFont: the new layout failed, nothing drawn
+    NoText,
+    NoView,
+    NoMemory,
+    NotLessonText,
+    BadSize,
+    NothingMoved,  // ScrollBy: the move was refused, nothing drawn
+};
 
 inline constexpr uint32_t kStyleFontWithColour = 0x100;  // StyleFont request: set the colour too
 inline constexpr Colour kHeadingColour = kBlue;
@@ -83,16 +86,19 @@ inline constexpr uint16_t kLineTableStep = 128;
 std::unique_ptr<LessonView> CreateView(Surface* surface, const Rect* rect, const FontChoice& choice,
                                        int32_t capacity);
 
-// Lays out *text. With replace, the view's text is released and *text adopted (moved from) on
-// success; without it, pass &view->text (another text is adopted as with replace). A text that
+// What LayoutText does with the view's text when it lays out another one.
+enum class OldText { Keep, Release };
+
+// Lays out *text. With Release, the view's text is released and *text adopted (moved from) on
+// success; with Keep, pass &view->text (another text is adopted as with Release). A text that
 // is not adopted stays with the caller. topRow survives; the mark, rowCount and maxTopRow are
-// cleared first. Returns kViewOk, kViewNoText (text null; with replace the view's text is
-// released), kViewNoView, kViewNoMemory or kViewNotLessonText.
-int LayoutText(LessonView* view, LessonText* text, bool replace);
+// cleared first. Returns ViewStatus::Ok, NoText (text null; with Release the view's text is
+// released), NoView, NoMemory or NotLessonText.
+ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old);
 
 // Grows the line table by kLineTableStep. On failure the old table is terminated at line i and
-// kViewNoMemory returned.
-int GrowLines(LessonView& view, uint32_t i);
+// ViewStatus::NoMemory returned.
+ViewStatus GrowLines(LessonView& view, uint32_t i);
 
 // Sets maxTopRow from the rows at the end of the text that fill the area.
 void ComputeMaxTopRow(LessonView& view);
@@ -101,13 +107,13 @@ void ComputeMaxTopRow(LessonView& view);
 // count bytes are read, stopping at a 0 byte); on return how many fit and their width.
 void MeasureFit(Surface& surface, const uint8_t* bytes, int32_t& width, int32_t& count);
 
-// kViewNoView, kViewBadSize (nothing changes) or the status of laying the text out again.
-int SetViewSize(LessonView* view, int32_t width, int32_t height);
+// ViewStatus::NoView, BadSize (nothing changes) or the status of laying the text out again.
+ViewStatus SetViewSize(LessonView* view, int32_t width, int32_t height);
 
-// choice null: releases every cached font (the entries stay) and returns kViewOk. Otherwise
-// remakes the cached fonts from *choice, lays out again and redraws: kViewLayoutFailed when the
-// layout fails, else the status of DrawView.
-int ApplyFont(LessonView* view, const FontChoice* choice);
+// choice null: releases every cached font (the entries stay) and returns ViewStatus::Ok.
+// Otherwise remakes the cached fonts from *choice, lays out again and redraws: LayoutFailed when
+// the layout fails, else the status of DrawView.
+ViewStatus ApplyFont(LessonView* view, const FontChoice* choice);
 
 // The font of font key key & 0x1F built from choice (kFontKeyMask, kStyleLarge, ...).
 FontHandle MakeStyleFont(Surface& surface, const FontChoice& choice, uint32_t key);

@@ -24,11 +24,12 @@ void GoToDay(WindowHost& window, FixedDay target) {
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         SetCurrentDay(previous, 0);
-        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
         return;
     }
     if (LessonView* view = gLessonView.get()) {
-        LayoutText(view, &text, true);
+        LayoutText(view, &text, OldText::Release);
         view->topRow = 0;
     }
     RepaintAll(&window);
@@ -128,15 +129,16 @@ uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place) {
     return found;
 }
 
-int SwitchText(WindowHost& window, int index) {
+TextSwitch SwitchText(WindowHost& window, int index) {
     const int previous = gSettings.text;
-    if (!ShowTextTables(index)) return -1;
+    if (!ShowTextTables(index)) return TextSwitch::NoSuchText;
     LessonText text;
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
         ShowTextTables(previous);
-        ShowMessageBox(true, kLessonUnavailableText, u"Error", MbIcon::Exclamation, MbButtons::Ok);
-        return 1;
+        ShowMessageBox(MbOwner::MainWindow, kLessonUnavailableText, u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
+        return TextSwitch::LessonUnavailable;
     }
     gSettings.text = index;
     if (LessonView* view = gLessonView.get()) {
@@ -144,7 +146,7 @@ int SwitchText(WindowHost& window, int index) {
         const bool wasShown = view->text && view->lineCount > 0;
         if (wasShown) place = PlaceOfOffset(view->text.span(), TopAnchor(*view));
         const uint32_t offset = OffsetOfPlace(text.span(), place);
-        LayoutText(view, &text, true);
+        LayoutText(view, &text, OldText::Release);
         view->topRow = 0;
         if (wasShown && offset > 0) {
             view->topRow =
@@ -153,5 +155,5 @@ int SwitchText(WindowHost& window, int index) {
     }
     RepaintAll(&window);
     RefreshBookmarkCheck();
-    return 0;
+    return TextSwitch::Shown;
 }

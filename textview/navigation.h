@@ -45,10 +45,10 @@ ReadingPlace PlaceOfOffset(std::span<const uint8_t> text, uint32_t offset);
 uint32_t OffsetOfPlace(std::span<const uint8_t> text, ReadingPlace place);
 
 // Shows the built text `index` (see resources/texts.h) on the same day, at the same verse, and
-// makes it the settings' text. 0 when shown; -1 (nothing changed) when there is no such text;
-// 1 when its lesson of the day cannot be loaded: the text shown before comes back and the
-// lesson message is shown.
-int SwitchText(WindowHost& window, int index);
+// makes it the settings' text. NoSuchText changes nothing; LessonUnavailable: its lesson of the
+// day cannot be loaded, the text shown before comes back and the lesson message is shown.
+enum class TextSwitch { Shown, NoSuchText, LessonUnavailable };
+TextSwitch SwitchText(WindowHost& window, int index);
 
 // Whether the reader follows the clock to a new day now: no day was chosen, the clock's date is
 // no longer the current day, and the edition carries the new day's cycle (a day it does not

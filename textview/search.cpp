@@ -129,7 +129,7 @@ void ShowSearchHit(WindowHost* window, LessonView& view, uint32_t hit, uint32_t 
     RepaintAll(window);
     view.markStart = static_cast<uint16_t>(hit);
     view.markEnd = static_cast<uint16_t>(hit + length);
-    DrawView(&view, true);
+    DrawView(&view, Background::Erase);
     RefreshBookmarkCheck();
     DrawHeadingBanner(view);
 }
@@ -178,17 +178,17 @@ FixedDay DayOfFoundLesson(LessonId id, const HebrewDate& current) {
     return HebrewToFixed(month, day, year);
 }
 
-int SearchNext(WindowHost* window) {
+bool SearchNext(WindowHost* window) {
     const uint32_t length = SearchStringLength();
-    if (length == 0) return 0;
+    if (length == 0) return false;
     LessonView* view = gLessonView.get();
-    if (!view) return 0;
+    if (!view) return false;
 
     if (view->text) {
         const uint32_t hit = FindInText(view->text, view->markStart + 1u);
         if (hit != 0) {
             ShowSearchHit(window, *view, hit, length);
-            return 1;
+            return true;
         }
     }
 
@@ -208,25 +208,25 @@ int SearchNext(WindowHost* window) {
         }
         const FixedDay previous = gCurrentDay.fixedDay;
         SetCurrentDay(landing.day, 1);
-        if (LayoutText(view, &landing.text, true) != kViewOk) {
+        if (LayoutText(view, &landing.text, OldText::Release) != ViewStatus::Ok) {
             // The view kept (or lost) its text; the day must still match what it shows.
             SetCurrentDay(previous, 0);
             RepaintAll(window);
-            return 0;
+            return false;
         }
         ShowSearchHit(window, *view, landing.hit, length);
-        return 1;
+        return true;
     }
 
     if (view->markStart != 0 && view->text) {
         const uint32_t hit = FindInText(view->text, 0);
         if (hit != 0) {
             ShowSearchHit(window, *view, hit, length);
-            return 1;
+            return true;
         }
     }
-    ShowMessageBox(true, u"Not Found!", u"Dayleaf", MbIcon::None, MbButtons::Ok);
-    return 0;
+    ShowMessageBox(MbOwner::MainWindow, u"Not Found!", u"Dayleaf", MbIcon::None, MbButtons::Ok);
+    return false;
 }
 
 Headings FindHeadings(std::span<const uint8_t> text) {

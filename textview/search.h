@@ -21,10 +21,10 @@ struct LessonView;
 // current id), and at last from the top of the shown lesson. A hit in another lesson makes its
 // day current and the view takes that lesson; in the complete edition that day is the nearest
 // from the current one whose lesson, of either kind of cycle, holds the hit's paragraph. The hit is
-// scrolled into view, marked and the banner drawn. Returns 1 when a hit was shown; 0 for an empty
+// scrolled into view, marked and the banner drawn. True when a hit was shown; false for an empty
 // search text, no view, or nothing found ("Not Found!" is shown, and the view, the day and the mark
 // stay as they were). window: the main window (null: the one the view was built for).
-int SearchNext(WindowHost* window);
+bool SearchNext(WindowHost* window);
 
 // Shows the hit at text offset `hit` of the view's text: scrolled into view, marked over
 // `length` bytes, the heading banner drawn.

@@ -152,16 +152,16 @@ void MakeSearchList(SearchList* list, std::span<const uint8_t> needle, bool matc
     ContinueSearchList(list, list->order.size());
 }
 
-int GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitContext& hit,
-                  size_t needleLength) {
-    if (lesson.day == 0) return 0;
+bool GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitContext& hit,
+                   size_t needleLength) {
+    if (lesson.day == 0) return false;
     LessonView* view = gLessonView.get();
     const bool shown = gCurrentDay.fixedDay == lesson.day && view && view->text &&
                        (gCurrentDay.lessonId & kIdMask) == (lesson.id & kIdMask);
     if (!shown) {
         GoToDay(window, lesson.day);
         view = gLessonView.get();
-        if (gCurrentDay.fixedDay != lesson.day || !view || !view->text) return 0;
+        if (gCurrentDay.fixedDay != lesson.day || !view || !view->text) return false;
     }
     // The hit must still be there: the text shown is the one searched only while the lesson's
     // id and the edition are the same.
@@ -172,8 +172,8 @@ int GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitConte
         !std::equal(text.begin() + at, text.begin() + at + needleLength,
                     hit.line.begin() + hit.hitBegin,
                     [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
-        return 0;
+        return false;
     }
     ShowSearchHit(&window, *view, at, static_cast<uint32_t>(needleLength));
-    return 1;
+    return true;
 }

@@ -81,8 +81,8 @@ bool SearchListMatches(const SearchList& list, std::span<const uint8_t> needle, 
 void MakeSearchList(SearchList* list, std::span<const uint8_t> needle, bool matchCase);
 
 // Goes to a listed hit as a day chosen in the calendar is gone to, then shows the hit as
-// SearchNext shows one (scrolled into view, marked, the heading banner). Returns 1 when the hit
-// is shown; 0 when the day could not be shown (its message has been shown) or its lesson no
+// SearchNext shows one (scrolled into view, marked, the heading banner). True when the hit is
+// shown; false when the day could not be shown (its message has been shown) or its lesson no
 // longer holds the hit where it was found (the day is shown unmarked).
-int GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitContext& hit,
-                  size_t needleLength);
+bool GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitContext& hit,
+                   size_t needleLength);

@@ -86,16 +86,16 @@ uint16_t RowOfOffset(const LessonView& view, uint16_t offset) {
     return static_cast<uint16_t>(found);
 }
 
-int ApplyFontKeepingPlace(WindowHost& window) {
+ViewStatus ApplyFontKeepingPlace(WindowHost& window) {
     LessonView* view = gLessonView.get();
-    if (!view) return kViewNoView;
+    if (!view) return ViewStatus::NoView;
     const bool anchored = view->text && view->lineCount > 0;
     const bool same = gTextWindow.keptText == view->text.data() &&
                       gTextWindow.keptLesson == gCurrentDay.lessonId &&
                       gTextWindow.keptRow == view->topRow;
     const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
     FitReadingColumn(*view, gSettings.font);
-    const int status = ApplyFont(view, &gSettings.font);
+    const ViewStatus status = ApplyFont(view, &gSettings.font);
     gTextWindow.keptText = nullptr;
     if (anchored && view->lineCount > 0) {
         view->topRow = RowOfOffset(*view, anchor);
@@ -169,10 +169,11 @@ void BuildView(WindowHost& window) {
     LessonText text;
     if (EditionCarriesCycle(IsLeapCycle())) text = LoadLesson(gCurrentDay.lessonId);
     if (!text) {
-        ShowMessageBox(true, u"Resource not found", u"Error", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, u"Resource not found", u"Error", MbIcon::Exclamation,
+                       MbButtons::Ok);
         return;
     }
-    LayoutText(gLessonView.get(), &text, true);
+    LayoutText(gLessonView.get(), &text, OldText::Release);
     gLessonView->topRow = static_cast<uint16_t>(gCurrentDay.startLine);
     UpdateScrollBar(&window);
 }
@@ -203,7 +204,7 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
     FitReadingColumn(*view, view->font);
     // A refused size keeps the whole previous layout, its column too.
     if (SetViewSize(view, view->area.width, h - bar.height - gTextWindow.barHeight) ==
-        kViewBadSize) {
+        ViewStatus::BadSize) {
         view->area = before;
         gTextWindow.fullWidth = fullBefore;
     }
@@ -233,7 +234,7 @@ void PaintWindow(Surface* surface, WindowHost& window) {
         EraseArea(*view->surface,
                   {gTextWindow.fullLeft, view->area.top, gTextWindow.fullWidth, view->area.height});
     }
-    DrawView(gLessonView.get(), true);
+    DrawView(gLessonView.get(), Background::Erase);
     if (surface) {
         const TitleBarRect& bar = gTextWindow.titleBar;
         surface->FillRect({bar.left, bar.top, bar.left + bar.width, bar.top + bar.height},

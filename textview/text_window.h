@@ -13,6 +13,7 @@
 #include "platform/types.h"
 #include "platform/window_host.h"
 #include "settings/settings_model.h"
+#include "textview/lesson_view.h"
 
 struct LessonView;
 
@@ -106,7 +107,7 @@ uint16_t RowOfOffset(const LessonView& view, uint16_t offset);
 
 // Lays the lesson out again in the settings' font with the reading column placed for it, keeps
 // the line at the top at the top and repaints the window. Returns the status of ApplyFont.
-int ApplyFontKeepingPlace(WindowHost& window);
+ViewStatus ApplyFontKeepingPlace(WindowHost& window);
 
 // Runs the installed UpdateBookmarkCheck hook, if any.
 void RefreshBookmarkCheck();

@@ -148,8 +148,8 @@ void EraseArea(Surface& surface, const ViewArea& area) {
                      gPalette.page);
 }
 
-int DrawView(LessonView* view, bool erase) {
-    if (!CanDraw(view)) return kViewNoView;
+ViewStatus DrawView(LessonView* view, Background background) {
+    if (!CanDraw(view)) return ViewStatus::NoView;
     view->drawnRows = 0;
     Surface& surface = *view->surface;
     const uint8_t* bytes = view->text.data();
@@ -159,7 +159,7 @@ int DrawView(LessonView* view, bool erase) {
     const Colour oldColour = surface.TextColour();
     const Colour oldBack = surface.SetBackgroundColour(gPalette.page);
     const FontHandle oldFont = StyleFont(*view, current | kStyleFontWithColour);
-    if (erase) {
+    if (background == Background::Erase) {
         EraseArea(surface, view->area);
         const int32_t stripe = ReadStripeLeft(*view);
         if (stripe < view->area.left) {
@@ -212,7 +212,7 @@ int DrawView(LessonView* view, bool erase) {
     surface.SetTextColour(oldColour);
     surface.SetBackgroundColour(oldBack);
     if (view->markStart != 0 || view->markEnd != 0) return DrawMarks(view);
-    return kViewOk;
+    return ViewStatus::Ok;
 }
 
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y) {
@@ -238,8 +238,8 @@ void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t 
                     gPalette.markBack);
 }
 
-int DrawMarks(LessonView* view) {
-    if (!CanDraw(view)) return kViewNoView;
+ViewStatus DrawMarks(LessonView* view) {
+    if (!CanDraw(view)) return ViewStatus::NoView;
     Surface& surface = *view->surface;
     FirstRow first = FindFirstRow(*view);
     uint32_t current = DrawKey(view->lines[first.line].style);
@@ -270,35 +270,36 @@ int DrawMarks(LessonView* view) {
         room -= line.height * rows;
     }
     surface.SelectFont(oldFont);
-    return kViewOk;
+    return ViewStatus::Ok;
 }
 
-int ScrollBy(LessonView* view, int32_t delta) {
-    if (!view) return kViewNoView;
+ViewStatus ScrollBy(LessonView* view, int32_t delta) {
+    if (!view) return ViewStatus::NoView;
     int32_t target = int32_t{view->topRow} + delta;
     if (target < 0) {
         target = 0;
     } else {
-        if (target >= view->topRow && view->topRow >= view->maxTopRow) return 1;
+        if (target >= view->topRow && view->topRow >= view->maxTopRow)
+            return ViewStatus::NothingMoved;
         if (target > view->rowCount) target = view->maxTopRow;
     }
-    if (target == view->topRow) return 1;
+    if (target == view->topRow) return ViewStatus::NothingMoved;
     view->topRow = static_cast<uint16_t>(target);
-    return DrawView(view, true);
+    return DrawView(view, Background::Erase);
 }
 
-int ScrollToOffset(LessonView* view, uint32_t offset) {
-    if (!view || !view->lines) return 0;
+bool ScrollToOffset(LessonView* view, uint32_t offset) {
+    if (!view || !view->lines) return false;
     uint32_t rows = 0;
     for (uint32_t i = 0; i <= view->capacity && view->lines[i].style != 0; ++i) {
         const ViewLine& line = view->lines[i];
         if (line.start <= offset && offset <= uint32_t{line.start} + line.length) {
             view->topRow = static_cast<uint16_t>(std::min<uint32_t>(rows, view->maxTopRow));
-            return 1;
+            return true;
         }
         rows += (line.style & kStyleBlankRow) ? 2 : 1;
     }
-    return 0;
+    return false;
 }
 
 void UpdateScrollBar(WindowHost* window) {

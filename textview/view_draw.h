@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/surface.h"
+#include "platform/types.h"
 #include "textview/lesson_view.h"
 
 class WindowHost;
@@ -33,9 +34,10 @@ FirstRow FindFirstRow(LessonView& view);
 int32_t FittingRows(const LessonView& view);
 
 // Draws the rows from topRow down as far as whole rows fit, sets drawnRows and draws the mark.
-// kViewNoView (nothing drawn, not even the erase) without view, text or line table.
-int DrawView(LessonView* view, bool erase);
-int DrawMarks(LessonView* view);
+// ViewStatus::Ok, or NoView (nothing drawn, not even the erase) without view, text or line
+// table.
+ViewStatus DrawView(LessonView* view, Background background);
+ViewStatus DrawMarks(LessonView* view);
 // Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);
 
@@ -47,11 +49,11 @@ void DrawColouredRun(Surface& surface, const uint8_t* bytes, int32_t count, int3
                      int32_t width, int32_t height, Colour text, Colour back);
 void EraseArea(Surface& surface, const ViewArea& area);
 
-// Moves topRow by delta rows and redraws. 1 when nothing moved (a forward move from maxTopRow
-// or beyond is refused), else the status of DrawView.
-int ScrollBy(LessonView* view, int32_t delta);
-// 1 when a line holding offset was found and topRow set (nothing drawn), else 0.
-int ScrollToOffset(LessonView* view, uint32_t offset);
+// Moves topRow by delta rows and redraws. ViewStatus::NothingMoved when nothing moved (a
+// forward move from maxTopRow or beyond is refused), else the status of DrawView.
+ViewStatus ScrollBy(LessonView* view, int32_t delta);
+// True when a line holding offset was found and topRow set (nothing drawn).
+bool ScrollToOffset(LessonView* view, uint32_t offset);
 
 // With FlagScrollBar: the bar's range 0 .. maxTopRow of gLessonView, position topRow.
 void UpdateScrollBar(WindowHost* window);

@@ -3,9 +3,9 @@
 // Recording message boxes with scripted answers.
 #include "platform/headless/message_box.h"
 
-MbResult RecordingMessageBoxes::Show(bool owned, std::u16string_view text,
+MbResult RecordingMessageBoxes::Show(MbOwner owner, std::u16string_view text,
                                      std::u16string_view caption, MbIcon icon, MbButtons buttons) {
-    shown.push_back({owned, std::u16string(text), std::u16string(caption), icon, buttons});
+    shown.push_back({owner, std::u16string(text), std::u16string(caption), icon, buttons});
     if (!answers.empty()) {
         MbResult r = answers.front();
         answers.pop_front();

@@ -14,7 +14,7 @@
 #include "platform/message_box.h"
 
 struct RecordedMessageBox {
-    bool owned;
+    MbOwner owner;
     std::u16string text;
     std::u16string caption;
     MbIcon icon;
@@ -23,7 +23,7 @@ struct RecordedMessageBox {
 
 class RecordingMessageBoxes final : public MessageBoxService {
 public:
-    MbResult Show(bool owned, std::u16string_view text, std::u16string_view caption, MbIcon icon,
+    MbResult Show(MbOwner owner, std::u16string_view text, std::u16string_view caption, MbIcon icon,
                   MbButtons buttons) override;
 
     std::vector<RecordedMessageBox> shown;

@@ -24,9 +24,9 @@ void RecordingWindowHost::EndPaint() {
     painting = false;
 }
 
-void RecordingWindowHost::Invalidate(bool erase) {
+void RecordingWindowHost::Invalidate(Background background) {
     ++invalidations;
-    if (erase) ++erasingInvalidations;
+    if (background == Background::Erase) ++erasingInvalidations;
 }
 
 void RecordingWindowHost::UpdateNow() { ++updates; }

@@ -23,7 +23,7 @@ public:
     Surface* GetSurface() override { return surfaceGone ? nullptr : surface_; }
     Surface* BeginPaint() override;
     void EndPaint() override;
-    void Invalidate(bool erase) override;
+    void Invalidate(Background background) override;
     void UpdateNow() override;
     void ShowScrollBar(bool show) override;
     bool ScrollBarShown() const override { return scrollBarShown; }

@@ -25,13 +25,16 @@ FixedDay ShowCalendar(QWidget* owner, FixedDay initialDay);
 // The tree is drawn in the faces of *choice (read only).
 LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* choice);
 
-// "Choose Font". Returns 1 after OK (*choice may have changed), 2 after Cancel (*choice
-// unchanged, except a base of 0, which becomes 97 as the dialog opens).
-int ShowFontDialog(QWidget* owner, FontChoice* choice);
+// How a dialog was closed.
+enum class DialogEnd { Ok, Cancel };
+
+// "Choose Font". After Ok *choice may have changed; after Cancel it is unchanged, except a base
+// of 0, which becomes 97 as the dialog opens.
+DialogEnd ShowFontDialog(QWidget* owner, FontChoice* choice);
 
 // The search dialog: edits the search text and the match-case choice in gReader.settings and
-// runs the search from there. Returns 1 when closed with OK, 2 with Cancel.
-int ShowSearchDialog(QWidget* owner);
+// runs the search from there.
+DialogEnd ShowSearchDialog(QWidget* owner);
 
 // "Preferences": the theme, the reading column and the text of gReader.settings. Each change is
 // made at once and then reported to apply; Cancel (or Escape) puts the values back and reports

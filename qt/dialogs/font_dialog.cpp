@@ -150,8 +150,8 @@ private:
 
 }  // namespace
 
-int ShowFontDialog(QWidget* owner, FontChoice* choice) {
-    if (!choice) return 2;
+DialogEnd ShowFontDialog(QWidget* owner, FontChoice* choice) {
+    if (!choice) return DialogEnd::Cancel;
     FontDialog dialog(owner, choice);
-    return dialog.exec() == 1 ? 1 : 2;
+    return dialog.exec() == QDialog::Accepted ? DialogEnd::Ok : DialogEnd::Cancel;
 }

@@ -291,7 +291,8 @@ void TakeStudyChoices(const StudyControls& c, Settings& settings) {
         QStringLiteral("The reminder could not be %1:\n%2")
             .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
                  QString::fromStdString(why));
-    ShowMessageBox(true, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    ShowMessageBox(MbOwner::MainWindow, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                   MbButtons::Ok);
 }
 
 }  // namespace

@@ -317,8 +317,8 @@ private:
         const SearchTextResult stored = StoreSearchText(text, gReader.settings.searchString);
         if (!stored.ok) {
             // Nothing is stored: the lessons could never hold this character.
-            ShowMessageBox(true, UnsearchableMessage(text, stored.badIndex), u"Dayleaf",
-                           MbIcon::Exclamation, MbButtons::Ok);
+            ShowMessageBox(MbOwner::MainWindow, UnsearchableMessage(text, stored.badIndex),
+                           u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
             edit_->setFocus();
             edit_->setSelection(static_cast<int>(stored.badIndex), 1);
             return false;
@@ -333,7 +333,7 @@ private:
 
     void Ok() {
         if (!StoreTyped()) return;
-        if (gReader.settings.searchString[0] != 0 && SearchNext(mainWindow_) == 0) {
+        if (gReader.settings.searchString[0] != 0 && !SearchNext(mainWindow_)) {
             edit_->setFocus();
             edit_->selectAll();
             return;
@@ -428,17 +428,17 @@ private:
 
 }  // namespace
 
-int ShowSearchDialog(QWidget* owner) {
+DialogEnd ShowSearchDialog(QWidget* owner) {
     SearchDialog dialog(owner);
-    const int result = dialog.exec() == 1 ? 1 : 2;
+    const DialogEnd result = dialog.exec() == QDialog::Accepted ? DialogEnd::Ok : DialogEnd::Cancel;
     const ListRow chosen = dialog.chosen;
     if (chosen.lesson >= 0) {
         WindowHost* window = dynamic_cast<WindowHost*>(owner);
         const SearchList& list = gReader.searchList;
         const ListedLesson& lesson = list.lessons[static_cast<size_t>(chosen.lesson)];
         if (lesson.day == 0) {
-            ShowMessageBox(true, u"This lesson is not read in the next 19 years.", u"Dayleaf",
-                           MbIcon::Exclamation, MbButtons::Ok);
+            ShowMessageBox(MbOwner::MainWindow, u"This lesson is not read in the next 19 years.",
+                           u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         } else if (window) {
             GoToListedHit(*window, lesson, lesson.hits[static_cast<size_t>(chosen.hit)],
                           list.needle.size());

@@ -31,7 +31,7 @@ public:
     Surface* GetSurface() override { return &canvas_->Picture(); }
     Surface* BeginPaint() override { return &canvas_->Picture(); }
     void EndPaint() override {}
-    void Invalidate(bool) override { canvas_->update(); }
+    void Invalidate(Background) override { canvas_->update(); }
     void UpdateNow() override { canvas_->repaint(); }
     void ShowScrollBar(bool show) override { bar_->setVisible(show); }
     bool ScrollBarShown() const override { return bar_->isVisible(); }

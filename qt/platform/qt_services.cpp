@@ -37,8 +37,9 @@ QMessageBox::Icon ToQtIcon(MbIcon icon) {
 
 }  // namespace
 
-MbResult QtMessageBoxes::Show(bool owned, std::u16string_view text, std::u16string_view caption,
+MbResult QtMessageBoxes::Show(MbOwner owner, std::u16string_view text, std::u16string_view caption,
                               MbIcon icon, MbButtons buttons) {
+    const bool owned = owner == MbOwner::MainWindow;
     QMessageBox box(owned ? owner_ : nullptr);
     box.setIcon(ToQtIcon(icon));
     box.setText(BoxText(text));

@@ -19,7 +19,7 @@ class QtMessageBoxes final : public MessageBoxService {
 public:
     // owner: the main window that owned boxes belong to (may be null, then every box is free).
     void SetOwner(QWidget* owner) { owner_ = owner; }
-    MbResult Show(bool owned, std::u16string_view text, std::u16string_view caption, MbIcon icon,
+    MbResult Show(MbOwner owner, std::u16string_view text, std::u16string_view caption, MbIcon icon,
                   MbButtons buttons) override;
 
 private:

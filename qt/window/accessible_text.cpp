@@ -257,8 +257,6 @@ private:
 
 }  // namespace
 
-std::u16string ShownLessonText() { return FromQString(CurrentText()); }
-
 int64_t ShownLessonCaret() {
     LessonView* view = gReader.view.get();
     if (!view || !view->text || !view->lines || view->lineCount == 0) return 0;

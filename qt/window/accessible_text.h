@@ -9,7 +9,6 @@
 #endif
 
 #include <cstdint>
-#include <string>
 
 class QWidget;
 
@@ -17,7 +16,5 @@ class QWidget;
 // announce the text, its caret and the date to assistive technology.
 void InstallAccessibility(QWidget* window);
 
-// The lesson as the screen shows it, and the position of its first shown character (0 without
-// a view or text).
-std::u16string ShownLessonText();
+// The position of the first character the screen shows of the lesson (0 without a view or text).
 int64_t ShownLessonCaret();

@@ -315,7 +315,7 @@ void DayleafWindow::ShowTheme() {
             }
         }
     }
-    Invalidate(true);
+    Invalidate(Background::Erase);
 }
 
 void DayleafWindow::CreateBar() {
@@ -446,7 +446,7 @@ void DayleafWindow::EndPaint() {
     needsPaint_ = false;
 }
 
-void DayleafWindow::Invalidate(bool) {
+void DayleafWindow::Invalidate(Background) {
     needsPaint_ = true;
     update();
 }
@@ -502,7 +502,7 @@ void DayleafWindow::UpdateBookmarkCheck() {
 
 void DayleafWindow::ShowReadMarks() {
     if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
-    Invalidate(false);
+    Invalidate(Background::Keep);
 }
 
 void DayleafWindow::WatchReading() {
@@ -549,8 +549,8 @@ void DayleafWindow::ToggleReadAloud() {
     } else if (!StartReadingAloud(*this)) {
         const std::u16string why = ReadAloudUnavailable();
         if (!why.empty()) {
-            ShowMessageBox(true, u"The lesson cannot be read aloud.\n\n" + why, u"Dayleaf",
-                           MbIcon::Exclamation, MbButtons::Ok);
+            ShowMessageBox(MbOwner::MainWindow, u"The lesson cannot be read aloud.\n\n" + why,
+                           u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         }
     }
     UpdateReadAloudItem();
@@ -561,109 +561,130 @@ void DayleafWindow::OnSpeechDone(bool said) {
     const std::u16string failure = ContinueReadingAloud(*this, said);
     UpdateReadAloudCheck();
     if (!failure.empty()) {
-        ShowMessageBox(true, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+        ShowMessageBox(MbOwner::MainWindow, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
                        MbIcon::Exclamation, MbButtons::Ok);
     }
 }
 
+std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
+    using W = DayleafWindow;
+    static constexpr CommandRow kRows[] = {
+        {CmdCalendar,
+         [](W& w) {
+             const FixedDay day = ShowCalendar(&w, gReader.day.fixedDay);
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(w, day);
+         }},
+        {CmdToday, [](W& w) { GoToDay(w, 0); }},
+        {CmdNextDay, [](W& w) { GoToDay(w, gReader.day.fixedDay + 1); }},
+        {CmdPrevDay, [](W& w) { GoToDay(w, gReader.day.fixedDay - 1); }},
+        {CmdSearch,
+         [](W& w) {
+             ShowSearchDialog(&w);
+             w.Invalidate(Background::Erase);
+         }},
+        {CmdSearchAgain, [](W& w) { SearchNext(&w); }},
+        {CmdIndex,
+         [](W& w) {
+             const LessonId current = gReader.day.lessonId;
+             const LessonId chosen = ShowSectionIndex(&w, current, &gReader.settings.font);
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && chosen != 0 && chosen != current) GoToLesson(w, chosen);
+         }},
+        {CmdBookmark,
+         [](W& w) {
+             ToggleBookmark(IsCurrentLessonBookmarked());
+             w.UpdateBookmarkCheck();
+         }},
+        {CmdMarkRead,
+         [](W& w) {
+             ToggleLessonRead(gReader);
+             w.ShowReadMarks();
+         }},
+        {CmdNextUnread,
+         [](W& w) {
+             const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
+             if (day == 0) {
+                 ShowMessageBox(MbOwner::MainWindow, kNothingUnreadText, kProgressCaption,
+                                MbIcon::Information, MbButtons::Ok);
+             } else if (day != gReader.day.fixedDay) {
+                 GoToDay(w, day);
+             }
+         }},
+        {CmdCheckUpdates, [](W& w) { CheckForUpdates(&w); }},
+        {CmdAbout,
+         [](W& w) {
+             ShowAbout(&w);
+             w.Invalidate(Background::Erase);
+         }},
+        {CmdExit, [](W& w) { w.RequestDestroy(); }},
+        {CmdFont, [](W& w) { w.ChooseFont(); }},
+        {CmdZoomIn, [](W& w) { w.Zoom(ZoomStep::In); }},
+        {CmdZoomOut, [](W& w) { w.Zoom(ZoomStep::Out); }},
+        {CmdZoomDefault, [](W& w) { w.Zoom(ZoomStep::Default); }},
+        {CmdPreferences, [](W& w) { w.ChoosePreferences(); }},
+        {CmdReadAloud, [](W& w) { w.ToggleReadAloud(); }},
+        {CmdCopy, [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Replace); }},
+        {CmdAppendClipboard,
+         [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Append); }},
+    };
+    return kRows;
+}
+
+bool DayleafWindow::AnswersCommand(uint16_t id) {
+    const std::span<const CommandRow> rows = Commands();
+    return std::any_of(rows.begin(), rows.end(),
+                       [id](const CommandRow& row) { return row.id == id; });
+}
+
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
-    LessonView* view = gReader.view.get();
-    switch (id) {
-        case CmdCalendar: {
-            const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
-            Invalidate(true);
-            if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
+    for (const CommandRow& row : Commands()) {
+        if (row.id == id) {
+            row.run(*this);
             return true;
         }
-        case CmdToday: GoToDay(*this, 0); return true;
-        case CmdNextDay: GoToDay(*this, gReader.day.fixedDay + 1); return true;
-        case CmdPrevDay: GoToDay(*this, gReader.day.fixedDay - 1); return true;
-        case CmdSearch:
-            ShowSearchDialog(this);
-            Invalidate(true);
-            return true;
-        case CmdSearchAgain: SearchNext(this); return true;
-        case CmdIndex: {
-            const LessonId current = gReader.day.lessonId;
-            const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
-            Invalidate(true);
-            if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
-            return true;
-        }
-        case CmdBookmark:
-            ToggleBookmark(IsCurrentLessonBookmarked());
-            UpdateBookmarkCheck();
-            return true;
-        case CmdMarkRead:
-            ToggleLessonRead(gReader);
-            ShowReadMarks();
-            return true;
-        case CmdNextUnread: {
-            const FixedDay day = NextUnreadTarget(gReader, TodayFixedDay());
-            if (day == 0) {
-                ShowMessageBox(true, kNothingUnreadText, kProgressCaption, MbIcon::Information,
-                               MbButtons::Ok);
-            } else if (day != gReader.day.fixedDay) {
-                GoToDay(*this, day);
-            }
-            return true;
-        }
-        case CmdCheckUpdates: CheckForUpdates(this); return true;
-        case CmdAbout:
-            ShowAbout(this);
-            Invalidate(true);
-            return true;
-        case CmdExit: RequestDestroy(); return true;
-        case CmdFont: {
-            const int result = ShowFontDialog(this, &gReader.settings.font);
-            Invalidate(true);
-            if (result == 1 && !destroyed_ && !surfaceGone_) {
-                CreateTitleFont(surface_);
-                const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
-                DrawTitle(surface_);
-                surface_.SetBackgroundMode(mode);
-                if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
-                ApplyFont(gReader.view.get(), &gReader.settings.font);
-            }
-            return true;
-        }
-        case CmdZoomIn:
-        case CmdZoomOut:
-        case CmdZoomDefault:
-            if (!surfaceGone_) {
-                ZoomLesson(*this, id == CmdZoomIn    ? ZoomStep::In
-                                  : id == CmdZoomOut ? ZoomStep::Out
-                                                     : ZoomStep::Default);
-            }
-            return true;
-        case CmdPreferences: {
-            int32_t column = gReader.settings.readingColumn;
-            int32_t text = gReader.settings.text;
-            ShowPreferences(this, [this, &column, &text] {
-                ShowTheme();
-                if (destroyed_ || surfaceGone_) return;
-                if (gReader.settings.text != text) {
-                    // The switch itself makes the text the settings' one, or leaves the old.
-                    const int32_t wanted = gReader.settings.text;
-                    gReader.settings.text = text;
-                    if (SwitchText(*this, wanted) == 0) text = wanted;
-                }
-                if (gReader.settings.readingColumn != column) {
-                    column = gReader.settings.readingColumn;
-                    ApplyFontKeepingPlace(*this);
-                }
-            });
-            // The day rule may have made another day today.
-            if (dayTimer_) CheckTheDay();
-            Invalidate(true);
-            return true;
-        }
-        case CmdReadAloud: ToggleReadAloud(); return true;
-        case CmdCopy: CopyLessonToClipboard(view, false); return true;
-        case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
-        default: return false;
     }
+    return false;
+}
+
+void DayleafWindow::ChooseFont() {
+    const DialogEnd end = ShowFontDialog(this, &gReader.settings.font);
+    Invalidate(Background::Erase);
+    if (end == DialogEnd::Ok && !destroyed_ && !surfaceGone_) {
+        CreateTitleFont(surface_);
+        const BackgroundMode mode = surface_.SetBackgroundMode(BackgroundMode::Transparent);
+        DrawTitle(surface_);
+        surface_.SetBackgroundMode(mode);
+        if (gReader.view) FitReadingColumn(*gReader.view, gReader.settings.font);
+        ApplyFont(gReader.view.get(), &gReader.settings.font);
+    }
+}
+
+void DayleafWindow::Zoom(ZoomStep step) {
+    if (!surfaceGone_) ZoomLesson(*this, step);
+}
+
+void DayleafWindow::ChoosePreferences() {
+    int32_t column = gReader.settings.readingColumn;
+    int32_t text = gReader.settings.text;
+    ShowPreferences(this, [this, &column, &text] {
+        ShowTheme();
+        if (destroyed_ || surfaceGone_) return;
+        if (gReader.settings.text != text) {
+            // The switch itself makes the text the settings' one, or leaves the old.
+            const int32_t wanted = gReader.settings.text;
+            gReader.settings.text = text;
+            if (SwitchText(*this, wanted) == TextSwitch::Shown) text = wanted;
+        }
+        if (gReader.settings.readingColumn != column) {
+            column = gReader.settings.readingColumn;
+            ApplyFontKeepingPlace(*this);
+        }
+    });
+    // The day rule may have made another day today.
+    if (dayTimer_) CheckTheDay();
+    Invalidate(Background::Erase);
 }
 
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
@@ -1101,7 +1122,8 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     }
     window->UpdateNow();
     if (!textNote.empty()) {
-        ShowMessageBox(true, textNote, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, textNote, u"Dayleaf", MbIcon::Exclamation,
+                       MbButtons::Ok);
     }
     // Told once, here: the quit does not ask about a file that can never be written.
     if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
@@ -1111,7 +1133,8 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
                 "the defaults, and nothing of it will be saved.")
                 .arg(QString::fromStdString(DefaultRegistryPath()),
                      QString::fromStdString(blocked));
-        ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
+                       MbButtons::Ok);
     }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });

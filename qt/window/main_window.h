@@ -11,11 +11,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/window_host.h"
 #include "qt/platform/qt_surface.h"
 #include "shell/commands.h"
+#include "shell/zoom.h"
 #include "state/reader_state.h"
 
 class QAction;
@@ -37,7 +39,7 @@ public:
     Surface* GetSurface() override;
     Surface* BeginPaint() override;
     void EndPaint() override;
-    void Invalidate(bool erase) override;
+    void Invalidate(Background background) override;
     void UpdateNow() override;
     void ShowScrollBar(bool show) override;
     bool ScrollBarShown() const override;
@@ -45,8 +47,10 @@ public:
     ScrollBarInfo GetScrollInfo() const override;
     void RequestDestroy() override;
 
-    // The command table: true when the id was handled.
+    // Runs the command's row of the window's table: true when the id has one.
     bool HandleCommand(uint16_t id);
+    // Whether the table has a row for the id.
+    static bool AnswersCommand(uint16_t id);
     // The key table and the shortcut combinations: true when the key was handled.
     bool HandleKey(int vk, bool ctrl, bool alt, bool shift);
     // A request of the vertical scroll bar.
@@ -103,6 +107,19 @@ private slots:
     void OnPrepareForSleep(bool sleeping);
 
 private:
+    // One row of the command table; the handler runs with the window that got the command.
+    struct CommandRow {
+        uint16_t id;
+        void (*run)(DayleafWindow& window);
+    };
+    static std::span<const CommandRow> Commands();
+    // The font dialog; a chosen font is laid out at once.
+    void ChooseFont();
+    // Zooms unless the window gave its surface back.
+    void Zoom(ZoomStep step);
+    // The Preferences dialog, applying each change as it is made.
+    void ChoosePreferences();
+
     void CreateBar();
     // Starts or stops reading aloud; a start that cannot be is told in a message.
     void ToggleReadAloud();
