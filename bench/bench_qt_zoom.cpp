@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallEditionResources();
     if (StartDayleaf(u"") != -1) return 1;
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     if (!w) return 1;
     w->resize(kWidth, kHeight);
     QApplication::processEvents();

@@ -28,13 +28,17 @@
 #include "textview/search_list.h"
 #include "textview/text_window.h"
 
-class DayleafWindow;
-class QWidget;
+// The desktop's main window as the core holds it: a handle and nothing more. The window layer
+// derives its window from it and is the only one that looks inside.
+struct DesktopWindow {
+protected:
+    DesktopWindow() = default;
+    ~DesktopWindow() = default;
+};
 
 // The desktop window's record (the parts with a desktop meaning), filled by the shell.
 struct MainWindow {
-    DayleafWindow* window = nullptr;  // the main window, from its creation on
-    QWidget* barWindow = nullptr;     // carries the menu and the buttons
+    DesktopWindow* window = nullptr;  // the main window, from its creation on
     int32_t barHeight = 0;            // pixels; the text area and title bar sit beside it
     bool startWithToday = false;      // the command line asked for today
 };

@@ -110,7 +110,7 @@ protected:
         AddUiResources();
 
         ASSERT_EQ(StartDayleaf(u""), -1);
-        window_ = gReader.mainWindow.window;
+        window_ = TheDayleafWindow();
         ASSERT_NE(window_, nullptr);
         window_->resize(360, 420);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
@@ -567,7 +567,7 @@ TEST_F(DialogsTest, WithoutTheMakersAddressNothingIsOffered) {
     const ScopedMakerAddress maker(u"");
     FinishDayleaf();  // a window made under this build's setting
     ASSERT_EQ(StartDayleaf(u""), -1);
-    window_ = gReader.mainWindow.window;
+    window_ = TheDayleafWindow();
     ASSERT_NE(window_, nullptr);
     ScopedService<RecordingShellOpen> browser;
     QAction* check = window_->CommandAction(CmdCheckUpdates);

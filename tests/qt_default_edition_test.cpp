@@ -44,7 +44,7 @@ TEST(DefaultEdition, OpensOnALeapCycleDayWithItsLessonAndNoMessage) {
     answer.start();
 
     EXPECT_EQ(StartDayleaf(u""), -1);
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
     QTest::qWait(100);
@@ -101,7 +101,7 @@ TEST(DefaultEdition, TheTextFromTheCommandLineAndFromPreferences) {
     SetFixedLocalDate(GregorianDate{12, 18, 2026});
     BoxCloser boxes;
     ASSERT_EQ(StartDayleaf(u"--text rv1909"), -1);
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     ASSERT_NE(w, nullptr);
     w->resize(400, 320);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -168,7 +168,7 @@ TEST(DefaultEdition, AnUnknownStoredTextFallsBackToTheWebAndSaysSo) {
     SetFixedLocalDate(GregorianDate{12, 18, 2026});
     BoxCloser boxes;
     ASSERT_EQ(StartDayleaf(u""), -1);
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     ASSERT_NE(w, nullptr);
     for (int i = 0; i < 50 && boxes.texts.empty(); ++i) QTest::qWait(20);
     ASSERT_EQ(boxes.texts.size(), 1u);

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolTip>
 #include <csignal>
 #include <cstdio>
@@ -110,7 +111,7 @@ protected:
 
     DayleafWindow* Start(const std::u16string& commandLine = u"") {
         EXPECT_EQ(StartDayleaf(commandLine), -1);
-        DayleafWindow* w = gReader.mainWindow.window;
+        DayleafWindow* w = TheDayleafWindow();
         if (w) {
             // A small page, so that the lesson has many pages.
             w->resize(400, 320);
@@ -177,7 +178,7 @@ TEST_F(MainWindowTest, FirstWindowShowsTheDaysTitleAndLesson) {
     EXPECT_GT(CountPixels(picture, AreaRect(), [](QColor c) { return c == QColor(0, 0, 255); }), 20)
         << "no blue heading";
     // The bar sits at the top, above the text area.
-    EXPECT_EQ(gReader.mainWindow.barWindow->geometry().top(), 0);
+    EXPECT_EQ(TheDayleafWindow()->Bar()->geometry().top(), 0);
     EXPECT_GE(gReader.view->area.top, gReader.mainWindow.barHeight);
     EXPECT_GT(title.top(), gReader.view->area.top);
 }
@@ -300,7 +301,7 @@ TEST_F(MainWindowTest, BarAtTheBottomWhenTheOptionSaysSo) {
     WriteHive("[HKEY_CURRENT_USER\\software\\Quillmark]\n\"MenuBarOnBottom\"=dword:00000001\n");
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
-    const QRect bar = gReader.mainWindow.barWindow->geometry();
+    const QRect bar = TheDayleafWindow()->Bar()->geometry();
     EXPECT_EQ(bar.bottom(), w->GetClientSize().height - 1);
     EXPECT_EQ(gReader.textWindow.titleBar.top, 0);
     EXPECT_EQ(gReader.view->area.top, gReader.textWindow.titleBar.height);
@@ -324,7 +325,7 @@ TEST_F(MainWindowTest, AfterAResizeTheMarginsAreWhite) {
             const QImage picture = w->Picture().Image();
             const QRect client(QPoint(0, 0),
                                QSize(w->GetClientSize().width, w->GetClientSize().height));
-            const QRect bar = gReader.mainWindow.barWindow->geometry();
+            const QRect bar = TheDayleafWindow()->Bar()->geometry();
             int strayShown = 0, strayPicture = 0;
             for (int y = client.top(); y <= client.bottom(); ++y) {
                 for (int x = client.left(); x <= client.right(); ++x) {
@@ -530,14 +531,13 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
     // The seven buttons with their tooltips, the seventh choosing the day by the index.
     QStringList tips;
     for (int i = 1; i <= 7; ++i) {
-        auto* a =
-            gReader.mainWindow.barWindow->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
+        auto* a = TheDayleafWindow()->Bar()->findChild<QAction*>(QStringLiteral("Button%1").arg(i));
         ASSERT_NE(a, nullptr) << i;
         tips << a->toolTip();
     }
     EXPECT_EQ(tips, QStringList({"Previous Day", "Today", "Next Day", "Choose Font", "Search",
                                  "Search Again", "Choose Day"}));
-    auto* next = gReader.mainWindow.barWindow->findChild<QAction*>("Button3");
+    auto* next = TheDayleafWindow()->Bar()->findChild<QAction*>("Button3");
     const FixedDay today = gReader.day.fixedDay;
     next->trigger();
     EXPECT_EQ(gReader.day.fixedDay, today + 1);
@@ -576,7 +576,7 @@ TEST_F(MainWindowTest, QuitWritesTheHive) {
 // The window as StartDayleaf placed it, once the platform shows it.
 DayleafWindow* StartPlaced() {
     EXPECT_EQ(StartDayleaf(u""), -1);
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     if (w) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
     }
@@ -838,11 +838,11 @@ TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileTheFirstShowsItsStartUpBox) {
     run.onFirstBox = [&run] {
         // The window is to come up minimised, so that the request, once carried out, shows by
         // bringing it forward.
-        gReader.mainWindow.window->setWindowState(Qt::WindowMinimized);
+        TheDayleafWindow()->setWindowState(Qt::WindowMinimized);
         run.Start();
     };
     ASSERT_EQ(StartDayleaf(u""), -1);
-    DayleafWindow* w = gReader.mainWindow.window;
+    DayleafWindow* w = TheDayleafWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(run.EndedQuietly());
     EXPECT_GE(run.secondTook, 0) << "the second start waited for the first's box";

@@ -128,7 +128,7 @@ protected:
     // The window on a small page, with the recording engine installed after the Qt one.
     DayleafWindow* Start() {
         EXPECT_EQ(StartDayleaf(u""), -1);
-        DayleafWindow* w = gReader.mainWindow.window;
+        DayleafWindow* w = TheDayleafWindow();
         if (!w) return nullptr;
         w->resize(420, 320);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));

@@ -122,7 +122,7 @@ protected:
         edition_ = std::make_unique<FixtureEdition>(textFor);
         AddUiResources();
         ASSERT_EQ(StartDayleaf(u""), -1);
-        window_ = gReader.mainWindow.window;
+        window_ = TheDayleafWindow();
         ASSERT_NE(window_, nullptr);
         window_->resize(480, 520);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     AddUiResources();
     const int paragraph = argc > 1 ? std::atoi(argv[1]) : 3;
     if (StartDayleaf(u"") >= 0) return 1;
-    DayleafWindow* window = gReader.mainWindow.window;
+    DayleafWindow* window = TheDayleafWindow();
     ScopedService<RecordingSpeech> speech;
     QTimer::singleShot(300, window, [&] {
         window->HandleCommand(CmdReadAloud);

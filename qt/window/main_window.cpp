@@ -79,16 +79,14 @@ constexpr int kSignalGraceMs = 900;  // a signal ends the program within a secon
 // After the date's change, so that the clock read when the timer fires is on the new day.
 constexpr int64_t kDayChangeSlackMs = 50;
 
-FixedDay CalendarHook(FixedDay initialDay) {
-    return ShowCalendar(gReader.mainWindow.window, initialDay);
-}
+FixedDay CalendarHook(FixedDay initialDay) { return ShowCalendar(TheDayleafWindow(), initialDay); }
 
 void BookmarkCheckHook() {
-    if (!gReader.mainWindow.window) return;
-    gReader.mainWindow.window->UpdateBookmarkCheck();
+    if (!TheDayleafWindow()) return;
+    TheDayleafWindow()->UpdateBookmarkCheck();
     // Called after every move to a day: a reading of another day's lesson ends here.
-    ReadAloudAfterDayShown(*gReader.mainWindow.window);
-    gReader.mainWindow.window->UpdateReadAloudCheck();
+    ReadAloudAfterDayShown(*TheDayleafWindow());
+    TheDayleafWindow()->UpdateReadAloudCheck();
 }
 
 // The bar's one menu: it stands on the bar's ground like the buttons beside it, and opens by its
@@ -113,11 +111,11 @@ public:
 };
 
 void SpeechDoneHook(bool said) {
-    if (gReader.mainWindow.window) gReader.mainWindow.window->OnSpeechDone(said);
+    if (TheDayleafWindow()) TheDayleafWindow()->OnSpeechDone(said);
 }
 
 void ReadMarksHook() {
-    if (gReader.mainWindow.window) gReader.mainWindow.window->ShowReadMarks();
+    if (TheDayleafWindow()) TheDayleafWindow()->ShowReadMarks();
 }
 
 // Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
@@ -266,7 +264,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
 
 DayleafWindow::~DayleafWindow() {
     Destroy();
-    if (gReader.mainWindow.window == this) gReader.mainWindow.window = nullptr;
+    if (TheDayleafWindow() == this) gReader.mainWindow.window = nullptr;
 }
 
 void DayleafWindow::ShowTheme() {
@@ -406,7 +404,6 @@ void DayleafWindow::CreateBar() {
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
     }
-    gReader.mainWindow.barWindow = bar_;
     gReader.mainWindow.barHeight = bar_->sizeHint().height();
     gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
     bar_->show();
@@ -765,7 +762,6 @@ void DayleafWindow::Destroy() {
         markRead_ = nullptr;
         readAloud_ = nullptr;
     }
-    gReader.mainWindow.barWindow = nullptr;
     // The place is kept when the window was up in a window of its own and it moved, changed size
     // or state: a place the start made up (the first page, or one for a value it could not take)
     // does not replace what is stored.
@@ -1001,8 +997,8 @@ InstanceClaim ClaimTheInstance(const StartOptions& options) {
         return InstanceClaim::Ours;
     }
     gInstanceServer = std::make_unique<InstanceServer>([] {
-        if (gWindowUp && gReader.mainWindow.window) {
-            gReader.mainWindow.window->HandleInstanceRequest();
+        if (gWindowUp && TheDayleafWindow()) {
+            TheDayleafWindow()->HandleInstanceRequest();
         } else {
             gInstanceRequestWaiting = true;
         }
@@ -1067,9 +1063,8 @@ void OnTerminationSignal() {
     if (!ending) {
         ending = true;
         // Goes with the window: a run whose window is gone has ended already.
-        QObject* context = gReader.mainWindow.window
-                               ? static_cast<QObject*>(gReader.mainWindow.window)
-                               : static_cast<QObject*>(qApp);
+        QObject* context = TheDayleafWindow() ? static_cast<QObject*>(TheDayleafWindow())
+                                              : static_cast<QObject*>(qApp);
         QTimer::singleShot(kSignalGraceMs, context, [] {
             TellUnsavedSettings();
             std::fflush(nullptr);
@@ -1083,8 +1078,8 @@ void OnTerminationSignal() {
         }
         return;
     }
-    if (gReader.mainWindow.window) {
-        gReader.mainWindow.window->RequestDestroy();
+    if (TheDayleafWindow()) {
+        TheDayleafWindow()->RequestDestroy();
     } else {
         QCoreApplication::exit(0);
     }
@@ -1169,7 +1164,7 @@ int StartDayleaf(const std::u16string& commandLine) {
 
 void FinishDayleaf() {
     RemoveTerminationHandler();
-    if (DayleafWindow* window = gReader.mainWindow.window) {
+    if (DayleafWindow* window = TheDayleafWindow()) {
         window->Destroy();
         QtMessageBoxService().SetOwner(nullptr);
         delete window;

@@ -28,7 +28,7 @@ class QToolBar;
 class InstanceServer;
 class DayleafWindow;
 
-class DayleafWindow final : public QWidget, public WindowHost {
+class DayleafWindow final : public QWidget, public WindowHost, public DesktopWindow {
     Q_OBJECT
 public:
     DayleafWindow();
@@ -91,6 +91,7 @@ public:
     QMenu* GoMenu() const { return menu_; }
     QAction* CommandAction(uint16_t id) const;
     QScrollBar* ScrollBar() const { return scroll_; }
+    QToolBar* Bar() const { return bar_; }  // carries the menu and the buttons
     QtSurface& Picture() { return surface_; }
 
 protected:
@@ -162,6 +163,11 @@ private:
 int StartDayleaf(const std::u16string& commandLine);
 // Start-up, the loop, and what follows it; returns the exit code.
 int RunDayleaf(const std::u16string& commandLine);
+
+// The reader's main window, or null before it is made and after it goes.
+inline DayleafWindow* TheDayleafWindow() {
+    return static_cast<DayleafWindow*>(gReader.mainWindow.window);
+}
 // Ends what StartDayleaf began when no loop ran (tests): destroys the window if it is still up.
 void FinishDayleaf();
 
