@@ -10,6 +10,7 @@ reads the next lesson. Run as: atspi_reader_test.py PATH/TO/dayleaf.
 Exit 77 (skipped) without an X server."""
 
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -70,20 +71,28 @@ def start_xvfb():
         skip("no Xvfb, so no X server can be started")
     if not shutil.which("xdotool"):
         fail("xdotool is not installed (scripts/setup installs it)")
-    for display in range(90, 110):
-        if os.path.exists("/tmp/.X11-unix/X%d" % display):
-            continue
-        server = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and server.poll() is None:
-            if os.path.exists("/tmp/.X11-unix/X%d" % display):
-                return server, ":%d" % display
-            time.sleep(0.1)
-        if server.poll() is None:
-            server.kill()
-        server.wait()
+    # Xvfb picks a free display itself and names it when it is ready: choosing a number here
+    # would race other tests starting servers at the same time.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 0.1)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(read_end)
+    if number.strip().isdigit():
+        return server, ":%d" % int(number)
+    if server.poll() is None:
+        server.kill()
+    server.wait()
     skip("no X server could be started")
 
 
