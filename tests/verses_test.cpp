@@ -14,10 +14,12 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "content/lesson_store.h"
+#include "platform/clock.h"
 #include "resources/edition.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "textview/lesson_text.h"
+#include "textview/search_list.h"
 #include "tools/pack/edition_source.h"
 
 namespace {
@@ -51,7 +53,9 @@ TEST(VerseReference, IsWrittenAsReadersWriteIt) {
         {{V(kSong, 8, 14), V(kIsaiah, 1, 2)},
          RefLanguage::English,
          "Song of Solomon 8:14\u2013Isaiah 1:2"},
-        {{V(kPsalms, 23, 0), V(kPsalms, 23, 0)}, RefLanguage::English, "Psalms 23"},
+        {{V(kPsalms, 23, 0), V(kPsalms, 23, 0)}, RefLanguage::English, "Psalm 23"},
+        {{V(kPsalms, 23, 1), V(kPsalms, 23, 3)}, RefLanguage::Spanish, "Salmo 23:1\u20133"},
+        {{V(kPsalms, 22, 31), V(kPsalms, 23, 2)}, RefLanguage::English, "Psalms 22:31\u201323:2"},
         {{V(kPsalms, 23, 0), V(kPsalms, 24, 0)}, RefLanguage::Spanish, "Salmos 23\u201324"},
         {{V(kObadiah, 1, 0), V(kObadiah, 1, 0)}, RefLanguage::Spanish, "Abd\u00edas"},
         {{V(kObadiah, 1, 21), V(kJonah, 1, 2)},
@@ -196,6 +200,66 @@ TEST(VerseMap, EveryLessonOfEveryTextRunsFromItsFirstVerseToItsLast) {
                 EXPECT_EQ(verses, first) << std::hex << id << " text " << t;
             }
         }
+    }
+    ClearResources();
+    ResetReaderState();
+}
+
+namespace {
+
+// The references of a search's hits, in list order, written in the shown text's language.
+std::vector<std::string> HitVerses(std::string_view needle, int text, size_t count) {
+    ShowBuiltText(text);
+    gReader.settings.text = text;
+    SetFixedLocalDate(GregorianDate{12, 1, 2026});
+    SearchList list;
+    MakeSearchList(&list, {reinterpret_cast<const uint8_t*>(needle.data()), needle.size()}, false);
+    SetFixedLocalDate(std::nullopt);
+    std::vector<std::string> out;
+    for (const ListedLesson& lesson : list.lessons) {
+        const LessonText lessonText = LoadLesson(lesson.id);
+        const LessonVerses map = MapLessonVerses(lessonText.span());
+        for (const HitContext& hit : lesson.hits) {
+            // The hit lies, all of it, inside the verse it names.
+            const VerseSpan* span = VerseSpanOf(map, hit.verse);
+            EXPECT_TRUE(span && span->begin <= hit.offset &&
+                        hit.offset + needle.size() <= span->end)
+                << needle << " in " << std::hex << lesson.id << " at " << hit.offset;
+            if (out.size() < count) out.push_back(FormatReference(hit.verse, TextLanguageOf(text)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A hit names its verse wherever in the verse it falls: at the number, late in a long verse, in
+// a poetry line after the first, in a psalm's superscription; a hit in a heading or the verse
+// range under it names the chapter.
+TEST(VerseOfHit, EveryHitNamesTheVerseItFallsIn) {
+    struct Case {
+        const char* needle;
+        int text;
+        std::vector<std::string> verses;
+    };
+    const std::vector<Case> cases = {
+        {"famine was severe",
+         0,
+         {"Genesis 12:10", "Genesis 41:56", "Genesis 41:57", "Genesis 43:1", "Genesis 47:20"}},
+        {"There was a famine in the land. Abram", 0, {"Genesis 12:10"}},
+        {"lack nothing", 0, {"Psalm 23:1"}},
+        {"A Psalm by David.", 0, {"Psalm 4:1", "Psalm 5:1", "Psalm 6:1"}},
+        {"Psalm 23", 0, {"Psalm 23"}},
+        {"Verses 1\x96"
+         "67",
+         0,
+         {"Genesis 24"}},
+        {"The LORD is my shepherd", 1, {"Psalm 23:1"}},
+        {"Salmo 23", 2, {"Salmo 23"}},
+        {"Es mi pastor", 2, {"Isa\u00edas 44:28"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HitVerses(c.needle, c.text, c.verses.size()), c.verses) << c.needle;
     }
     ClearResources();
     ResetReaderState();

@@ -106,8 +106,13 @@ void AppendRefTail(std::string& out, const VerseRef& ref, bool withChapter) {
     if (ref.verse > 0) out += std::to_string(ref.verse);
 }
 
-void AppendRef(std::string& out, const VerseRef& ref, RefLanguage language) {
-    out += BookName(ref.book, language);
+void AppendRef(std::string& out, const VerseRef& ref, RefLanguage language, bool oneChapter) {
+    // One psalm is cited in the singular, as its heading names it.
+    if (ref.book == kPsalms && oneChapter) {
+        out += kPsalmWord[language == RefLanguage::Spanish ? 1 : 0];
+    } else {
+        out += BookName(ref.book, language);
+    }
     if (IsSingleChapterBook(ref.book) && ref.verse == 0) return;
     out += ' ';
     AppendRefTail(out, ref, true);
@@ -145,11 +150,12 @@ std::string FormatReference(const VerseRange& range, RefLanguage language) {
     const VerseRef& b = range.last;
     std::string out;
     if (!a.valid() || a.book >= kBookCount) return out;
-    AppendRef(out, a, language);
-    if (!b.valid() || b == a || b.book >= kBookCount) return out;
+    const bool whole = !b.valid() || b == a || b.book >= kBookCount;
+    AppendRef(out, a, language, whole || (b.book == a.book && b.chapter == a.chapter));
+    if (whole) return out;
     out += kEnDash;
     if (b.book != a.book) {
-        AppendRef(out, b, language);
+        AppendRef(out, b, language, true);
     } else {
         // The chapter is written again unless both ends are verses of one chapter.
         AppendRefTail(out, b, !(b.chapter == a.chapter && a.verse > 0 && b.verse > 0));

@@ -64,8 +64,9 @@ RefLanguage TextLanguageOf(int textIndex);
 std::string TextShortName(int textIndex);
 
 // "Genesis 1:1", "Genesis 1:1–3", "Genesis 1:31–2:3", "Song of Solomon 8:14–Isaiah 1:2"; a
-// chapter (verse 0) as "Genesis 1", a range of whole chapters as "Genesis 1–3". The dash is an
-// en dash. Empty for an invalid reference.
+// chapter (verse 0) as "Genesis 1", a range of whole chapters as "Genesis 1–3". One psalm is
+// "Psalm 23:1–3" ("Salmo"), more "Psalms 22:31–23:2". The dash is an en dash. Empty for an
+// invalid reference.
 std::string FormatReference(const VerseRange& range, RefLanguage language);
 std::string FormatReference(const VerseRef& ref, RefLanguage language);
 
