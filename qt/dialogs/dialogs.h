@@ -16,6 +16,8 @@ class QWidget;
 class QDialog;
 class QScrollArea;
 struct FontChoice;
+struct CycleVerses;
+struct VerseRange;
 
 // The Hebrew calendar. initialDay 0 means today. Returns the tapped day, or 0 after OK or
 // Cancel (the caller then changes nothing).
@@ -42,6 +44,10 @@ DialogEnd ShowSearchDialog(QWidget* owner);
 // (the automatic read rule, "Remind me at HH:MM") is taken at OK, the reminder's timer written
 // or removed then (a failure is shown). Returns 1 after OK, 2 after Cancel.
 int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
+
+// "Go to Verse": a reference field. Returns true with *chosen set after OK on a reference that
+// a lesson of `cycle` holds; what cannot be read is said under the field, which stays open.
+bool ShowGoToVerse(QWidget* owner, const CycleVerses& cycle, VerseRange* chosen);
 
 // The About box.
 void ShowAbout(QWidget* owner);

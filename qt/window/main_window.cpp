@@ -51,6 +51,7 @@
 #ifdef DAYLEAF_HAVE_SPEECH
 #include "qt/platform/qt_speech.h"
 #endif
+#include "calendar/hebrew_calendar.h"
 #include "platform/speech.h"
 #include "qt/platform/qt_text.h"
 #include "qt/window/accessible_menu.h"
@@ -67,6 +68,7 @@
 #include "textview/navigation.h"
 #include "textview/search.h"
 #include "textview/text_window.h"
+#include "textview/verse_lookup.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -571,6 +573,16 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
              const FixedDay day = ShowCalendar(&w, gReader.day.fixedDay);
              w.Invalidate(Background::Erase);
              if (!w.destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(w, day);
+         }},
+        {CmdGoToVerse,
+         [](W& w) {
+             const GregorianDate civil = ReadDeviceDate();
+             const CycleVerses cycle =
+                 ReadCycleVerses(GregorianToFixed(civil.month, civil.day, civil.year));
+             VerseRange range;
+             const bool chosen = ShowGoToVerse(&w, cycle, &range);
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && chosen) GoToVerse(w, cycle, range);
          }},
         {CmdToday, [](W& w) { GoToDay(w, 0); }},
         {CmdNextDay, [](W& w) { GoToDay(w, gReader.day.fixedDay + 1); }},
