@@ -519,6 +519,16 @@ void LoadDayRule() {
     gSettingsLoad.state = was;
 }
 
+void LoadReminderPlan() {
+    const SettingsLoadState was = gSettingsLoad.state;
+    gSettingsLoad.state = SettingsLoadState::Loading;
+    for (const SettingRow& row : kRows) {
+        const std::string_view name = row.name;
+        if (name == "RemindAt" || name == "RemindBefore" || name == "RemindLast") LoadRow(row);
+    }
+    gSettingsLoad.state = was;
+}
+
 void LoadSettings() {
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
     gSettingsLoad.state = SettingsLoadState::Loading;

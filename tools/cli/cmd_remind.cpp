@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
 #include "shell/day_end_reminder.h"
+#include "shell/settings.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress_text.h"
@@ -267,6 +268,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
     FixedDay today = TodayFixedDay();
     std::string endsAt;
     OpenUserRegistry(HiveFileMode::ReadOnly);
+    LoadReminderPlan();
     if (dueOnly) {
         const std::optional<ReminderMoment> due = DueReminder();
         if (!due) return 0;
