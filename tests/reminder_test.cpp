@@ -105,6 +105,34 @@ TEST_F(ReminderTest, ATimerWithSystemctl) {
     EXPECT_FALSE(fs::exists(dir_ / "calls"));
 }
 
+// A plan before the day ends, or with a last reminder, ticks each minute and asks remind --due;
+// a time alone keeps its daily timer.
+TEST_F(ReminderTest, APlanTiedToTheDayTicks) {
+    FakeSystemctl();
+    struct Case {
+        ReminderPlan plan;
+        const char* onCalendar;
+        const char* exec;
+    } cases[] = {
+        {{-1, 30, true}, "OnCalendar=*-*-* *:*:00\n", " remind --due\n"},
+        {{8 * 60, -1, true}, "OnCalendar=*-*-* *:*:00\n", " remind --due\n"},
+        {{8 * 60, -1, false}, "OnCalendar=*-*-* 08:00:00\n", " remind\n"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        ASSERT_TRUE(ScheduleReminderPlan(places_, c.plan, &why)) << why;
+        const std::string timer = Read(Units() / "dayleaf-remind.timer");
+        EXPECT_NE(timer.find(c.onCalendar), std::string::npos) << timer;
+        EXPECT_NE(timer.find("\nPersistent=true\n"), std::string::npos) << timer;
+        const std::string service = Read(Units() / "dayleaf-remind.service");
+        EXPECT_NE(service.find(std::string("dayleaf-cli\"") + c.exec), std::string::npos)
+            << service;
+    }
+    std::string why;
+    ASSERT_TRUE(ScheduleReminderPlan(places_, ReminderPlan{-1, -1, true}, &why)) << why;
+    EXPECT_FALSE(AnyUnit());
+}
+
 TEST_F(ReminderTest, AnAutostartEntryWithoutSystemctl) {
     std::string why;
     ASSERT_TRUE(ScheduleReminder(places_, 6 * 60, &why)) << why;

@@ -26,6 +26,7 @@
 #include "qt/platform/qt_text.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
+#include "shell/day_end_reminder.h"
 #include "shell/reminder.h"
 #include "state/reader_state.h"
 
@@ -260,7 +261,9 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
         const int32_t minute = remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
         if (minute != settings.remindAt) {
             std::string why;
-            if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
+            // With the last reminder before the day ends, which is on unless the file says not.
+            const ReminderPlan plan{minute, kNoReminder, settings.remindLast};
+            if (ScheduleReminderPlan(DefaultReminderPlaces(), plan, &why)) {
                 settings.remindAt = minute;
             } else {
                 const QString message =
