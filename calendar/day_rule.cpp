@@ -32,17 +32,58 @@ struct Moment {
     double instant = 0;
 };
 
-double Depression(DayBegins rule) {
-    return rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
-}
+double Depression(DayBegins rule) { return EveningRuleOf(rule).depression; }
 
 std::optional<Moment> Evening(GregorianDate date, GeoPlace place, DayBegins rule) {
-    const std::optional<double> at = EveningSunInstant(date, place, Depression(rule));
+    const std::optional<double> at = EveningInstant(date, place, rule);
     if (!at) return std::nullopt;
     return Moment{LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at))), *at};
 }
 
+// "8.5°", "7.083°"
+std::string DegreesText(double degrees) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%g\u00B0", degrees);
+    return text;
+}
+
+// The depressions that are darkness rather than sunset, of which the texts speak.
+bool BelowSunset(DayBegins rule) { return Depression(rule) > kSunsetDepression; }
+
 }  // namespace
+
+EveningRule EveningRuleOf(DayBegins rule) {
+    switch (rule) {
+        case DayBegins::Midnight: return {};
+        case DayBegins::Sunset: return {kSunsetDepression, 0};
+        case DayBegins::Nightfall: return {kNightfallDepression, 0};
+        case DayBegins::ThreeStars: return {kThreeStarsDepression, 0};
+        case DayBegins::SunsetPlus42: return {kSunsetDepression, 42};
+        case DayBegins::SunsetPlus50: return {kSunsetDepression, 50};
+        case DayBegins::SunsetPlus72: return {kSunsetDepression, 72};
+    }
+    return {};
+}
+
+std::string DayRuleMomentText(DayBegins rule) {
+    const EveningRule r = EveningRuleOf(rule);
+    if (r.minutesAfter > 0) return std::to_string(r.minutesAfter) + " minutes after sunset";
+    switch (rule) {
+        case DayBegins::Midnight: return "midnight";
+        case DayBegins::Sunset: return "sunset";
+        case DayBegins::Nightfall: return "nightfall";
+        case DayBegins::ThreeStars: return "nightfall by three medium stars";
+        default: return {};
+    }
+}
+
+std::optional<double> EveningInstant(GregorianDate date, GeoPlace place, DayBegins rule) {
+    const EveningRule r = EveningRuleOf(rule);
+    if (r.depression <= 0) return std::nullopt;
+    const std::optional<double> at = EveningSunInstant(date, place, r.depression);
+    if (!at) return std::nullopt;
+    return *at + r.minutesAfter * 60.0;
+}
 
 std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBegins rule) {
     const std::optional<Moment> m = Evening(date, place, rule);
@@ -51,14 +92,16 @@ std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBe
 }
 
 std::string NoEveningText(GregorianDate date, GeoPlace place, DayBegins rule) {
-    const bool night = rule == DayBegins::Nightfall;
+    const bool night = BelowSunset(rule);
+    const std::string degrees = DegreesText(Depression(rule));
     switch (EveningSunStays(date, place, Depression(rule))) {
         case SunStays::Crosses: return {};
         case SunStays::Above:
-            return night ? "the sun does not get 8.5\u00B0 below the horizon"
+            return night ? "the sun does not get " + degrees + " below the horizon"
                          : "the sun does not set";
         case SunStays::Below:
-            return night ? "the sun does not rise (it stays more than 8.5\u00B0 below the horizon)"
+            return night ? "the sun does not rise (it stays more than " + degrees +
+                               " below the horizon)"
                          : "the sun does not rise";
     }
     return {};
@@ -196,7 +239,8 @@ std::string PlaceSourceText(const DayPlace& place) {
 }
 
 std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {
-    const bool night = rule == DayBegins::Nightfall;
+    const bool night = BelowSunset(rule);
+    const std::string degrees = DegreesText(Depression(rule));
     switch (fallback) {
         case DayRuleFallback::None: return {};
         case DayRuleFallback::NoTime:
@@ -204,12 +248,12 @@ std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {
         case DayRuleFallback::NoPlace:
             return "No place is known for the sun: the day begins at midnight.";
         case DayRuleFallback::SunStaysUp:
-            return night ? "Night does not fall here today (the sun stays above 8.5\u00B0 below "
-                           "the horizon): the day begins at midnight."
+            return night ? "Night does not fall here today (the sun stays above " + degrees +
+                               " below the horizon): the day begins at midnight."
                          : "The sun does not set here today: the day begins at midnight.";
         case DayRuleFallback::SunStaysDown:
-            return night ? "The sun does not rise here today (it stays more than 8.5\u00B0 below "
-                           "the horizon): the day begins at midnight."
+            return night ? "The sun does not rise here today (it stays more than " + degrees +
+                               " below the horizon): the day begins at midnight."
                          : "The sun does not rise here today: the day begins at midnight.";
     }
     return {};
@@ -235,9 +279,10 @@ std::string NextChangeText(const DayDecision& decision, GregorianDate today) {
                           at.date.day);
             when += std::string(" (") + date + ")";
         }
+    } else if (EveningRuleOf(decision.nextChangeBy).minutesAfter > 0) {
+        when = DayRuleMomentText(decision.nextChangeBy) + ", at " + ClockText(at);
     } else {
-        when = std::string("at ") + std::string(DayBeginsName(decision.nextChangeBy)) + ", " +
-               ClockText(at);
+        when = "at " + DayRuleMomentText(decision.nextChangeBy) + ", " + ClockText(at);
         if (at.date != today) {
             char date[16];
             std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,

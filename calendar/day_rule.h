@@ -50,9 +50,29 @@ struct DayDecision {
     std::optional<double> nextChangeInstant;       // the sun's instant (seconds since 1970 UTC)
 };
 
-// The sun's moment for `rule` (Sunset or Nightfall) in the evening of `date` at `place`, in
+// What an evening rule counts: the sun sinking through `depression` degrees, then `minutesAfter`
+// minutes more. Midnight has none (depression 0).
+struct EveningRule {
+    double depression = 0;
+    int minutesAfter = 0;
+};
+EveningRule EveningRuleOf(DayBegins rule);
+
+// Every rule that begins the day in the evening, in the order they are offered.
+inline constexpr DayBegins kEveningRules[] = {
+    DayBegins::Sunset,       DayBegins::Nightfall,    DayBegins::ThreeStars,
+    DayBegins::SunsetPlus42, DayBegins::SunsetPlus50, DayBegins::SunsetPlus72,
+};
+
+// The rule's moment in words: "sunset", "nightfall", "nightfall by three medium stars",
+// "42 minutes after sunset".
+std::string DayRuleMomentText(DayBegins rule);
+
+// The sun's moment for `rule` (one of kEveningRules) in the evening of `date` at `place`, in
 // local time; std::nullopt when there is none that day.
 std::optional<LocalTime> EveningMoment(GregorianDate date, GeoPlace place, DayBegins rule);
+// The same as an instant, seconds since 1970 UTC.
+std::optional<double> EveningInstant(GregorianDate date, GeoPlace place, DayBegins rule);
 
 // Why `date` has no such moment at `place` ("the sun does not rise", ...); empty when it has.
 std::string NoEveningText(GregorianDate date, GeoPlace place, DayBegins rule);

@@ -18,9 +18,11 @@ struct GeoPlace {
 };
 
 // How far below the horizon the sun's centre is at each moment, in degrees: sunset counts the
-// refraction at the horizon and the sun's half width; nightfall is three stars' darkness.
+// refraction at the horizon and the sun's half width; nightfall is three stars' darkness, and
+// three medium stars come out a little earlier.
 inline constexpr double kSunsetDepression = 0.833;
 inline constexpr double kNightfallDepression = 8.5;
+inline constexpr double kThreeStarsDepression = 7.083;
 
 // The instant (seconds since 1970 UTC) at which the sun sinks through `depression` degrees
 // below the horizon in the evening of `date`, the date being the place's own solar day (so

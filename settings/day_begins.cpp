@@ -7,7 +7,8 @@
 #include <cstdio>
 
 namespace {
-constexpr std::string_view kNames[kDayBeginsCount] = {"midnight", "sunset", "nightfall"};
+constexpr std::string_view kNames[kDayBeginsCount] = {
+    "midnight", "sunset", "nightfall", "three-stars", "sunset+42", "sunset+50", "sunset+72"};
 }  // namespace
 
 std::string_view DayBeginsName(DayBegins rule) {

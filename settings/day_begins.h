@@ -10,10 +10,20 @@
 #include <string>
 #include <string_view>
 
-enum class DayBegins : uint8_t { Midnight, Sunset, Nightfall };
-inline constexpr int kDayBeginsCount = 3;
+// The stored values keep their numbers: new rules go at the end.
+enum class DayBegins : uint8_t {
+    Midnight,
+    Sunset,
+    Nightfall,     // the sun 8.5 degrees below the horizon
+    ThreeStars,    // 7.083 degrees: three medium stars
+    SunsetPlus42,  // fixed minutes after sunset
+    SunsetPlus50,
+    SunsetPlus72,
+};
+inline constexpr int kDayBeginsCount = 7;
 
-// The stored names: "midnight", "sunset", "nightfall".
+// The stored names: "midnight", "sunset", "nightfall", "three-stars", "sunset+42", "sunset+50",
+// "sunset+72".
 std::string_view DayBeginsName(DayBegins rule);
 // In any case of letters; false (and `rule` untouched) for any other text.
 bool DayBeginsFromName(std::u16string_view name, DayBegins* rule);

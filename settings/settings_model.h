@@ -66,7 +66,9 @@ struct Settings {
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
-    int32_t text = 0;  // the shown text: its index among the built texts; 0 the WEB
+    int32_t remindBefore = -1;  // or minutes before the day ends under the day rule; -1: none
+    bool remindLast = true;     // a last reminder shortly before the day ends, while unread
+    int32_t text = 0;           // the shown text: its index among the built texts; 0 the WEB
     // Reading aloud: a voice of the speech engine by name (empty: the engine's own), the rate in
     // tenths of the engine's range either way of its normal speed, the volume in percent.
     char16_t speechVoice[kVoiceNameUnits] = {};
@@ -76,6 +78,7 @@ struct Settings {
 
 inline constexpr int32_t kNoReminder = -1;
 inline constexpr int32_t kLastReminderMinute = 23 * 60 + 59;
+inline constexpr int32_t kMostMinutesBefore = 12 * 60;
 
 // The ranges stored numbers are brought into where they are read: a font height of up to 200
 // pixels either way (negative: the height of the letters rather than of the line; its large

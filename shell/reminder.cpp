@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "settings/settings_model.h"
+#include "shell/day_end_reminder.h"
 
 extern char** environ;
 
@@ -320,7 +322,45 @@ std::string ReminderAutostartText(const std::string& cliPath) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::string ReminderTickTimerText() {
+    return "[Unit]\n"
+           "Description=Dayleaf: a reminder of today's lesson before the day ends\n\n"
+           "[Timer]\n"
+           "OnCalendar=*-*-* *:*:00\n"
+           "AccuracySec=1s\n"
+           "Persistent=true\n\n"
+           "[Install]\n"
+           "WantedBy=timers.target\n";
+}
+
+std::string ReminderDueServiceText(const std::string& cliPath) {
+    if (!SystemdPathTrouble(cliPath).empty()) return {};
+    return "[Unit]\n"
+           "Description=Dayleaf: a reminder of today's lesson\n\n"
+           "[Service]\n"
+           "Type=oneshot\n"
+           "ExecStart=" +
+           SystemdWord(cliPath) + " remind --due\n";
+}
+
+namespace {
+bool Schedule(const ReminderPlaces& places, int32_t minute, bool ticking, std::string* why);
+}  // namespace
+
 bool ScheduleReminder(const ReminderPlaces& places, int32_t minute, std::string* why) {
+    return Schedule(places, minute, false, why);
+}
+
+bool ScheduleReminderPlan(const ReminderPlaces& places, const ReminderPlan& plan,
+                          std::string* why) {
+    if (!HasReminder(plan)) return Schedule(places, kNoReminder, false, why);
+    if (plan.before < 0 && !plan.last) return Schedule(places, plan.at, false, why);
+    return Schedule(places, 0, true, why);
+}
+
+namespace {
+
+bool Schedule(const ReminderPlaces& places, int32_t minute, bool ticking, std::string* why) {
     const std::string units = places.configHome + "/systemd/user/";
     const std::string unit = std::string(kReminderUnit) + ".timer";
     const std::string timer = units + unit;
@@ -388,10 +428,14 @@ bool ScheduleReminder(const ReminderPlaces& places, int32_t minute, std::string*
     const Before oldTimer = Keep(timer);
     const Before oldService = Keep(service);
     bool reloaded = false;
-    const bool done = Write(service, ReminderServiceText(places.cliPath), why) &&
-                      Write(timer, ReminderTimerText(minute), why) &&
-                      (reloaded = call({"daemon-reload"}, why) == Ran::Ok) &&
-                      call({"enable", "--now", unit}, why) == Ran::Ok;
+    const bool done =
+        Write(
+            service,
+            ticking ? ReminderDueServiceText(places.cliPath) : ReminderServiceText(places.cliPath),
+            why) &&
+        Write(timer, ticking ? ReminderTickTimerText() : ReminderTimerText(minute), why) &&
+        (reloaded = call({"daemon-reload"}, why) == Ran::Ok) &&
+        call({"enable", "--now", unit}, why) == Ran::Ok;
     if (!done) {
         // Half a reminder is none: the units go back to what they were.
         PutBack(oldTimer);
@@ -407,3 +451,5 @@ bool ScheduleReminder(const ReminderPlaces& places, int32_t minute, std::string*
     // A reminder at login left from a desktop without a user manager would remind twice.
     return Remove(autostart, why);
 }
+
+}  // namespace

@@ -36,6 +36,10 @@ std::string AutostartPathTrouble(const std::string& path);
 // empty for a path that their trouble check refuses.
 std::string ReminderTimerText(int32_t minute);
 std::string ReminderServiceText(const std::string& cliPath);
+// A reminder tied to the day's end, or with a last one, is worked out afresh at each minute:
+// the timer ticks every minute (and after a sleep) and the service runs "remind --due".
+std::string ReminderTickTimerText();
+std::string ReminderDueServiceText(const std::string& cliPath);
 std::string ReminderAutostartText(const std::string& cliPath);
 
 // Writes (minute 0-1439) or removes (kNoReminder) the reminder. With a user manager that
@@ -46,3 +50,7 @@ std::string ReminderAutostartText(const std::string& cliPath);
 // enabling made, and the entry. False with *why when the path is refused, a file could not be
 // written or removed, or systemctl failed or did not answer in time.
 bool ScheduleReminder(const ReminderPlaces& places, int32_t minute, std::string* why);
+// The same for a whole plan: at a time alone as above; before the day ends or with a last
+// reminder, the ticking timer and "remind --due".
+struct ReminderPlan;
+bool ScheduleReminderPlan(const ReminderPlaces& places, const ReminderPlan& plan, std::string* why);

@@ -101,6 +101,12 @@ const SettingRow kRows[] = {
     {SettingsKey, "RemindAt", SettingKind::Number, kNoReminder, kNoReminder, kLastReminderMinute,
      true, [] { return gReader.settings.remindAt; },
      [](int32_t v) { gReader.settings.remindAt = v; }},
+    {SettingsKey, "RemindBefore", SettingKind::Number, kNoReminder, kNoReminder, kMostMinutesBefore,
+     true, [] { return gReader.settings.remindBefore; },
+     [](int32_t v) { gReader.settings.remindBefore = v; }},
+    {SettingsKey, "RemindLast", SettingKind::Number, 1, 0, 1, true,
+     [] { return gReader.settings.remindLast ? 1 : 0; },
+     [](int32_t v) { gReader.settings.remindLast = v != 0; }},
     {SettingsKey, "Text", SettingKind::TextName, 0, 0, INT32_MAX, true,
      [] { return gReader.settings.text; }, [](int32_t v) { gReader.settings.text = v; }},
     {SettingsKey, "SpeechVoice", SettingKind::VoiceName},
@@ -503,6 +509,16 @@ void LoadDayRule() {
         if (row.kind == SettingKind::DayRuleName || row.kind == SettingKind::Coordinate) {
             LoadRow(row);
         }
+    }
+    gSettingsLoad.state = was;
+}
+
+void LoadReminderPlan() {
+    const SettingsLoadState was = gSettingsLoad.state;
+    gSettingsLoad.state = SettingsLoadState::Loading;
+    for (const SettingRow& row : kRows) {
+        const std::string_view name = row.name;
+        if (name == "RemindAt" || name == "RemindBefore" || name == "RemindLast") LoadRow(row);
     }
     gSettingsLoad.state = was;
 }

@@ -90,6 +90,8 @@ std::string SettingsBlockedReason();
 // Only when the day begins and the place of the sun (the terminal companion's commands follow
 // the reader's day rule without loading the rest).
 void LoadDayRule();
+// The reminder's values alone (RemindAt, RemindBefore, RemindLast), for the terminal's remind.
+void LoadReminderPlan();
 
 // Whether LoadSettings has finished without an out-of-memory stop during it.
 bool SettingsLoaded();

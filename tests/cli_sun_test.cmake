@@ -30,6 +30,8 @@ foreach(line "Place +31.780556° N, 35.223889° E, the principal city of the tim
              "Sunset +19:48\n" "Nightfall +20:30\n" "Now +2026-06-21 20:00 \\(DAYLEAF_TODAY\\)\n"
              "By midnight +6 Tamuz, 5786 \\(2026-06-21\\)\n" "By sunset +7 Tamuz, 5786 \\(2026-06-22\\)\n"
              "By nightfall +6 Tamuz, 5786 \\(2026-06-21\\)\n"
+             "Three stars +20:22\n" "Sunset\\+42 +20:30\n" "Sunset\\+72 +21:00\n"
+             "By three-stars +6 Tamuz, 5786 \\(2026-06-21\\)\n"
              "DayBegins +sunset: today is 7 Tamuz, 5786 \\(2026-06-22\\)\\. The next day begins at sunset, 19:48 on 2026-06-22\\.")
   if(NOT rc EQUAL 0 OR NOT out MATCHES "${line}")
     message(FATAL_ERROR "sun (exit ${rc}) lacks \"${line}\":\n${out}${err}")
@@ -42,7 +44,7 @@ if(NOT out MATCHES "Date +2026-12-21\nSunset +16:39\n")
   message(FATAL_ERROR "sun for a date (exit ${rc}):\n${out}${err}")
 endif()
 run(out TZ=Atlantic/Reykjavik DAYLEAF_TODAY=2026-06-21T12:00 "${CLI}" sun)
-if(NOT out MATCHES "Sunset +00:04 \\(2026-06-22\\)\nNightfall +none: the sun does not get 8.5° below the horizon\n")
+if(NOT out MATCHES "Sunset +00:04 \\(2026-06-22\\)\nNightfall +none: the sun does not get 8.5° below the horizon\nThree stars +none: the sun does not get 7.083° below the horizon\nSunset\\+42 +00:46 \\(2026-06-22\\)\n")
   message(FATAL_ERROR "sun at Reykjavik (exit ${rc}):\n${out}${err}")
 endif()
 file(WRITE "${DIR}/registry.reg" "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"DayBegins\"=\"dusk\"\n\"Latitude\"=\"78.22\"\n\"Longitude\"=\"15.65\"\n")

@@ -75,12 +75,15 @@ class Notifications(dbus.service.Object):
         pass
 
 
-def remind(hive_text):
+def remind(hive_text, args=(), today=TODAY, zone=None):
     """Runs remind while the loop serves the bus; gives the finished process."""
     with open(HIVE, "w") as f:
         f.write(hive_text)
-    env = dict(os.environ, DAYLEAF_REGISTRY=HIVE, DAYLEAF_TODAY=TODAY)
-    proc = subprocess.Popen([CLI, "remind"], env=env, stdout=subprocess.PIPE,
+    env = dict(os.environ, DAYLEAF_REGISTRY=HIVE, DAYLEAF_TODAY=today,
+               XDG_STATE_HOME=os.path.join(DIR, "state"))
+    if zone:
+        env["TZ"] = zone
+    proc = subprocess.Popen([CLI, "remind"] + list(args), env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
     timer = {"left": 600}
 
@@ -104,12 +107,12 @@ def check(name, ok, detail):
         failures.append("%s:\n%s" % (name, detail))
 
 
-def hive_with_today(read):
+def hive_with_today(read, extra=""):
     bits = bytearray(49)
     if read:
         bits[19 // 8] |= 1 << (19 % 8)  # day 19 of the cycle from 2026-11-29
     return ("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-"
-            "English]\n\"Read 5787\"=hex:" + ",".join("%02x" % b for b in bits) + "\n")
+            "English]\n\"Read 5787\"=hex:" + ",".join("%02x" % b for b in bits) + "\n" + extra)
 
 
 # No service on the bus yet: unread today fails clearly; read today needs no service at all.
@@ -150,6 +153,40 @@ server.capabilities = ["body"]
 rc, out, err = remind(hive_with_today(False))
 check("no actions offered", rc == 0 and len(server.sent) == 1 and server.sent[0]["actions"] == [],
       "%d %s %s" % (rc, err, server.sent))
+
+# The last reminder says so and when the day ends; like the first, only while today is unread.
+server.capabilities = ["actions", "body"]
+server.answer = "close"
+for read in (False, True):
+    server.sent.clear()
+    rc, out, err = remind(hive_with_today(read), ["--last"])
+    want = 0 if read else 1
+    check("last reminder, read %s" % read, rc == 0 and len(server.sent) == want, "%d %s %s" % (rc, err, server.sent))
+    if server.sent:
+        n = server.sent[0]
+        check("the last reminder's text", n["summary"] == "Last reminder: Genesis 42:1–43:34" and
+              n["body"] == "8 Tevet, 5787; the day ends at 00:00", str(n))
+
+# Before the day ends by sunset in Jerusalem (16:38 on 18 December): 30 minutes before it the
+# first, 10 before it the last, each once, and nothing once the day is read or has ended.
+SUNSET = "\"DayBegins\"=\"sunset\"\n\"RemindBefore\"=dword:0000001e\n"
+shutil.rmtree(os.path.join(DIR, "state"), ignore_errors=True)
+steps = [("16:00", False, None), ("16:10", False, "Today's lesson: "), ("16:12", False, None),
+         ("16:20", True, None), ("16:30", False, "Last reminder: "), ("16:31", False, None),
+         ("16:45", False, None)]
+for at, read, wanted in steps:
+    server.sent.clear()
+    rc, out, err = remind(hive_with_today(read, SUNSET), ["--due"], today="2026-12-18T%s" % at,
+                          zone="Asia/Jerusalem")
+    got = server.sent[0]["summary"] if server.sent else None
+    check("due at %s (read %s)" % (at, read), rc == 0 and len(server.sent) == (1 if wanted else 0) and
+          (got or "").startswith(wanted or ""), "%d %s %s" % (rc, err, server.sent))
+# Read at the last moment: the last reminder is handled and not sent.
+shutil.rmtree(os.path.join(DIR, "state"), ignore_errors=True)
+server.sent.clear()
+rc, out, err = remind(hive_with_today(True, SUNSET), ["--due"], today="2026-12-18T16:29",
+                      zone="Asia/Jerusalem")
+check("read: no last reminder", rc == 0 and server.sent == [], "%d %s %s" % (rc, err, server.sent))
 
 if failures:
     print("\n\n".join(failures))

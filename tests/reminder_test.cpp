@@ -11,11 +11,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "shell/day_end_reminder.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +103,34 @@ TEST_F(ReminderTest, ATimerWithSystemctl) {
     fs::remove(dir_ / "calls");
     ASSERT_TRUE(ScheduleReminder(places_, -1, &why)) << why;
     EXPECT_FALSE(fs::exists(dir_ / "calls"));
+}
+
+// A plan before the day ends, or with a last reminder, ticks each minute and asks remind --due;
+// a time alone keeps its daily timer.
+TEST_F(ReminderTest, APlanTiedToTheDayTicks) {
+    FakeSystemctl();
+    struct Case {
+        ReminderPlan plan;
+        const char* onCalendar;
+        const char* exec;
+    } cases[] = {
+        {{-1, 30, true}, "OnCalendar=*-*-* *:*:00\n", " remind --due\n"},
+        {{8 * 60, -1, true}, "OnCalendar=*-*-* *:*:00\n", " remind --due\n"},
+        {{8 * 60, -1, false}, "OnCalendar=*-*-* 08:00:00\n", " remind\n"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        ASSERT_TRUE(ScheduleReminderPlan(places_, c.plan, &why)) << why;
+        const std::string timer = Read(Units() / "dayleaf-remind.timer");
+        EXPECT_NE(timer.find(c.onCalendar), std::string::npos) << timer;
+        EXPECT_NE(timer.find("\nPersistent=true\n"), std::string::npos) << timer;
+        const std::string service = Read(Units() / "dayleaf-remind.service");
+        EXPECT_NE(service.find(std::string("dayleaf-cli\"") + c.exec), std::string::npos)
+            << service;
+    }
+    std::string why;
+    ASSERT_TRUE(ScheduleReminderPlan(places_, ReminderPlan{-1, -1, true}, &why)) << why;
+    EXPECT_FALSE(AnyUnit());
 }
 
 TEST_F(ReminderTest, AnAutostartEntryWithoutSystemctl) {
@@ -371,4 +402,241 @@ TEST_F(ReminderTest, WrittenPathsReadBackExactly) {
     }
     if (!analyze) std::printf("no working systemd-analyze: the units were not verified\n");
     if (!gio) std::printf("gio is not installed: the entries were not launched\n");
+}
+
+namespace {
+
+// Sets TZ for one case and puts it back.
+class ZoneForCase {
+public:
+    explicit ZoneForCase(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForCase() {
+        if (old_) {
+            setenv("TZ", old_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneForCase(const ZoneForCase&) = delete;
+    ZoneForCase& operator=(const ZoneForCase&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+int64_t LocalUnix(GregorianDate d, int hour, int minute) {
+    struct tm t {};
+    t.tm_year = d.year - 1900;
+    t.tm_mon = d.month - 1;
+    t.tm_mday = d.day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&t));
+}
+
+}  // namespace
+
+// The next reminder under each rule, on both sides of a change of the clocks (Israel goes
+// forward on 27 March 2026, New York on 8 March; Reykjavík keeps one time all year), each
+// moment's wall time in the zone it falls in, within a minute of the almanac's.
+TEST(DayEndReminder, NextMomentUnderEachRule) {
+    struct Case {
+        const char* name;
+        const char* zone;
+        DayBegins rule;
+        ReminderPlan plan;
+        GregorianDate afterDay;
+        int afterHour, afterMinute;
+        ReminderKind kind;
+        GregorianDate day;    // the lesson's civil day
+        int hour, minute;     // the moment, local
+        int onDayBefore = 0;  // 1: on the evening before the lesson's civil day
+    } cases[] = {
+        {"Jerusalem, 30 before sunset, after the clocks went forward (sunset 18:55)",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         {-1, 30, true},
+         {3, 27, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 27, 2026},
+         18,
+         25},
+        {"Jerusalem, the day before the change (sunset 17:55)",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         {-1, 30, true},
+         {3, 26, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 26, 2026},
+         17,
+         25},
+        {"Jerusalem, then the last one, 10 before sunset",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         {-1, 30, true},
+         {3, 27, 2026},
+         18,
+         26,
+         ReminderKind::Last,
+         {3, 27, 2026},
+         18,
+         45},
+        {"Jerusalem, without the last one: the next evening's",
+         "Asia/Jerusalem",
+         DayBegins::Sunset,
+         {-1, 30, false},
+         {3, 27, 2026},
+         18,
+         26,
+         ReminderKind::First,
+         {3, 28, 2026},
+         18,
+         26},
+        {"Jerusalem, three medium stars (19:25)",
+         "Asia/Jerusalem",
+         DayBegins::ThreeStars,
+         {-1, 45, true},
+         {3, 27, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 27, 2026},
+         18,
+         40},
+        {"Jerusalem, an hour before midnight, then the last",
+         "Asia/Jerusalem",
+         DayBegins::Midnight,
+         {-1, 60, true},
+         {3, 26, 2026},
+         23,
+         5,
+         ReminderKind::Last,
+         {3, 26, 2026},
+         23,
+         50},
+        {"New York, 20 before sunset on the morning the clocks go forward (18:55 EDT)",
+         "America/New_York",
+         DayBegins::Sunset,
+         {-1, 20, true},
+         {3, 8, 2026},
+         1,
+         0,
+         ReminderKind::First,
+         {3, 8, 2026},
+         18,
+         35},
+        {"New York, at nightfall itself: no last one after it (19:36)",
+         "America/New_York",
+         DayBegins::Nightfall,
+         {-1, 0, true},
+         {3, 7, 2026},
+         20,
+         0,
+         ReminderKind::First,
+         {3, 8, 2026},
+         19,
+         36},
+        {"New York, at 21:00 by midnight on the short day",
+         "America/New_York",
+         DayBegins::Midnight,
+         {21 * 60, -1, true},
+         {3, 8, 2026},
+         0,
+         30,
+         ReminderKind::First,
+         {3, 8, 2026},
+         21,
+         0},
+        {"New York, at 21:00, then the last before midnight",
+         "America/New_York",
+         DayBegins::Midnight,
+         {21 * 60, -1, true},
+         {3, 8, 2026},
+         21,
+         0,
+         ReminderKind::Last,
+         {3, 8, 2026},
+         23,
+         50},
+        {"New York, at 21:00 past sunset belongs to the next day's lesson",
+         "America/New_York",
+         DayBegins::Sunset,
+         {21 * 60, -1, false},
+         {3, 8, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 9, 2026},
+         21,
+         0,
+         1},
+        {"Reykjavik, 15 before three medium stars (21:10)",
+         "Atlantic/Reykjavik",
+         DayBegins::ThreeStars,
+         {-1, 15, true},
+         {3, 29, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 29, 2026},
+         20,
+         55},
+        {"Reykjavik, 30 before 72 minutes after sunset (21:22)",
+         "Atlantic/Reykjavik",
+         DayBegins::SunsetPlus72,
+         {-1, 30, true},
+         {3, 29, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {3, 29, 2026},
+         20,
+         52},
+        {"Reykjavik at midsummer: no nightfall, so before midnight",
+         "Atlantic/Reykjavik",
+         DayBegins::Nightfall,
+         {-1, 30, true},
+         {6, 21, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {6, 21, 2026},
+         23,
+         30},
+        {"Reykjavik at midsummer: sunset falls after midnight (00:04)",
+         "Atlantic/Reykjavik",
+         DayBegins::Sunset,
+         {-1, 10, false},
+         {6, 21, 2026},
+         12,
+         0,
+         ReminderKind::First,
+         {6, 21, 2026},
+         23,
+         54},
+    };
+    for (const Case& c : cases) {
+        ZoneForCase zone(c.zone);
+        const DayPlace place = ZoneDayPlace();
+        ASSERT_TRUE(place.known) << c.name;
+        const std::optional<ReminderMoment> m = NextReminderMoment(
+            LocalUnix(c.afterDay, c.afterHour, c.afterMinute), c.plan, c.rule, place);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(m->kind, c.kind) << c.name;
+        EXPECT_EQ(m->day, c.day) << c.name;
+        const int64_t wanted = LocalUnix(c.day, c.hour, c.minute) - c.onDayBefore * 86400;
+        EXPECT_NEAR(static_cast<double>(m->unixSeconds), static_cast<double>(wanted), 90.0)
+            << c.name;
+    }
+    EXPECT_FALSE(NextReminderMoment(0, ReminderPlan{-1, -1, true}, DayBegins::Sunset, {}));
 }

@@ -153,7 +153,7 @@ TEST(Sun, SunsetMatchesHebcalWithinTwoMinutes) {
 // formulae; where there is no moment, the sun never crosses it that day.
 TEST(Sun, MomentsLieWhereTheSunIsAtTheirDepression) {
     for (const SunsetCase& c : kSunsets) {
-        for (double depression : {kSunsetDepression, kNightfallDepression}) {
+        for (double depression : {kSunsetDepression, kThreeStarsDepression, kNightfallDepression}) {
             const std::optional<double> at = EveningSunInstant(c.date, c.place, depression);
             const std::string what = std::string(c.name) + " " + std::to_string(c.date.month) +
                                      "/" + std::to_string(c.date.day) + "/" +
@@ -213,13 +213,23 @@ TEST(Sun, AnEveningThatDoesNotComeSaysWhy) {
          "the sun does not rise (it stays more than 8.5\u00B0 below the horizon)"},
         {kMcMurdo, {12, 21, 2026}, DayBegins::Sunset, SunStays::Above, "the sun does not set"},
         {kJerusalem, {6, 21, 2026}, DayBegins::Nightfall, SunStays::Crosses, ""},
+        {kTromso,
+         {6, 21, 2026},
+         DayBegins::ThreeStars,
+         SunStays::Above,
+         "the sun does not get 7.083\u00B0 below the horizon"},
+        {kTromso, {6, 21, 2026}, DayBegins::SunsetPlus72, SunStays::Above, "the sun does not set"},
+        {kTromso,
+         {12, 21, 2026},
+         DayBegins::SunsetPlus42,
+         SunStays::Below,
+         "the sun does not rise"},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.place.latitude) + " on " +
                                  std::to_string(c.date.month) + "/" + std::to_string(c.date.day) +
                                  " by " + std::string(DayBeginsName(c.rule));
-        const double depression =
-            c.rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
+        const double depression = EveningRuleOf(c.rule).depression;
         EXPECT_EQ(EveningSunStays(c.date, c.place, depression), c.stays) << what;
         EXPECT_EQ(NoEveningText(c.date, c.place, c.rule), c.text) << what;
         EXPECT_EQ(EveningSunInstant(c.date, c.place, depression).has_value(),
@@ -280,6 +290,52 @@ TEST_F(DayRule, TodayChangesAtTheChosenMoment) {
          DayBegins::Nightfall,
          At({6, 22, 2026}, 0, 30),
          {6, 22, 2026}},
+        {"Jerusalem after sunset, before three medium stars (20:22)",
+         "Asia/Jerusalem",
+         DayBegins::ThreeStars,
+         At({6, 21, 2026}, 20, 19),
+         {6, 21, 2026}},
+        {"Jerusalem after three medium stars, before nightfall at 8.5 degrees",
+         "Asia/Jerusalem",
+         DayBegins::ThreeStars,
+         At({6, 21, 2026}, 20, 26),
+         {6, 22, 2026}},
+        {"Jerusalem 40 minutes after sunset, by 42",
+         "Asia/Jerusalem",
+         DayBegins::SunsetPlus42,
+         At({6, 21, 2026}, 20, 28),
+         {6, 21, 2026}},
+        {"Jerusalem 44 minutes after sunset, by 42",
+         "Asia/Jerusalem",
+         DayBegins::SunsetPlus42,
+         At({6, 21, 2026}, 20, 32),
+         {6, 22, 2026}},
+        {"Jerusalem 44 minutes after sunset, by 50",
+         "Asia/Jerusalem",
+         DayBegins::SunsetPlus50,
+         At({6, 21, 2026}, 20, 32),
+         {6, 21, 2026}},
+        {"Jerusalem 70 minutes after sunset, by 72",
+         "Asia/Jerusalem",
+         DayBegins::SunsetPlus72,
+         At({6, 21, 2026}, 20, 58),
+         {6, 21, 2026}},
+        {"Jerusalem 74 minutes after sunset, by 72",
+         "Asia/Jerusalem",
+         DayBegins::SunsetPlus72,
+         At({6, 21, 2026}, 21, 2),
+         {6, 22, 2026}},
+        {"Reykjavik: 72 minutes after the sunset of the 21st is 01:16 on the 22nd",
+         "Atlantic/Reykjavik",
+         DayBegins::SunsetPlus72,
+         At({6, 22, 2026}, 1, 0),
+         {6, 21, 2026}},
+        {"Reykjavik: no three medium stars at midsummer, midnight instead",
+         "Atlantic/Reykjavik",
+         DayBegins::ThreeStars,
+         At({6, 21, 2026}, 23, 59),
+         {6, 21, 2026},
+         DayRuleFallback::SunStaysUp},
         {"midnight keeps the civil day",
          "Asia/Jerusalem",
          DayBegins::Midnight,
@@ -429,6 +485,12 @@ TEST_F(DayRule, NextChangeIsTheEveningOrMidnight) {
     SetLocalClockStart(At({6, 21, 2026}, 19, 40));
     EXPECT_EQ(NextChangeText(DecideToday(), {6, 21, 2026}),
               "The next day begins at sunset, 19:48.");
+    gReader.settings.dayBegins = DayBegins::SunsetPlus42;
+    EXPECT_EQ(NextChangeText(DecideToday(), {6, 21, 2026}),
+              "The next day begins 42 minutes after sunset, at 20:30.");
+    gReader.settings.dayBegins = DayBegins::ThreeStars;
+    EXPECT_EQ(NextChangeText(DecideToday(), {6, 21, 2026}),
+              "The next day begins at nightfall by three medium stars, 20:22.");
 }
 
 TEST(TimeZonePlace, PrincipalCityOfTheZone) {
@@ -548,6 +610,28 @@ TEST(StoredDayRule, NamesAndCoordinates) {
     EXPECT_FALSE(DayBeginsFromName(u"dusk", &rule));
     EXPECT_EQ(rule, DayBegins::Sunset);
     EXPECT_EQ(DayBeginsName(DayBegins::Sunset), "sunset");
+    // Stored files hold the numbers through `settings get` too: the first three keep theirs.
+    struct Named {
+        DayBegins rule;
+        int number;
+        const char16_t* name;
+    } named[] = {
+        {DayBegins::Midnight, 0, u"midnight"},      {DayBegins::Sunset, 1, u"sunset"},
+        {DayBegins::Nightfall, 2, u"nightfall"},    {DayBegins::ThreeStars, 3, u"three-stars"},
+        {DayBegins::SunsetPlus42, 4, u"sunset+42"}, {DayBegins::SunsetPlus50, 5, u"sunset+50"},
+        {DayBegins::SunsetPlus72, 6, u"SUNSET+72"},
+    };
+    for (const Named& n : named) {
+        DayBegins read = DayBegins::Midnight;
+        EXPECT_TRUE(DayBeginsFromName(n.name, &read));
+        EXPECT_EQ(read, n.rule);
+        EXPECT_EQ(static_cast<int>(n.rule), n.number);
+        EXPECT_TRUE(DayBeginsFromName(
+            std::u16string(DayBeginsName(n.rule).begin(), DayBeginsName(n.rule).end()), &read));
+        EXPECT_EQ(read, n.rule);
+    }
+    EXPECT_FALSE(DayBeginsFromName(u"sunset+", &rule));
+    EXPECT_FALSE(DayBeginsFromName(u"sunset+60", &rule));
 
     struct Case {
         const char16_t* text;

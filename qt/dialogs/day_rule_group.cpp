@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <vector>
 
 #include "calendar/day_rule.h"
 #include "settings/setting_store.h"
@@ -34,6 +35,14 @@ DayRuleGroup::DayRuleGroup(QWidget* parent) : QObject(parent) {
     rule_->addItem(QStringLiteral("Sunset"), static_cast<int>(DayBegins::Sunset));
     rule_->addItem(QStringLiteral("Nightfall (the sun 8.5\u00B0 below the horizon)"),
                    static_cast<int>(DayBegins::Nightfall));
+    rule_->addItem(QStringLiteral("Nightfall by three medium stars (7.083\u00B0)"),
+                   static_cast<int>(DayBegins::ThreeStars));
+    for (DayBegins fixed :
+         {DayBegins::SunsetPlus42, DayBegins::SunsetPlus50, DayBegins::SunsetPlus72}) {
+        rule_->addItem(
+            QStringLiteral("%1 minutes after sunset").arg(EveningRuleOf(fixed).minutesAfter),
+            static_cast<int>(fixed));
+    }
     rule_->setCurrentIndex(rule_->findData(static_cast<int>(gReader.settings.dayBegins)));
     form->addRow(QStringLiteral("The day &begins at:"), rule_);
 
@@ -101,11 +110,18 @@ void DayRuleGroup::Update() {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     const ClockReading clock = ReadLocalClock();
     if (place.known) {
-        for (DayBegins moment : {DayBegins::Sunset, DayBegins::Nightfall}) {
+        // Sunset and nightfall always, and the chosen moment when it is another.
+        std::vector<DayBegins> moments = {DayBegins::Sunset, DayBegins::Nightfall};
+        if (EveningRuleOf(rule).depression > 0 && rule != DayBegins::Sunset &&
+            rule != DayBegins::Nightfall) {
+            moments.push_back(rule);
+        }
+        for (DayBegins moment : moments) {
             const std::optional<LocalTime> at = EveningMoment(clock.now.date, place.place, moment);
             text +=
-                QStringLiteral(" Today's %1: %2.")
-                    .arg(Text(std::string(DayBeginsName(moment))),
+                (EveningRuleOf(moment).minutesAfter > 0 ? QStringLiteral(" Today, %1: %2.")
+                                                        : QStringLiteral(" Today's %1: %2."))
+                    .arg(Text(DayRuleMomentText(moment)),
                          at ? Text(ClockText(*at))
                             : QStringLiteral("none, %1")
                                   .arg(Text(NoEveningText(clock.now.date, place.place, moment))));

@@ -26,6 +26,7 @@
 #include "qt/platform/qt_text.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
+#include "shell/day_end_reminder.h"
 #include "shell/reminder.h"
 #include "state/reader_state.h"
 
@@ -283,7 +284,9 @@ void TakeStudyChoices(const StudyControls& c, Settings& settings) {
     const int32_t minute = c.remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
     if (minute == settings.remindAt) return;
     std::string why;
-    if (ScheduleReminder(DefaultReminderPlaces(), minute, &why)) {
+    // With the last reminder before the day ends, which is on unless the file says not.
+    const ReminderPlan plan{minute, kNoReminder, settings.remindLast};
+    if (ScheduleReminderPlan(DefaultReminderPlaces(), plan, &why)) {
         settings.remindAt = minute;
         return;
     }

@@ -8,13 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "calendar/day_rule.h"
+#include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/hive_file.h"
+#include "shell/day_end_reminder.h"
+#include "shell/settings.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress_text.h"
@@ -178,15 +187,98 @@ bool WaitForAction(DBusConnection* bus, dbus_uint32_t id) {
     return false;
 }
 
+// A moment passed longer ago than this (the machine slept through it) is not sent late.
+constexpr int64_t kDueWindowSeconds = 30 * 60;
+
+// Where the moment last handled is kept: $XDG_STATE_HOME/dayleaf, else ~/.local/state/dayleaf.
+std::string DueStatePath() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string dir;
+    if (state && *state == '/') {
+        dir = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home && *home == '/' ? home : "/tmp") + "/.local/state";
+    }
+    return dir + "/dayleaf";
+}
+
+// Now as an instant, also on a clock that DAYLEAF_TODAY started.
+int64_t NowUnix() {
+    const ClockReading clock = ReadLocalClock();
+    if (clock.unixMs) return *clock.unixMs / 1000;
+    struct tm t {};
+    t.tm_year = clock.now.date.year - 1900;
+    t.tm_mon = clock.now.date.month - 1;
+    t.tm_mday = clock.now.date.day;
+    t.tm_sec = static_cast<int>(clock.now.msOfDay / 1000);
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
+}
+
+std::string ClockAt(int64_t unixSeconds) { return ClockText(LocalTimeAtInstant(unixSeconds)); }
+
+// The reminder due now, if any, under the stored plan and day rule: the latest moment since
+// the one last handled, which is then kept. Each run asks afresh, so a sleep or a new time zone
+// since the last run changes nothing that was decided.
+std::optional<ReminderMoment> DueReminder() {
+    const ReminderPlan plan = StoredReminderPlan();
+    if (!HasReminder(plan)) return std::nullopt;
+    const int64_t now = NowUnix();
+    const std::string dir = DueStatePath();
+    const std::string file = dir + "/reminded";
+    std::string text, error;
+    int64_t handled = now - kDueWindowSeconds;
+    if (ReadWholeFile(file, 64, &text, &error) == FileReadResult::Ok) {
+        char* end = nullptr;
+        const long long stored = std::strtoll(text.c_str(), &end, 10);
+        // A clock set back, or a damaged file, counts from the window's start.
+        if (end != text.c_str() && stored <= now && stored > handled) handled = stored;
+    }
+    const DayPlace place = DayPlaceInUse();
+    const DayBegins rule = gReader.settings.dayBegins;
+    std::optional<ReminderMoment> due;
+    for (std::optional<ReminderMoment> m = NextReminderMoment(handled, plan, rule, place);
+         m && m->unixSeconds <= now; m = NextReminderMoment(m->unixSeconds, plan, rule, place)) {
+        due = m;
+    }
+    if (!due) return std::nullopt;
+    ::mkdir((dir.substr(0, dir.rfind('/'))).c_str(), 0700);
+    ::mkdir(dir.c_str(), 0700);
+    if (!WriteFileAtomically(file, std::to_string(due->unixSeconds) + "\n", &error)) {
+        std::fprintf(stderr, "dayleaf-cli remind: %s: %s\n", file.c_str(), error.c_str());
+    }
+    if (now >= due->dayEndsUnix) return std::nullopt;
+    return due;
+}
+
 }  // namespace
 
 int RunRemindCommand(std::span<const std::string_view> args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli remind: takes no arguments\n");
+    bool dueOnly = false, last = false;
+    size_t i = 0;
+    for (; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--due") dueOnly = true;
+        if (args[i] == "--last") last = true;
+    }
+    if (i + 1 < args.size()) {
+        std::fprintf(stderr, "dayleaf-cli remind: takes no operands\n");
         return 2;
     }
-    const FixedDay today = TodayFixedDay();
+    FixedDay today = TodayFixedDay();
+    std::string endsAt;
     OpenUserRegistry(HiveFileMode::ReadOnly);
+    LoadReminderPlan();
+    if (dueOnly) {
+        const std::optional<ReminderMoment> due = DueReminder();
+        if (!due) return 0;
+        today = GregorianToFixed(due->day.month, due->day.day, due->day.year);
+        last = last || due->kind == ReminderKind::Last;
+        endsAt = ClockAt(due->dayEndsUnix);
+    } else if (last) {
+        const GregorianDate civil = FixedToGregorian(today);
+        endsAt = ClockAt(StudyDayEnd(civil, gReader.settings.dayBegins, DayPlaceInUse()));
+    }
     gReader.progress = StudyProgress{};
     LoadStudyProgress(&gReader.progress);
     if (IsDayRead(gReader.progress, today)) return 0;
@@ -210,8 +302,13 @@ int RunRemindCommand(std::span<const std::string_view> args) {
     }
     const std::string range = DayRangeText(today);
     const std::string title = DayTitleText(today);
-    const std::string summary = "Today's lesson: " + (range.empty() ? title : range);
-    Message call = NotifyCall(summary, range.empty() ? "" : title, actions);
+    const std::string summary =
+        (last ? "Last reminder: " : "Today's lesson: ") + (range.empty() ? title : range);
+    std::string body = range.empty() ? "" : title;
+    if (last && !endsAt.empty()) {
+        body += (body.empty() ? "" : "; ") + std::string("the day ends at ") + endsAt;
+    }
+    Message call = NotifyCall(summary, body, actions);
     if (!call.message) return Fail("out of memory");
     Message reply{dbus_connection_send_with_reply_and_block(bus.connection, call.message,
                                                             kCallTimeoutMs, &error)};

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// dayleaf-cli sun: the place the sun is reckoned at, the evening's sunset and nightfall, and
+// dayleaf-cli sun: the place the sun is reckoned at, the evening's moment under each rule, and
 // which Hebrew date now is under each rule of when the day begins.
 #include <cmath>
 #include <cstdio>
@@ -31,14 +31,20 @@ std::string HebrewText(GregorianDate civil) {
 }
 
 void Row(const char* name, const std::string& value) {
-    std::printf("%-13s %s\n", name, value.c_str());
+    std::printf("%-14s %s\n", name, value.c_str());
+}
+
+// "Sunset", "Nightfall", "Three stars", "Sunset+42"
+std::string MomentLabel(DayBegins rule) {
+    if (rule == DayBegins::ThreeStars) return "Three stars";
+    std::string name(DayBeginsName(rule));
+    if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
 }
 
 // The moment to the minute, with its date when the evening falls after midnight.
 std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
-    const double depression =
-        rule == DayBegins::Nightfall ? kNightfallDepression : kSunsetDepression;
-    const std::optional<double> at = EveningSunInstant(date, place, depression);
+    const std::optional<double> at = EveningInstant(date, place, rule);
     if (!at) return "none: " + NoEveningText(date, place, rule);
     // Rounded to the minute, as almanacs give it.
     const LocalTime local =
@@ -79,8 +85,9 @@ int RunSunCommand(std::span<const std::string_view> args) {
     Row("Place", place.known ? PlaceCoordinatesText(place.place) + ", " + PlaceSourceText(place)
                              : "none: " + PlaceSourceText(place));
     Row("Date", DateText(date));
-    Row("Sunset", place.known ? MomentText(date, place.place, DayBegins::Sunset) : "-");
-    Row("Nightfall", place.known ? MomentText(date, place.place, DayBegins::Nightfall) : "-");
+    for (DayBegins rule : kEveningRules) {
+        Row(MomentLabel(rule).c_str(), place.known ? MomentText(date, place.place, rule) : "-");
+    }
     if (clock.timeKnown) {
         Row("Now", DateText(clock.now.date) + " " +
                        ClockText(LocalTime{{}, clock.now.msOfDay / 60'000 * 60'000}) +
@@ -88,7 +95,8 @@ int RunSunCommand(std::span<const std::string_view> args) {
     } else {
         Row("Now", DateText(clock.now.date) + " (DAYLEAF_TODAY: a date without a time of day)");
     }
-    for (DayBegins rule : {DayBegins::Midnight, DayBegins::Sunset, DayBegins::Nightfall}) {
+    for (int i = 0; i < kDayBeginsCount; ++i) {
+        const auto rule = static_cast<DayBegins>(i);
         const std::string label = "By " + std::string(DayBeginsName(rule));
         if (!clock.timeKnown) {
             Row(label.c_str(), HebrewText(clock.now.date));

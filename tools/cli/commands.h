@@ -28,6 +28,7 @@ int RunIndexCommand(std::span<const std::string_view> args);   // 1: no table of
 int RunBookmarksCommand(std::span<const std::string_view> args);
 int RunSettingsCommand(std::span<const std::string_view> args);
 int RunSunCommand(std::span<const std::string_view> args);
+int RunIcsCommand(std::span<const std::string_view> args);
 int RunProgressCommand(std::span<const std::string_view> args);  // 1: the cycle cannot be read
 int RunMarkCommand(std::span<const std::string_view> args);      // 1: the reader runs, or not saved
 int RunRemindCommand(std::span<const std::string_view> args);    // 1: no notification service
