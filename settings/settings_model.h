@@ -65,6 +65,7 @@ struct Settings {
     DayBegins dayBegins = DayBegins::Midnight;
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
+    int32_t showBehind = 1;             // 1: the date bar says how many days behind
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
     int32_t text = 0;  // the shown text: its index among the built texts; 0 the WEB
     // Reading aloud: a voice of the speech engine by name (empty: the engine's own), the rate in

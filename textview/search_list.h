@@ -29,6 +29,10 @@ struct HitContext {
     bool cutAfter = false;   // and after it
 };
 
+// A lesson opens with the line that names the verses it holds: those bytes, empty when it does
+// not.
+std::string RangeLine(std::span<const uint8_t> text);
+
 struct ListedLesson {
     LessonId id = 0;
     // The complete edition: the day of today's study cycle that reads it, past or ahead. The
