@@ -277,6 +277,8 @@ bool IsDaySkipped(const StudyProgress& progress, FixedDay day) {
 }
 
 bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped) {
+    // A day read has nothing to skip; its skip would only come back should its mark be cleared.
+    if (skipped && IsDayRead(*progress, day)) return IsCalendarCycle(CycleOfDay(day));
     return SetMark(Skips(progress), day, skipped);
 }
 

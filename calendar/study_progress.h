@@ -115,7 +115,8 @@ bool SetDayRead(StudyProgress* progress, FixedDay day, bool read);
 bool IsSkipCycleDamaged(const StudyProgress& progress, FixedDay day);
 // A day read is never counted as skipped, whatever its skip mark says.
 bool IsDaySkipped(const StudyProgress& progress, FixedDay day);
-// Sets or clears the day's skip mark; the read mark stays. False as SetDayRead is.
+// Sets or clears the day's skip mark; the read mark stays, and a day read gets no skip mark.
+// False as SetDayRead is.
 bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped);
 // Whether a mark of either kind changed since the load or the last save.
 bool ProgressChanged(const StudyProgress& progress);

@@ -106,7 +106,8 @@ Colour YearDayColour(const Palette& palette, DayStanding standing) {
     const bool dark = palette.dark;
     switch (standing) {
         case DayStanding::Read: return dark ? Colour{0x3F, 0xA8, 0x5C} : Colour{0x2E, 0x8B, 0x47};
-        case DayStanding::Skipped: return dark ? Colour{0x6E, 0x7E, 0xA8} : Colour{0x9A, 0xA8, 0xCC};
+        case DayStanding::Skipped:
+            return dark ? Colour{0x6E, 0x7E, 0xA8} : Colour{0x9A, 0xA8, 0xCC};
         case DayStanding::Missed: return dark ? Colour{0xD0, 0x6A, 0x3A} : Colour{0xE0, 0x7A, 0x3C};
         case DayStanding::Today: return dark ? Colour{0x4C, 0x8E, 0xD6} : Colour{0x3A, 0x7B, 0xD5};
         case DayStanding::Ahead:
@@ -119,9 +120,9 @@ std::vector<std::u16string> YearFigureLines(const CycleYear& year) {
     const CycleStanding& s = year.standing;
     const StudyCycle& c = s.cycle;
     std::vector<std::u16string> lines;
-    lines.push_back(u"Cycle " + HebrewText(c.first) + u" to " +
-                    HebrewText(c.first + c.length - 1) + u" (" + CivilText(c.first) + u" to " +
-                    CivilText(c.first + c.length - 1) + u")");
+    lines.push_back(u"Cycle " + HebrewText(c.first) + u" to " + HebrewText(c.first + c.length - 1) +
+                    u" (" + CivilText(c.first) + u" to " + CivilText(c.first + c.length - 1) +
+                    u")");
     lines.push_back(u"Read " + Number(s.read) + u" of " + Number(s.counted) + u" days, " +
                     Number(s.missed) + u" missed, " + Number(s.skipped) + u" skipped, " +
                     Number(s.readAhead) + u" read ahead");

@@ -2,14 +2,13 @@
 // Copyright The Dayleaf developers
 // Catching up: skipped days and their stored values, the Catch Up list, the day a pace catches
 // up on, and the year at a glance with its streaks and months.
-#include "dialogs/catch_up_logic.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "calendar/hebrew_calendar.h"
+#include "dialogs/catch_up_logic.h"
 #include "platform/clock.h"
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
@@ -69,8 +68,10 @@ std::u16string U16(int n) {
 TEST_F(CatchUpTest, SkipLeavesBehindWithoutReading) {
     const FixedDay today = Civil(2026, 12, 27);
     Reg().Set(SettingsKey, "Read 5787", kRegBinary, CycleBits(5787, {today - 5}));
-    Reg().Set(SettingsKey, "Skip 5787", kRegBinary, CycleBits(5787, {today - 4}));
+    Reg().Set(SettingsKey, "Skip 5787", kRegBinary, CycleBits(5787, {today - 5, today - 4}));
     LoadSettings();
+    // A day read counts as read, whatever its skip says.
+    EXPECT_FALSE(IsDaySkipped(gReader.progress, today - 5));
     EXPECT_EQ(DaysBehind(gReader.progress, today), 3);  // -3, -2, -1
     ASSERT_TRUE(SkipLessonDay(gReader, today - 3, true));
     ASSERT_TRUE(SkipLessonDay(gReader, today - 4, false));  // skipped before: behind again
@@ -83,9 +84,6 @@ TEST_F(CatchUpTest, SkipLeavesBehindWithoutReading) {
     EXPECT_EQ(s.missed, 3);
     EXPECT_EQ(s.read, 1);
     EXPECT_EQ(s.skippedDays, std::vector<FixedDay>{today - 3});
-    // A day read counts as read, whatever its skip says.
-    ASSERT_TRUE(SkipLessonDay(gReader, today - 5, true));
-    EXPECT_FALSE(IsDaySkipped(gReader.progress, today - 5));
 
     // Meanwhile another program skipped a day of its own and read one.
     Reg().Set(SettingsKey, "Skip 5787", kRegBinary, CycleBits(5787, {today - 4, today - 10}));
@@ -93,7 +91,7 @@ TEST_F(CatchUpTest, SkipLeavesBehindWithoutReading) {
     const MemoryRegistryValue* skips = Stored("Skip 5787");
     ASSERT_NE(skips, nullptr);
     EXPECT_EQ(skips->type, kRegBinary);
-    EXPECT_EQ(skips->data, CycleBits(5787, {today - 10, today - 5, today - 3}));
+    EXPECT_EQ(skips->data, CycleBits(5787, {today - 10, today - 3}));
     EXPECT_EQ(Stored("Read 5787")->data, CycleBits(5787, {today - 5}));
     EXPECT_EQ(Stored("Skip 5788"), nullptr);
 }
