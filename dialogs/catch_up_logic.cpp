@@ -110,8 +110,16 @@ Colour YearDayColour(const Palette& palette, DayStanding standing) {
             return dark ? Colour{0x6E, 0x7E, 0xA8} : Colour{0x9A, 0xA8, 0xCC};
         case DayStanding::Missed: return dark ? Colour{0xD0, 0x6A, 0x3A} : Colour{0xE0, 0x7A, 0x3C};
         case DayStanding::Today: return dark ? Colour{0x4C, 0x8E, 0xD6} : Colour{0x3A, 0x7B, 0xD5};
-        case DayStanding::Ahead:
-        case DayStanding::NotCounted: return palette.paper;
+        case DayStanding::Ahead: return palette.paper;
+        case DayStanding::NotCounted: {
+            // The paper a seventh of the way to the ink: there, but plainly not a day to read.
+            const auto mix = [](uint8_t paper, uint8_t ink) {
+                return static_cast<uint8_t>((paper * 6 + ink) / 7);
+            };
+            return {mix(palette.paper.red, palette.ink.red),
+                    mix(palette.paper.green, palette.ink.green),
+                    mix(palette.paper.blue, palette.ink.blue)};
+        }
     }
     return palette.paper;
 }

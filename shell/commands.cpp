@@ -37,6 +37,8 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdMarkRead, "CmdMarkRead"},
     {CmdNextUnread, "CmdNextUnread"},
     {CmdReadAloud, "CmdReadAloud"},
+    {CmdCatchUp, "CmdCatchUp"},
+    {CmdYear, "CmdYear"},
 };
 
 constexpr MenuItem kGoMenu[] = {
@@ -54,6 +56,8 @@ constexpr MenuItem kGoMenu[] = {
     {CmdPrevDay, u"&Previous day", u""},
     {CmdNextDay, u"&Next day", u""},
     {CmdNextUnread, u"Next Unrea&d", u"Ctrl+U"},
+    {CmdCatchUp, u"Catc&h Up…", u""},
+    {CmdYear, u"&Year at a Glance…", u""},
     {0, u"", u""},
     {CmdSearch, u"&Search", u"Alt+F3"},
     {CmdSearchAgain, u"Search A&gain", u"F3"},

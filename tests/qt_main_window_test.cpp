@@ -515,6 +515,8 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Previous day",
                                   "&Next day",
                                   "Next Unrea&d\tCtrl+U",
+                                  "Catc&h Up…",
+                                  "&Year at a Glance…",
                                   "-",
                                   "&Search\tAlt+F3",
                                   "Search A&gain\tF3",

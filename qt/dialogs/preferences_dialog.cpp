@@ -194,6 +194,11 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     automatic->setObjectName(QStringLiteral("AutoReadMarks"));
     automatic->setChecked(gReader.progress.automatic);
     studyForm->addRow(automatic);
+    auto* showBehind =
+        new QCheckBox(QStringLiteral("S&how how many days behind in the date bar"), study);
+    showBehind->setObjectName(QStringLiteral("ShowBehind"));
+    showBehind->setChecked(settings.showBehind != 0);
+    studyForm->addRow(showBehind);
     auto* remindRow = new QHBoxLayout;
     auto* remind = new QCheckBox(QStringLiteral("Re&mind me at"), study);
     remind->setObjectName(QStringLiteral("Remind"));
@@ -256,6 +261,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
 
     if (dialog.exec() == QDialog::Accepted) {
         gReader.progress.automatic = automatic->isChecked();
+        settings.showBehind = showBehind->isChecked() ? 1 : 0;
         const QTime time = remindTime->time();
         const int32_t minute = remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
         if (minute != settings.remindAt) {

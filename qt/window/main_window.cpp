@@ -609,6 +609,17 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             }
             return true;
         }
+        case CmdCatchUp: {
+            const FixedDay day = ShowCatchUp(this);
+            ShowReadMarks();
+            Invalidate(true);
+            if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
+            return true;
+        }
+        case CmdYear:
+            ShowYearView(this);
+            Invalidate(true);
+            return true;
         case CmdCheckUpdates: CheckForUpdates(this); return true;
         case CmdAbout:
             ShowAbout(this);
