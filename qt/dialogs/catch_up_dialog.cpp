@@ -112,12 +112,14 @@ private:
         auto* read = new QPushButton(QStringLiteral("Read"), actions);
         read->setObjectName(QStringLiteral("read"));
         read->setAccessibleName(QStringLiteral("Mark read: ") + ToQString(row.hebrew));
-        auto* skip = new QPushButton(row.skipped ? QStringLiteral("Unskip") : QStringLiteral("Skip"),
-                                     actions);
+        auto* skip = new QPushButton(
+            row.skipped ? QStringLiteral("Unskip") : QStringLiteral("Skip"), actions);
         skip->setObjectName(QStringLiteral("skip"));
-        skip->setAccessibleName((row.skipped ? QStringLiteral("Unskip: ") : QStringLiteral("Skip: ")) +
-                                ToQString(row.hebrew));
-        skip->setToolTip(QStringLiteral("Leave this day out of the days behind without reading it"));
+        skip->setAccessibleName(
+            (row.skipped ? QStringLiteral("Unskip: ") : QStringLiteral("Skip: ")) +
+            ToQString(row.hebrew));
+        skip->setToolTip(
+            QStringLiteral("Leave this day out of the days behind without reading it"));
         box->addWidget(read);
         box->addWidget(skip);
         list_->setItemWidget(item, kActionColumn, actions);

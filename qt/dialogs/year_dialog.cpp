@@ -59,9 +59,9 @@ public:
             layout->addWidget(label);
         }
         auto* legend = new QHBoxLayout;
-        for (const DayStanding s : {DayStanding::Read, DayStanding::Skipped, DayStanding::Missed,
-                                    DayStanding::Today, DayStanding::Ahead,
-                                    DayStanding::NotCounted}) {
+        for (const DayStanding s :
+             {DayStanding::Read, DayStanding::Skipped, DayStanding::Missed, DayStanding::Today,
+              DayStanding::Ahead, DayStanding::NotCounted}) {
             legend->addWidget(LegendEntry(this, s));
         }
         legend->addStretch();
