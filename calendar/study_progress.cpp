@@ -20,20 +20,49 @@ namespace {
 
 constexpr std::string_view kNamePrefix = "Read ";
 
-CycleMarks* FindCycle(StudyProgress* progress, int32_t year) {
-    for (CycleMarks& c : progress->cycles) {
+constexpr std::string_view kSkipPrefix = "Skip ";
+
+// One kind of mark as it is held: the read marks or the skips.
+struct MarkLists {
+    std::string_view prefix;
+    std::vector<CycleMarks>& cycles;
+    std::vector<std::string>& damaged;
+    std::vector<std::string>& stored;
+};
+
+MarkLists Reads(StudyProgress* p) { return {kNamePrefix, p->cycles, p->damaged, p->stored}; }
+MarkLists Skips(StudyProgress* p) {
+    return {kSkipPrefix, p->skips.cycles, p->skips.damaged, p->skips.stored};
+}
+StudyProgress* Mutable(const StudyProgress& p) { return const_cast<StudyProgress*>(&p); }
+
+std::string ValueName(std::string_view prefix, int32_t year) {
+    return std::string(prefix) + std::to_string(year);
+}
+
+int32_t YearOfName(std::string_view prefix, std::string_view name) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 4) return 0;
+    if (!RegistryNamesEqual(name.substr(0, prefix.size()), prefix)) return 0;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits[0] == '0') return 0;
+    int32_t year = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        year = year * 10 + (c - '0');
+    }
+    return year;
+}
+
+CycleMarks* FindCycle(const MarkLists& marks, int32_t year) {
+    for (CycleMarks& c : marks.cycles) {
         if (c.year == year) return &c;
     }
     return nullptr;
 }
 
-const CycleMarks* FindCycle(const StudyProgress& progress, int32_t year) {
-    return FindCycle(const_cast<StudyProgress*>(&progress), year);
-}
-
-bool IsDamagedYear(const StudyProgress& progress, int32_t year) {
-    const std::string name = CycleValueName(year);
-    for (const std::string& d : progress.damaged) {
+bool IsDamagedYear(const MarkLists& marks, int32_t year) {
+    const std::string name = ValueName(marks.prefix, year);
+    for (const std::string& d : marks.damaged) {
         if (RegistryNamesEqual(d, name)) return true;
     }
     return false;
@@ -82,27 +111,19 @@ bool IsCalendarCycle(const StudyCycle& cycle) {
     return IsCalendarDay(cycle.first) && IsCalendarDay(cycle.first + cycle.length - 1);
 }
 
-std::string CycleValueName(int32_t year) { return std::string(kNamePrefix) + std::to_string(year); }
+std::string CycleValueName(int32_t year) { return ValueName(kNamePrefix, year); }
+int32_t CycleYearOfName(std::string_view name) { return YearOfName(kNamePrefix, name); }
+std::string SkipValueName(int32_t year) { return ValueName(kSkipPrefix, year); }
+int32_t SkipYearOfName(std::string_view name) { return YearOfName(kSkipPrefix, name); }
 
-int32_t CycleYearOfName(std::string_view name) {
-    if (name.size() <= kNamePrefix.size() || name.size() > kNamePrefix.size() + 4) return 0;
-    if (!RegistryNamesEqual(name.substr(0, kNamePrefix.size()), kNamePrefix)) return 0;
-    const std::string_view digits = name.substr(kNamePrefix.size());
-    if (digits[0] == '0') return 0;
-    int32_t year = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        year = year * 10 + (c - '0');
-    }
-    return year;
-}
+namespace {
 
-void LoadStudyProgress(StudyProgress* progress) {
-    progress->cycles.clear();
-    progress->damaged.clear();
-    progress->stored.clear();
-    for (const std::string& name : SettingValueNames()) {
-        const int32_t year = CycleYearOfName(name);
+void LoadMarks(const MarkLists& marks, const std::vector<std::string>& names) {
+    marks.cycles.clear();
+    marks.damaged.clear();
+    marks.stored.clear();
+    for (const std::string& name : names) {
+        const int32_t year = YearOfName(marks.prefix, name);
         if (year == 0) continue;
         uint32_t size = 0;
         CheckedPtr<uint8_t> bytes = ReadSettingBlob(name, nullptr, &size);
@@ -111,16 +132,24 @@ void LoadStudyProgress(StudyProgress* progress) {
         // A second value for the same cycle (another spelling of the name) is none of ours to
         // choose between: both stay.
         if (!IsCalendarCycle(cycle) || !IsWholeCycle(cycle, bytes.get(), size) ||
-            FindCycle(progress, year) || IsDamagedYear(*progress, year)) {
-            progress->damaged.push_back(name);
+            FindCycle(marks, year) || IsDamagedYear(marks, year)) {
+            marks.damaged.push_back(name);
             NoteNotTaken(name);
-            std::erase_if(progress->cycles, [year](const CycleMarks& c) { return c.year == year; });
+            std::erase_if(marks.cycles, [year](const CycleMarks& c) { return c.year == year; });
             continue;
         }
         std::vector<uint8_t> bits(bytes.get(), bytes.get() + size);
-        progress->cycles.push_back({year, bits, false, bits});
-        progress->stored.push_back(name);
+        marks.cycles.push_back({year, bits, false, bits});
+        marks.stored.push_back(name);
     }
+}
+
+}  // namespace
+
+void LoadStudyProgress(StudyProgress* progress) {
+    const std::vector<std::string> names = SettingValueNames();
+    LoadMarks(Reads(progress), names);
+    LoadMarks(Skips(progress), names);
 }
 
 namespace {
@@ -131,17 +160,20 @@ int32_t OldestKeptYear(FixedDay today) { return CycleOfDay(today).year - (kKeptC
 
 FixedDay FirstKeptDay(FixedDay today) { return CycleOfYear(OldestKeptYear(today)).first; }
 
-bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
+namespace {
+
+bool SaveMarks(const MarkLists& marks, FixedDay today) {
     bool ok = true;
     const int32_t oldestKept = OldestKeptYear(today);
-    for (const std::string& name : progress->stored) {
-        if (CycleYearOfName(name) < oldestKept) ok = DeleteSetting(name) && ok;
+    const std::string_view prefix = marks.prefix;
+    for (const std::string& name : marks.stored) {
+        if (YearOfName(prefix, name) < oldestKept) ok = DeleteSetting(name) && ok;
     }
-    std::erase_if(progress->stored,
-                  [oldestKept](const std::string& n) { return CycleYearOfName(n) < oldestKept; });
-    std::erase_if(progress->cycles,
-                  [oldestKept](const CycleMarks& c) { return c.year < oldestKept; });
-    for (CycleMarks& c : progress->cycles) {
+    std::erase_if(marks.stored, [oldestKept, prefix](const std::string& n) {
+        return YearOfName(prefix, n) < oldestKept;
+    });
+    std::erase_if(marks.cycles, [oldestKept](const CycleMarks& c) { return c.year < oldestKept; });
+    for (CycleMarks& c : marks.cycles) {
         if (!c.changed) continue;
         const StudyCycle cycle = CycleOfYear(c.year);
         std::vector<uint8_t> before = c.saved;
@@ -158,7 +190,7 @@ bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
             c.changed = false;
             continue;
         }
-        const std::string name = CycleValueName(c.year);
+        const std::string name = ValueName(prefix, c.year);
         const RegistryEdit edit = [cycle, set, cleared](const RegistryValueData* current,
                                                         RegistryValueData* out) {
             std::vector<uint8_t> bits(set.size(), 0);
@@ -178,9 +210,8 @@ bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
         if (EditSetting(name, edit)) {
             c.changed = false;
             c.saved = c.bits;
-            if (std::find(progress->stored.begin(), progress->stored.end(), name) ==
-                progress->stored.end()) {
-                progress->stored.push_back(name);
+            if (std::find(marks.stored.begin(), marks.stored.end(), name) == marks.stored.end()) {
+                marks.stored.push_back(name);
             }
         } else {
             ok = false;
@@ -189,37 +220,72 @@ bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
     return ok;
 }
 
-bool IsCycleDamaged(const StudyProgress& progress, FixedDay day) {
-    return IsCalendarDay(day) && IsDamagedYear(progress, CycleOfDay(day).year);
-}
-
-bool IsDayRead(const StudyProgress& progress, FixedDay day) {
+bool IsMarked(const MarkLists& lists, FixedDay day) {
     if (!IsCalendarDay(day)) return false;
     const StudyCycle cycle = CycleOfDay(day);
-    const CycleMarks* marks = FindCycle(progress, cycle.year);
+    const CycleMarks* marks = FindCycle(lists, cycle.year);
     return marks && BitOf(*marks, day - cycle.first);
 }
 
-bool SetDayRead(StudyProgress* progress, FixedDay day, bool read) {
+bool SetMark(const MarkLists& lists, FixedDay day, bool on) {
     if (!IsCalendarDay(day)) return false;
     const StudyCycle cycle = CycleOfDay(day);
-    if (!IsCalendarCycle(cycle) || IsDamagedYear(*progress, cycle.year)) return false;
-    CycleMarks* marks = FindCycle(progress, cycle.year);
+    if (!IsCalendarCycle(cycle) || IsDamagedYear(lists, cycle.year)) return false;
+    CycleMarks* marks = FindCycle(lists, cycle.year);
     if (!marks) {
-        if (!read) return true;
-        marks = &progress->cycles.emplace_back();
+        if (!on) return true;
+        marks = &lists.cycles.emplace_back();
         marks->year = cycle.year;
         marks->bits.assign(CycleBytes(cycle), 0);
     }
     const int32_t index = day - cycle.first;
     uint8_t& byte = marks->bits[static_cast<size_t>(index) / 8];
     const auto bit = static_cast<uint8_t>(1u << (index % 8));
-    const auto now = static_cast<uint8_t>(read ? byte | bit : byte & ~bit);
+    const auto now = static_cast<uint8_t>(on ? byte | bit : byte & ~bit);
     if (now != byte) {
         byte = now;
         marks->changed = true;
     }
     return true;
+}
+
+}  // namespace
+
+bool SaveStudyProgress(StudyProgress* progress, FixedDay today) {
+    const bool reads = SaveMarks(Reads(progress), today);
+    return SaveMarks(Skips(progress), today) && reads;
+}
+
+bool IsCycleDamaged(const StudyProgress& progress, FixedDay day) {
+    return IsCalendarDay(day) && IsDamagedYear(Reads(Mutable(progress)), CycleOfDay(day).year);
+}
+
+bool IsDayRead(const StudyProgress& progress, FixedDay day) {
+    return IsMarked(Reads(Mutable(progress)), day);
+}
+
+bool SetDayRead(StudyProgress* progress, FixedDay day, bool read) {
+    return SetMark(Reads(progress), day, read);
+}
+
+bool IsSkipCycleDamaged(const StudyProgress& progress, FixedDay day) {
+    return IsCalendarDay(day) && IsDamagedYear(Skips(Mutable(progress)), CycleOfDay(day).year);
+}
+
+bool IsDaySkipped(const StudyProgress& progress, FixedDay day) {
+    return !IsDayRead(progress, day) && IsMarked(Skips(Mutable(progress)), day);
+}
+
+bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped) {
+    // A day read has nothing to skip; its skip would only come back should its mark be cleared.
+    if (skipped && IsDayRead(*progress, day)) return IsCalendarCycle(CycleOfDay(day));
+    return SetMark(Skips(progress), day, skipped);
+}
+
+bool ProgressChanged(const StudyProgress& progress) {
+    const auto changed = [](const CycleMarks& c) { return c.changed; };
+    return std::any_of(progress.cycles.begin(), progress.cycles.end(), changed) ||
+           std::any_of(progress.skips.cycles.begin(), progress.skips.cycles.end(), changed);
 }
 
 FixedDay CountingStart(const StudyProgress& progress, FixedDay today) {
@@ -241,6 +307,9 @@ CycleStanding StandingOf(const StudyProgress& progress, FixedDay inCycle, FixedD
         ++s.counted;
         if (IsDayRead(progress, d)) {
             ++s.read;
+        } else if (IsDaySkipped(progress, d)) {
+            ++s.skipped;
+            s.skippedDays.push_back(d);
         } else if (d < today) {
             ++s.missed;
             s.missedDays.push_back(d);
@@ -260,16 +329,78 @@ CycleStanding StandingOf(const StudyProgress& progress, FixedDay inCycle, FixedD
 int32_t DaysBehind(const StudyProgress& progress, FixedDay today) {
     int32_t behind = 0;
     for (FixedDay d = CountingStart(progress, today); d < today; ++d) {
-        if (!IsDayRead(progress, d)) ++behind;
+        if (!IsDayRead(progress, d) && !IsDaySkipped(progress, d)) ++behind;
     }
     return behind;
 }
 
 FixedDay FirstUnreadDay(const StudyProgress& progress, FixedDay today) {
     for (FixedDay d = CountingStart(progress, today); d <= today; ++d) {
-        if (!IsDayRead(progress, d)) return d;
+        if (!IsDayRead(progress, d) && !IsDaySkipped(progress, d)) return d;
     }
     return 0;
+}
+
+FixedDay CaughtUpDay(const StudyProgress& progress, FixedDay today, int32_t pace) {
+    if (pace < 2 || !IsCalendarDay(today)) return 0;
+    // Due by the end of a day: the days behind, and every day from today to it not yet read or
+    // skipped. Read at `pace` a day, they are all read on the first day the reading meets them.
+    int64_t due = DaysBehind(progress, today);
+    for (FixedDay d = today; IsCalendarDay(d); ++d) {
+        if (!IsDayRead(progress, d) && !IsDaySkipped(progress, d)) ++due;
+        if (int64_t{pace} * (d - today + 1) >= due) return d;
+    }
+    return 0;
+}
+
+namespace {
+
+// A day's standing when counting in its cycle begins on countFrom.
+DayStanding StandingFrom(const StudyProgress& progress, FixedDay day, FixedDay today,
+                         FixedDay countFrom) {
+    if (IsDayRead(progress, day)) return DayStanding::Read;
+    if (IsDaySkipped(progress, day)) return DayStanding::Skipped;
+    if (day > today) return DayStanding::Ahead;
+    if (day == today) return DayStanding::Today;
+    return day >= countFrom ? DayStanding::Missed : DayStanding::NotCounted;
+}
+
+}  // namespace
+
+DayStanding StandingOfDay(const StudyProgress& progress, FixedDay day, FixedDay today) {
+    return StandingFrom(progress, day, today, StandingOf(progress, day, today).countFrom);
+}
+
+CycleYear YearOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today) {
+    CycleYear y;
+    y.standing = StandingOf(progress, inCycle, today);
+    y.currentStreak = y.standing.streak;
+    const StudyCycle& cycle = y.standing.cycle;
+    y.days.reserve(static_cast<size_t>(cycle.length));
+    int32_t run = 0;
+    for (int32_t i = 0; i < cycle.length; ++i) {
+        const FixedDay d = cycle.first + i;
+        const HebrewDate date = FixedToHebrew(d);
+        if (y.months.empty() || date.day == 1) {
+            const bool leap = IsHebrewLeapYear(date.year);
+            CycleMonth m;
+            m.firstDate = date;
+            m.first = d;
+            m.name = leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
+            y.months.push_back(m);
+        }
+        const DayStanding standing = StandingFrom(progress, d, today, y.standing.countFrom);
+        y.days.push_back(standing);
+        CycleMonth& month = y.months.back();
+        ++month.days;
+        if (standing == DayStanding::Read) {
+            ++month.read;
+            y.longestStreak = std::max(y.longestStreak, ++run);
+        } else {
+            run = 0;
+        }
+    }
+    return y;
 }
 
 int32_t FormatStandingTitle(const uint8_t* title, int32_t length, int32_t behind, uint8_t* out,

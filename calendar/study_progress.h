@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // Which days of each study cycle were read: one bit per day, kept per cycle in the registry as
-// "Read <year>" (the Hebrew year of the cycle's 19 Kislev), and what follows from the bits (days
-// missed, the streak, the first unread day) and the rule that counts a shown lesson as read.
+// "Read <year>" (the Hebrew year of the cycle's 19 Kislev); the days skipped, kept beside them as
+// "Skip <year>" in the same form; what follows from the bits (days missed, the streaks, the first
+// unread day, when the reader catches up, the year at a glance) and the rule that counts a shown
+// lesson as read.
 #pragma once
 #ifndef DAYLEAF_SEES_CALENDAR
 #error "calendar/ is not a layer below this file's (docs/architecture.md)"
@@ -61,6 +63,14 @@ struct ReadWatch {
     bool counted = false;          // this showing already marked the day
 };
 
+// The days skipped: taken out of "behind" without being read. Held and saved as the read marks
+// are, under names of their own.
+struct SkipMarks {
+    std::vector<CycleMarks> cycles;
+    std::vector<std::string> damaged;
+    std::vector<std::string> stored;
+};
+
 struct StudyProgress {
     std::vector<CycleMarks> cycles;  // the cycles read whole, and those marked in this run
     // Values named as a cycle's that do not read as one (wrong size, bits past the end, no
@@ -70,6 +80,7 @@ struct StudyProgress {
     bool automatic = true;            // the read rule marks by itself ("AutoReadMarks")
     ReadWatch watch;
     bool toldDamaged = false;  // the reader was told that the rule could not mark a day
+    SkipMarks skips;
 };
 
 extern StudyProgress gStudyProgress;
@@ -79,8 +90,13 @@ std::string CycleValueName(int32_t year);
 // The cycle year a value name stands for ("Read " and digits without a leading 0), or 0.
 int32_t CycleYearOfName(std::string_view name);
 
-// Reads every "Read <year>" value under the settings key into *progress (what it held is
-// replaced). A value that is not a whole cycle is kept in `damaged` and noted as not taken.
+// The same for the days skipped, "Skip 5787".
+std::string SkipValueName(int32_t year);
+int32_t SkipYearOfName(std::string_view name);
+
+// Reads every "Read <year>" and "Skip <year>" value under the settings key into *progress (what
+// it held is replaced). A value that is not a whole cycle is kept in `damaged` (skips.damaged)
+// and noted as not taken.
 void LoadStudyProgress(StudyProgress* progress);
 // Sets and clears, in the stored values as they stand when the store saves, the marks of the
 // days this run changed, leaving every other day's mark as the value then holds it; removes
@@ -95,6 +111,16 @@ bool IsDayRead(const StudyProgress& progress, FixedDay day);
 // damaged cycle, whose stored value would be lost.
 bool SetDayRead(StudyProgress* progress, FixedDay day, bool read);
 
+// Whether the skips of the cycle of `day` could not be read: none of its days can be skipped.
+bool IsSkipCycleDamaged(const StudyProgress& progress, FixedDay day);
+// A day read is never counted as skipped, whatever its skip mark says.
+bool IsDaySkipped(const StudyProgress& progress, FixedDay day);
+// Sets or clears the day's skip mark; the read mark stays, and a day read gets no skip mark.
+// False as SetDayRead is.
+bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped);
+// Whether a mark of either kind changed since the load or the last save.
+bool ProgressChanged(const StudyProgress& progress);
+
 // How a cycle stands on `today`. Days are counted from the first day ever marked when that lies
 // in the cycle (the cycle's first day when the marks began earlier): a reader is not told of
 // the days before the first lesson he marked. Without any mark, counting begins today.
@@ -104,20 +130,59 @@ struct CycleStanding {
     FixedDay through = 0;    // last day counted: today, or the cycle's last day when it is over
     int32_t counted = 0;     // days countFrom .. through (0 for a cycle yet to come)
     int32_t read = 0;        // of those, read
-    int32_t missed = 0;      // of those before today, unread
+    int32_t missed = 0;      // of those before today, unread and not skipped
+    int32_t skipped = 0;     // of those, skipped (not read)
     int32_t streak = 0;      // read days in a row up to today (up to yesterday while today is
                              // unread), across cycles
     int32_t readAhead = 0;   // days of the cycle after today already read
     std::vector<FixedDay> missedDays;
+    std::vector<FixedDay> skippedDays;  // the skipped days counted, in order
 };
 CycleStanding StandingOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today);
 
-// The unread days of today's cycle before today (from where counting begins).
+// The unread, unskipped days of today's cycle before today (from where counting begins).
 int32_t DaysBehind(const StudyProgress& progress, FixedDay today);
-// The earliest unread day of today's cycle from where counting begins up to today; 0: none.
+// The earliest unread, unskipped day of today's cycle from where counting begins up to today;
+// 0: none.
 FixedDay FirstUnreadDay(const StudyProgress& progress, FixedDay today);
 // The first day counted in today's cycle (see CycleStanding).
 FixedDay CountingStart(const StudyProgress& progress, FixedDay today);
+
+// The day on which a reader who reads `pace` lessons a day from today on has read every day
+// behind and each day's own lesson as it comes (days already read ahead, or skipped, need no
+// reading); today when nothing is behind. pace is at least 2 (1 never catches up): 0 otherwise.
+FixedDay CaughtUpDay(const StudyProgress& progress, FixedDay today, int32_t pace);
+
+// How one day of a cycle stands, for the year at a glance.
+enum class DayStanding : uint8_t {
+    Read,
+    Skipped,
+    Missed,      // before today, counted, neither read nor skipped
+    Today,       // today, not yet read
+    Ahead,       // after today, not yet read
+    NotCounted,  // before counting began, unread
+};
+DayStanding StandingOfDay(const StudyProgress& progress, FixedDay day, FixedDay today);
+
+// One month of a cycle as the year at a glance shows it: Kislev comes twice, at the start
+// (from the 19th) and at the end (to the 18th).
+struct CycleMonth {
+    HebrewDate firstDate;   // the month's first day in the cycle
+    FixedDay first = 0;     // the same day
+    int32_t days = 0;       // the month's days in the cycle
+    int32_t read = 0;       // of those, read
+    const char* name = "";  // "Tevet", "Adar I"
+};
+
+// The whole cycle holding `inCycle` as it stands on `today`.
+struct CycleYear {
+    CycleStanding standing;
+    std::vector<CycleMonth> months;  // in the cycle's order
+    std::vector<DayStanding> days;   // one a day of the cycle, 0 = 19 Kislev
+    int32_t longestStreak = 0;       // most days read in a row within the cycle
+    int32_t currentStreak = 0;       // the standing's streak
+};
+CycleYear YearOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today);
 
 // The date bar's text: the title's `length` bytes, then " · N behind" (8-bit, 0xB7 the middle
 // dot) when behind > 0. Writes at most capacity - 1 bytes and a 0; returns the bytes written,

@@ -436,7 +436,7 @@ DayReadMark ReadMarkOf(const CalendarState& s, int32_t day) {
     const FixedDay fixed = HebrewToFixed(s.shownMonth, day, s.shownYear);
     if (IsDayRead(gReader.progress, fixed)) return DayReadMark::Read;
     if (fixed < s.today && fixed >= CountingStart(gReader.progress, s.today) &&
-        !IsCycleDamaged(gReader.progress, fixed)) {
+        !IsCycleDamaged(gReader.progress, fixed) && !IsDaySkipped(gReader.progress, fixed)) {
         return DayReadMark::Missed;
     }
     return DayReadMark::None;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// Arbitrary "Read <year>" values as the registry holds them: the load must stay inside the
-// values' bytes, take only whole cycles and leave every other value as it stands through a save,
-// and what the save writes must load back the same. Input: records of a 16-bit year, a type
-// byte, a length byte and that many bytes; then the days to mark (16-bit offsets from today).
+// Arbitrary "Read <year>" and "Skip <year>" values as the registry holds them: the load must stay
+// inside the values' bytes, take only whole cycles and leave every other value as it stands
+// through a save, and what the save writes must load back the same. Input: records of a 16-bit
+// year, a type byte (0x20: a skip value), a length byte and that many bytes; then the days to
+// mark or skip (16-bit offsets from today).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string name = CycleValueName(year);
         if (type & 0x80) name = "read " + std::to_string(year);
         if ((type & 0xC0) == 0x40) name = "Read 0" + std::to_string(year);
+        if (type & 0x20) name = "Skip" + name.substr(4);
         registry.service.Set(SettingsKey, name, type & 0x0F,
                              std::vector<uint8_t>(data + at, data + at + length));
         at += length;
@@ -55,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (; at + 2 <= size; at += 2) {
         const int offset = (data[at] | data[at + 1] << 8) - 0x8000;
         const FixedDay day = kToday + offset;
+        if (offset & 2) {
+            const bool skipDamaged = IsSkipCycleDamaged(progress, day);
+            const bool skipped = SetDaySkipped(&progress, day, (offset & 1) == 0);
+            Check(skipped != skipDamaged);
+            Check(!IsDaySkipped(progress, day) || !IsDayRead(progress, day));
+            continue;
+        }
         const bool wasDamaged = IsCycleDamaged(progress, day);
         const bool set = SetDayRead(&progress, day, (offset & 1) == 0);
         Check(set != wasDamaged);
@@ -66,11 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FixedDay unread = FirstUnreadDay(progress, kToday);
     Check(unread == 0 || (unread <= kToday && !IsDayRead(progress, unread)));
     Check(DaysBehind(progress, kToday) >= 0);
+    Check(s.read + s.missed + s.skipped <= s.counted);
+    const FixedDay caughtUp = CaughtUpDay(progress, kToday, 2);
+    Check(caughtUp >= kToday);
+    const CycleYear year = YearOf(progress, kToday, kToday);
+    int32_t days = 0;
+    for (const CycleMonth& m : year.months) days += m.days;
+    Check(days == year.standing.cycle.length && year.days.size() == static_cast<size_t>(days));
 
     const StudyProgress held = progress;
     SaveStudyProgress(&progress, kToday);
     // Every value that did not load as a whole cycle is as it was.
-    for (const std::string& name : held.damaged) {
+    std::vector<std::string> damaged = held.damaged;
+    damaged.insert(damaged.end(), held.skips.damaged.begin(), held.skips.damaged.end());
+    for (const std::string& name : damaged) {
         const MemoryRegistryValue* now = registry.service.FindValue(SettingsKey, name);
         const MemoryRegistryValue* then = before.FindValue(SettingsKey, name);
         Check(now && then && now->type == then->type && now->data == then->data);
@@ -83,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const StudyCycle cycle = CycleOfYear(c.year);
         for (int32_t i = 0; i < cycle.length; i += 7) {
             Check(IsDayRead(again, cycle.first + i) == IsDayRead(held, cycle.first + i));
+        }
+    }
+    for (const CycleMarks& c : held.skips.cycles) {
+        if (c.year < oldest) continue;
+        const StudyCycle cycle = CycleOfYear(c.year);
+        for (int32_t i = 0; i < cycle.length; i += 7) {
+            Check(IsDaySkipped(again, cycle.first + i) == IsDaySkipped(held, cycle.first + i));
         }
     }
     ResetReaderState();

@@ -65,6 +65,7 @@ struct Settings {
     DayBegins dayBegins = DayBegins::Midnight;
     int32_t latitude = kNoCoordinate;   // millionths of a degree; kNoCoordinate: from the zone
     int32_t longitude = kNoCoordinate;  // the same
+    int32_t showBehind = 1;             // 1: the date bar says how many days behind
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
     int32_t remindBefore = -1;  // or minutes before the day ends under the day rule; -1: none
     bool remindLast = true;     // a last reminder shortly before the day ends, while unread

@@ -3,6 +3,7 @@
 // Command, menu, button, key and scroll-bar tables of the main window.
 #include "shell/commands.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,19 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdNextUnread, "CmdNextUnread"},
     {CmdReadAloud, "CmdReadAloud"},
     {CmdGoToVerse, "CmdGoToVerse"},
+    {CmdCatchUp, "CmdCatchUp"},
+    {CmdYear, "CmdYear"},
 };
+// Every command its own id: two with one id would run each other's handler.
+constexpr bool IdsDiffer() {
+    for (size_t i = 0; i < std::size(kCommandNames); ++i) {
+        for (size_t j = i + 1; j < std::size(kCommandNames); ++j) {
+            if (kCommandNames[i].id == kCommandNames[j].id) return false;
+        }
+    }
+    return true;
+}
+static_assert(IdsDiffer(), "two commands share an id");
 
 constexpr MenuItem kGoMenu[] = {
     {CmdAbout, u"&About", u""},
@@ -56,6 +69,8 @@ constexpr MenuItem kGoMenu[] = {
     {CmdPrevDay, u"&Previous day", u""},
     {CmdNextDay, u"&Next day", u""},
     {CmdNextUnread, u"Next Unrea&d", u"Ctrl+U"},
+    {CmdCatchUp, u"Catc&h Up…", u""},
+    {CmdYear, u"&Year at a Glance…", u""},
     {0, u"", u""},
     {CmdSearch, u"&Search", u"Alt+F3"},
     {CmdSearchAgain, u"Search A&gain", u"F3"},

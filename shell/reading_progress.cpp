@@ -21,6 +21,13 @@ bool MarkLessonRead(ReaderState& state, FixedDay studyDay) {
     return true;
 }
 
+bool SkipLessonDay(ReaderState& state, FixedDay day, bool skipped) {
+    if (IsDaySkipped(state.progress, day) == skipped) return true;
+    if (!SetDaySkipped(&state.progress, day, skipped)) return false;
+    TellChanged();
+    return true;
+}
+
 void ToggleLessonRead(ReaderState& state) {
     const FixedDay day = state.day.fixedDay;
     const bool read = IsDayRead(state.progress, day);

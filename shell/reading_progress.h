@@ -26,6 +26,9 @@ void InstallReadMarksHook(void (*hook)());
 // The lesson of studyDay (the day of the study cycle whose lesson was read) counts as read.
 // False, with nothing changed, when the day's cycle could not be read or is no calendar cycle.
 bool MarkLessonRead(ReaderState& state, FixedDay studyDay);
+// Catch Up's Skip (skipped true) and its undoing: the day leaves "behind" without being read.
+// False, with nothing changed, when the day's skips cannot be stored (as MarkLessonRead).
+bool SkipLessonDay(ReaderState& state, FixedDay day, bool skipped);
 // "&Mark as Read": marks the current day's lesson, or clears its mark when it has one. A cycle
 // that cannot be read is told in a message box.
 void ToggleLessonRead(ReaderState& state);

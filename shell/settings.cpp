@@ -98,6 +98,9 @@ const SettingRow kRows[] = {
     {SettingsKey, "AutoReadMarks", SettingKind::Number, 1, 0, 1, true,
      [] { return gReader.progress.automatic ? 1 : 0; },
      [](int32_t v) { gReader.progress.automatic = v != 0; }},
+    {SettingsKey, "ShowBehind", SettingKind::Number, 1, 0, 1, true,
+     [] { return gReader.settings.showBehind; },
+     [](int32_t v) { gReader.settings.showBehind = v; }},
     {SettingsKey, "RemindAt", SettingKind::Number, kNoReminder, kNoReminder, kLastReminderMinute,
      true, [] { return gReader.settings.remindAt; },
      [](int32_t v) { gReader.settings.remindAt = v; }},
@@ -397,9 +400,7 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
             return true;
         case SettingKind::ReadMarks: {
             // Damaged values stay as they are; only the days this run changed are written.
-            const bool changed =
-                std::any_of(gReader.progress.cycles.begin(), gReader.progress.cycles.end(),
-                            [](const CycleMarks& c) { return c.changed; });
+            const bool changed = ProgressChanged(gReader.progress);
             SaveStudyProgress(&gReader.progress, TodayFixedDay());
             return changed;
         }

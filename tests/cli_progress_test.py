@@ -3,7 +3,9 @@
 # Copyright The Dayleaf developers
 # dayleaf-cli progress and mark on a table of hand-written hives: the summary and the missed
 # days, the JSON form, marks through the save, days too old to keep refused and days ahead
-# counted, a damaged value left alone, and mark refused while a reader listens on its socket. Usage: cli_progress_test.py DAYLEAF-CLI SCRATCH-DIR
+# counted, a damaged value left alone, and mark refused while a reader listens on its socket;
+# days skipped with mark --skip counted apart, and the year at a glance. Usage:
+# cli_progress_test.py DAYLEAF-CLI SCRATCH-DIR
 import json
 import os
 import shutil
@@ -189,6 +191,52 @@ for name, value in (("short", cycle_value([], size=48)),
           p.returncode == 1 and "Read 5787" in p.stderr and m.returncode == 1 and
           "nothing was marked" in m.stderr and open(HIVE).read() == before,
           p.stderr + m.stderr + open(HIVE).read())
+
+# mark --skip: stored beside the read marks as "Skip 5787", counted apart from the days missed;
+# mark --unread puts a skipped day back among them.
+with open(HIVE, "w") as f:
+    f.write(hive(cycle_value([date(2026, 12, 15), date(2026, 12, 20)])))
+r = run(["mark", "--skip", "2026-12-17", "2026-12-18", "2026-12-20"], "2026-12-27")
+check("mark --skip", r.returncode == 0 and r.stdout ==
+      "7 Tevet, 5787\t2026-12-17\tskipped\n8 Tevet, 5787\t2026-12-18\tskipped\n"
+      "10 Tevet, 5787\t2026-12-20\tread, not skipped\n", r.stdout + r.stderr)
+text = open(HIVE).read()
+flat = text.replace("\\\n  ", "")
+check("skips stored in the read marks' form, a day read not skipped",
+      '"Skip 5787"=hex:' + ",".join(["00", "00", "0c"] + ["00"] * 46) + "\n" in flat
+      and cycle_value([date(2026, 12, 15), date(2026, 12, 20)]) + "\n" in flat, text)
+r = run(["progress"], "2026-12-27")
+check("progress counts skipped days apart",
+      r.stdout.startswith("read 2 of 13 days, 8 missed, 2 skipped, streak 0\n") and
+      "2026-12-17" not in r.stdout, r.stdout + r.stderr)
+j = json.loads(run(["progress", "--json"], "2027-01-01").stdout)
+check("progress --json counts skipped days apart",
+      j["skipped"] == 2 and [d["date"] for d in j["skippedDays"]] == ["2026-12-17", "2026-12-18"]
+      and "2026-12-17" not in [d["date"] for d in j["missedDays"]], json.dumps(j))
+for bad in (["mark", "--skip", "--unread", "2026-12-17"], ["progress", "--year", "2026-13-01"]):
+    r = run(bad, "2026-12-27")
+    check("refused: " + " ".join(bad), r.returncode == 2 and open(HIVE).read() == text, r.stderr)
+
+# progress --year: the cycle's figures, the streaks, and each month with its days.
+y = run(["progress", "--year"], "2026-12-27")
+lines = y.stdout.splitlines()
+check("progress --year", y.returncode == 0 and lines[:3] == [
+    "Cycle 19 Kislev, 5787 to 18 Kislev, 5788 (2026-11-29 to 2027-12-18)",
+    "Read 2 of 13 days, 8 missed, 2 skipped, 0 read ahead",
+    "Current streak 0, longest streak 1"] and len(lines) == 3 + 14 and
+    lines[3].startswith("Kislev 5787: 0 of 12 read\t") and
+    lines[4] == "Tevet 5787: 2 of 29 read\t----#xssx#xxxxxx@............" and
+    lines[-1].startswith("Kislev 5788: 0 of 18 read\t"), y.stdout + y.stderr)
+yj = json.loads(run(["progress", "--year", "--json"], "2026-12-27").stdout)
+check("progress --year --json",
+      yj["longestStreak"] == 1 and yj["skipped"] == 2 and len(yj["months"]) == 14 and
+      yj["months"][1] == {"month": "Tevet", "year": 5787, "first": "2026-12-11", "days": 29,
+                          "read": 2, "grid": "----#xssx#xxxxxx@............"} and
+      sum(m["days"] for m in yj["months"]) == 385, json.dumps(yj))
+r = run(["mark", "--unread", "2026-12-17"], "2026-12-27")
+r = run(["progress"], "2026-12-27")
+check("mark --unread takes the skip away",
+      r.stdout.startswith("read 2 of 13 days, 9 missed, 1 skipped, streak 0\n"), r.stdout)
 
 # While a reader listens on its socket, mark refuses and writes nothing.
 with open(HIVE, "w") as f:

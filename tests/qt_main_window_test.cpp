@@ -33,11 +33,13 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -517,6 +519,8 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Previous day",
                                   "&Next day",
                                   "Next Unrea&d\tCtrl+U",
+                                  "Catc&h Up…",
+                                  "&Year at a Glance…",
                                   "-",
                                   "&Search\tAlt+F3",
                                   "Search A&gain\tF3",
@@ -1454,6 +1458,91 @@ TEST_F(MainWindowTest, TheEndHeldCountsTheLessonAsRead) {
 
 // Ctrl+R toggles the mark; Ctrl+U goes to the earliest unread day of the cycle up to today and
 // says so when there is none; the marks reach the hive at the end.
+// Catch Up: Skip leaves a day out of the days behind (the date bar says so) without reading it,
+// Read marks one, the pace changes the caught-up day, Return on a row goes to its day, and the
+// skip is saved beside the read marks. The Year view names each day with its standing.
+TEST_F(MainWindowTest, CatchUpSkipsReadsAndGoesToADay) {
+    StudyProgress stored;
+    ASSERT_TRUE(SetDayRead(&stored, Today() - 5, true));
+    const CycleMarks& cycle = stored.cycles.at(0);
+    std::string value = "\"" + CycleValueName(cycle.year) + "\"=hex:";
+    for (size_t i = 0; i < cycle.bits.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", cycle.bits[i]);
+        value += byte;
+    }
+    WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n" + value + "\n");
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    ASSERT_EQ(DaysBehind(gReader.progress, Today()), 4);
+    bool looked = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("behindList"));
+        auto* sentence = dialog->findChild<QLabel*>(QStringLiteral("caughtUp"));
+        auto* pace = dialog->findChild<QComboBox*>(QStringLiteral("pace"));
+        ASSERT_TRUE(list && sentence && pace);
+        ASSERT_EQ(list->topLevelItemCount(), 4);
+        EXPECT_TRUE(sentence->text().startsWith(QStringLiteral("At two lessons a day")));
+        const auto button = [&](int row, const char* name) {
+            QWidget* cell = list->itemWidget(list->topLevelItem(row), 3);
+            return cell ? cell->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+        };
+        ASSERT_NE(button(0, "skip"), nullptr);
+        button(0, "skip")->click();
+        QTRY_COMPARE(button(0, "skip") ? button(0, "skip")->text() : QString(),
+                     QStringLiteral("Unskip"));
+        EXPECT_TRUE(IsDaySkipped(gReader.progress, Today() - 4));
+        EXPECT_FALSE(IsDayRead(gReader.progress, Today() - 4));
+        button(1, "read")->click();
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        EXPECT_TRUE(IsDayRead(gReader.progress, Today() - 3));
+        EXPECT_EQ(DaysBehind(gReader.progress, Today()), 2);
+        pace->setCurrentIndex(2);
+        EXPECT_TRUE(sentence->text().startsWith(QStringLiteral("At four lessons a day")));
+        list->setFocus();
+        list->setCurrentItem(list->topLevelItem(2));
+        looked = true;
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    w->HandleCommand(CmdCatchUp);
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(gReader.day.fixedDay, Today() - 1);
+    EXPECT_TRUE(boxes.seen.empty());
+
+    looked = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("yearGrid"));
+        ASSERT_NE(grid, nullptr);
+        QStringList names;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            for (int c = 0; c < 30; ++c) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (item) names << item->data(Qt::AccessibleTextRole).toString();
+            }
+        }
+        EXPECT_EQ(names.filter(QStringLiteral(": skipped")).size(), 1);
+        EXPECT_EQ(names.filter(QStringLiteral(": missed")).size(), 2);
+        EXPECT_EQ(names.filter(QStringLiteral(": today, unread")).size(), 1);
+        EXPECT_EQ(names.filter(QStringLiteral(": read")).size(), 2);
+        looked = true;
+        dialog->reject();
+    });
+    w->HandleCommand(CmdYear);
+    ASSERT_TRUE(looked);
+
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    FinishDayleaf();
+    HiveFileRegistry file(home_.hive.toStdString(), HiveFileMode::ReadOnly, nullptr);
+    InstallRegistry(&file);
+    StudyProgress saved;
+    LoadStudyProgress(&saved);
+    InstallRegistry(nullptr);
+    EXPECT_TRUE(IsDaySkipped(saved, Today() - 4));
+    EXPECT_TRUE(IsDayRead(saved, Today() - 3));
+    EXPECT_EQ(DaysBehind(saved, Today()), 2);
+}
+
 TEST_F(MainWindowTest, MarkAsReadAndNextUnread) {
     // Read three and one days ago: two days ago and today are unread.
     StudyProgress stored;

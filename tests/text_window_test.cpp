@@ -12,7 +12,9 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "calendar/study_progress.h"
 #include "edition_fixture.h"
+#include "platform/clock.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
 #include "settings/theme.h"
@@ -232,6 +234,24 @@ TEST_F(TextWindowTest, LongTitleIsCutAtStartUpAndWholeAfterTheNextDay) {
     DrawTitle(surface);
     ASSERT_EQ(surface.ops.size(), 1u);
     EXPECT_EQ(surface.ops[0].text, u"21 Cheshvan, 5768");
+}
+
+// The bar counts the days behind, less those skipped, unless the reader turned the count off.
+TEST_F(TextWindowTest, TheDateBarSaysHowFarBehindUnlessTurnedOff) {
+    SetFixedLocalDate(FixedToGregorian(kCheshvan20));
+    Open(kCheshvan20);
+    ASSERT_TRUE(SetDayRead(&gReader.progress, kCheshvan20 - 4, true));
+    ASSERT_TRUE(SetDaySkipped(&gReader.progress, kCheshvan20 - 2, true));
+    RecordingSurface& surface = *window.OwnSurface();
+    const auto drawn = [&] {
+        surface.ops.clear();
+        DrawTitle(surface);
+        return surface.ops.empty() ? std::u16string() : surface.ops[0].text;
+    };
+    EXPECT_EQ(drawn(), u"20 Cheshvan, 5768 \u00B7 2 behind");
+    gReader.settings.showBehind = 0;
+    EXPECT_EQ(drawn(), u"20 Cheshvan, 5768");
+    SetFixedLocalDate(std::nullopt);
 }
 
 TEST_F(TextWindowTest, TapsPageTheTextOrOpenTheCalendar) {

@@ -56,15 +56,14 @@ HitContext ContextOf(std::span<const uint8_t> text, uint32_t begin, uint32_t end
     return context;
 }
 
-// A lesson opens with the line that names the verses it holds.
+}  // namespace
+
 std::string RangeLine(std::span<const uint8_t> text) {
     ParagraphWalk walk(text);
     Paragraph p;
     if (!walk.Next(&p) || IsRuleStyle(p.style)) return {};
     return {reinterpret_cast<const char*>(text.data() + p.textOffset), p.textLength};
 }
-
-}  // namespace
 
 int32_t StudyYearKey(LessonId id) {
     const int32_t day = id & 0x1F;

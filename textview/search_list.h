@@ -31,6 +31,10 @@ struct HitContext {
     VerseRef verse;          // the verse the hit falls in (the chapter for a heading); or none
 };
 
+// A lesson opens with the line that names the verses it holds: those bytes, empty when it does
+// not.
+std::string RangeLine(std::span<const uint8_t> text);
+
 struct ListedLesson {
     LessonId id = 0;
     // The complete edition: the day of today's study cycle that reads it, past or ahead. The

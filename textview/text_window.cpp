@@ -216,11 +216,11 @@ void ResizeView(WindowHost& window, int32_t width, int32_t height) {
 void DrawTitle(Surface& surface) {
     const TitleBarRect& bar = gTextWindow.titleBar;
     const FontHandle previous = surface.SelectFont(gTextWindow.titleFont);
-    // Behind in this cycle: the bar says by how many days.
+    // Behind in this cycle: the bar says by how many days, unless the reader would rather not.
     uint8_t title[sizeof(CurrentDay::dateTitle) + 32];
-    const int32_t length =
-        FormatStandingTitle(gCurrentDay.dateTitle, gCurrentDay.dateTitleLength,
-                            DaysBehind(gStudyProgress, TodayFixedDay()), title, sizeof title);
+    const int32_t behind = gSettings.showBehind ? DaysBehind(gStudyProgress, TodayFixedDay()) : 0;
+    const int32_t length = FormatStandingTitle(gCurrentDay.dateTitle, gCurrentDay.dateTitleLength,
+                                               behind, title, sizeof title);
     DrawRun(surface, title, length, bar.left + 1, bar.top + 1, bar.width - 2, bar.height - 2);
     surface.SelectFont(previous);
 }

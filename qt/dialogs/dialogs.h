@@ -23,6 +23,14 @@ struct VerseRange;
 // Cancel (the caller then changes nothing).
 FixedDay ShowCalendar(QWidget* owner, FixedDay initialDay);
 
+// "Catch Up": the days behind of today's cycle, each to read or skip, and the day the chosen pace
+// catches up on. Returns the day of the row chosen with Return or a double click, or 0.
+FixedDay ShowCatchUp(QWidget* owner);
+
+// "Year at a Glance": today's study cycle as a grid of days coloured by how each stands, with
+// the cycle's figures, its streaks and each month's days read.
+void ShowYearView(QWidget* owner);
+
 // "Choose Section". Returns the tapped lesson's id, `current` after OK, or 0 after Cancel.
 // The tree is drawn in the faces of *choice (read only).
 LessonId ShowSectionIndex(QWidget* owner, LessonId current, const FontChoice* choice);

@@ -181,6 +181,7 @@ AppearanceControls AddAppearanceGroup(QDialog& dialog, QVBoxLayout* layout,
 // The days read: the automatic rule and the daily reminder, both taken at OK.
 struct StudyControls {
     QCheckBox* automatic;
+    QCheckBox* showBehind;
     QCheckBox* remind;
     QTimeEdit* remindTime;
 };
@@ -193,6 +194,11 @@ StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings
     automatic->setObjectName(QStringLiteral("AutoReadMarks"));
     automatic->setChecked(gReader.progress.automatic);
     studyForm->addRow(automatic);
+    auto* showBehind =
+        new QCheckBox(QStringLiteral("S&how how many days behind in the date bar"), study);
+    showBehind->setObjectName(QStringLiteral("ShowBehind"));
+    showBehind->setChecked(settings.showBehind != 0);
+    studyForm->addRow(showBehind);
     auto* remindRow = new QHBoxLayout;
     auto* remind = new QCheckBox(QStringLiteral("Re&mind me at"), study);
     remind->setObjectName(QStringLiteral("Remind"));
@@ -210,7 +216,7 @@ StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings
     remindRow->addStretch();
     studyForm->addRow(remindRow);
     layout->addWidget(study);
-    return {automatic, remind, remindTime};
+    return {automatic, showBehind, remind, remindTime};
 }
 
 // The text read: every built one, by name and language.
@@ -280,6 +286,7 @@ void PutBack(const LiveValues& old, Settings& settings, const std::function<void
 // OK: the read rule, and the reminder's timer written or removed (a failure is shown).
 void TakeStudyChoices(const StudyControls& c, Settings& settings) {
     gReader.progress.automatic = c.automatic->isChecked();
+    settings.showBehind = c.showBehind->isChecked() ? 1 : 0;
     const QTime time = c.remindTime->time();
     const int32_t minute = c.remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
     if (minute == settings.remindAt) return;

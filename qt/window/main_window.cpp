@@ -620,6 +620,18 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
                  GoToDay(w, day);
              }
          }},
+        {CmdCatchUp,
+         [](W& w) {
+             const FixedDay day = ShowCatchUp(&w);
+             w.ShowReadMarks();
+             w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(w, day);
+         }},
+        {CmdYear,
+         [](W& w) {
+             ShowYearView(&w);
+             w.Invalidate(Background::Erase);
+         }},
         {CmdCheckUpdates, [](W& w) { CheckForUpdates(&w); }},
         {CmdAbout,
          [](W& w) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// dayleaf-cli progress and mark: how a study cycle stands (days read, missed, the streak) from
-// the user's registry, and marking days read or unread from the terminal through the same save
-// the reader uses.
+// dayleaf-cli progress and mark: how a study cycle stands (days read, missed, skipped, the
+// streaks, the year at a glance) from the user's registry, and marking days read, unread or
+// skipped from the terminal through the same save the reader uses.
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 #include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "content/lesson_store.h"
+#include "dialogs/catch_up_logic.h"
 #include "platform/clock.h"
 #include "platform/hive_file.h"
 #include "state/reader_state.h"
@@ -105,18 +106,76 @@ std::optional<FixedDay> ParseDay(std::string_view text) {
     return GregorianToFixed(date->month, date->day, date->year);
 }
 
-void TellDamaged(const char* command, FixedDay day) {
+void TellDamaged(const char* command, FixedDay day, bool reads = true) {
     const StudyCycle cycle = CycleOfDay(day);
     std::fprintf(stderr,
-                 "dayleaf-cli %s: the stored days read of the cycle from 19 Kislev %d "
+                 "dayleaf-cli %s: the stored days %s of the cycle from 19 Kislev %d "
                  "(\"%s\") are not a whole cycle; they are left as they are\n",
-                 command, static_cast<int>(cycle.year), CycleValueName(cycle.year).c_str());
+                 command, reads ? "read" : "skipped", static_cast<int>(cycle.year),
+                 (reads ? CycleValueName(cycle.year) : SkipValueName(cycle.year)).c_str());
+}
+
+// One character a day for the grid of --year.
+char StandingMark(DayStanding standing) {
+    switch (standing) {
+        case DayStanding::Read: return '#';
+        case DayStanding::Skipped: return 's';
+        case DayStanding::Missed: return 'x';
+        case DayStanding::Today: return '@';
+        case DayStanding::Ahead: return '.';
+        case DayStanding::NotCounted: return '-';
+    }
+    return '?';
+}
+
+int PrintYear(const CycleYear& year, bool json) {
+    const CycleStanding& s = year.standing;
+    if (json) {
+        std::string out =
+            "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
+            CivilText(s.cycle.first) + "\",\"last\":\"" +
+            CivilText(s.cycle.first + s.cycle.length - 1) +
+            "\",\"counted\":" + std::to_string(s.counted) + ",\"read\":" + std::to_string(s.read) +
+            ",\"missed\":" + std::to_string(s.missed) +
+            ",\"skipped\":" + std::to_string(s.skipped) +
+            ",\"readAhead\":" + std::to_string(s.readAhead) +
+            ",\"currentStreak\":" + std::to_string(year.currentStreak) +
+            ",\"longestStreak\":" + std::to_string(year.longestStreak) + ",\"months\":[";
+        for (size_t i = 0; i < year.months.size(); ++i) {
+            const CycleMonth& m = year.months[i];
+            std::string days;
+            const auto from = static_cast<size_t>(m.first - s.cycle.first);
+            for (int32_t d = 0; d < m.days; ++d) days += StandingMark(year.days[from + d]);
+            out += std::string(i ? "," : "") + "{\"month\":" + JsonString(m.name) +
+                   ",\"year\":" + std::to_string(m.firstDate.year) + ",\"first\":\"" +
+                   CivilText(m.first) + "\",\"days\":" + std::to_string(m.days) +
+                   ",\"read\":" + std::to_string(m.read) + ",\"grid\":" + JsonString(days) + "}";
+        }
+        std::printf("%s]}\n", out.c_str());
+        return 0;
+    }
+    const std::vector<std::u16string> lines = YearFigureLines(year);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = PlainTextToTerminal(lines[i]);
+        // Each month's line ends with its days from its first in the cycle: # read, s skipped,
+        // x missed, @ today unread, . ahead, - before counting began.
+        if (i >= 3 && i - 3 < year.months.size()) {
+            const CycleMonth& m = year.months[i - 3];
+            const auto from = static_cast<size_t>(m.first - s.cycle.first);
+            line += '\t';
+            line.append(static_cast<size_t>(m.firstDate.day - 1), ' ');
+            for (int32_t d = 0; d < m.days; ++d) line += StandingMark(year.days[from + d]);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int RunProgressCommand(std::span<const std::string_view> args) {
     bool json = false;
+    bool year = false;
     std::optional<FixedDay> day;
     bool options = true;  // until "--"
     for (const std::string_view arg : args) {
@@ -124,12 +183,14 @@ int RunProgressCommand(std::span<const std::string_view> args) {
             options = false;
         } else if (options && arg == "--json") {
             json = true;
+        } else if (options && arg == "--year") {
+            year = true;
         } else if (auto parsed = ParseDay(arg); parsed && !day) {
             day = parsed;
         } else {
             std::fprintf(stderr,
                          "dayleaf-cli progress: \"%.*s\" is not a date of the form YYYY-MM-DD "
-                         "(one date at most, and --json)\n",
+                         "(one date at most, --json and --year)\n",
                          static_cast<int>(arg.size()), arg.data());
             return 2;
         }
@@ -147,27 +208,37 @@ int RunProgressCommand(std::span<const std::string_view> args) {
         TellDamaged("progress", *day);
         return 1;
     }
+    if (year) return PrintYear(YearOf(gReader.progress, *day, today), json);
     const CycleStanding s = StandingOf(gReader.progress, *day, today);
     if (json) {
-        std::string out =
-            "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
-            CivilText(s.cycle.first) + "\",\"last\":\"" +
-            CivilText(s.cycle.first + s.cycle.length - 1) +
-            "\",\"counted\":" + std::to_string(s.counted) + ",\"read\":" + std::to_string(s.read) +
-            ",\"missed\":" + std::to_string(s.missed) + ",\"streak\":" + std::to_string(s.streak) +
-            ",\"readAhead\":" + std::to_string(s.readAhead) + ",\"missedDays\":[";
+        std::string out = "{\"cycle\":" + std::to_string(s.cycle.year) + ",\"first\":\"" +
+                          CivilText(s.cycle.first) + "\",\"last\":\"" +
+                          CivilText(s.cycle.first + s.cycle.length - 1) +
+                          "\",\"counted\":" + std::to_string(s.counted) +
+                          ",\"read\":" + std::to_string(s.read) +
+                          ",\"missed\":" + std::to_string(s.missed) +
+                          ",\"skipped\":" + std::to_string(s.skipped) +
+                          ",\"streak\":" + std::to_string(s.streak) +
+                          ",\"readAhead\":" + std::to_string(s.readAhead) + ",\"missedDays\":[";
         for (size_t i = 0; i < s.missedDays.size(); ++i) {
             const FixedDay d = s.missedDays[i];
             out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
                    ",\"date\":\"" + CivilText(d) + "\",\"range\":" + JsonString(DayRangeText(d)) +
                    "}";
         }
+        out += "],\"skippedDays\":[";
+        for (size_t i = 0; i < s.skippedDays.size(); ++i) {
+            const FixedDay d = s.skippedDays[i];
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
+                   ",\"date\":\"" + CivilText(d) + "\"}";
+        }
         std::printf("%s]}\n", out.c_str());
         return 0;
     }
-    std::printf("read %d of %d days, %d missed, streak %d", static_cast<int>(s.read),
-                static_cast<int>(s.counted), static_cast<int>(s.missed),
-                static_cast<int>(s.streak));
+    std::printf("read %d of %d days, %d missed", static_cast<int>(s.read),
+                static_cast<int>(s.counted), static_cast<int>(s.missed));
+    if (s.skipped > 0) std::printf(", %d skipped", static_cast<int>(s.skipped));
+    std::printf(", streak %d", static_cast<int>(s.streak));
     if (s.readAhead > 0) std::printf(", %d read ahead", static_cast<int>(s.readAhead));
     std::printf("\n");
     for (const FixedDay d : s.missedDays) {
@@ -179,6 +250,7 @@ int RunProgressCommand(std::span<const std::string_view> args) {
 
 int RunMarkCommand(std::span<const std::string_view> args) {
     bool unread = false;
+    bool skip = false;
     std::vector<FixedDay> days;
     bool options = true;  // until "--"
     for (const std::string_view arg : args) {
@@ -188,6 +260,10 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         }
         if (options && arg == "--unread") {
             unread = true;
+            continue;
+        }
+        if (options && arg == "--skip") {
+            skip = true;
             continue;
         }
         const auto parsed = ParseDay(arg);
@@ -200,8 +276,9 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         }
         days.push_back(*parsed);
     }
-    if (days.empty()) {
-        std::fprintf(stderr, "dayleaf-cli mark: usage: mark [--unread] YYYY-MM-DD...\n");
+    if (days.empty() || (skip && unread)) {
+        std::fprintf(stderr, "dayleaf-cli mark: usage: mark [--unread | --skip] YYYY-MM-DD...%s\n",
+                     skip && unread ? " (--unread and --skip do not go together)" : "");
         return 2;
     }
     // The save keeps the cycles from a few decades back on; a mark before them would be dropped
@@ -226,13 +303,24 @@ int RunMarkCommand(std::span<const std::string_view> args) {
     gReader.progress = StudyProgress{};
     LoadStudyProgress(&gReader.progress);
     for (const FixedDay d : days) {
-        if (IsCycleDamaged(gReader.progress, d)) {
-            TellDamaged("mark", d);
+        // Marking unread takes a skip away too: the day is behind again.
+        const bool readsTouched = !skip;
+        const bool skipsTouched = skip || unread;
+        if ((readsTouched && IsCycleDamaged(gReader.progress, d)) ||
+            (skipsTouched && IsSkipCycleDamaged(gReader.progress, d))) {
+            TellDamaged("mark", d, readsTouched && IsCycleDamaged(gReader.progress, d));
             std::fprintf(stderr, "dayleaf-cli mark: nothing was marked\n");
             return 1;
         }
     }
-    for (const FixedDay d : days) SetDayRead(&gReader.progress, d, !unread);
+    for (const FixedDay d : days) {
+        if (skip) {
+            SetDaySkipped(&gReader.progress, d, true);
+        } else {
+            SetDayRead(&gReader.progress, d, !unread);
+            if (unread) SetDaySkipped(&gReader.progress, d, false);
+        }
+    }
     if (!SaveStudyProgress(&gReader.progress, TodayFixedDay()) || !FlushRegistry()) {
         std::fprintf(stderr, "dayleaf-cli mark: the marks could not be saved to %s%s%s\n",
                      registry.path().c_str(), registry.lastFailure().empty() ? "" : ": ",
@@ -240,8 +328,12 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         return 1;
     }
     for (const FixedDay d : days) {
-        std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(),
-                    unread ? "unread" : "read");
+        // A day read stays read when skipped: say so rather than "skipped".
+        const char* state = unread                           ? "unread"
+                            : !skip                          ? "read"
+                            : IsDayRead(gReader.progress, d) ? "read, not skipped"
+                                                             : "skipped";
+        std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(), state);
     }
     return 0;
 }

@@ -77,6 +77,16 @@ std::string ReadMarksText() {
         if (!text.empty()) text += "; ";
         text += std::to_string(c.year) + ": " + std::to_string(read) + " days read";
     }
+    for (const CycleMarks& c : gReader.progress.skips.cycles) {
+        int32_t skipped = 0;
+        for (uint8_t byte : c.bits) skipped += __builtin_popcount(byte);
+        if (!text.empty()) text += "; ";
+        text += std::to_string(c.year) + ": " + std::to_string(skipped) + " days skipped";
+    }
+    for (const std::string& name : gReader.progress.skips.damaged) {
+        if (!text.empty()) text += "; ";
+        text += "\"" + name + "\" is not a whole cycle (left as stored)";
+    }
     for (const std::string& name : gReader.progress.damaged) {
         if (!text.empty()) text += "; ";
         text += "\"" + name + "\" is not a whole cycle (left as stored)";
