@@ -6,9 +6,9 @@
 #include "platform/app_loop.h"
 #include "platform/checked_alloc.h"
 
-constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
-                              gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
-                              MainWindow{}, gStudyProgress, ReadAloud{},   gSearchList};
+constinit ReaderState gReader{
+    gSettings,   gDeviceOptions, gSettingsLoad,  gEditionKind, gCurrentDay, gBookmarks, gTextWindow,
+    gLessonView, MainWindow{},   gStudyProgress, ReadAloud{},  gSearchList, gNotes};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -23,6 +23,7 @@ void ResetReaderState() {
     gReader.progress = StudyProgress{};
     gReader.readAloud = ReadAloud{};
     gReader.searchList = SearchList{};
+    ResetNotes();
     ResetQuitRequest();
     ResetCheckedAlloc();
 }
