@@ -8,9 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <random>
-
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "platform/file_io.h"
 
@@ -27,10 +26,10 @@ constexpr int64_t kVersion = 1;
 constexpr int kMaxDepth = 16;
 
 constexpr std::array<std::string_view, kNoteBookCount> kBookIds = {
-    "Gen",  "Exod", "Lev",  "Num",  "Deut", "Josh", "Judg",  "1Sam", "2Sam", "1Kgs",
-    "2Kgs", "Isa",  "Jer",  "Ezek", "Hos",  "Joel", "Amos",  "Obad", "Jonah", "Mic",
-    "Nah",  "Hab",  "Zeph", "Hag",  "Zech", "Mal",  "Ps",    "Prov", "Job",  "Song",
-    "Ruth", "Lam",  "Eccl", "Esth", "Dan",  "Ezra", "Neh",   "1Chr", "2Chr",
+    "Gen",  "Exod", "Lev",  "Num",  "Deut", "Josh", "Judg", "1Sam", "2Sam",  "1Kgs",
+    "2Kgs", "Isa",  "Jer",  "Ezek", "Hos",  "Joel", "Amos", "Obad", "Jonah", "Mic",
+    "Nah",  "Hab",  "Zeph", "Hag",  "Zech", "Mal",  "Ps",   "Prov", "Job",   "Song",
+    "Ruth", "Lam",  "Eccl", "Esth", "Dan",  "Ezra", "Neh",  "1Chr", "2Chr",
 };
 
 constexpr std::array<std::string_view, kHighlightColourCount + 1> kColourNames = {
@@ -290,8 +289,7 @@ std::string NewNoteId() {
     static std::mt19937_64 generator((static_cast<uint64_t>(device()) << 32) ^ device());
     for (;;) {
         char text[17];
-        std::snprintf(text, sizeof text, "%016llx",
-                      static_cast<unsigned long long>(generator()));
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
         if (!FindNote(text)) return text;
     }
 }
@@ -414,9 +412,10 @@ std::string NotesPathBeside(std::string_view settingsPath) {
     return std::string(settingsPath.substr(0, slash + 1)) + "notes.json";
 }
 
-void LoadNotes(const std::string& path) {
+void LoadNotes(const std::string& path, NotesFileMode mode) {
     ResetNotes();
     gNotes.path = path;
+    gNotes.readOnly = mode == NotesFileMode::ReadOnly;
     if (path.empty()) return;
     std::string text, error;
     NotesFile file;
@@ -437,7 +436,7 @@ void LoadNotes(const std::string& path) {
         return;
     }
     gNotes.problem = error;
-    if (parsed == NotesParse::Newer) {
+    if (parsed == NotesParse::Newer || gNotes.readOnly) {
         gNotes.state = NotesFileState::Blocked;
         return;
     }
@@ -454,7 +453,7 @@ bool NotesPending() { return !gNotes.noteChanges.empty() || !gNotes.highlightCha
 
 bool SaveNotes() {
     gNotes.lastFailure.clear();
-    if (gNotes.path.empty() || !NotesPending()) return true;
+    if (gNotes.path.empty() || gNotes.readOnly || !NotesPending()) return true;
     if (gNotes.state == NotesFileState::Blocked) return FailSave(gNotes.problem);
     const UniqueFd turn = TakeFolderSaveTurn(gNotes.path);
     std::string current, error, merged;

@@ -20,8 +20,8 @@
 // (the Hebrew order: Law, Prophets, Writings); the file names them by their OSIS ids ("Gen",
 // "1Kgs"), which neither a translation of a name nor another order of the books can change.
 inline constexpr int kNoteBookCount = 39;
-inline constexpr uint16_t kMostChapters = 150;  // Psalms
-inline constexpr uint16_t kMostVerses = 176;    // Psalm 119
+inline constexpr uint16_t kMostChapters = 150;        // Psalms
+inline constexpr uint16_t kMostVerses = 176;          // Psalm 119
 inline constexpr size_t kNotesFileLimit = 16u << 20;  // bytes; a larger file is not ours
 inline constexpr size_t kNoteTextLimit = 1u << 20;    // bytes of one note's text
 
@@ -63,7 +63,7 @@ std::string_view HighlightColourName(HighlightColour colour);
 
 // What the file held when it was read.
 enum class NotesFileState : uint8_t {
-    Missing,     // no file yet: no notes
+    Missing,  // no file yet: no notes
     Loaded,
     MovedAside,  // not a notes file: renamed aside (movedTo), this run starts with none
     Blocked,     // could not be read, or written by a newer program: never written this run
@@ -72,12 +72,13 @@ enum class NotesFileState : uint8_t {
 // The notes and highlights as this run sees them, with this run's changes to them, which a save
 // applies to the file as it stands then (another process may have saved meanwhile).
 struct NoteStore {
-    std::string path;              // empty: nothing is read or written (a test, no settings)
-    std::vector<Note> notes;       // in book order (then by first verse, then by creation)
+    std::string path;         // empty: nothing is read or written (a test, no settings)
+    bool readOnly = false;    // NotesFileMode::ReadOnly
+    std::vector<Note> notes;  // in book order (then by first verse, then by creation)
     std::map<VersePlace, HighlightColour> highlights;  // never None
     NotesFileState state = NotesFileState::Missing;
-    std::string movedTo;      // where a damaged file went (MovedAside)
-    std::string problem;      // why it was moved aside or is blocked, for the user
+    std::string movedTo;       // where a damaged file went (MovedAside)
+    std::string problem;       // why it was moved aside or is blocked, for the user
     bool problemTold = false;  // the window told it (once)
     // This run's changes since the last save: a note by id, absent when removed; a verse's
     // colour, None when cleared.
@@ -112,10 +113,14 @@ bool MergeNotesText(std::string_view current, const NoteStore& store, std::strin
 // "notes.json" in the folder of the settings file `settingsPath`.
 std::string NotesPathBeside(std::string_view settingsPath);
 
+enum class NotesFileMode : uint8_t {
+    ReadWrite,
+    ReadOnly,  // nothing on disk is changed: a damaged file stays (Blocked), saves write nothing
+};
 // Replaces the store with the file at `path`. A file that is not a notes file is renamed aside
 // and the run starts with none (state MovedAside); one that cannot be read, or that a later
 // version wrote, is left alone and never written (Blocked).
-void LoadNotes(const std::string& path);
+void LoadNotes(const std::string& path, NotesFileMode mode = NotesFileMode::ReadWrite);
 // Writes this run's changes into the file as it is now, atomically (a temporary file renamed
 // over it), taking turns with other processes saving in the same folder. A file that became
 // damaged meanwhile is moved aside first, and the store's notes are written in a new one. True

@@ -80,7 +80,8 @@ protected:
 TEST_F(NotesFileTest, NotesAndHighlightsComeBackAfterASaveAndARestartInBookOrder) {
     LoadNotes(path_);
     EXPECT_EQ(gNotes.state, NotesFileState::Missing);
-    const std::string psalm = AddNote({V(27, 23, 1), V(27, 23, 3)}, "The Lord\nmy shepherd", kMonday);
+    const std::string psalm =
+        AddNote({V(27, 23, 1), V(27, 23, 3)}, "The Lord\nmy shepherd", kMonday);
     const std::string genesis =
         AddNote({V(1, 1, 31), V(1, 2, 3)}, "Across a chapter: \xC3\xA9t\xC3\xA9", kMonday + 60);
     const VersePlace highlighted[] = {V(1, 1, 1), V(1, 1, 2), V(1, 1, 3), V(27, 23, 4)};
@@ -177,9 +178,8 @@ TEST_F(NotesFileTest, ADamagedFileIsKeptAsideAndTheRunStartsWithoutNotes) {
         {"another program's JSON", "{\"version\": 1, \"notes\": []}"},
         {"no version", "{\"format\": \"dayleaf-notes\", \"notes\": []}"},
         {"notes not a list", "{\"format\": \"dayleaf-notes\", \"version\": 1, \"notes\": {}}"},
-        {"nested past any file of ours",
-         "{\"format\": \"dayleaf-notes\", \"version\": 1, \"x\": " + std::string(5000, '[') +
-             std::string(5000, ']') + "}"},
+        {"nested past any file of ours", "{\"format\": \"dayleaf-notes\", \"version\": 1, \"x\": " +
+                                             std::string(5000, '[') + std::string(5000, ']') + "}"},
         {"bytes that are not UTF-8",
          "{\"format\": \"dayleaf-notes\", \"version\": 1, \"n\": \"\xFF\"}"},
         {"empty", ""},
@@ -205,6 +205,17 @@ TEST_F(NotesFileTest, ADamagedFileIsKeptAsideAndTheRunStartsWithoutNotes) {
         EXPECT_EQ(gNotes.state, NotesFileState::Loaded);
         EXPECT_EQ(gNotes.notes.size(), 1u);
     }
+}
+
+TEST_F(NotesFileTest, AReadOnlyLoadLeavesADamagedFileWhereItIsAndSavesNothing) {
+    WriteText(path_, "garbage");
+    LoadNotes(path_, NotesFileMode::ReadOnly);
+    EXPECT_EQ(gNotes.state, NotesFileState::Blocked);
+    EXPECT_EQ(ReadText(path_), "garbage");
+    AddNote({V(1, 1, 1), V(1, 1, 1)}, "Not written", kMonday);
+    EXPECT_TRUE(SaveNotes());
+    EXPECT_EQ(ReadText(path_), "garbage");
+    EXPECT_TRUE(Aside().empty());
 }
 
 TEST_F(NotesFileTest, AFileDamagedDuringTheRunIsKeptAsideAndTheRunsNotesWrittenAnew) {
@@ -272,9 +283,9 @@ TEST_F(NotesFileTest, EntriesNotUnderstoodAreSkippedAndKeptThroughASave) {
     SetHighlight(verse, HighlightColour::Yellow);
     ASSERT_TRUE(SaveNotes()) << gNotes.lastFailure;
     const std::string saved = ReadText(path_);
-    for (const char* still : {"\"machine\": \"laptop\"", "\"tag\": \"kept\"", "\"Tob\"",
-                              "\"backwards\"", "18446744073709551615", "\"purple\"", "177",
-                              "\"string\""}) {
+    for (const char* still :
+         {"\"machine\": \"laptop\"", "\"tag\": \"kept\"", "\"Tob\"", "\"backwards\"",
+          "18446744073709551615", "\"purple\"", "177", "\"string\""}) {
         EXPECT_NE(saved.find(still), std::string::npos) << still << " in\n" << saved;
     }
     Restart();

@@ -1084,6 +1084,11 @@ int StartDayleaf(const std::u16string& commandLine) {
                      QString::fromStdString(blocked));
         ShowMessageBox(true, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
     }
+    // Once, at the start: a damaged notes file was kept aside, or the file cannot be used.
+    if (const std::u16string notice = NotesFileNotice(); !notice.empty()) {
+        gReader.notes.problemTold = true;
+        ShowMessageBox(true, notice, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+    }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
