@@ -11,6 +11,7 @@
 #include "calendar/study_progress.h"
 #include "platform/windows1252.h"
 #include "state/reader_state.h"
+#include "textview/verses.h"
 
 std::optional<uint8_t> SearchByte(char16_t c) {
     if (c == 0) return 0;
@@ -61,6 +62,23 @@ std::u16string UnsearchableMessage(std::u16string_view text, size_t index) {
 }
 
 namespace {
+
+// A reference's text: UTF-8 of characters in the Basic Multilingual Plane.
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+        if (i + n > utf8.size()) break;
+        char16_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : (b & 0x0F);
+        for (size_t k = 1; k < n; ++k) {
+            c = static_cast<char16_t>(c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F));
+        }
+        out += c;
+        i += n;
+    }
+    return out;
+}
 
 std::u16string FromLessonBytes(std::string_view bytes) {
     std::u16string text;
@@ -160,6 +178,10 @@ std::u16string LessonRowText(const ListedLesson& lesson) {
 
 std::u16string HitRowText(const HitContext& hit, size_t* hitBegin, size_t* hitEnd) {
     std::u16string text;
+    if (hit.verse.valid()) {
+        text = Utf8ToUtf16(FormatReference(hit.verse, TextLanguageOf(gReader.settings.text)));
+        text += u" \u00B7 ";
+    }
     if (hit.cutBefore) text += u"\u2026";
     *hitBegin = text.size() + hit.hitBegin;
     *hitEnd = text.size() + hit.hitEnd;

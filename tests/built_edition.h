@@ -86,11 +86,13 @@ inline std::tuple<int, int, int> RangeEnd(const std::string& range) {
         end.erase(0, length + 1);
     }
     char rest = 0;
-    if (std::sscanf(end.c_str(), "%d:%d%c", &chapter, &verse, &rest) == 2) {
-        return {book, chapter, verse};
+    // Into fresh numbers: a scan that fails after its first field has still stored it.
+    int endChapter = 0, endVerse = 0;
+    if (std::sscanf(end.c_str(), "%d:%d%c", &endChapter, &endVerse, &rest) == 2) {
+        return {book, endChapter, endVerse};
     }
-    if (endBook < 0 && std::sscanf(end.c_str(), "%d%c", &verse, &rest) == 1) {
-        return {book, chapter, verse};
+    if (endBook < 0 && std::sscanf(end.c_str(), "%d%c", &endVerse, &rest) == 1) {
+        return {book, chapter, endVerse};
     }
     return {-1, 0, 0};
 }

@@ -128,10 +128,12 @@ size_t ContinueSearchList(SearchList* list, size_t ids) {
         lesson.day = list->readingDays[id & kIdMask];
         lesson.inTodaysCycle = list->daysOfTodaysCycle;
         lesson.rangeLine = RangeLine(text.span());
+        const LessonVerses verses = MapLessonVerses(text.span());
         for (; hit != 0; hit = hits.Next()) {
             const Paragraph& p = hits.paragraph();
             lesson.hits.push_back(
                 ContextOf(text.span(), p.textOffset, p.textOffset + p.textLength, hit, length));
+            lesson.hits.back().verse = VerseAt(verses, hit);
         }
         list->hitCount += lesson.hits.size();
         list->lessons.push_back(std::move(lesson));

@@ -16,6 +16,7 @@
 
 #include "content/edition_kind.h"
 #include "platform/types.h"
+#include "textview/verses.h"
 
 class WindowHost;
 
@@ -27,6 +28,7 @@ struct HitContext {
     uint16_t hitEnd = 0;
     bool cutBefore = false;  // the paragraph goes on before the line
     bool cutAfter = false;   // and after it
+    VerseRef verse;          // the verse the hit falls in (the chapter for a heading); or none
 };
 
 struct ListedLesson {

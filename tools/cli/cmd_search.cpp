@@ -28,6 +28,10 @@ std::string ContextLine(const HitContext& context, bool highlight) {
             {reinterpret_cast<const uint8_t*>(context.line.data()) + from, to - from});
     };
     std::string line = "    ";
+    if (context.verse.valid()) {
+        line += FormatReference(context.verse, TextLanguageOf(gReader.settings.text));
+        line += " \u00B7 ";
+    }
     if (context.cutBefore) line += "\xE2\x80\xA6";
     line += bytes(0, context.hitBegin);
     if (highlight) line += "\x1B[1m";
