@@ -31,6 +31,8 @@ struct Palette {
     bool dark = false;        // light images on dark ground (the bar's buttons)
     Colour readBack;          // behind the paragraph being read aloud
     Colour readBar;           // the stripe left of it
+    Colour selectText;        // selected text
+    Colour selectBack;
 };
 
 // The stored names: "light", "sepia", "dark", "system".

@@ -54,6 +54,7 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
         {"heading", &Palette::heading, &Palette::page, 4.5},
         {"title", &Palette::titleText, &Palette::titleBar, 7.0},
         {"search mark", &Palette::markText, &Palette::markBack, 7.0},
+        {"selection", &Palette::selectText, &Palette::selectBack, 7.0},
         {"calendar", &Palette::ink, &Palette::paper, 7.0},
         {"read aloud", &Palette::text, &Palette::readBack, 7.0},
         {"read heading", &Palette::heading, &Palette::readBack, 4.5},

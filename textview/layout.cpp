@@ -401,6 +401,7 @@ int LayoutText(LessonView* view, LessonText* text, bool replace) {
     if (!view) return kViewNoView;
     view->markStart = 0;
     view->markEnd = 0;
+    if (text != &view->text) view->selectAnchor = view->selectActive = 0;
     view->rowCount = 0;
     view->maxTopRow = 0;
     if (text == &view->text) replace = false;

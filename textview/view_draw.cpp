@@ -25,12 +25,7 @@ int32_t ClampRun(const LessonView& view, uint32_t offset, int32_t count) {
         std::min<uint32_t>(static_cast<uint32_t>(count), view.text.size - offset));
 }
 
-// The label of a labelled line: from its first byte up to the next space or the paragraph's
-// end; then the spaces after it.
-struct LabelSpan {
-    uint32_t length = 0;
-    uint32_t after = 0;  // offset of the first byte after the label and its spaces
-};
+}  // namespace
 
 LabelSpan FindLabel(const LessonView& view, uint32_t start) {
     const uint8_t* bytes = view.text.data();
@@ -43,6 +38,10 @@ LabelSpan FindLabel(const LessonView& view, uint32_t start) {
 }
 
 int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t* height) {
+    if (!bytes || count <= 0) {
+        if (height) *height = 0;
+        return 0;
+    }
     const char16_t* wide = WidenText(bytes, static_cast<uint32_t>(count), SharedWideBuffer());
     if (!wide) return 0;
     size_t n = 0;
@@ -51,6 +50,8 @@ int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_
     if (height) *height = extent.height;
     return extent.width;
 }
+
+namespace {
 
 bool IsReadLine(const LessonView& view, const ViewLine& line) {
     return (view.readStart != 0 || view.readEnd != 0) && line.start >= view.readStart &&
@@ -211,58 +212,75 @@ int DrawView(LessonView* view, bool erase) {
     surface.SelectFont(oldFont);
     surface.SetTextColour(oldColour);
     surface.SetBackgroundColour(oldBack);
-    if (view->markStart != 0 || view->markEnd != 0) return DrawMarks(view);
-    return kViewOk;
+    const int status = view->markStart != 0 || view->markEnd != 0 ? DrawMarks(view) : kViewOk;
+    if (view->selectAnchor != view->selectActive) {
+        DrawRange(*view, std::min(view->selectAnchor, view->selectActive),
+                  std::max(view->selectAnchor, view->selectActive), gPalette.selectText,
+                  gPalette.selectBack);
+    }
+    return status;
 }
 
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y) {
+    DrawRangeRun(view, runOffset, count, x, y, view.markStart, view.markEnd, gPalette.markText,
+                 gPalette.markBack);
+}
+
+void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
+                  uint32_t from, uint32_t to, Colour text, Colour back) {
     if (!view.surface || !view.text) return;
     Surface& surface = *view.surface;
     const uint8_t* bytes = view.text.data();
     count = ClampRun(view, runOffset, count);
-    const int32_t p = int32_t{view.markStart} - static_cast<int32_t>(runOffset);
-    int32_t k = count;
+    const int64_t p = int64_t{from} - int64_t{runOffset};
+    int64_t k = count;
     int32_t dx = 0;
     uint32_t begin = runOffset;
     if (p >= 0) {
         k = count - p;
         if (k < 0) return;
-        dx = MeasureRun(surface, bytes + runOffset, p, nullptr);
+        dx = MeasureRun(surface, bytes + runOffset, static_cast<int32_t>(p), nullptr);
         begin = runOffset + static_cast<uint32_t>(p);
     }
-    k = std::min<int32_t>(k, int32_t{view.markEnd} - static_cast<int32_t>(begin));
+    k = std::min<int64_t>(k, int64_t{to} - int64_t{begin});
     if (k <= 0) return;
     int32_t height = 0;
-    const int32_t width = MeasureRun(surface, bytes + begin, k, &height);
-    DrawColouredRun(surface, bytes + begin, k, x + dx, y, width, height, gPalette.markText,
-                    gPalette.markBack);
+    const int32_t width = MeasureRun(surface, bytes + begin, static_cast<int32_t>(k), &height);
+    DrawColouredRun(surface, bytes + begin, static_cast<int32_t>(k), x + dx, y, width, height, text,
+                    back);
 }
 
 int DrawMarks(LessonView* view) {
     if (!CanDraw(view)) return kViewNoView;
-    Surface& surface = *view->surface;
-    FirstRow first = FindFirstRow(*view);
-    uint32_t current = DrawKey(view->lines[first.line].style);
-    const FontHandle oldFont = StyleFont(*view, current);
+    DrawRange(*view, view->markStart, view->markEnd, gPalette.markText, gPalette.markBack);
+    return kViewOk;
+}
+
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back) {
+    if (!CanDraw(&view)) return;
+    Surface& surface = *view.surface;
+    FirstRow first = FindFirstRow(view);
+    uint32_t current = DrawKey(view.lines[first.line].style);
+    const FontHandle oldFont = StyleFont(view, current);
 
     int32_t y = first.y;
     int32_t room = first.room;
-    for (uint32_t i = first.line; i <= view->capacity && view->lines[i].style != 0; ++i) {
-        const ViewLine& line = view->lines[i];
+    for (uint32_t i = first.line; i <= view.capacity && view.lines[i].style != 0; ++i) {
+        const ViewLine& line = view.lines[i];
         if (room < line.height) break;
-        if (!IsRuleStyle(line.style) && view->markEnd >= line.start &&
-            view->markStart <= uint32_t{line.start} + line.length) {
+        if (!IsRuleStyle(line.style) && to >= line.start &&
+            from <= uint32_t{line.start} + line.length) {
             if (((line.style ^ current) & kFontKeyMask) != 0) {
-                StyleFont(*view, line.style);
+                StyleFont(view, line.style);
                 current = line.style;
             }
             if (line.labelWidth == 0) {
-                DrawMarkedRun(*view, line.start, line.length, line.x, y);
+                DrawRangeRun(view, line.start, line.length, line.x, y, from, to, text, back);
             } else {
-                LabelSpan label = FindLabel(*view, line.start);
-                DrawMarkedRun(*view, line.start, static_cast<int32_t>(label.length),
-                              line.x - line.labelWidth, y);
-                DrawMarkedRun(*view, label.after, line.length, line.x, y);
+                LabelSpan label = FindLabel(view, line.start);
+                DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
+                             line.x - line.labelWidth, y, from, to, text, back);
+                DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back);
             }
         }
         const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
@@ -270,7 +288,6 @@ int DrawMarks(LessonView* view) {
         room -= line.height * rows;
     }
     surface.SelectFont(oldFont);
-    return kViewOk;
 }
 
 int ScrollBy(LessonView* view, int32_t delta) {

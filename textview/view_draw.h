@@ -38,6 +38,23 @@ int DrawView(LessonView* view, bool erase);
 int DrawMarks(LessonView* view);
 // Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);
+// The same for the part inside the text offsets [from, to), in the given colours.
+void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
+                  uint32_t from, uint32_t to, Colour text, Colour back);
+// Overdraws the shown characters at text offsets [from, to) in the given colours (the search
+// mark, the selection).
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back);
+
+// The label of a labelled line: from its first byte up to the next space or the paragraph's
+// end; then the spaces after it.
+struct LabelSpan {
+    uint32_t length = 0;
+    uint32_t after = 0;  // offset of the first byte after the label and its spaces
+};
+LabelSpan FindLabel(const LessonView& view, uint32_t start);
+// The width of count bytes (widened, stopping at a 0 byte) in the selected font; *height, when
+// given, is the font's row height.
+int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t* height);
 
 // Draws count bytes (widened, stopping at a 0 byte) centred in x, y, width, height, one line.
 void DrawRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDialog>
@@ -66,6 +67,7 @@
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
+#include "textview/selection.h"
 #include "textview/text_window.h"
 #include "textview/view_draw.h"
 
@@ -660,8 +662,8 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             return true;
         }
         case CmdReadAloud: ToggleReadAloud(); return true;
-        case CmdCopy: CopyLessonToClipboard(view, false); return true;
-        case CmdAppendClipboard: CopyLessonToClipboard(view, true); return true;
+        case CmdCopy: CopyShownText(view, false); return true;
+        case CmdAppendClipboard: CopyShownText(view, true); return true;
         default: return false;
     }
 }
@@ -669,12 +671,23 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
     if (destroyed_) return false;
     if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
+    LessonView* view = gReader.view.get();
+    if (shift && !ctrl && !alt && (vk == VkDown || vk == VkUp)) {
+        if (view && StepVerseSelection(*view, vk == VkDown ? 1 : -1)) ShowSelection(true);
+        return true;
+    }
+    bool cleared = false;
+    if (vk == VkEscape && view && HasSelection(*view)) {
+        ClearSelection(*view);
+        ShowSelection(false);
+        cleared = true;
+    }
     if (vk == VkEscape && ReadingAloud()) {
         StopReadingAloud();
         UpdateReadAloudCheck();
         return true;
     }
-    LessonView* view = gReader.view.get();
+    if (cleared) return true;
     const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
     switch (action.kind) {
         case KeyActionKind::None: return false;
@@ -886,10 +899,166 @@ void DayleafWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool DayleafWindow::OnText(QPoint p) const {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return false;
+    const TitleBarRect& bar = gReader.textWindow.titleBar;
+    if (p.y() >= bar.top && p.y() <= bar.top + bar.height) return false;
+    const int32_t g = gReader.device.surroundingGutter;
+    const int32_t left = std::min(view->area.left, gReader.textWindow.fullLeft);
+    const int32_t right = std::max(view->area.left + view->area.width,
+                                   gReader.textWindow.fullLeft + gReader.textWindow.fullWidth);
+    return left - g <= p.x() && p.x() <= right + g && view->area.top - g <= p.y() &&
+           p.y() <= view->area.top + view->area.height;
+}
+
+void DayleafWindow::ShowSelection(bool follow) {
+    LessonView* view = gReader.view.get();
+    if (!view || destroyed_ || surfaceGone_) return;
+    if (follow) ScrollSelectionIntoView(*view);
+    DrawView(view, true);
+    UpdateScrollBar(this);
+}
+
 void DayleafWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || destroyed_) return QWidget::mousePressEvent(event);
     const QPoint p = event->position().toPoint();
-    HandleTap(*this, p.x(), p.y());
+    LessonView* view = gReader.view.get();
+    if (!OnText(p)) {
+        HandleTap(*this, p.x(), p.y());
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Extends the selection, or starts one at the first verse on screen.
+        const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+        if (at < 0) return;
+        uint32_t anchor = view->selectAnchor;
+        VerseSpan first;
+        if (!HasSelection(*view)) {
+            if (!FirstVerseOnScreen(*view, &first)) return;
+            anchor = first.begin;
+        }
+        SetSelection(*view, anchor, static_cast<uint32_t>(at));
+        ShowSelection(false);
+        return;
+    }
+    // Whether this is a click or the start of a drag is known when it moves or ends.
+    pressed_ = true;
+    dragging_ = false;
+    pressAt_ = p;
+}
+
+void DayleafWindow::mouseMoveEvent(QMouseEvent* event) {
+    LessonView* view = gReader.view.get();
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) || !view || destroyed_) {
+        return QWidget::mouseMoveEvent(event);
+    }
+    const QPoint p = event->position().toPoint();
+    if (!dragging_) {
+        if ((p - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragging_ = true;
+        dragAnchor_ = OffsetAtPoint(*view, pressAt_.x(), pressAt_.y());
+    }
+    // Past the text's top or bottom edge the text moves under the pointer.
+    if (p.y() > view->area.top + view->area.height) {
+        ScrollBy(view, 1);
+    } else if (p.y() < view->area.top) {
+        ScrollBy(view, -1);
+    }
+    const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+    if (dragAnchor_ < 0 || at < 0) return;
+    SetSelection(*view, static_cast<uint32_t>(dragAnchor_), static_cast<uint32_t>(at));
+    ShowSelection(false);
+}
+
+void DayleafWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_ || destroyed_) {
+        return QWidget::mouseReleaseEvent(event);
+    }
+    pressed_ = false;
+    if (dragging_) {
+        dragging_ = false;
+        return;
+    }
+    LessonView* view = gReader.view.get();
+    if (view && HasSelection(*view)) {
+        ClearSelection(*view);
+        DrawView(view, true);
+    }
+    pagedFrom_ = view ? view->topRow : 0;
+    HandleTap(*this, pressAt_.x(), pressAt_.y());
+    clickPaged_ = view && gReader.view.get() == view && view->topRow != pagedFrom_;
+}
+
+void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    LessonView* view = gReader.view.get();
+    if (event->button() != Qt::LeftButton || destroyed_ || !OnText(p)) {
+        return QWidget::mouseDoubleClickEvent(event);
+    }
+    pressed_ = false;
+    // The verse is the one that was under the pointer before the first click paged.
+    if (clickPaged_) view->topRow = pagedFrom_;
+    clickPaged_ = false;
+    const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+    if (at >= 0 && !SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
+    ShowSelection(false);
+}
+
+void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
+    LessonView* view = gReader.view.get();
+    if (destroyed_ || !view || !view->text) return;
+    QPoint p = event->pos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        if (!OnText(p)) return;
+        // A click outside the selection works on the verse under the pointer.
+        const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+        const TextRange selected = SelectionOf(*view);
+        if (at >= 0 && (static_cast<uint32_t>(at) < selected.start ||
+                        static_cast<uint32_t>(at) >= selected.end)) {
+            if (!SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
+            ShowSelection(false);
+        }
+    } else {
+        p = QPoint(view->area.left, view->area.top);
+        Rect box;
+        if (HasSelection(*view) && CharacterBox(*view, SelectionOf(*view).start, &box)) {
+            p = QPoint(box.left, box.bottom);
+        }
+    }
+    VerseRange verses;
+    const bool haveVerses = SelectedVerses(*view, &verses);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TextMenu"));
+    menu.setToolTipsVisible(true);
+    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    copy->setObjectName(QStringLiteral("TextMenuCopy"));
+    copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    copy->setToolTip(haveVerses ? QStringLiteral("Copy the selected verses with their reference")
+                                : QStringLiteral("Copy the whole lesson"));
+    connect(copy, &QAction::triggered, this, [this] { HandleCommand(CmdCopy); });
+    const auto offer = [&](const QString& label, const char* name,
+                           void (*hook)(const VerseRange&)) {
+        QAction* action = menu.addAction(label);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(hook && haveVerses);
+        action->setToolTip(!hook        ? QStringLiteral("Notes and highlights are not in this "
+                                                                "version of Dayleaf yet")
+                           : haveVerses ? QString()
+                                        : QStringLiteral("Select a verse first"));
+        if (hook) connect(action, &QAction::triggered, this, [hook, verses] { hook(verses); });
+    };
+    offer(QStringLiteral("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
+    offer(QStringLiteral("&Highlight"), "TextMenuHighlight", gSelectionHooks.highlight);
+    QAction* bookmark = menu.addAction(QStringLiteral("&Bookmark"));
+    bookmark->setObjectName(QStringLiteral("TextMenuBookmark"));
+    bookmark->setCheckable(true);
+    bookmark->setChecked(IsCurrentLessonBookmarked());
+    bookmark->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    bookmark->setToolTip(QStringLiteral("Bookmark the lesson"));
+    connect(bookmark, &QAction::triggered, this, [this] { HandleCommand(CmdBookmark); });
+    menu.exec(mapToGlobal(p));
+    event->accept();
 }
 
 void DayleafWindow::wheelEvent(QWheelEvent* event) {

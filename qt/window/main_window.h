@@ -94,6 +94,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -116,6 +120,10 @@ private:
     // after the first frame.
     void WatchForWake();
     void PlaceChildren();
+    // Draws the view with its selection, scrolled to show the end last extended when `follow`.
+    void ShowSelection(bool follow);
+    // True on the text area (its margins too), not on the date bar.
+    bool OnText(QPoint p) const;
     QRect ClientRect() const;
 
     QtSurface surface_;
@@ -136,6 +144,14 @@ private:
     bool afterFirstFrame_ = false;  // the turn after the first frame (or its fallback) has come
     bool wakeWatched_ = false;
     ClientSize lastSize_;
+    // The pointer's press on the text: a click pages at its release, a drag selects.
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPoint pressAt_;
+    int32_t dragAnchor_ = -1;
+    // A double-click's first click has paged already: the page it left, to go back to.
+    bool clickPaged_ = false;
+    uint16_t pagedFrom_ = 0;
     WindowPlacement placed_;  // where the start put the window
 };
 
