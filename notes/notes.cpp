@@ -130,14 +130,18 @@ std::optional<Note> NoteFromJson(const Json& entry) {
     const auto text = StringMember(entry, "text");
     if (!id || !IsNoteId(*id) || !book || !text || text->size() > kNoteTextLimit) return {};
     const int bookNumber = NoteBookFromId(*book);
+    int lastBook = bookNumber;  // "toBook" only where the note runs into the next book
+    if (const Json* toBook = Member(entry, "toBook")) {
+        lastBook = toBook->is_string() ? NoteBookFromId(toBook->get<std::string>()) : 0;
+    }
     const auto from = ChapterVerse(Member(entry, "from"));
     const auto to = ChapterVerse(Member(entry, "to"));
-    if (bookNumber == 0 || !from || !to) return {};
+    if (bookNumber == 0 || lastBook == 0 || !from || !to) return {};
     Note note;
     note.id = *id;
     note.text = *text;
-    const auto b = static_cast<uint8_t>(bookNumber);
-    note.range = {{b, from->first, from->second}, {b, to->first, to->second}};
+    note.range = {{static_cast<uint8_t>(bookNumber), from->first, from->second},
+                  {static_cast<uint8_t>(lastBook), to->first, to->second}};
     if (note.range.last < note.range.first) return {};
     // Dates that cannot be read are shown as unknown, the note kept.
     if (const auto created = StringMember(entry, "created")) {
@@ -156,6 +160,11 @@ void NoteIntoJson(const Note& note, Json& entry) {
     entry["book"] = std::string(NoteBookId(note.range.first.book));
     entry["from"] = Json::array({note.range.first.chapter, note.range.first.verse});
     entry["to"] = Json::array({note.range.last.chapter, note.range.last.verse});
+    if (note.range.last.book != note.range.first.book) {
+        entry["toBook"] = std::string(NoteBookId(note.range.last.book));
+    } else {
+        entry.erase("toBook");
+    }
     entry["text"] = note.text;
     entry["created"] = FormatInstant(note.created);
     entry["modified"] = FormatInstant(note.modified);
@@ -314,6 +323,28 @@ bool FailSave(std::string reason) {
 }
 
 }  // namespace
+
+static_assert(kNoteBookCount == kBookCount, "one OSIS id for each book of the verse model");
+
+VersePlace PlaceOfVerse(const VerseRef& ref) {
+    if (!ref.valid() || ref.book >= kBookCount || ref.chapter < 0 || ref.verse < 0) return {};
+    return {static_cast<uint8_t>(ref.book + 1), static_cast<uint16_t>(ref.chapter),
+            static_cast<uint16_t>(ref.verse)};
+}
+
+VerseRef VerseOfPlace(const VersePlace& place) {
+    if (place.book < 1 || place.book > kNoteBookCount) return {};
+    return {static_cast<int16_t>(place.book - 1), static_cast<int16_t>(place.chapter),
+            static_cast<int16_t>(place.verse)};
+}
+
+NoteRange NoteRangeOf(const VerseRange& range) {
+    return {PlaceOfVerse(range.first), PlaceOfVerse(range.last)};
+}
+
+VerseRange VerseRangeOf(const NoteRange& range) {
+    return {VerseOfPlace(range.first), VerseOfPlace(range.last)};
+}
 
 std::string_view NoteBookId(int book) {
     if (book < 1 || book > kNoteBookCount) return {};

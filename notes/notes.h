@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textview/verses.h"
+
 // Books are numbered 1 (Genesis) .. kNoteBookCount (2 Chronicles) in the order of the lessons
 // (the Hebrew order: Law, Prophets, Writings); the file names them by their OSIS ids ("Gen",
 // "1Kgs"), which neither a translation of a name nor another order of the books can change.
@@ -39,13 +41,21 @@ struct VersePlace {
 // Whether the place could name a verse (book, chapter and verse within the limits above).
 bool IsVersePlace(const VersePlace& place);
 
-// The verses from `first` to `last` of one book; first <= last.
+// The verses from `first` to `last`; first <= last. A lesson can run from the end of one book
+// into the next, and so can a note.
 struct NoteRange {
     VersePlace first;
     VersePlace last;
     bool operator==(const NoteRange&) const = default;
 };
 bool Holds(const NoteRange& range, const VersePlace& place);
+
+// Between the verse model's references (books from 0, verse 0 a heading) and the places kept
+// here (books from 1). A reference that is no verse gives a place that IsVersePlace refuses.
+VersePlace PlaceOfVerse(const VerseRef& ref);
+VerseRef VerseOfPlace(const VersePlace& place);
+NoteRange NoteRangeOf(const VerseRange& range);
+VerseRange VerseRangeOf(const NoteRange& range);
 
 struct Note {
     std::string id;  // unique in every file that merges it: 16 hexadecimal digits

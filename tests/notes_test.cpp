@@ -315,6 +315,37 @@ TEST_F(NotesFileTest, AnIdTwiceInTheFileIsOneNoteAndAChangeLeavesNoOtherEntryOfI
     }
 }
 
+TEST(NoteBooks, EachOsisIdNamesTheVerseModelsBookOfItsNumber) {
+    const struct {
+        std::string_view id;
+        std::string_view english;
+    } kBooks[] = {{"Gen", "Genesis"}, {"Deut", "Deuteronomy"}, {"1Sam", "1 Samuel"},
+                  {"Isa", "Isaiah"},  {"Obad", "Obadiah"},     {"Mal", "Malachi"},
+                  {"Ps", "Psalms"},   {"Job", "Job"},          {"Song", "Song of Solomon"},
+                  {"Ruth", "Ruth"},   {"Lam", "Lamentations"}, {"Esth", "Esther"},
+                  {"Dan", "Daniel"},  {"Neh", "Nehemiah"},     {"2Chr", "2 Chronicles"}};
+    for (const auto& b : kBooks) {
+        const int book = NoteBookFromId(b.id);
+        ASSERT_NE(book, 0) << b.id;
+        EXPECT_EQ(BookName(book - 1, RefLanguage::English), b.english) << b.id;
+        const VerseRef ref{static_cast<int16_t>(book - 1), 3, 4};
+        EXPECT_EQ(VerseOfPlace(PlaceOfVerse(ref)), ref);
+    }
+    EXPECT_FALSE(IsVersePlace(PlaceOfVerse(VerseRef{})));
+}
+
+TEST_F(NotesFileTest, ANoteRunningIntoTheNextBookComesBackWhole) {
+    LoadNotes(path_);
+    const NoteRange across{V(30, 8, 14), V(31, 1, 2)};  // Song of Solomon 8:14 - Ruth 1:2
+    const std::string id = AddNote(across, "Two books", kMonday);
+    ASSERT_TRUE(SaveNotes());
+    Restart();
+    ASSERT_NE(FindNote(id), nullptr);
+    EXPECT_EQ(FindNote(id)->range, across);
+    EXPECT_EQ(FormatReference(VerseRangeOf(across), RefLanguage::English),
+              "Song of Solomon 8:14\u2013Ruth 1:2");
+}
+
 TEST(NoteText, LongTextIsCutBeforeAUtf8SequenceAndEmptyTextRemoves) {
     ResetReaderState();
     std::string text(kNoteTextLimit - 1, 'a');
