@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/file_io.h"
+#include "platform/text_codec.h"
+#include "platform/windows1252.h"
+#include "settings/settings_model.h"
 
 NoteStore gNotes;
 
@@ -593,6 +597,98 @@ void SetHighlight(std::span<const VersePlace> verses, HighlightColour colour) {
 HighlightColour HighlightAt(const VersePlace& place) {
     const auto it = gNotes.highlights.find(place);
     return it == gNotes.highlights.end() ? HighlightColour::None : it->second;
+}
+
+void DecorateView(const LessonView& view, ViewDecorations* out) {
+    if (!view.text || (gNotes.notes.empty() && gNotes.highlights.empty())) return;
+    const std::span<const uint8_t> text = view.text.span();
+    VersePlace noted;  // the last verse marked: a verse of several runs is marked once
+    for (const VerseSpan& span : MapLessonVerses(text).spans) {
+        const VersePlace place = PlaceOfVerse(span.ref);
+        if (!IsVersePlace(place)) continue;
+        if (const HighlightColour colour = HighlightAt(place); colour != HighlightColour::None) {
+            out->highlights.push_back({span.begin, span.end, static_cast<uint8_t>(colour)});
+        }
+        // The paragraph's text begins after its style and measure bytes.
+        if (place != noted && !NotesAt(place).empty()) {
+            out->noteMarks.push_back(span.begin + 2);
+            noted = place;
+        }
+    }
+}
+
+LessonId LessonOfVerse(const VersePlace& place, VerseSpan* where) {
+    const VerseRef ref = VerseOfPlace(place);
+    if (!ref.valid()) return 0;
+    const LessonId cycle = IsLeapCycle() ? kLeapCycleBit : 0;
+    for (int month = 1; month <= 13; ++month) {
+        for (int day = 1; day <= 31; ++day) {
+            const auto id = static_cast<LessonId>(cycle | (month << 8) | day);
+            const LessonText lesson = LoadLesson(id);
+            if (!lesson) continue;
+            const LessonVerses verses = MapLessonVerses(lesson.span());
+            if (const VerseSpan* span = VerseSpanOf(verses, ref)) {
+                if (where) *where = *span;
+                return id;
+            }
+        }
+    }
+    return 0;
+}
+
+LessonText AddNotesBranch(LessonText records) {
+    if (gNotes.notes.empty()) return records;
+    const RefLanguage language = TextLanguageOf(gSettings.text);
+    std::vector<uint8_t> out = {0x76, 0x88, 0xC1, 0x01, 'N', 'o', 't', 'e', 's', 0};
+    for (size_t i = 0; i < gNotes.notes.size() && i < kMostListedNotes; ++i) {
+        const Note& note = gNotes.notes[i];
+        // "Genesis 1:3–5 Light comes first, before the sun…": the reference and the first words.
+        std::string label = FormatReference(VerseRangeOf(note.range), language) + "  ";
+        size_t words = 0, at = 0;
+        const std::string& text = note.text;
+        while (at < text.size() && words < 6) {
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t'))
+                ++at;
+            size_t end = at;
+            while (end < text.size() && text[end] != ' ' && text[end] != '\n' &&
+                   text[end] != '\t') {
+                ++end;
+            }
+            if (end > at) {
+                if (words > 0) label += ' ';
+                label.append(text, at, end - at);
+                ++words;
+            }
+            at = end;
+        }
+        if (at < text.size()) label += "\xE2\x80\xA6";
+        // Labels are lesson bytes (Windows-1252).
+        std::u16string units;
+        if (!Utf8ToUtf16(label, &units)) units.assign(label.begin(), label.end());
+        std::string bytes;
+        for (const char16_t c : units) {
+            const int byte = UnicodeToWindows1252(c);
+            bytes += byte > 0 ? static_cast<char>(byte) : '?';
+        }
+        const auto value = static_cast<uint16_t>(0x4000 | kNoteNodeBit | i);
+        out.push_back(static_cast<uint8_t>(value));
+        out.push_back(static_cast<uint8_t>(value >> 8));
+        out.push_back(0x81);
+        out.push_back(2);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        out.push_back(0);
+    }
+    if (records && records.size > 0) {
+        out.insert(out.end(), records.data(), records.data() + records.size);
+    } else {
+        out.insert(out.end(), 5, 0);
+    }
+    LessonText result;
+    result.bytes.reset(new (std::nothrow) uint8_t[out.size()]);
+    if (!result.bytes) return records;
+    std::memcpy(result.bytes.get(), out.data(), out.size());
+    result.size = static_cast<uint32_t>(out.size());
+    return result;
 }
 
 void ResetNotes() { gNotes = NoteStore{}; }

@@ -16,7 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/current_day.h"
+#include "content/lesson_store.h"
+#include "platform/types.h"
+#include "textview/lesson_view.h"
 #include "textview/verses.h"
+#include "textview/view_draw.h"
 
 // Books are numbered 1 (Genesis) .. kNoteBookCount (2 Chronicles) in the order of the lessons
 // (the Hebrew order: Law, Prophets, Writings); the file names them by their OSIS ids ("Gen",
@@ -150,6 +155,23 @@ std::vector<const Note*> NotesAt(const VersePlace& place);
 // Colours each of `verses` (None clears them).
 void SetHighlight(std::span<const VersePlace> verses, HighlightColour colour);
 HighlightColour HighlightAt(const VersePlace& place);
+
+// The highlights and note marks of the verses of `view`'s text (gViewDecorator, which the
+// reader installs).
+void DecorateView(const LessonView& view, ViewDecorations* out);
+
+// The lesson of the current day's kind of cycle that holds `place`, and where the verse stands
+// in it; 0 when no lesson of the edition holds it.
+LessonId LessonOfVerse(const VersePlace& place, VerseSpan* where = nullptr);
+
+// Notes in the table of contents: a lesson node whose id has bit 13 set (no lesson's id has)
+// names the note of that index in gNotes.notes.
+inline constexpr uint16_t kNoteNodeBit = 0x2000;
+inline constexpr size_t kMostListedNotes = kNoteNodeBit;
+// The records with a "Notes" branch in front: one node per note, labelled with its reference
+// and its first words (in the shown text's language). `records` back unchanged when there are
+// no notes.
+LessonText AddNotesBranch(LessonText records);
 
 // Back to no notes and no path (tests, ResetReaderState).
 void ResetNotes();

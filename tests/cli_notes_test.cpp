@@ -8,10 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "notes/notes.h"
 #include "resources/edition.h"
@@ -80,12 +79,18 @@ TEST_F(CliNotes, EveryNoteInBookOrderWithItsVersesInEachText) {
         const char* firstVerse;
         const char* psalm;
     } kTexts[] = {
-        {"web", "Genesis 1:1\xE2\x80\x93" "3 (WEB)",
+        {"web",
+         "Genesis 1:1\xE2\x80\x93"
+         "3 (WEB)",
          "  1 In the beginning, God created the heavens and the earth.\n", "Psalm 23:1 (WEB)"},
-        {"kjv", "Genesis 1:1\xE2\x80\x93" "3 (KJV)",
+        {"kjv",
+         "Genesis 1:1\xE2\x80\x93"
+         "3 (KJV)",
          "  1 In the beginning God created the heaven and the earth.\n", "Psalm 23:1 (KJV)"},
-        {"rv1909", "G\xC3\xA9nesis 1:1\xE2\x80\x93" "3 (RV1909)", "  1 EN el principio",
-         "Salmo 23:1 (RV1909)"},
+        {"rv1909",
+         "G\xC3\xA9nesis 1:1\xE2\x80\x93"
+         "3 (RV1909)",
+         "  1 EN el principio", "Salmo 23:1 (RV1909)"},
     };
     for (const auto& t : kTexts) {
         SCOPED_TRACE(t.text);
@@ -113,7 +118,8 @@ TEST_F(CliNotes, MarkdownAndJson) {
     ASSERT_NO_FATAL_FAILURE(Show("web"));
     const CommandRun markdown = RunCommand(RunNotesCommand, {"--markdown", "--"});
     ASSERT_EQ(markdown.status, 0);
-    EXPECT_NE(markdown.out.find("## Genesis 1:1\xE2\x80\x93" "3 (WEB)\n\n> 1 In the beginning"),
+    EXPECT_NE(markdown.out.find("## Genesis 1:1\xE2\x80\x93"
+                                "3 (WEB)\n\n> 1 In the beginning"),
               std::string::npos)
         << markdown.out;
     EXPECT_NE(markdown.out.find("\n>\n> 2 "), std::string::npos) << markdown.out;
@@ -124,7 +130,9 @@ TEST_F(CliNotes, MarkdownAndJson) {
     ASSERT_FALSE(doc.is_discarded()) << json.out;
     ASSERT_EQ(doc["notes"].size(), 2u);
     const auto& first = doc["notes"][0];
-    EXPECT_EQ(first["reference"], "Genesis 1:1\xE2\x80\x93" "3");
+    EXPECT_EQ(first["reference"],
+              "Genesis 1:1\xE2\x80\x93"
+              "3");
     EXPECT_EQ(first["note"], "Light\non the first day");
     EXPECT_EQ(first["created"], "2027-01-04T15:37:09Z");
     ASSERT_EQ(first["verses"].size(), 3u);
@@ -143,13 +151,10 @@ TEST_F(CliNotes, RefusalsAndAFileItCannotReadLeftAsItIs) {
     EXPECT_EQ(none.status, 0);
     EXPECT_NE(none.out.find("\"notes\": []"), std::string::npos) << none.out;
 
-    {
-        std::ofstream(notes_) << "{ not json";
-    }
+    { std::ofstream(notes_) << "{ not json"; }
     const CommandRun damaged = RunCommand(RunNotesCommand, {});
     EXPECT_EQ(damaged.status, 1);
-    EXPECT_NE(damaged.err.find("cannot be read: it is not JSON"), std::string::npos)
-        << damaged.err;
+    EXPECT_NE(damaged.err.find("cannot be read: it is not JSON"), std::string::npos) << damaged.err;
     std::stringstream kept;
     kept << std::ifstream(notes_).rdbuf();
     EXPECT_EQ(kept.str(), "{ not json");

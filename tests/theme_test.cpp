@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
                         ratio);
             EXPECT_GE(ratio, pair.least) << ThemeName(theme) << " " << pair.what;
         }
+    }
+}
+
+// Highlighted verses stay readable in every theme, the four colours differ from the page and
+// from each other, and the mark of a note stands out from the page.
+TEST(Theme, HighlightsAndNoteMarksWorkInEveryTheme) {
+    for (Theme theme : kDrawnThemes) {
+        SCOPED_TRACE(ThemeName(theme));
+        const Palette& p = PaletteOf(theme, false);
+        for (size_t i = 0; i < p.highlight.size(); ++i) {
+            EXPECT_GE(ContrastRatio(p.text, p.highlight[i]), 7.0) << "colour " << i;
+            EXPECT_GE(ContrastRatio(p.highlight[i], p.page), 1.15) << "colour " << i;
+            for (size_t k = 0; k < i; ++k) {
+                const Colour a = p.highlight[i], b = p.highlight[k];
+                EXPECT_GE(std::abs(a.red - b.red) + std::abs(a.green - b.green) +
+                              std::abs(a.blue - b.blue),
+                          60)
+                    << "colours " << k << " and " << i;
+            }
+        }
+        EXPECT_GE(ContrastRatio(p.noteMark, p.page), 3.0);
     }
 }
 

@@ -149,6 +149,82 @@ void EraseArea(Surface& surface, const ViewArea& area) {
                      gPalette.page);
 }
 
+void (*gViewDecorator)(const LessonView& view, ViewDecorations* out) = nullptr;
+
+namespace {
+
+// The first shown line of each verse that has a note, with its window y.
+template <typename Visit>
+void ForEachMarkedLine(LessonView& view, const std::vector<uint32_t>& marks, Visit visit) {
+    if (marks.empty()) return;
+    FirstRow first = FindFirstRow(view);
+    int32_t y = first.y;
+    int32_t room = first.room;
+    size_t next = 0;
+    // A verse is marked on the line where it begins.
+    while (next < marks.size() && marks[next] < view.lines[first.line].start) ++next;
+    for (uint32_t i = first.line; i <= view.capacity && view.lines[i].style != 0; ++i) {
+        const ViewLine& line = view.lines[i];
+        if (room < line.height) break;
+        const uint32_t end = uint32_t{line.start} + line.length;
+        bool marked = false;
+        uint32_t mark = 0;
+        while (next < marks.size() && marks[next] <= end) {
+            marked = marked || !IsRuleStyle(line.style);
+            mark = marks[next++];
+        }
+        if (marked) visit(line, y, mark);
+        const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
+        y += line.height * rows;
+        room -= line.height * rows;
+    }
+}
+
+void DrawDecorations(LessonView& view) {
+    if (!gViewDecorator || !CanDraw(&view)) return;
+    ViewDecorations found;
+    gViewDecorator(view, &found);
+    for (const ViewHighlight& h : found.highlights) {
+        if (h.colour < 1 || h.colour > gPalette.highlight.size()) continue;
+        DrawRange(view, h.from, h.to, gPalette.text, gPalette.highlight[h.colour - 1u]);
+    }
+    std::sort(found.noteMarks.begin(), found.noteMarks.end());
+    ForEachMarkedLine(view, found.noteMarks, [&](const ViewLine& line, int32_t y, uint32_t) {
+        view.surface->FillRect(NoteMarkBox(view, line, y), gPalette.noteMark);
+    });
+}
+
+}  // namespace
+
+Rect NoteMarkBox(const LessonView& view, const ViewLine& line, int32_t y) {
+    // A bar left of the verse number, in the margin, as wide as the margin allows; never left of
+    // the window's text area.
+    const int32_t start = line.x - line.labelWidth;
+    const int32_t floor = std::min(view.area.left, gTextWindow.fullLeft);
+    const int32_t room = start - floor;
+    const int32_t width = std::clamp(room - 3, 3, 5);
+    const int32_t left = std::max(floor, start - std::max(3, line.height / 4) - width);
+    const int32_t height = std::max(8, line.height * 3 / 4);
+    const int32_t top = y + (line.height - height) / 2;
+    return Rect{left, top, left + width, top + height};
+}
+
+int32_t NoteMarkAt(LessonView& view, int32_t x, int32_t y) {
+    if (!gViewDecorator || !CanDraw(&view)) return -1;
+    ViewDecorations found;
+    gViewDecorator(view, &found);
+    std::sort(found.noteMarks.begin(), found.noteMarks.end());
+    int32_t hit = -1;
+    ForEachMarkedLine(view, found.noteMarks, [&](const ViewLine& line, int32_t top, uint32_t mark) {
+        const Rect box = NoteMarkBox(view, line, top);
+        const int32_t slack = std::max(3, line.height / 4);
+        if (x >= box.left - slack && x <= box.right + slack && y >= top && y < top + line.height) {
+            hit = static_cast<int32_t>(mark);
+        }
+    });
+    return hit;
+}
+
 int DrawView(LessonView* view, bool erase) {
     if (!CanDraw(view)) return kViewNoView;
     view->drawnRows = 0;
@@ -212,6 +288,7 @@ int DrawView(LessonView* view, bool erase) {
     surface.SelectFont(oldFont);
     surface.SetTextColour(oldColour);
     surface.SetBackgroundColour(oldBack);
+    DrawDecorations(*view);
     const int status = view->markStart != 0 || view->markEnd != 0 ? DrawMarks(view) : kViewOk;
     if (view->selectAnchor != view->selectActive) {
         DrawRange(*view, std::min(view->selectAnchor, view->selectActive),

@@ -11,13 +11,16 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDialog>
 #include <QFontInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
@@ -69,6 +72,7 @@
 #include "textview/search.h"
 #include "textview/selection.h"
 #include "textview/text_window.h"
+#include "textview/verses.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -83,6 +87,40 @@ constexpr int64_t kDayChangeSlackMs = 50;
 
 FixedDay CalendarHook(FixedDay initialDay) {
     return ShowCalendar(gReader.mainWindow.window, initialDay);
+}
+
+void AddNoteHook(const VerseRange& verses) {
+    if (gReader.mainWindow.window) gReader.mainWindow.window->AddNoteOn(verses);
+}
+
+// The language references are written in: the shown text's.
+RefLanguage ShownLanguage() { return TextLanguageOf(gReader.settings.text); }
+
+QString ReferenceText(const NoteRange& range) {
+    return QString::fromStdString(FormatReference(VerseRangeOf(range), ShownLanguage()));
+}
+
+// The places of the verses of `verses` that the shown lesson holds, in text order.
+std::vector<VersePlace> ShownVerses(const VerseRange& verses) {
+    std::vector<VersePlace> places;
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return places;
+    for (const VerseSpan& span : MapLessonVerses(view->text.span()).spans) {
+        if (span.ref.verse == 0 || span.ref < verses.first || verses.last < span.ref) continue;
+        const VersePlace place = PlaceOfVerse(span.ref);
+        if (IsVersePlace(place) && (places.empty() || places.back() != place)) {
+            places.push_back(place);
+        }
+    }
+    return places;
+}
+
+// "Genesis 1:1–3: In the beginning…": a note as a tooltip, a menu row or a screen reader hears it.
+QString NoteSummary(const Note& note, int words) {
+    QString text = QString::fromStdString(note.text).simplified();
+    const QStringList all = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words > 0 && all.size() > words) text = all.mid(0, words).join(QLatin1Char(' ')) + u'…';
+    return ReferenceText(note.range) + QStringLiteral(": ") + text;
 }
 
 void BookmarkCheckHook() {
@@ -218,6 +256,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // a note's mark shows the note under the resting pointer
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setRange(0, 0);
@@ -590,6 +629,11 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             const LessonId current = gReader.day.lessonId;
             const LessonId chosen = ShowSectionIndex(this, current, &gReader.settings.font);
             Invalidate(true);
+            if (!destroyed_ && (chosen & kNoteNodeBit) != 0) {
+                const size_t index = chosen & (kNoteNodeBit - 1);
+                if (index < gReader.notes.notes.size()) GoToNote(gReader.notes.notes[index].id);
+                return true;
+            }
             if (!destroyed_ && chosen != 0 && chosen != current) GoToLesson(*this, chosen);
             return true;
         }
@@ -924,6 +968,10 @@ void DayleafWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || destroyed_) return QWidget::mousePressEvent(event);
     const QPoint p = event->position().toPoint();
     LessonView* view = gReader.view.get();
+    if (view && !(event->modifiers() & Qt::ShiftModifier)) {
+        const int32_t mark = NoteMarkAt(*view, p.x(), p.y());
+        if (mark >= 0 && OpenNoteAt(static_cast<uint32_t>(mark), p)) return;
+    }
     if (!OnText(p)) {
         HandleTap(*this, p.x(), p.y());
         return;
@@ -950,6 +998,34 @@ void DayleafWindow::mousePressEvent(QMouseEvent* event) {
 
 void DayleafWindow::mouseMoveEvent(QMouseEvent* event) {
     LessonView* view = gReader.view.get();
+    if (!pressed_ && view && !destroyed_) {
+        // A note shows while the pointer rests on its mark.
+        const QPoint p = event->position().toPoint();
+        const int32_t mark = NoteMarkAt(*view, p.x(), p.y());
+        std::vector<const Note*> notes;
+        if (mark >= 0) {
+            notes = NotesAt(PlaceOfVerse(
+                VerseAt(MapLessonVerses(view->text.span()), static_cast<uint32_t>(mark))));
+        }
+        if (notes.empty()) {
+            if (noteTipShown_) QToolTip::hideText();
+            noteTipShown_ = false;
+            unsetCursor();
+        } else {
+            QStringList parts;
+            for (const Note* note : notes) {
+                parts << QStringLiteral("<b>%1</b><br>%2")
+                             .arg(ReferenceText(note->range).toHtmlEscaped(),
+                                  QString::fromStdString(note->text)
+                                      .toHtmlEscaped()
+                                      .replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+            }
+            QToolTip::showText(event->globalPosition().toPoint(),
+                               parts.join(QStringLiteral("<hr>")), this);
+            noteTipShown_ = true;
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
     if (!pressed_ || !(event->buttons() & Qt::LeftButton) || !view || destroyed_) {
         return QWidget::mouseMoveEvent(event);
     }
@@ -1049,7 +1125,23 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
         if (hook) connect(action, &QAction::triggered, this, [hook, verses] { hook(verses); });
     };
     offer(QStringLiteral("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
-    offer(QStringLiteral("&Highlight"), "TextMenuHighlight", gSelectionHooks.highlight);
+    AddHighlightMenu(menu, haveVerses, verses);
+    if (haveVerses) {
+        // The notes on the verses, from the keyboard as well as by their mark.
+        std::vector<std::string> ids;
+        for (const VersePlace& place : ShownVerses(verses)) {
+            for (const Note* note : NotesAt(place)) {
+                if (std::find(ids.begin(), ids.end(), note->id) == ids.end())
+                    ids.push_back(note->id);
+            }
+        }
+        for (const std::string& id : ids) {
+            QAction* open =
+                menu.addAction(QStringLiteral("Open Note: ") + NoteSummary(*FindNote(id), 5));
+            open->setObjectName(QStringLiteral("TextMenuOpenNote"));
+            connect(open, &QAction::triggered, this, [this, id] { OpenNote(id); });
+        }
+    }
     QAction* bookmark = menu.addAction(QStringLiteral("&Bookmark"));
     bookmark->setObjectName(QStringLiteral("TextMenuBookmark"));
     bookmark->setCheckable(true);
@@ -1059,6 +1151,132 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
     connect(bookmark, &QAction::triggered, this, [this] { HandleCommand(CmdBookmark); });
     menu.exec(mapToGlobal(p));
     event->accept();
+}
+
+void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses) {
+    QMenu* colours = menu.addMenu(QStringLiteral("&Highlight"));
+    colours->setObjectName(QStringLiteral("TextMenuHighlight"));
+    colours->setEnabled(haveVerses);
+    colours->menuAction()->setObjectName(QStringLiteral("TextMenuHighlightAction"));
+    if (!haveVerses) colours->menuAction()->setToolTip(QStringLiteral("Select a verse first"));
+    static const struct {
+        const char* label;
+        const char* name;
+        HighlightColour colour;
+    } kColours[] = {
+        {"&Yellow", "HighlightYellow", HighlightColour::Yellow},
+        {"&Green", "HighlightGreen", HighlightColour::Green},
+        {"&Blue", "HighlightBlue", HighlightColour::Blue},
+        {"&Pink", "HighlightPink", HighlightColour::Pink},
+    };
+    for (const auto& c : kColours) {
+        QAction* action = colours->addAction(QString::fromLatin1(c.label));
+        action->setObjectName(QString::fromLatin1(c.name));
+        // A swatch in the theme's own colour for it.
+        const Colour shade = gPalette.highlight[static_cast<size_t>(c.colour) - 1];
+        QPixmap swatch(16, 16);
+        swatch.fill(QColor(shade.red, shade.green, shade.blue));
+        action->setIcon(QIcon(swatch));
+        const HighlightColour colour = c.colour;
+        connect(action, &QAction::triggered, this,
+                [this, verses, colour] { HighlightVerses(verses, colour); });
+    }
+    colours->addSeparator();
+    QAction* clear = colours->addAction(QStringLiteral("&Clear"));
+    clear->setObjectName(QStringLiteral("HighlightClear"));
+    connect(clear, &QAction::triggered, this,
+            [this, verses] { HighlightVerses(verses, HighlightColour::None); });
+}
+
+void DayleafWindow::ShowNotesChanged() {
+    SaveNotesNow();
+    if (LessonView* view = gReader.view.get(); view && !destroyed_ && !surfaceGone_) {
+        DrawView(view, true);
+        UpdateScrollBar(this);
+    }
+    update();
+}
+
+void DayleafWindow::AddNoteOn(const VerseRange& verses) {
+    const NoteRange range = NoteRangeOf(verses);
+    if (!IsVersePlace(range.first) || !IsVersePlace(range.last)) return;
+    QString text;
+    if (ShowNoteDialog(this, ReferenceText(range), &text, false) != NoteDialogResult::Saved) return;
+    if (text.trimmed().isEmpty()) return;
+    AddNote(range, text.toStdString(), QDateTime::currentSecsSinceEpoch());
+    ShowNotesChanged();
+}
+
+void DayleafWindow::OpenNote(const std::string& id) {
+    const Note* note = FindNote(id);
+    if (!note) return;
+    QString text = QString::fromStdString(note->text);
+    const QString reference = ReferenceText(note->range);
+    switch (ShowNoteDialog(this, reference, &text, true)) {
+        case NoteDialogResult::Cancelled: return;
+        case NoteDialogResult::Saved:
+            // An emptied note is removed, as Delete would.
+            EditNote(id, text.trimmed().isEmpty() ? std::string() : text.toStdString(),
+                     QDateTime::currentSecsSinceEpoch());
+            break;
+        case NoteDialogResult::Deleted: RemoveNote(id); break;
+    }
+    ShowNotesChanged();
+}
+
+bool DayleafWindow::OpenNoteAt(uint32_t offset, QPoint at) {
+    LessonView* view = gReader.view.get();
+    if (!view || !view->text) return false;
+    const VersePlace place = PlaceOfVerse(VerseAt(MapLessonVerses(view->text.span()), offset));
+    const std::vector<const Note*> notes = NotesAt(place);
+    if (notes.empty()) return false;
+    QToolTip::hideText();
+    if (notes.size() == 1) {
+        OpenNote(notes[0]->id);
+        return true;
+    }
+    QMenu pick(this);
+    pick.setObjectName(QStringLiteral("NotePicker"));
+    for (const Note* note : notes) {
+        const std::string id = note->id;
+        connect(pick.addAction(NoteSummary(*note, 6)), &QAction::triggered, this,
+                [this, id] { OpenNote(id); });
+    }
+    pick.exec(mapToGlobal(at));
+    return true;
+}
+
+void DayleafWindow::GoToNote(const std::string& id) {
+    const Note* note = FindNote(id);
+    if (!note) return;
+    VerseSpan where;
+    const LessonId lesson = LessonOfVerse(note->range.first, &where);
+    if (lesson == 0) {
+        ShowMessageBox(
+            true,
+            u"No lesson of this cycle holds " + ReferenceText(note->range).toStdU16String() + u".",
+            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        return;
+    }
+    if (lesson != gReader.day.lessonId) GoToLesson(*this, lesson);
+    LessonView* view = gReader.view.get();
+    if (!view || gReader.day.lessonId != lesson) return;
+    // The verse at the top, selected, so that Add Note, Highlight and Copy work on it.
+    SelectVerseAt(*view, where.begin + 2);
+    int32_t row = 0;
+    for (uint32_t i = 0; i <= view->capacity && view->lines[i].style != 0; ++i) {
+        if (view->lines[i].start + view->lines[i].length >= where.begin + 2) break;
+        row += (view->lines[i].style & kStyleBlankRow) ? 2 : 1;
+    }
+    view->topRow = std::min<int32_t>(row, view->maxTopRow);
+    ShowSelection(false);
+}
+
+void DayleafWindow::HighlightVerses(const VerseRange& verses, HighlightColour colour) {
+    const std::vector<VersePlace> places = ShownVerses(verses);
+    if (places.empty()) return;
+    SetHighlight(places, colour);
+    ShowNotesChanged();
 }
 
 void DayleafWindow::wheelEvent(QWheelEvent* event) {
@@ -1188,6 +1406,8 @@ int StartDayleaf(const std::u16string& commandLine) {
     // bookmark hooks and the quit handler.
     gReader.textWindow.hooks.showCalendar = &CalendarHook;
     gReader.textWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
+    gViewDecorator = &DecorateView;
+    gSelectionHooks.addNote = &AddNoteHook;
     InstallQuitHandler(&QuitHandler);
     // A termination signal from here on ends the program as the close request does (also while
     // the window's creation shows a message).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "notes/notes.h"
 #include "platform/window_host.h"
 #include "qt/platform/qt_surface.h"
 #include "shell/commands.h"
@@ -124,6 +125,23 @@ private:
     void ShowSelection(bool follow);
     // True on the text area (its margins too), not on the date bar.
     bool OnText(QPoint p) const;
+
+public:
+    // Notes and highlights on verses of the shown lesson, each saved at once.
+    void AddNoteOn(const VerseRange& verses);
+    void HighlightVerses(const VerseRange& verses, HighlightColour colour);
+    // Opens the note (or, of several, the one picked) on the verse at text offset `offset`;
+    // false when the verse has none.
+    bool OpenNoteAt(uint32_t offset, QPoint at);
+    void OpenNote(const std::string& id);
+    // Goes to the lesson of the note's first verse, with that verse at the top and selected.
+    void GoToNote(const std::string& id);
+
+private:
+    // The Highlight submenu of the text menu: the four colours and Clear.
+    void AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses);
+    // Redraws after the notes changed.
+    void ShowNotesChanged();
     QRect ClientRect() const;
 
     QtSurface surface_;
@@ -146,6 +164,7 @@ private:
     ClientSize lastSize_;
     // The pointer's press on the text: a click pages at its release, a drag selects.
     bool pressed_ = false;
+    bool noteTipShown_ = false;
     bool dragging_ = false;
     QPoint pressAt_;
     int32_t dragAnchor_ = -1;
