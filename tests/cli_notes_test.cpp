@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <cstring>
 
+#include "content/section_index.h"
 #include "notes/notes.h"
 #include "resources/edition.h"
 #include "resources/texts.h"
@@ -140,6 +142,54 @@ TEST_F(CliNotes, MarkdownAndJson) {
               "In the beginning, God created the heavens and the earth.");
     EXPECT_EQ(first["verses"][2]["verse"], 3);
     EXPECT_EQ(doc["notes"][1]["book"], "Ps");
+}
+
+// The text of the verse `mark` (a note mark's offset) begins with, in the lesson `text`.
+std::string TextAt(const LessonText& text, uint32_t offset, size_t n) {
+    return std::string(reinterpret_cast<const char*>(text.data()) + offset, n);
+}
+
+TEST_F(CliNotes, NotesAndHighlightsShowOnTheirVersesInEveryTextAfterARestart) {
+    LoadNotes(notes_);
+    AddNote({V(1, 1, 3), V(1, 1, 5)}, "Light first", kMonday);
+    const VersePlace coloured[] = {V(1, 1, 1), V(1, 1, 2)};
+    SetHighlight(coloured, HighlightColour::Blue);
+    ASSERT_TRUE(SaveNotes());
+    ResetReaderState();
+    LoadNotes(notes_);  // a new start
+    const struct {
+        const char* text;
+        const char* verse1;
+        const char* verse3;
+    } kTexts[] = {{"web", "1 In the beginning", "3 God said"},
+                  {"kjv", "1 In the beginning", "3 And God said"},
+                  {"rv1909", "1 EN el principio", "3 Y dijo Dios"}};
+    for (const auto& t : kTexts) {
+        SCOPED_TRACE(t.text);
+        ASSERT_NO_FATAL_FAILURE(Show(t.text));
+        VerseSpan where;
+        const LessonId lesson = LessonOfVerse(V(1, 1, 3), &where);
+        ASSERT_NE(lesson, 0);
+        LessonView view;
+        view.text = LoadLesson(lesson);
+        ASSERT_TRUE(view.text);
+        EXPECT_EQ(TextAt(view.text, where.begin + 2, strlen(t.verse3)), t.verse3);
+        ViewDecorations found;
+        DecorateView(view, &found);
+        ASSERT_EQ(found.noteMarks.size(), 3u);  // verses 3, 4 and 5
+        EXPECT_EQ(TextAt(view.text, found.noteMarks[0], strlen(t.verse3)), t.verse3);
+        ASSERT_EQ(found.highlights.size(), 2u);
+        EXPECT_EQ(found.highlights[0].colour, static_cast<uint8_t>(HighlightColour::Blue));
+        EXPECT_EQ(TextAt(view.text, found.highlights[0].from + 2, strlen(t.verse1)), t.verse1);
+
+        // The table of contents lists the note by its reference in the text's language.
+        const IndexParse listed = ParseIndex(AddNotesBranch(LessonText{}).span());
+        ASSERT_EQ(listed.records.size(), 2u);
+        EXPECT_EQ(listed.records[0].label, "Notes");
+        EXPECT_EQ(listed.records[1].value, 0x4000 | kNoteNodeBit);
+        EXPECT_NE(listed.records[1].label.find("1:3\x96" "5  Light first"), std::string::npos)
+            << listed.records[1].label;
+    }
 }
 
 TEST_F(CliNotes, RefusalsAndAFileItCannotReadLeftAsItIs) {

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "clipboard/plain_text.h"
 #include "content/lesson_store.h"
@@ -46,8 +45,7 @@ std::map<VersePlace, std::string> VersesOfNotes(const std::vector<Note>& notes) 
                     // The verse's paragraphs as a lesson text of their own.
                     std::vector<uint8_t> own(text.begin() + span.begin, text.begin() + span.end);
                     own.push_back(0);
-                    std::string plain =
-                        PlainTextToTerminal(LessonToPlainText(own, LineEnd::Lf));
+                    std::string plain = PlainTextToTerminal(LessonToPlainText(own, LineEnd::Lf));
                     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
                     // A verse of poetry is one line of the listing.
                     for (size_t at = plain.find("\n\n"); at != std::string::npos;
@@ -126,13 +124,11 @@ void PrintPlain(const std::vector<Note>& notes, const std::map<VersePlace, std::
     }
 }
 
-void PrintMarkdown(const std::vector<Note>& notes,
-                   const std::map<VersePlace, std::string>& verses, RefLanguage language,
-                   const std::string& textName) {
+void PrintMarkdown(const std::vector<Note>& notes, const std::map<VersePlace, std::string>& verses,
+                   RefLanguage language, const std::string& textName) {
     std::printf("# Notes\n");
     for (const Note& note : notes) {
-        std::printf("\n## %s (%s)\n\n",
-                    FormatReference(VerseRangeOf(note.range), language).c_str(),
+        std::printf("\n## %s (%s)\n\n", FormatReference(VerseRangeOf(note.range), language).c_str(),
                     textName.c_str());
         const auto shown = VersesOf(note, verses);
         for (size_t i = 0; i < shown.size(); ++i) {
@@ -191,7 +187,8 @@ int RunNotesCommand(std::span<const std::string_view> args) {
             format = arg == "--json" ? NotesFormat::Json : NotesFormat::Markdown;
             ++formats;
         } else {
-            std::fprintf(stderr, "dayleaf-cli notes: takes no arguments but --markdown or --json\n");
+            std::fprintf(stderr,
+                         "dayleaf-cli notes: takes no arguments but --markdown or --json\n");
             return 2;
         }
     }
@@ -213,7 +210,8 @@ int RunNotesCommand(std::span<const std::string_view> args) {
     const auto verses = VersesOfNotes(notes);
     switch (format) {
         case NotesFormat::Plain:
-            if (notes.empty()) std::fprintf(stderr, "dayleaf-cli notes: no notes in %s\n", path.c_str());
+            if (notes.empty())
+                std::fprintf(stderr, "dayleaf-cli notes: no notes in %s\n", path.c_str());
             PrintPlain(notes, verses, language, textName);
             break;
         case NotesFormat::Markdown: PrintMarkdown(notes, verses, language, textName); break;
