@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <cstring>
 
 #include "content/section_index.h"
 #include "notes/notes.h"
@@ -187,7 +187,9 @@ TEST_F(CliNotes, NotesAndHighlightsShowOnTheirVersesInEveryTextAfterARestart) {
         ASSERT_EQ(listed.records.size(), 2u);
         EXPECT_EQ(listed.records[0].label, "Notes");
         EXPECT_EQ(listed.records[1].value, 0x4000 | kNoteNodeBit);
-        EXPECT_NE(listed.records[1].label.find("1:3\x96" "5  Light first"), std::string::npos)
+        EXPECT_NE(listed.records[1].label.find("1:3\x96"
+                                               "5  Light first"),
+                  std::string::npos)
             << listed.records[1].label;
     }
 }

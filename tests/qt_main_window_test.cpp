@@ -27,6 +27,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -34,7 +35,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -1500,10 +1500,13 @@ TEST_F(MainWindowTest, NotesThroughTheEditorADamagedFileAndARestart) {
         DayleafWindow* w = Start();
         ASSERT_NE(w, nullptr);
         QTRY_VERIFY(!answerer.seen.empty());
-        EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("kept as"))) << answerer.seen[0].text.toStdString();
+        EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("kept as")))
+            << answerer.seen[0].text.toStdString();
         EXPECT_EQ(answerer.seen.size(), 1u);
-        const QStringList aside = QFileInfo(home_.hive).dir().entryList(
-            {QStringLiteral("notes.json.broken-*")}, QDir::Files);
+        const QStringList aside =
+            QFileInfo(home_.hive)
+                .dir()
+                .entryList({QStringLiteral("notes.json.broken-*")}, QDir::Files);
         EXPECT_EQ(aside.size(), 1);
 
         const VerseRange verses{{0, 1, 1}, {0, 1, 3}};
