@@ -988,6 +988,7 @@ void DayleafWindow::mouseReleaseEvent(QMouseEvent* event) {
     pagedFrom_ = view ? view->topRow : 0;
     HandleTap(*this, pressAt_.x(), pressAt_.y());
     clickPaged_ = view && gReader.view.get() == view && view->topRow != pagedFrom_;
+    pagedAt_ = event->timestamp();
 }
 
 void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -998,7 +999,10 @@ void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     pressed_ = false;
     // The verse is the one that was under the pointer before the first click paged.
-    if (clickPaged_) view->topRow = pagedFrom_;
+    if (clickPaged_ && event->timestamp() - pagedAt_ <=
+                           static_cast<uint64_t>(QApplication::doubleClickInterval())) {
+        view->topRow = pagedFrom_;
+    }
     clickPaged_ = false;
     const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
     if (at >= 0 && !SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
