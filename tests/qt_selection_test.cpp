@@ -124,9 +124,10 @@ TEST_F(SelectionTest, ShiftDownThreeTimesQuotesTheFirstThreeVersesInEachText) {
         QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
         const QString appended = QGuiApplication::clipboard()->text();
         EXPECT_TRUE(appended.startsWith(QStringLiteral("Earlier\r\n1 "))) << appended.toStdString();
-        EXPECT_TRUE(appended.endsWith(QString::fromUtf8(c.reference).replace(
-                                          QStringLiteral("\u20133"), QStringLiteral("\u20132")) +
-                                      QStringLiteral("\r\n")))
+        EXPECT_TRUE(
+            appended.endsWith(QString::fromUtf8(c.reference)
+                                  .replace(QStringLiteral("\u20133"), QStringLiteral("\u20132")) +
+                              QStringLiteral("\r\n")))
             << appended.toStdString();
 
         // Escape clears: Copy is the whole lesson again, exactly as without a selection.
@@ -272,8 +273,8 @@ TEST_F(SelectionTest, TheMenuOnTheTextOffersItsActions) {
             }
             QAction* bookmark = menu->findChild<QAction*>(QStringLiteral("TextMenuBookmark"));
             seen.bookmarkCheckable = bookmark && bookmark->isCheckable();
-            if (QAction* a = trigger ? menu->findChild<QAction*>(QString::fromLatin1(trigger))
-                                     : nullptr) {
+            if (QAction* a =
+                    trigger ? menu->findChild<QAction*>(QString::fromLatin1(trigger)) : nullptr) {
                 a->trigger();
             }
             menu->close();
@@ -286,7 +287,8 @@ TEST_F(SelectionTest, TheMenuOnTheTextOffersItsActions) {
     Seen seen = openMenu(PointOf(Verse(map, 1, 2).begin + 6), nullptr);
     EXPECT_EQ(seen.items, (QStringList{"&Copy", "Add &Note\u2026", "&Highlight", "&Bookmark"}));
     EXPECT_FALSE(seen.noteEnabled);
-    EXPECT_TRUE(seen.noteTip.contains(QStringLiteral("not in this version"))) << seen.noteTip.toStdString();
+    EXPECT_TRUE(seen.noteTip.contains(QStringLiteral("not in this version")))
+        << seen.noteTip.toStdString();
     EXPECT_TRUE(seen.bookmarkCheckable);
     VerseRange range;
     ASSERT_TRUE(SelectedVerses(v, &range));
@@ -298,7 +300,8 @@ TEST_F(SelectionTest, TheMenuOnTheTextOffersItsActions) {
     // Inside the selection it stays as it is; Copy quotes it.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     seen = openMenu(PointOf(Verse(map, 1, 2).begin + 10), "TextMenuCopy");
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("Genesis 1:2 (WEB)\r\n")));
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->text().endsWith(QStringLiteral("Genesis 1:2 (WEB)\r\n")));
     seen = openMenu(PointOf(Verse(map, 1, 2).begin + 10), "TextMenuNote");
     EXPECT_TRUE(seen.noteEnabled);
     ASSERT_TRUE(noted.has_value());

@@ -23,14 +23,20 @@ struct Lesson {
 
     Lesson() {
         TextBuilder b;
-        range = b.Add(0x02, 0, "Genesis 1:30\x96" "2:2");
+        range = b.Add(0x02, 0,
+                      "Genesis 1:30\x96"
+                      "2:2");
         heading1 = b.Add(0xCC, 0, "Genesis 1");
-        b.Add(0x41, 0, "Verses 30\x96" "31");
+        b.Add(0x41, 0,
+              "Verses 30\x96"
+              "31");
         // Two lines: 38 characters of text room after the label.
         v30 = b.Add(0x01, 192, "30 To every beast of the earth, and to every bird of the sky");
         v31 = b.Add(0x01, 192, "31 God saw everything");
         heading2 = b.Add(0xCC, 0, "Genesis 2");
-        b.Add(0x41, 0, "Verses 1\x96" "2");
+        b.Add(0x41, 0,
+              "Verses 1\x96"
+              "2");
         v1 = b.Add(0x01, 192, "1 The heavens");
         v1more = b.Add(0x01, 64, " and the earth");  // a further line of verse 1
         v2 = b.Add(0x01, 192, "2 On the seventh day");
@@ -73,11 +79,11 @@ TEST(Selection, CharacterBoxesAndPointsMeetOnTheDrawnLines) {
         int32_t offset;
     };
     const Case cases[] = {
-        {26, y + 5, l.v31 + 5},         // 2.33 characters in: before the third
-        {28, y + 5, l.v31 + 6},         // 2.67: after it
-        {2, y + 5, l.v31},              // on the label
-        {10, y + 5, l.v31 + 2},         // at the label's end
-        {239, y + 5, l.v31 + 21},       // right of the text: its end
+        {26, y + 5, l.v31 + 5},    // 2.33 characters in: before the third
+        {28, y + 5, l.v31 + 6},    // 2.67: after it
+        {2, y + 5, l.v31},         // on the label
+        {10, y + 5, l.v31 + 2},    // at the label's end
+        {239, y + 5, l.v31 + 21},  // right of the text: its end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OffsetAtPoint(v, c.x, c.y), c.offset) << c.x << "," << c.y;
