@@ -1025,9 +1025,14 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
         }
     } else {
         p = QPoint(view->area.left, view->area.top);
+        // Under the selection's first character shown (a verse starts with its style bytes).
+        const TextRange selected = SelectionOf(*view);
         Rect box;
-        if (HasSelection(*view) && CharacterBox(*view, SelectionOf(*view).start, &box)) {
-            p = QPoint(box.left, box.bottom);
+        for (uint32_t at = selected.start; at < selected.end && at < selected.start + 8; ++at) {
+            if (CharacterBox(*view, at, &box)) {
+                p = QPoint(box.left, box.bottom);
+                break;
+            }
         }
     }
     VerseRange verses;
