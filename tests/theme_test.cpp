@@ -139,13 +139,16 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         ASSERT_EQ(f.Layout(b), kViewOk);
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
+        // Selected from the end of "hello" back to its start.
+        f.view->selectAnchor = at + 5;
+        f.view->selectActive = at;
         f.surface.ops.clear();
         ASSERT_EQ(DrawView(f.view.get(), true), kViewOk);
         ASSERT_FALSE(f.surface.ops.empty());
         EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
         EXPECT_EQ(f.surface.ops[0].colour, p.page) << ThemeName(theme);
         const std::vector<DrawOp> texts = TextOps(f.surface);
-        ASSERT_EQ(texts.size(), 3u);
+        ASSERT_EQ(texts.size(), 4u);
         EXPECT_EQ(texts[0].colour, p.heading) << ThemeName(theme);
         EXPECT_EQ(texts[1].text, u"hello world");
         EXPECT_EQ(texts[1].colour, p.text) << ThemeName(theme);
@@ -153,5 +156,8 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         EXPECT_EQ(texts[2].text, u"world");
         EXPECT_EQ(texts[2].colour, p.markText) << ThemeName(theme);
         EXPECT_EQ(texts[2].background, p.markBack) << ThemeName(theme);
+        EXPECT_EQ(texts[3].text, u"hello");
+        EXPECT_EQ(texts[3].colour, p.selectText) << ThemeName(theme);
+        EXPECT_EQ(texts[3].background, p.selectBack) << ThemeName(theme);
     }
 }

@@ -270,8 +270,8 @@ bool ScrollSelectionIntoView(LessonView& view) {
     if (!HasSelection(view) || !view.lines || view.lineCount == 0) return false;
     const uint16_t before = view.topRow;
     // The last character of an end extended forward, the first of one extended back.
-    const uint32_t end = view.selectActive > view.selectAnchor ? view.selectActive - 1u
-                                                               : view.selectActive;
+    const uint32_t end =
+        view.selectActive > view.selectAnchor ? view.selectActive - 1u : view.selectActive;
     const uint16_t row = RowOfOffset(view, static_cast<uint16_t>(end));
     if (view.topRow > view.rowCount) view.topRow = view.maxTopRow;
     if (row < view.topRow) {
@@ -295,9 +295,10 @@ int32_t OffsetAtPoint(LessonView& view, int32_t x, int32_t y) {
         const bool above = firstLine && y < top;
         firstLine = false;
         const LineRuns parts = RunsOf(view, line);
-        const uint32_t lineEnd = parts.n > 0 ? parts.runs[parts.n - 1].offset +
-                                                   static_cast<uint32_t>(parts.runs[parts.n - 1].count)
-                                             : line.start;
+        const uint32_t lineEnd = parts.n > 0
+                                     ? parts.runs[parts.n - 1].offset +
+                                           static_cast<uint32_t>(parts.runs[parts.n - 1].count)
+                                     : line.start;
         if (above) {
             found = line.start;
             return false;

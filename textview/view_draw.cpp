@@ -358,6 +358,17 @@ void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour
                 DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
                              line.x - line.labelWidth, y, from, to, text, back);
                 DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back);
+                // A range over both the label and the text spans the gap between them too.
+                if (from <= line.start && to > label.after && view.text) {
+                    int32_t height = 0;
+                    const int32_t labelEnd =
+                        line.x - line.labelWidth +
+                        MeasureRun(surface, view.text.data() + line.start,
+                                   ClampRun(view, line.start, static_cast<int32_t>(label.length)),
+                                   &height);
+                    if (labelEnd < line.x)
+                        surface.FillRect(Rect{labelEnd, y, line.x, y + height}, back);
+                }
             }
         }
         const int rows = (line.style & kStyleBlankRow) ? 2 : 1;

@@ -2,7 +2,7 @@
 // Copyright The Dayleaf developers
 // What a screen reader sees of the parts of the main window that are drawn by hand: the window
 // describes itself by the date bar's text and holds the lesson as a read-only text whose caret
-// is the first character shown.
+// is the first verse shown, with the view's selection and the box of each character shown.
 #pragma once
 #ifndef DAYLEAF_SEES_QT_WINDOW
 #error "qt/window/ is not a layer below this file's (docs/architecture.md)"
@@ -17,7 +17,7 @@ class QWidget;
 // announce the text, its caret and the date to assistive technology.
 void InstallAccessibility(QWidget* window);
 
-// The lesson as the screen shows it, and the position of its first shown character (0 without
-// a view or text).
+// The lesson as the screen shows it, and the position of its first verse on screen (of its first
+// shown character in a text without verses; 0 without a view or text).
 std::u16string ShownLessonText();
 int64_t ShownLessonCaret();

@@ -1064,6 +1064,7 @@ void DayleafWindow::mouseReleaseEvent(QMouseEvent* event) {
     pagedFrom_ = view ? view->topRow : 0;
     HandleTap(*this, pressAt_.x(), pressAt_.y());
     clickPaged_ = view && gReader.view.get() == view && view->topRow != pagedFrom_;
+    pagedAt_ = event->timestamp();
 }
 
 void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -1074,7 +1075,10 @@ void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     pressed_ = false;
     // The verse is the one that was under the pointer before the first click paged.
-    if (clickPaged_) view->topRow = pagedFrom_;
+    if (clickPaged_ && event->timestamp() - pagedAt_ <=
+                           static_cast<uint64_t>(QApplication::doubleClickInterval())) {
+        view->topRow = pagedFrom_;
+    }
     clickPaged_ = false;
     const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
     if (at >= 0 && !SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
@@ -1097,9 +1101,14 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
         }
     } else {
         p = QPoint(view->area.left, view->area.top);
+        // Under the selection's first character shown (a verse starts with its style bytes).
+        const TextRange selected = SelectionOf(*view);
         Rect box;
-        if (HasSelection(*view) && CharacterBox(*view, SelectionOf(*view).start, &box)) {
-            p = QPoint(box.left, box.bottom);
+        for (uint32_t at = selected.start; at < selected.end && at < selected.start + 8; ++at) {
+            if (CharacterBox(*view, at, &box)) {
+                p = QPoint(box.left, box.bottom);
+                break;
+            }
         }
     }
     VerseRange verses;

@@ -171,6 +171,7 @@ private:
     // A double-click's first click has paged already: the page it left, to go back to.
     bool clickPaged_ = false;
     uint16_t pagedFrom_ = 0;
+    uint64_t pagedAt_ = 0;    // the click's event time
     WindowPlacement placed_;  // where the start put the window
 };
 
