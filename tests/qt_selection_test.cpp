@@ -286,9 +286,8 @@ TEST_F(SelectionTest, TheMenuOnTheTextOffersItsActions) {
     // On verse 2 with nothing selected: the verse under the pointer is selected.
     Seen seen = openMenu(PointOf(Verse(map, 1, 2).begin + 6), nullptr);
     EXPECT_EQ(seen.items, (QStringList{"&Copy", "Add &Note\u2026", "&Highlight", "&Bookmark"}));
-    EXPECT_FALSE(seen.noteEnabled);
-    EXPECT_TRUE(seen.noteTip.contains(QStringLiteral("not in this version")))
-        << seen.noteTip.toStdString();
+    // The reader connects Add Note to its note editor.
+    EXPECT_TRUE(seen.noteEnabled);
     EXPECT_TRUE(seen.bookmarkCheckable);
     VerseRange range;
     ASSERT_TRUE(SelectedVerses(v, &range));
