@@ -617,6 +617,22 @@ void DecorateView(const LessonView& view, ViewDecorations* out) {
     }
 }
 
+std::vector<const Note*> NotesInText(std::span<const uint8_t> text) {
+    std::vector<const Note*> found;
+    if (gNotes.notes.empty()) return found;
+    for (const VerseSpan& span : MapLessonVerses(text).spans) {
+        const VersePlace place = PlaceOfVerse(span.ref);
+        if (!IsVersePlace(place)) continue;
+        for (const Note* note : NotesAt(place)) {
+            if (std::find(found.begin(), found.end(), note) == found.end()) found.push_back(note);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Note* a, const Note* b) {
+        return a - gNotes.notes.data() < b - gNotes.notes.data();
+    });
+    return found;
+}
+
 LessonId LessonOfVerse(const VersePlace& place, VerseSpan* where) {
     const VerseRef ref = VerseOfPlace(place);
     if (!ref.valid()) return 0;

@@ -160,6 +160,9 @@ HighlightColour HighlightAt(const VersePlace& place);
 // reader installs).
 void DecorateView(const LessonView& view, ViewDecorations* out);
 
+// The notes on verses of the lesson text `text`, each once, in book order.
+std::vector<const Note*> NotesInText(std::span<const uint8_t> text);
+
 // The lesson of the current day's kind of cycle that holds `place`, and where the verse stands
 // in it; 0 when no lesson of the edition holds it.
 LessonId LessonOfVerse(const VersePlace& place, VerseSpan* where = nullptr);

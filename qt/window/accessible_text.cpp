@@ -13,10 +13,12 @@
 #include <algorithm>
 
 #include "clipboard/plain_text.h"
+#include "notes/notes.h"
 #include "qt/platform/qt_text.h"
 #include "qt/window/main_window.h"
 #include "state/reader_state.h"
 #include "textview/selection.h"
+#include "textview/verses.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -71,6 +73,20 @@ QString CurrentText() {
     return converted;
 }
 
+// The notes on the lesson's verses, for a screen reader: what the marks in the margin hold.
+QString NotesDescription() {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return {};
+    QStringList parts;
+    for (const Note* note : NotesInText(view->text.span())) {
+        parts << QStringLiteral("Note on %1: %2")
+                     .arg(QString::fromStdString(FormatReference(
+                              VerseRangeOf(note->range), TextLanguageOf(gReader.settings.text))),
+                          QString::fromStdString(note->text).simplified());
+    }
+    return parts.join(QStringLiteral("\n"));
+}
+
 class LessonTextAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     explicit LessonTextAccessible(QObject* textObject) : textObject_(textObject) {}
@@ -93,6 +109,7 @@ public:
         switch (t) {
             case QAccessible::Name: return QStringLiteral("Lesson");
             case QAccessible::Value: return CurrentText();
+            case QAccessible::Description: return NotesDescription();
             default: return {};
         }
     }
@@ -331,6 +348,7 @@ private:
 }  // namespace
 
 std::u16string ShownLessonText() { return FromQString(CurrentText()); }
+std::u16string ShownLessonNotes() { return FromQString(NotesDescription()); }
 
 int64_t ShownLessonCaret() {
     LessonView* view = gReader.view.get();

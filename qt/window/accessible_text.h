@@ -20,4 +20,6 @@ void InstallAccessibility(QWidget* window);
 // The lesson as the screen shows it, and the position of its first verse on screen (of its first
 // shown character in a text without verses; 0 without a view or text).
 std::u16string ShownLessonText();
+// The notes on the shown lesson's verses, as the text's description tells them.
+std::u16string ShownLessonNotes();
 int64_t ShownLessonCaret();
