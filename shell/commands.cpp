@@ -37,6 +37,7 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdMarkRead, "CmdMarkRead"},
     {CmdNextUnread, "CmdNextUnread"},
     {CmdReadAloud, "CmdReadAloud"},
+    {CmdGoToVerse, "CmdGoToVerse"},
 };
 
 constexpr MenuItem kGoMenu[] = {
@@ -49,6 +50,7 @@ constexpr MenuItem kGoMenu[] = {
     {CmdBookmark, u"&Bookmark", u"Ctrl+B"},
     {CmdMarkRead, u"&Mark as Read", u"Ctrl+R"},
     {CmdCalendar, u"&Calendar", u"Ctrl+D"},
+    {CmdGoToVerse, u"Go to &Verse\u2026", u"Ctrl+G"},
     {0, u"", u""},
     {CmdToday, u"&Today", u"Ctrl+Home"},
     {CmdPrevDay, u"&Previous day", u""},
@@ -86,7 +88,7 @@ constexpr Shortcut kShortcuts[] = {
     {'C', true, false, CmdCopy},       {'E', true, false, CmdAppendClipboard},
     {'Q', true, false, CmdExit},       {VkComma, true, false, CmdPreferences},
     {'B', true, false, CmdBookmark},   {'R', true, false, CmdMarkRead},
-    {'U', true, false, CmdNextUnread},
+    {'U', true, false, CmdNextUnread}, {'G', true, false, CmdGoToVerse},
 };
 constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},

@@ -34,6 +34,7 @@ inline constexpr uint16_t CmdZoomDefault = 40103;
 inline constexpr uint16_t CmdPreferences = 40010;
 inline constexpr uint16_t CmdMarkRead = 40201;
 inline constexpr uint16_t CmdNextUnread = 40202;
+inline constexpr uint16_t CmdGoToVerse = 40204;
 inline constexpr uint16_t CmdReadAloud = 40203;  // a check item: on while the lesson is read
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.

@@ -511,6 +511,7 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Bookmark\tCtrl+B",
                                   "&Mark as Read\tCtrl+R",
                                   "&Calendar\tCtrl+D",
+                                  "Go to &Verse\u2026\tCtrl+G",
                                   "-",
                                   "&Today\tCtrl+Home",
                                   "&Previous day",

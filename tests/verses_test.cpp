@@ -20,6 +20,7 @@
 #include "state/reader_state.h"
 #include "textview/lesson_text.h"
 #include "textview/search_list.h"
+#include "textview/verse_lookup.h"
 #include "tools/pack/edition_source.h"
 
 namespace {
@@ -263,4 +264,85 @@ TEST(VerseOfHit, EveryHitNamesTheVerseItFallsIn) {
     }
     ClearResources();
     ResetReaderState();
+}
+
+// References as readers type them, against the day of the study cycle of 1 December 2026
+// (19 Kislev 5787 to 18 Kislev 5788) and the verses they reach; and what cannot be read.
+TEST(GoToReference, ReadsTheFormsReadersTypeAndSaysWhatItCannot) {
+    ShowBuiltText(0);
+    const CycleVerses cycle = ReadCycleVerses(GregorianToFixed(12, 1, 2026));
+    ASSERT_FALSE(cycle.lessons.empty());
+    struct Case {
+        const char* typed;
+        const char* reached;  // the range written out, or the message
+        GregorianDate day;    // of the first verse; month 0 for a message
+    };
+    const Case cases[] = {
+        {"Gen 12:10", "Genesis 12:10", {12, 3, 2026}},
+        {"Genesis 12", "Genesis 12", {12, 3, 2026}},
+        {"Ps 23:1-3", "Psalm 23:1\u20133", {8, 30, 2027}},
+        {"Psalm 23", "Psalm 23", {8, 30, 2027}},
+        {"1 Kgs 3:5", "1 Kings 3:5", {4, 27, 2027}},
+        {"1Kings 3", "1 Kings 3", {4, 27, 2027}},
+        {"I Kings 3:5", "1 Kings 3:5", {4, 27, 2027}},
+        {"Sal 23", "Psalm 23", {8, 30, 2027}},
+        {"G\u00e9nesis 1:1", "Genesis 1:1", {11, 29, 2026}},
+        {"GENESIS 1:1", "Genesis 1:1", {11, 29, 2026}},
+        {"gn 1,1", "Genesis 1:1", {11, 29, 2026}},
+        {"Gen. 1.1", "Genesis 1:1", {11, 29, 2026}},
+        {"Genesis 1:31\u20132:3", "Genesis 1:31\u20132:3", {11, 29, 2026}},
+        {"Gen 1-3", "Genesis 1\u20133", {11, 29, 2026}},
+        {"Song of Solomon 2:1", "Song of Solomon 2:1", {0, 0, 0}},
+        {"Cant 2:1", "Song of Solomon 2:1", {0, 0, 0}},
+        {"1 Reyes 3:5", "1 Kings 3:5", {4, 27, 2027}},
+        {"Exodo 20", "Exodus 20", {0, 0, 0}},
+        {"Obadiah 3", "Obadiah 1:3", {8, 14, 2027}},
+        {"", "Type a reference, such as Genesis 12:10 or Psalm 23", {}},
+        {"Psalm 23:7", "Psalm 23 has 6 verses", {}},
+        {"Gen 51", "Genesis has 50 chapters", {}},
+        {"Jo 1", "\u201CJo\u201D could be Joshua, Joel, Jonah or Job; type more of the name", {}},
+        {"Matthew 1", "\u201CMatthew\u201D is not the name of a book in this text", {}},
+        {"Gen 1:x", "\u201C:x\u201D after \u201CGen 1\u201D cannot be read", {}},
+        {"Gen 1:1 foo", "\u201Cfoo\u201D after \u201CGen 1:1\u201D cannot be read", {}},
+        {"Gen 3:5-1", "Genesis 3:5\u20131 ends before it begins", {}},
+        {"12:10", "\u201C12:10\u201D names no book", {}},
+    };
+    for (const Case& c : cases) {
+        const ReadReference r = ParseReference(c.typed, cycle, RefLanguage::English);
+        EXPECT_EQ(r.ok ? FormatReference(r.range, RefLanguage::English) : r.message, c.reached)
+            << c.typed;
+        if (!r.ok || c.day.month == 0) continue;
+        const CycleVerses::Lesson* lesson = LessonOfVerse(cycle, r.range.first);
+        ASSERT_NE(lesson, nullptr) << c.typed;
+        const GregorianDate day = FixedToGregorian(lesson->day);
+        EXPECT_EQ(std::tuple(day.year, day.month, day.day),
+                  std::tuple(c.day.year, c.day.month, c.day.day))
+            << c.typed;
+    }
+    // The messages name the book in the shown text's language.
+    EXPECT_EQ(ParseReference("Sal 23:7", cycle, RefLanguage::Spanish).message,
+              "Salmo 23 has 6 verses");
+    ClearResources();
+}
+
+// Every book, by its name in each language, reaches its first verse, and the next chapter
+// after its last is refused.
+TEST(GoToReference, EveryBookInBothLanguages) {
+    ShowBuiltText(0);
+    const CycleVerses cycle = ReadCycleVerses(GregorianToFixed(12, 1, 2026));
+    for (int b = 0; b < kBookCount; ++b) {
+        for (RefLanguage l : {RefLanguage::English, RefLanguage::Spanish}) {
+            const std::string name(BookName(b, l));
+            const ReadReference r = ParseReference(name + " 1:1", cycle, l);
+            ASSERT_TRUE(r.ok) << name << ": " << r.message;
+            EXPECT_EQ(r.range.first, V(b, 1, 1)) << name;
+            EXPECT_NE(LessonOfVerse(cycle, r.range.first), nullptr) << name;
+            if (IsSingleChapterBook(b)) continue;
+            const int chapters = static_cast<int>(cycle.verses[static_cast<size_t>(b)].size());
+            const ReadReference past =
+                ParseReference(name + " " + std::to_string(chapters + 1), cycle, l);
+            EXPECT_FALSE(past.ok) << name;
+        }
+    }
+    ClearResources();
 }

@@ -17,6 +17,8 @@ class QWidget;
 class QDialog;
 class QScrollArea;
 struct FontChoice;
+struct CycleVerses;
+struct VerseRange;
 
 // The Hebrew calendar. initialDay 0 means today. Returns the tapped day, or 0 after OK or
 // Cancel (the caller then changes nothing).
@@ -46,6 +48,10 @@ enum class NoteDialogResult { Cancelled, Saved, Deleted };
 // OK and Cancel, and Delete for a note that exists. *text holds what was typed after Saved.
 NoteDialogResult ShowNoteDialog(QWidget* owner, const QString& reference, QString* text,
                                 bool existing);
+
+// "Go to Verse": a reference field. Returns true with *chosen set after OK on a reference that
+// a lesson of `cycle` holds; what cannot be read is said under the field, which stays open.
+bool ShowGoToVerse(QWidget* owner, const CycleVerses& cycle, VerseRange* chosen);
 
 // The About box.
 void ShowAbout(QWidget* owner);

@@ -55,6 +55,7 @@
 #ifdef DAYLEAF_HAVE_SPEECH
 #include "qt/platform/qt_speech.h"
 #endif
+#include "calendar/hebrew_calendar.h"
 #include "platform/speech.h"
 #include "qt/platform/qt_text.h"
 #include "qt/window/accessible_menu.h"
@@ -72,6 +73,7 @@
 #include "textview/search.h"
 #include "textview/selection.h"
 #include "textview/text_window.h"
+#include "textview/verse_lookup.h"
 #include "textview/verses.h"
 #include "textview/view_draw.h"
 
@@ -615,6 +617,16 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
             const FixedDay day = ShowCalendar(this, gReader.day.fixedDay);
             Invalidate(true);
             if (!destroyed_ && day != 0 && day != gReader.day.fixedDay) GoToDay(*this, day);
+            return true;
+        }
+        case CmdGoToVerse: {
+            const GregorianDate civil = ReadDeviceDate();
+            const CycleVerses cycle =
+                ReadCycleVerses(GregorianToFixed(civil.month, civil.day, civil.year));
+            VerseRange range;
+            const bool chosen = ShowGoToVerse(this, cycle, &range);
+            Invalidate(true);
+            if (!destroyed_ && chosen) GoToVerse(*this, cycle, range);
             return true;
         }
         case CmdToday: GoToDay(*this, 0); return true;

@@ -23,6 +23,7 @@ struct CliCommand {
 int RunDateCommand(std::span<const std::string_view> args);
 int RunLessonCommand(std::span<const std::string_view> args);
 int RunSearchCommand(std::span<const std::string_view> args);  // 1: found nowhere
+int RunVerseCommand(std::span<const std::string_view> args);   // 2: unreadable reference
 int RunIndexCommand(std::span<const std::string_view> args);   // 1: no table of contents
 int RunBookmarksCommand(std::span<const std::string_view> args);
 int RunSettingsCommand(std::span<const std::string_view> args);

@@ -24,6 +24,8 @@ constexpr CliCommand kCommands[] = {
      "search [--match-case] TEXT  every lesson holding TEXT, with its next day",
      RunSearchCommand,
      {"match-case"}},
+    {"verse", "verse REF               where today's study cycle reads a verse, and its text",
+     RunVerseCommand},
     {"index", "index                   the table of contents with each section's day",
      RunIndexCommand},
     {"bookmarks", "bookmarks               the stored bookmarks with their days and index labels",
