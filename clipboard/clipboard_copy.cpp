@@ -13,7 +13,12 @@
 #include "platform/checked_alloc.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
+#include "settings/settings_model.h"
+#include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
+#include "textview/selection.h"
+#include "textview/verses.h"
 
 void PutClipboardText(std::u16string_view text, CopyMode how) {
     ClipboardService* clipboard = InstalledClipboardService();
@@ -60,4 +65,58 @@ void CopyLessonToClipboard(const LessonView* view, CopyMode how) {
         return;
     }
     PutClipboardText({buffer.get(), static_cast<size_t>(n)}, how);
+}
+
+std::u16string QuoteSelection(const LessonView& view, int textIndex) {
+    if (!view.text || !HasSelection(view)) return {};
+    const std::span<const uint8_t> text = view.text.span();
+    const TextRange selected = SelectionOf(view);
+    VerseRange range;
+    if (!SelectedVerses(view, &range)) {
+        const std::u16string plain = LessonToPlainText(text, LineEnd::CrLf);
+        const auto from =
+            static_cast<size_t>(PlainTextPosition(text, selected.start, LineEnd::CrLf));
+        const auto to = static_cast<size_t>(PlainTextPosition(text, selected.end, LineEnd::CrLf));
+        return from < to ? plain.substr(from, to - from) : std::u16string();
+    }
+    std::u16string out;
+    const LessonVerses verses = MapLessonVerses(text);
+    for (const VerseSpan& v : verses.spans) {
+        if (!v.ref.valid() || v.ref.verse == 0 || v.end <= selected.start ||
+            v.begin >= selected.end) {
+            continue;
+        }
+        ParagraphWalk walk(text.first(std::min<size_t>(v.end, text.size())), v.begin);
+        Paragraph p;
+        while (walk.Next(&p)) {
+            if (IsRuleStyle(p.style)) continue;
+            // A verse's further lines open with the spaces that indent them.
+            uint32_t i = 0;
+            while (i < p.textLength && text[p.textOffset + i] == ' ') ++i;
+            if (i == p.textLength) continue;
+            for (; i < p.textLength; ++i) {
+                out.push_back(static_cast<char16_t>(Windows1252Character(text[p.textOffset + i])));
+            }
+            out += u"\r\n";
+        }
+    }
+    std::u16string reference;
+    Utf8ToUtf16(FormatReference(range, TextLanguageOf(textIndex)), &reference);
+    out += reference;
+    std::u16string name;
+    Utf8ToUtf16(TextShortName(textIndex), &name);
+    if (!name.empty()) out += u" (" + name + u")";
+    out += u"\r\n";
+    return out;
+}
+
+void CopyShownText(const LessonView* view, CopyMode how) {
+    if (view && HasSelection(*view)) {
+        const std::u16string quote = QuoteSelection(*view, gSettings.text);
+        if (!quote.empty()) {
+            PutClipboardText(quote, how);
+            return;
+        }
+    }
+    CopyLessonToClipboard(view, how);
 }

@@ -7,6 +7,7 @@
 #error "clipboard/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
+#include <string>
 #include <string_view>
 
 struct LessonView;
@@ -25,3 +26,14 @@ void CopyLessonToClipboard(const LessonView* view, CopyMode how);
 
 // Puts `text` (no terminating 0) on the clipboard, after its current text with Append.
 void PutClipboardText(std::u16string_view text, CopyMode how);
+
+// The verses the selection of `view` touches, whole, as a quote with CR LF line ends: each of
+// their paragraphs a line (a verse's number first), then their reference and the short name of
+// the installed text `textIndex`, "Genesis 1:1–3 (WEB)", ended by a line end too, so that
+// appended quotes stand apart. A selection that touches no verse (a heading alone) gives its
+// own characters; no selection gives nothing.
+std::u16string QuoteSelection(const LessonView& view, int textIndex);
+
+// Copy and Append: the quote of the selection in the settings' text, or with nothing selected
+// the whole lesson (CopyLessonToClipboard).
+void CopyShownText(const LessonView* view, CopyMode how);

@@ -125,6 +125,25 @@ int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset, LineEn
     return static_cast<int64_t>(LessonToPlainText(text, lineEnd).size());
 }
 
+uint32_t PlainTextOffset(std::span<const uint8_t> text, int64_t position, LineEnd lineEnd) {
+    const int64_t lineEndUnits = lineEnd == LineEnd::CrLf ? 2 : 1;
+    int64_t at = 0;  // where the paragraph's conversion starts
+    ParagraphWalk walk(text);
+    Paragraph p;
+    while (walk.Next(&p)) {
+        const bool rule = IsRuleStyle(p.style);
+        const int64_t body = rule ? RuleHyphens(p.measure) : p.textLength;
+        const int64_t ends = (p.style & kStyleBlankRow) ? 2 * lineEndUnits : lineEndUnits;
+        if (position < at + body) {
+            if (rule) return p.offset;
+            return p.textOffset + static_cast<uint32_t>(std::max<int64_t>(position - at, 0));
+        }
+        if (position < at + body + ends) return rule ? p.offset : p.textOffset + p.textLength;
+        at += body + ends;
+    }
+    return walk.cursor();
+}
+
 char32_t Windows1252Character(uint8_t byte) {
     if (byte < 0x80 || byte > 0x9F) return byte;
     const char16_t c = kWindows1252High[byte - 0x80];

@@ -38,6 +38,11 @@ int64_t ConvertToPlainText(std::span<const uint8_t> text, LineEnd lineEnd, std::
 // conversion's length. A screen reader's caret follows the view through it.
 int64_t PlainTextPosition(std::span<const uint8_t> text, uint32_t offset, LineEnd lineEnd);
 
+// The inverse: the text offset of the character at `position` of the conversion. A position in
+// a rule's hyphens gives the rule's style byte, one on a line end the paragraph's terminator, one
+// at or past the end the end byte.
+uint32_t PlainTextOffset(std::span<const uint8_t> text, int64_t position, LineEnd lineEnd);
+
 // The conversion into a string of the right size (for the terminal and tests).
 std::u16string LessonToPlainText(std::span<const uint8_t> text, LineEnd lineEnd);
 

@@ -11,6 +11,7 @@
 #include "calendar/current_day.h"
 #include "content/edition_kind.h"
 #include "content/section_index.h"
+#include "notes/notes.h"
 
 void OpenIndex(IndexDialogState* state, LessonId current, const FontChoice* choice) {
     *state = IndexDialogState{};
@@ -65,9 +66,9 @@ LessonText LoadIndexRecords() {
     if (CurrentEditionKind() == EditionKind::Complete && shown) {
         const LessonText other =
             LoadLesson(shownId == IndexLessonId ? LeapIndexLessonId : IndexLessonId);
-        if (other) return AddBranchOverBoth(std::move(shown), other);
+        if (other) return AddBranchOverBoth(AddNotesBranch(std::move(shown)), other);
     }
-    return AddBookmarkBranch(std::move(shown));
+    return AddBookmarkBranch(AddNotesBranch(std::move(shown)));
 }
 
 void BuildTree(IndexDialogState* state, WindowHost* window, int32_t scrollBarWidth,

@@ -252,3 +252,17 @@ bool MoveFileAside(const std::string& path, std::string* newPath, std::string* e
     *newPath = target;
     return true;
 }
+
+UniqueFd TakeFolderSaveTurn(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    for (int waited = 0; waited < 2000; waited += 5) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        ::usleep(5000);
+    }
+    return UniqueFd();
+}

@@ -57,3 +57,8 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit, std::string*
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 // Renames `path` to `path` + ".broken-YYYYMMDD-HHMMSS" (a further "-N" when taken).
 bool MoveFileAside(const std::string& path, std::string* newPath, std::string* error);
+// Waits (up to two seconds) until no other process saves a file in the folder of `path`, and
+// holds the turn until the descriptor goes. The lock is on the folder, which a save's rename does
+// not replace, so the settings and the notes beside them take turns too. Without a lock (a folder
+// yet to be made, a file system without locks) the save goes on alone: the result holds none.
+UniqueFd TakeFolderSaveTurn(const std::string& path);

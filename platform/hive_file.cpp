@@ -117,23 +117,6 @@ std::string UserPath(std::string_view path) {
     return std::string(kHiveUserRoot) + "\\" + std::string(path);
 }
 
-// Waits (up to two seconds) until no other process saves the file at `path`, and holds the turn
-// until the descriptor goes. The lock is on the folder, which a save's rename does not replace.
-// Without a lock (a folder yet to be made, a file system without locks) the save goes on alone.
-UniqueFd TakeSaveTurn(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) return fd;
-    for (int waited = 0; waited < 2000; waited += 5) {
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        ::usleep(5000);
-    }
-    return UniqueFd();
-}
-
 std::string Where(const HiveParseError& error) {
     return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message
                           : error.message;
@@ -243,7 +226,7 @@ bool HiveFileRegistry::Flush() {
     if (pending_.empty() || mode_ == HiveFileMode::ReadOnly) return true;
     if (!saveBlocked_.empty()) return FailFlush(saveBlocked_);
     // Apply this run's writes to the file as it is now, so that what others changed stays.
-    const UniqueFd turn = TakeSaveTurn(path_);
+    const UniqueFd turn = TakeFolderSaveTurn(path_);
     HiveDocument base = document_;
     std::string text, error;
     HiveParseError notAHive;  // what the file had become, when it was no hive any more

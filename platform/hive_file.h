@@ -57,6 +57,7 @@ public:
     bool Flush() override;
 
     const std::string& path() const { return path_; }
+    HiveFileMode mode() const { return mode_; }
     HiveFileState state() const { return state_; }
     const std::string& movedTo() const { return movedTo_; }  // after MovedAside
     const HiveDocument& document() const { return document_; }

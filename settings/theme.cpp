@@ -8,13 +8,28 @@
 namespace {
 
 // Light is the reader's original look, colour for colour.
-constexpr Palette kLight{kBlack, kWhite, kBlue,   kBlack,          kCyan,
-                         kBlack, kBlue,  kYellow, kBlack,          kWhite,
-                         kWhite, true,   false,   {216, 230, 255}, {0, 80, 200}};
-constexpr Palette kSepia{{59, 42, 22},    {244, 236, 216}, {122, 50, 0},    {122, 90, 50},
-                         {222, 203, 160}, {59, 42, 22},    {59, 42, 22},    {235, 190, 80},
-                         {59, 42, 22},    {250, 244, 228}, {232, 220, 192}, false,
-                         false,           {232, 216, 178}, {122, 50, 0}};
+constexpr Palette kLight{
+    kBlack,       kWhite,
+    kBlue,        kBlack,
+    kCyan,        kBlack,
+    kBlue,        kYellow,
+    kBlack,       kWhite,
+    kWhite,       true,
+    false,        {216, 230, 255},
+    {0, 80, 200}, kWhite,
+    {0, 70, 160}, {{{255, 238, 130}, {188, 238, 188}, {190, 218, 255}, {255, 200, 222}}},
+    {0, 80, 200}};
+constexpr Palette kSepia{
+    {59, 42, 22},    {244, 236, 216},
+    {122, 50, 0},    {122, 90, 50},
+    {222, 203, 160}, {59, 42, 22},
+    {59, 42, 22},    {235, 190, 80},
+    {59, 42, 22},    {250, 244, 228},
+    {232, 220, 192}, false,
+    false,           {232, 216, 178},
+    {122, 50, 0},    {250, 244, 228},
+    {110, 45, 0},    {{{240, 214, 110}, {196, 222, 160}, {190, 210, 232}, {236, 192, 200}}},
+    {122, 50, 0}};
 constexpr Palette kDark{{224, 224, 224},
                         {30, 30, 30},
                         {138, 180, 255},
@@ -29,6 +44,10 @@ constexpr Palette kDark{{224, 224, 224},
                         false,
                         true,
                         {40, 56, 76},
+                        {138, 180, 255},
+                        {0, 0, 0},
+                        {138, 180, 255},
+                        {{{82, 68, 8}, {22, 74, 40}, {28, 56, 110}, {98, 34, 70}}},
                         {138, 180, 255}};
 
 constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system"};

@@ -7,6 +7,7 @@
 #error "settings/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -31,6 +32,12 @@ struct Palette {
     bool dark = false;        // light images on dark ground (the bar's buttons)
     Colour readBack;          // behind the paragraph being read aloud
     Colour readBar;           // the stripe left of it
+    Colour selectText;        // selected text
+    Colour selectBack;
+    // Behind highlighted verses: yellow, green, blue, pink; the body text on each keeps a
+    // contrast of 7:1 at least.
+    std::array<Colour, 4> highlight;
+    Colour noteMark;  // the mark beside a verse with a note (3:1 at least on the page)
     friend bool operator==(const Palette&, const Palette&) = default;
 };
 

@@ -322,6 +322,42 @@ bool AskAfterFailedSave() {
     return answer == MbResult::Yes;
 }
 
+// The notes beside the settings: asks, as for the settings, whether to try again after a
+// failed save (not when the file can never be written this run). True: again.
+bool AskAfterFailedNotesSave() {
+    auto tell = [] {
+        std::fprintf(stderr, "%s: quitting without saving this run's notes to %s (%s)\n",
+                     program_invocation_short_name, gReader.notes.path.c_str(),
+                     gReader.notes.lastFailure.c_str());
+        std::fflush(stderr);
+    };
+    if (gSettingsLoad.unattended) {
+        tell();
+        return false;
+    }
+    std::u16string text = u"The notes could not be saved to\n" + Widen(gReader.notes.path);
+    if (!gReader.notes.lastFailure.empty()) {
+        text += u"\n(" + Widen(gReader.notes.lastFailure) + u")";
+    }
+    text += u".";
+    gSettingsLoad.askingAfterFailedSave = true;
+    MbResult answer = MbResult::No;
+    if (gReader.notes.state == NotesFileState::Blocked) {
+        ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
+                       MbButtons::Ok);
+    } else {
+        text += u"\n\nTry again?\n\nNo - Quit without saving the notes";
+        answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
+                                MbButtons::YesNo);
+    }
+    gSettingsLoad.askingAfterFailedSave = false;
+    if (gSettingsLoad.unattended) {
+        tell();
+        return false;
+    }
+    return answer == MbResult::Yes;
+}
+
 std::string SearchTextNow() {
     const char* search = reinterpret_cast<const char*>(gReader.settings.searchString);
     size_t n = 0;
@@ -544,6 +580,10 @@ void LoadSettings() {
     }
     LoadTreeBitmaps();
     LoadBookmarks();
+    const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry());
+    LoadNotes(file ? NotesPathBeside(file->path()) : std::string(),
+              file && file->mode() == HiveFileMode::ReadOnly ? NotesFileMode::ReadOnly
+                                                             : NotesFileMode::ReadWrite);
 
     for (size_t i = 0; i < kRowCount; ++i) {
         if (kRows[i].get) gSettingsLoad.numbers[i] = kRows[i].get();
@@ -588,6 +628,9 @@ void SaveSettings() {
         bool tryAgain = true;
         while (tryAgain && !FlushRegistry()) tryAgain = AskAfterFailedSave();
     }
+    // The notes have a file of their own, and are saved whatever became of the settings.
+    bool tryNotesAgain = true;
+    while (tryNotesAgain && !SaveNotes()) tryNotesAgain = AskAfterFailedNotesSave();
     PostQuitRequest(0);
 }
 
@@ -599,6 +642,26 @@ bool SaveWithoutAsking() {
 void TellUnsavedSettings() {
     const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry());
     if (file && !file->PendingNames().empty()) TellNotSaved();
+}
+
+std::u16string NotesFileNotice() {
+    const NoteStore& notes = gReader.notes;
+    if (notes.state == NotesFileState::MovedAside) {
+        return u"The notes file\n" + Widen(notes.path) + u"\ncould not be read: " +
+               Widen(notes.problem) + u".\n\nIt was kept as\n" + Widen(notes.movedTo) +
+               u"\nand this run starts a new one.";
+    }
+    if (notes.state == NotesFileState::Blocked) {
+        return u"The notes file\n" + Widen(notes.path) + u"\ncannot be used: " +
+               Widen(notes.problem) + u".\n\nIt is left as it is, and no note of this run " +
+               u"will be saved.";
+    }
+    return {};
+}
+
+void SaveNotesNow() {
+    // A failure stays pending for the quit's save, which asks.
+    if (gReader.notes.state != NotesFileState::Blocked) SaveNotes();
 }
 
 std::string SettingsBlockedReason() {

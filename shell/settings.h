@@ -87,6 +87,15 @@ void TellUnsavedSettings();
 // when it can.
 std::string SettingsBlockedReason();
 
+// The notes file beside the settings (notes/notes.h): LoadSettings reads it, SaveSettings
+// writes this run's changes into it, asking whether to try again as for the settings. What the
+// start must tell of it once, as a box: that it was damaged and kept aside, or cannot be used;
+// empty when neither.
+std::u16string NotesFileNotice();
+// Saves this run's notes at once, asking nothing (after each change); what fails stays for the
+// quit's save.
+void SaveNotesNow();
+
 // Only when the day begins and the place of the sun (the terminal companion's commands follow
 // the reader's day rule without loading the rest).
 void LoadDayRule();

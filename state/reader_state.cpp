@@ -12,9 +12,9 @@
 #include "resources/ui_bitmaps.h"
 #include "settings/theme.h"
 
-constinit ReaderState gReader{gSettings,    gDeviceOptions, gSettingsLoad, gEditionKind,
-                              gCurrentDay,  gBookmarks,     gTextWindow,   gLessonView,
-                              MainWindow{}, gStudyProgress, ReadAloud{},   gSearchList};
+constinit ReaderState gReader{
+    gSettings,   gDeviceOptions, gSettingsLoad,  gEditionKind, gCurrentDay, gBookmarks, gTextWindow,
+    gLessonView, MainWindow{},   gStudyProgress, ReadAloud{},  gSearchList, gNotes};
 
 void ResetReaderState() {
     gReader.settings = Settings{};
@@ -30,6 +30,7 @@ void ResetReaderState() {
     gReader.readAloud = ReadAloud{};
     gReader.searchList = SearchList{};
     ResetPalette();
+    ResetNotes();
     ResetQuitRequest();
     ResetCheckedAlloc();
     ResetLocalClock();

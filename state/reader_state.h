@@ -22,6 +22,7 @@
 #include "calendar/study_progress.h"
 #include "clipboard/spoken_text.h"
 #include "content/edition_kind.h"
+#include "notes/notes.h"
 #include "settings/setting_store.h"
 #include "settings/settings_model.h"
 #include "textview/lesson_view.h"
@@ -65,6 +66,7 @@ struct ReaderState {
     StudyProgress& progress;  // the days read, per study cycle
     ReadAloud readAloud;
     SearchList& searchList;  // the last listing of every hit, kept for the dialog's next opening
+    NoteStore& notes;        // the notes and highlights, by verse reference
 };
 
 extern ReaderState gReader;

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Copyright The Dayleaf developers
 """A screen reader's view of the reader: an AT-SPI client on a private session bus reads the
-lesson from the main window's text; walks the calendar's table (its weekday columns, the marked
+lesson from the main window's text, a character's box, the caret on the first verse shown and
+the selection Shift+Down makes; walks the calendar's table (its weekday columns, the marked
 cell, the focus following the cursor's keys) and the table of contents' tree (the day's entry,
 its depth and place, the focus following the highlight, a branch opened); opens the Go menu by
 its action and by Alt+G and presses an item by name; presses "Next Day" through its action and
@@ -128,7 +129,8 @@ def main():
             pass
 
     pyatspi.Registry.registerEventListener(listen, "object:state-changed:focused",
-                                           "object:text-caret-moved", "object:text-changed")
+                                           "object:text-caret-moved", "object:text-changed",
+                                           "object:text-selection-changed")
 
     server, display = start_xvfb()
     home = tempfile.mkdtemp(prefix="dayleaf-atspi-")
@@ -161,8 +163,23 @@ def main():
         if not state.contains(pyatspi.STATE_READ_ONLY) or state.contains(pyatspi.STATE_EDITABLE):
             fail("the lesson text is not read-only")
         first = text_of(text)
-        if text.queryText().caretOffset != 0:
-            fail("the caret is not on the first shown character of a new lesson")
+        caret = text.queryText().caretOffset
+        if not first[caret:].startswith("1 In the beginning"):
+            fail("the caret %d of a new lesson is not on its first verse: %r" %
+                 (caret, first[caret:caret + 20]))
+        # A character's box: inside the text's, and the point in its middle is that character.
+        t = text.queryText()
+        x, y, w, h = t.getCharacterExtents(caret + 2, pyatspi.DESKTOP_COORDS)
+        area = text.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if w <= 0 or h <= 0 or not (area.x <= x and x + w <= area.x + area.width and
+                                    area.y <= y and y + h <= area.y + area.height):
+            fail("the box %r of the character %r is not inside the text's %r" %
+                 ((x, y, w, h), first[caret + 2], area))
+        hit = t.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+        if hit not in (caret + 2, caret + 3):
+            fail("the point in the middle of character %d is character %d" % (caret + 2, hit))
+        if t.getNSelections() != 0:
+            fail("a new lesson has a selection")
         # Paging moves the caret to the first character shown, at the start of a word.
         # Without a window manager nothing gives the window the keyboard: xdotool does.
         focus = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
@@ -184,6 +201,26 @@ def main():
         if first[caret - 1] not in " \n":
             fail("the caret %d after Page Down is inside a word: %r" %
                  (caret, first[caret - 8:caret + 8]))
+        # Shift+Down selects the first verse on screen; the reader hears it and reads it.
+        del heard[:]
+        subprocess.run(["xdotool", "key", "shift+Down"], env=env, timeout=TIMEOUT)
+        t = text.queryText()
+        wait_for("a selection after Shift+Down", lambda: t.getNSelections() == 1)
+        start, end = t.getSelection(0)
+        chosen = first[start:end]
+        if start != caret or not chosen[:3].strip().isdigit() or len(chosen) < 20:
+            fail("the selection %d-%d after Shift+Down is not the verse at the caret %d: %r" %
+                 (start, end, caret, chosen))
+        wait_for("the selection announced",
+                 lambda: any(e[0] == "object:text-selection-changed" for e in heard))
+        subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=TIMEOUT)
+        wait_for("no selection after Escape", lambda: t.getNSelections() == 0)
+        # A selection made by the screen reader is the view's.
+        t.setSelection(0, caret, caret + 5) if t.getNSelections() else t.addSelection(caret, caret + 5)
+        if t.getNSelections() != 1 or tuple(t.getSelection(0)) != (caret, caret + 5):
+            fail("the selection set through AT-SPI reads %r" %
+                 (t.getSelection(0) if t.getNSelections() else None,))
+        t.removeSelection(0)
         window = text.parent
         if "19 Kislev, 5788" not in (window.description or ""):
             fail("the window's description %r lacks the date" % window.description)

@@ -5,7 +5,7 @@
 # lines to the files as read, so a test can show that an upward include is caught.
 
 # The layers, bottom up; a folder may include its own and those of lower rank only. Folders of
-# one rank (bookmarks/ and clipboard/, resources/ and settings/) may not include each other.
+# one rank (bookmarks/, clipboard/ and notes/, resources/ and settings/) may not include each other.
 # platform/headless/ is part of platform/. The Qt tree is on top, qt/platform/, qt/dialogs/ and
 # qt/window/ in that order; no other folder may include a Qt header. tools/, tests/, bench/ and
 # fuzz/ are not checked: they may include anything. Includes are read in every spelling: quoted,
@@ -19,14 +19,15 @@ set(rank_calendar 3)
 set(rank_textview 4)
 set(rank_bookmarks 5)
 set(rank_clipboard 5)
+set(rank_notes 5)
 set(rank_state 6)
 set(rank_dialogs 7)
 set(rank_shell 8)
 set(rank_qt/platform 9)
 set(rank_qt/dialogs 10)
 set(rank_qt/window 11)
-set(folders platform content resources settings calendar textview bookmarks clipboard state dialogs
-    shell qt/platform qt/dialogs qt/window)
+set(folders platform content resources settings calendar textview bookmarks clipboard notes state
+    dialogs shell qt/platform qt/dialogs qt/window)
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "ROOT must name the source folder")

@@ -89,6 +89,33 @@ TEST(PlainText, PositionsOfTextOffsets) {
     EXPECT_EQ(PlainTextPosition({}, 0, LineEnd::Lf), 0) << "no text";
 }
 
+// Back from a position of the conversion (a screen reader's) to the text offset it shows.
+TEST(PlainText, TextOffsetsOfPositions) {
+    const std::vector<uint8_t> text =
+        LessonBytes({{0xCC, 0, "Ab"}, {0xC7, 10, ""}, {0x01, 0, "xyz"}});
+    struct Case {
+        const char* name;
+        int64_t lf;
+        uint32_t offset;
+    } cases[] = {
+        {"first character", 0, 2},      {"second character", 1, 3},
+        {"its line end", 2, 4},         {"its blank row", 3, 4},
+        {"a rule's hyphen", 4, 5},      {"the rule's last line end", 15, 5},
+        {"after the rule", 16, 10},     {"last character", 18, 12},
+        {"its line end", 19, 13},       {"the end", 20, 14},
+        {"far past the end", 1000, 14}, {"before the start", -5, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainTextOffset(text, c.lf, LineEnd::Lf), c.offset) << c.name;
+    }
+    // Every character there and back, with either line end.
+    for (LineEnd end : {LineEnd::Lf, LineEnd::CrLf}) {
+        for (uint32_t offset : {2u, 3u, 10u, 11u, 12u}) {
+            EXPECT_EQ(PlainTextOffset(text, PlainTextPosition(text, offset, end), end), offset);
+        }
+    }
+}
+
 TEST(PlainText, CapacityFollowsTheSizingRule) {
     // L = 4 + 5 + 4 + 4 = 17 bytes before the end byte, P = 4, B = 3, H = 24, I = 12 + 24.
     const std::vector<uint8_t> text =

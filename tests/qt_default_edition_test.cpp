@@ -15,14 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "notes/notes.h"
 #include "platform/clock.h"
 #include "program_home.h"
+#include "qt/window/accessible_text.h"
 #include "qt/window/main_window.h"
 #include "resources/edition.h"
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/text_window.h"
+#include "textview/verses.h"
+#include "textview/view_draw.h"
 
 namespace {
 
@@ -179,5 +183,71 @@ TEST(DefaultEdition, AnUnknownStoredTextFallsBackToTheWebAndSaysSo) {
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
     FinishDayleaf();
     EXPECT_TRUE(HiveText(home).contains("\"Text\"=\"vulgate\"")) << HiveText(home).toStdString();
+    SetFixedLocalDate(std::nullopt);
+}
+
+// A note and a highlight made in one text show on the same verse in another after a restart,
+// with the note in the lesson text's description for a screen reader and its mark under the
+// pointer where it is drawn.
+TEST(DefaultEdition, NotesAndHighlightsFollowTheVerseIntoAnotherText) {
+    ProgramHome home;
+    ASSERT_NO_FATAL_FAILURE(home.Make());
+    InstallEditionResources();
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    BoxCloser boxes;
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = TheDayleafWindow();
+    ASSERT_NE(w, nullptr);
+    w->resize(400, 320);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    VerseRef first;
+    for (const VerseSpan& span : MapLessonVerses(gReader.view->text.span()).spans) {
+        if (span.ref.valid() && span.ref.verse > 0) {
+            first = span.ref;
+            break;
+        }
+    }
+    ASSERT_TRUE(first.valid());
+    w->HighlightVerses({first, first}, HighlightColour::Pink);
+    AddNote(NoteRangeOf({first, first}), "Joseph's brothers", 1799077029);
+    ASSERT_TRUE(SaveNotes());
+    EXPECT_EQ(HighlightAt(PlaceOfVerse(first)), HighlightColour::Pink);
+    const std::string english = FormatReference(first, RefLanguage::English);
+    EXPECT_NE(ShownLessonNotes().find(u"Note on "), std::u16string::npos);
+    EXPECT_NE(QString::fromStdU16String(ShownLessonNotes())
+                  .toStdString()
+                  .find(english + ": Joseph's brothers"),
+              std::string::npos);
+    FinishDayleaf();
+    // A new start from nothing but the files, with the edition the program carries.
+    const EditionKind kind = gReader.edition;
+    ResetReaderState();
+    gReader.edition = kind;
+    InstallEditionResources();  // the reset forgets the tables and the date
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+
+    ASSERT_EQ(StartDayleaf(u"--text rv1909"), -1);
+    w = TheDayleafWindow();
+    ASSERT_NE(w, nullptr);
+    w->resize(400, 320);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    ViewDecorations found;
+    DecorateView(*gReader.view, &found);
+    ASSERT_EQ(found.noteMarks.size(), 1u);
+    ASSERT_EQ(found.highlights.size(), 1u);
+    EXPECT_EQ(VerseAt(MapLessonVerses(gReader.view->text.span()), found.noteMarks[0]), first);
+    const std::string spanish = FormatReference(first, RefLanguage::Spanish);
+    EXPECT_NE(QString::fromStdU16String(ShownLessonNotes()).toStdString().find(spanish),
+              std::string::npos);
+    // The mark is drawn where NoteMarkAt finds it, if the verse is on screen.
+    bool onScreen = false;
+    for (int y = 0; y < 320 && !onScreen; ++y) {
+        for (int x = 0; x < 60 && !onScreen; ++x) {
+            onScreen = NoteMarkAt(*gReader.view, x, y) == static_cast<int32_t>(found.noteMarks[0]);
+        }
+    }
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(boxes.texts.empty());
+    FinishDayleaf();
     SetFixedLocalDate(std::nullopt);
 }

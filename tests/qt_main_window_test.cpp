@@ -27,6 +27,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -1590,4 +1591,72 @@ TEST_F(MainWindowTest, MarkAsReadAndNextUnread) {
     EXPECT_TRUE(IsDayRead(saved, Today() - 2));
     EXPECT_TRUE(IsDayRead(saved, Today() - 1));
     EXPECT_FALSE(IsDayRead(saved, Today()));
+}
+
+// Notes in the window: a damaged notes file is kept aside and told once; a note typed in the
+// editor is saved at once, survives a restart, and an edit and Delete go through the same editor.
+TEST_F(MainWindowTest, NotesThroughTheEditorADamagedFileAndARestart) {
+    const QString notesPath = QFileInfo(home_.hive).dir().filePath(QStringLiteral("notes.json"));
+    {
+        QFile damaged(notesPath);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"format\": \"dayleaf-notes\", \"version\": 1, \"notes\": [");
+    }
+    {
+        BoxAnswerer answerer;
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        QTRY_VERIFY(!answerer.seen.empty());
+        EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("kept as")))
+            << answerer.seen[0].text.toStdString();
+        EXPECT_EQ(answerer.seen.size(), 1u);
+        const QStringList aside =
+            QFileInfo(home_.hive)
+                .dir()
+                .entryList({QStringLiteral("notes.json.broken-*")}, QDir::Files);
+        EXPECT_EQ(aside.size(), 1);
+
+        const VerseRange verses{{0, 1, 1}, {0, 1, 3}};
+        WhenDialogShows([](QDialog* dialog) {
+            auto* edit = dialog->findChild<QPlainTextEdit*>(QStringLiteral("noteText"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("noteReference"))->text(),
+                      QStringLiteral("Genesis 1:1\u20133"));
+            QTest::keyClicks(edit, QStringLiteral("First line"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(edit, QStringLiteral("second"));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        w->AddNoteOn(verses);
+        ASSERT_EQ(gReader.notes.notes.size(), 1u);
+        EXPECT_EQ(gReader.notes.notes[0].text, "First line\nsecond");
+        EXPECT_FALSE(NotesPending());  // saved at once
+    }
+    FinishDayleaf();
+    ResetReaderState();
+    SetFixedLocalDate(kCommonDay);  // the reset forgets the date and the tables
+    edition_->Install();
+    {
+        BoxAnswerer answerer;
+        DayleafWindow* w = Start();
+        ASSERT_NE(w, nullptr);
+        QTest::qWait(100);
+        EXPECT_TRUE(answerer.seen.empty())
+            << (answerer.seen.empty()
+                    ? std::string()
+                    : answerer.seen[0].text.toStdString());  // told once, at the start it was found
+        ASSERT_EQ(gReader.notes.notes.size(), 1u);
+        const std::string id = gReader.notes.notes[0].id;
+        WhenDialogShows([](QDialog* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("noteDelete"))->click();
+        });
+        w->OpenNote(id);
+        EXPECT_TRUE(gReader.notes.notes.empty());
+    }
+    FinishDayleaf();
+    ResetReaderState();
+    SetFixedLocalDate(kCommonDay);  // the reset forgets the date and the tables
+    edition_->Install();
+    LoadNotes(notesPath.toStdString());
+    EXPECT_TRUE(gReader.notes.notes.empty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
         {"heading", &Palette::heading, &Palette::page, 4.5},
         {"title", &Palette::titleText, &Palette::titleBar, 7.0},
         {"search mark", &Palette::markText, &Palette::markBack, 7.0},
+        {"selection", &Palette::selectText, &Palette::selectBack, 7.0},
         {"calendar", &Palette::ink, &Palette::paper, 7.0},
         {"read aloud", &Palette::text, &Palette::readBack, 7.0},
         {"read heading", &Palette::heading, &Palette::readBack, 4.5},
@@ -68,6 +70,27 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
                         ratio);
             EXPECT_GE(ratio, pair.least) << ThemeName(theme) << " " << pair.what;
         }
+    }
+}
+
+// Highlighted verses stay readable in every theme, the four colours differ from the page and
+// from each other, and the mark of a note stands out from the page.
+TEST(Theme, HighlightsAndNoteMarksWorkInEveryTheme) {
+    for (Theme theme : kDrawnThemes) {
+        SCOPED_TRACE(ThemeName(theme));
+        const Palette& p = PaletteOf(theme, false);
+        for (size_t i = 0; i < p.highlight.size(); ++i) {
+            EXPECT_GE(ContrastRatio(p.text, p.highlight[i]), 7.0) << "colour " << i;
+            EXPECT_GE(ContrastRatio(p.highlight[i], p.page), 1.15) << "colour " << i;
+            for (size_t k = 0; k < i; ++k) {
+                const Colour a = p.highlight[i], b = p.highlight[k];
+                EXPECT_GE(std::abs(a.red - b.red) + std::abs(a.green - b.green) +
+                              std::abs(a.blue - b.blue),
+                          60)
+                    << "colours " << k << " and " << i;
+            }
+        }
+        EXPECT_GE(ContrastRatio(p.noteMark, p.page), 3.0);
     }
 }
 
@@ -116,13 +139,16 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         ASSERT_EQ(f.Layout(b), ViewStatus::Ok);
         f.view->markStart = at + 6;
         f.view->markEnd = at + 11;
+        // Selected from the end of "hello" back to its start.
+        f.view->selectAnchor = at + 5;
+        f.view->selectActive = at;
         f.surface.ops.clear();
         ASSERT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
         ASSERT_FALSE(f.surface.ops.empty());
         EXPECT_EQ(f.surface.ops[0].kind, DrawOpKind::Fill);
         EXPECT_EQ(f.surface.ops[0].colour, p.page) << ThemeName(theme);
         const std::vector<DrawOp> texts = TextOps(f.surface);
-        ASSERT_EQ(texts.size(), 3u);
+        ASSERT_EQ(texts.size(), 4u);
         EXPECT_EQ(texts[0].colour, p.heading) << ThemeName(theme);
         EXPECT_EQ(texts[1].text, u"hello world");
         EXPECT_EQ(texts[1].colour, p.text) << ThemeName(theme);
@@ -130,5 +156,8 @@ TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {
         EXPECT_EQ(texts[2].text, u"world");
         EXPECT_EQ(texts[2].colour, p.markText) << ThemeName(theme);
         EXPECT_EQ(texts[2].background, p.markBack) << ThemeName(theme);
+        EXPECT_EQ(texts[3].text, u"hello");
+        EXPECT_EQ(texts[3].colour, p.selectText) << ThemeName(theme);
+        EXPECT_EQ(texts[3].background, p.selectBack) << ThemeName(theme);
     }
 }

@@ -401,6 +401,7 @@ ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old) {
     if (!view) return ViewStatus::NoView;
     view->markStart = 0;
     view->markEnd = 0;
+    if (text != &view->text) view->selectAnchor = view->selectActive = 0;
     view->rowCount = 0;
     view->maxTopRow = 0;
     const bool release = old == OldText::Release && text != &view->text;

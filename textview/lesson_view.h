@@ -74,6 +74,10 @@ struct LessonView {
     uint16_t markEnd = 0;
     uint16_t readStart = 0;  // the paragraph being read aloud, text offsets of its style byte
     uint16_t readEnd = 0;    // and its terminator; 0 and 0: none
+    // The selection as text offsets: from where it began to where it was extended (either may be
+    // the smaller); equal: nothing selected. A new text clears it, a new layout keeps it.
+    uint16_t selectAnchor = 0;
+    uint16_t selectActive = 0;
 };
 
 // The one view of the program, made with the main window and released by the settings save.

@@ -25,12 +25,7 @@ int32_t ClampRun(const LessonView& view, uint32_t offset, int32_t count) {
         std::min<uint32_t>(static_cast<uint32_t>(count), view.text.size - offset));
 }
 
-// The label of a labelled line: from its first byte up to the next space or the paragraph's
-// end; then the spaces after it.
-struct LabelSpan {
-    uint32_t length = 0;
-    uint32_t after = 0;  // offset of the first byte after the label and its spaces
-};
+}  // namespace
 
 LabelSpan FindLabel(const LessonView& view, uint32_t start) {
     const uint8_t* bytes = view.text.data();
@@ -43,6 +38,10 @@ LabelSpan FindLabel(const LessonView& view, uint32_t start) {
 }
 
 int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t* height) {
+    if (!bytes || count <= 0) {
+        if (height) *height = 0;
+        return 0;
+    }
     const char16_t* wide = WidenText(bytes, static_cast<uint32_t>(count), SharedWideBuffer());
     if (!wide) return 0;
     size_t n = 0;
@@ -51,6 +50,8 @@ int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_
     if (height) *height = extent.height;
     return extent.width;
 }
+
+namespace {
 
 bool IsReadLine(const LessonView& view, const ViewLine& line) {
     return (view.readStart != 0 || view.readEnd != 0) && line.start >= view.readStart &&
@@ -148,6 +149,82 @@ void EraseArea(Surface& surface, const ViewArea& area) {
                      gPalette.page);
 }
 
+void (*gViewDecorator)(const LessonView& view, ViewDecorations* out) = nullptr;
+
+namespace {
+
+// The first shown line of each verse that has a note, with its window y.
+template <typename Visit>
+void ForEachMarkedLine(LessonView& view, const std::vector<uint32_t>& marks, Visit visit) {
+    if (marks.empty()) return;
+    FirstRow first = FindFirstRow(view);
+    int32_t y = first.y;
+    int32_t room = first.room;
+    size_t next = 0;
+    // A verse is marked on the line where it begins.
+    while (next < marks.size() && marks[next] < view.lines[first.line].start) ++next;
+    for (uint32_t i = first.line; i <= view.capacity && view.lines[i].style != 0; ++i) {
+        const ViewLine& line = view.lines[i];
+        if (room < line.height) break;
+        const uint32_t end = uint32_t{line.start} + line.length;
+        bool marked = false;
+        uint32_t mark = 0;
+        while (next < marks.size() && marks[next] <= end) {
+            marked = marked || !IsRuleStyle(line.style);
+            mark = marks[next++];
+        }
+        if (marked) visit(line, y, mark);
+        const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
+        y += line.height * rows;
+        room -= line.height * rows;
+    }
+}
+
+void DrawDecorations(LessonView& view) {
+    if (!gViewDecorator || !CanDraw(&view)) return;
+    ViewDecorations found;
+    gViewDecorator(view, &found);
+    for (const ViewHighlight& h : found.highlights) {
+        if (h.colour < 1 || h.colour > gPalette.highlight.size()) continue;
+        DrawRange(view, h.from, h.to, gPalette.text, gPalette.highlight[h.colour - 1u]);
+    }
+    std::sort(found.noteMarks.begin(), found.noteMarks.end());
+    ForEachMarkedLine(view, found.noteMarks, [&](const ViewLine& line, int32_t y, uint32_t) {
+        view.surface->FillRect(NoteMarkBox(view, line, y), gPalette.noteMark);
+    });
+}
+
+}  // namespace
+
+Rect NoteMarkBox(const LessonView& view, const ViewLine& line, int32_t y) {
+    // A bar left of the verse number, in the margin, as wide as the margin allows; never left of
+    // the window's text area.
+    const int32_t start = line.x - line.labelWidth;
+    const int32_t floor = std::min(view.area.left, gTextWindow.fullLeft);
+    const int32_t room = start - floor;
+    const int32_t width = std::clamp(room - 3, 3, 5);
+    const int32_t left = std::max(floor, start - std::max(3, line.height / 4) - width);
+    const int32_t height = std::max(8, line.height * 3 / 4);
+    const int32_t top = y + (line.height - height) / 2;
+    return Rect{left, top, left + width, top + height};
+}
+
+int32_t NoteMarkAt(LessonView& view, int32_t x, int32_t y) {
+    if (!gViewDecorator || !CanDraw(&view)) return -1;
+    ViewDecorations found;
+    gViewDecorator(view, &found);
+    std::sort(found.noteMarks.begin(), found.noteMarks.end());
+    int32_t hit = -1;
+    ForEachMarkedLine(view, found.noteMarks, [&](const ViewLine& line, int32_t top, uint32_t mark) {
+        const Rect box = NoteMarkBox(view, line, top);
+        const int32_t slack = std::max(3, line.height / 4);
+        if (x >= box.left - slack && x <= box.right + slack && y >= top && y < top + line.height) {
+            hit = static_cast<int32_t>(mark);
+        }
+    });
+    return hit;
+}
+
 ViewStatus DrawView(LessonView* view, Background background) {
     if (!CanDraw(view)) return ViewStatus::NoView;
     view->drawnRows = 0;
@@ -211,58 +288,88 @@ ViewStatus DrawView(LessonView* view, Background background) {
     surface.SelectFont(oldFont);
     surface.SetTextColour(oldColour);
     surface.SetBackgroundColour(oldBack);
-    if (view->markStart != 0 || view->markEnd != 0) return DrawMarks(view);
-    return ViewStatus::Ok;
+    DrawDecorations(*view);
+    const ViewStatus status =
+        view->markStart != 0 || view->markEnd != 0 ? DrawMarks(view) : ViewStatus::Ok;
+    if (view->selectAnchor != view->selectActive) {
+        DrawRange(*view, std::min(view->selectAnchor, view->selectActive),
+                  std::max(view->selectAnchor, view->selectActive), gPalette.selectText,
+                  gPalette.selectBack);
+    }
+    return status;
 }
 
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y) {
+    DrawRangeRun(view, runOffset, count, x, y, view.markStart, view.markEnd, gPalette.markText,
+                 gPalette.markBack);
+}
+
+void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
+                  uint32_t from, uint32_t to, Colour text, Colour back) {
     if (!view.surface || !view.text) return;
     Surface& surface = *view.surface;
     const uint8_t* bytes = view.text.data();
     count = ClampRun(view, runOffset, count);
-    const int32_t p = int32_t{view.markStart} - static_cast<int32_t>(runOffset);
-    int32_t k = count;
+    const int64_t p = int64_t{from} - int64_t{runOffset};
+    int64_t k = count;
     int32_t dx = 0;
     uint32_t begin = runOffset;
     if (p >= 0) {
         k = count - p;
         if (k < 0) return;
-        dx = MeasureRun(surface, bytes + runOffset, p, nullptr);
+        dx = MeasureRun(surface, bytes + runOffset, static_cast<int32_t>(p), nullptr);
         begin = runOffset + static_cast<uint32_t>(p);
     }
-    k = std::min<int32_t>(k, int32_t{view.markEnd} - static_cast<int32_t>(begin));
+    k = std::min<int64_t>(k, int64_t{to} - int64_t{begin});
     if (k <= 0) return;
     int32_t height = 0;
-    const int32_t width = MeasureRun(surface, bytes + begin, k, &height);
-    DrawColouredRun(surface, bytes + begin, k, x + dx, y, width, height, gPalette.markText,
-                    gPalette.markBack);
+    const int32_t width = MeasureRun(surface, bytes + begin, static_cast<int32_t>(k), &height);
+    DrawColouredRun(surface, bytes + begin, static_cast<int32_t>(k), x + dx, y, width, height, text,
+                    back);
 }
 
 ViewStatus DrawMarks(LessonView* view) {
     if (!CanDraw(view)) return ViewStatus::NoView;
-    Surface& surface = *view->surface;
-    FirstRow first = FindFirstRow(*view);
-    uint32_t current = DrawKey(view->lines[first.line].style);
-    const FontHandle oldFont = StyleFont(*view, current);
+    DrawRange(*view, view->markStart, view->markEnd, gPalette.markText, gPalette.markBack);
+    return ViewStatus::Ok;
+}
+
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back) {
+    if (!CanDraw(&view)) return;
+    Surface& surface = *view.surface;
+    FirstRow first = FindFirstRow(view);
+    uint32_t current = DrawKey(view.lines[first.line].style);
+    const FontHandle oldFont = StyleFont(view, current);
 
     int32_t y = first.y;
     int32_t room = first.room;
-    for (uint32_t i = first.line; i <= view->capacity && view->lines[i].style != 0; ++i) {
-        const ViewLine& line = view->lines[i];
+    for (uint32_t i = first.line; i <= view.capacity && view.lines[i].style != 0; ++i) {
+        const ViewLine& line = view.lines[i];
         if (room < line.height) break;
-        if (!IsRuleStyle(line.style) && view->markEnd >= line.start &&
-            view->markStart <= uint32_t{line.start} + line.length) {
+        if (!IsRuleStyle(line.style) && to >= line.start &&
+            from <= uint32_t{line.start} + line.length) {
             if (((line.style ^ current) & kFontKeyMask) != 0) {
-                StyleFont(*view, line.style);
+                StyleFont(view, line.style);
                 current = line.style;
             }
             if (line.labelWidth == 0) {
-                DrawMarkedRun(*view, line.start, line.length, line.x, y);
+                DrawRangeRun(view, line.start, line.length, line.x, y, from, to, text, back);
             } else {
-                LabelSpan label = FindLabel(*view, line.start);
-                DrawMarkedRun(*view, line.start, static_cast<int32_t>(label.length),
-                              line.x - line.labelWidth, y);
-                DrawMarkedRun(*view, label.after, line.length, line.x, y);
+                LabelSpan label = FindLabel(view, line.start);
+                DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
+                             line.x - line.labelWidth, y, from, to, text, back);
+                DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back);
+                // A range over both the label and the text spans the gap between them too.
+                if (from <= line.start && to > label.after && view.text) {
+                    int32_t height = 0;
+                    const int32_t labelEnd =
+                        line.x - line.labelWidth +
+                        MeasureRun(surface, view.text.data() + line.start,
+                                   ClampRun(view, line.start, static_cast<int32_t>(label.length)),
+                                   &height);
+                    if (labelEnd < line.x)
+                        surface.FillRect(Rect{labelEnd, y, line.x, y + height}, back);
+                }
             }
         }
         const int rows = (line.style & kStyleBlankRow) ? 2 : 1;
@@ -270,7 +377,6 @@ ViewStatus DrawMarks(LessonView* view) {
         room -= line.height * rows;
     }
     surface.SelectFont(oldFont);
-    return ViewStatus::Ok;
 }
 
 ViewStatus ScrollBy(LessonView* view, int32_t delta) {

@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/surface.h"
 #include "platform/types.h"
@@ -40,6 +41,43 @@ ViewStatus DrawView(LessonView* view, Background background);
 ViewStatus DrawMarks(LessonView* view);
 // Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);
+// The same for the part inside the text offsets [from, to), in the given colours.
+void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
+                  uint32_t from, uint32_t to, Colour text, Colour back);
+// Overdraws the shown characters at text offsets [from, to) in the given colours (the search
+// mark, the selection).
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back);
+
+// The label of a labelled line: from its first byte up to the next space or the paragraph's
+// end; then the spaces after it.
+struct LabelSpan {
+    uint32_t length = 0;
+    uint32_t after = 0;  // offset of the first byte after the label and its spaces
+};
+LabelSpan FindLabel(const LessonView& view, uint32_t start);
+// The width of count bytes (widened, stopping at a 0 byte) in the selected font; *height, when
+// given, is the font's row height.
+int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t* height);
+
+// What is kept beside verses, as text offsets of the shown text: verses coloured and verses
+// with a note. Whoever keeps them (notes/) fills them through gViewDecorator at each draw.
+struct ViewHighlight {
+    uint32_t from = 0;  // [from, to): the verse's paragraphs
+    uint32_t to = 0;
+    uint8_t colour = 0;  // 1 .. 4: gPalette.highlight[colour - 1]
+};
+struct ViewDecorations {
+    std::vector<ViewHighlight> highlights;
+    std::vector<uint32_t> noteMarks;  // the offset of the first character of each verse with a note
+};
+extern void (*gViewDecorator)(const LessonView& view, ViewDecorations* out);
+
+// The box of the note mark beside the shown line `line` at window y: left of its label (the
+// verse number), in the margin.
+Rect NoteMarkBox(const LessonView& view, const ViewLine& line, int32_t y);
+// The text offset of the verse whose note mark is at window x, y (a little room around the
+// mark counts), or -1 when there is none.
+int32_t NoteMarkAt(LessonView& view, int32_t x, int32_t y);
 
 // Draws count bytes (widened, stopping at a 0 byte) centred in x, y, width, height, one line.
 void DrawRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_t x, int32_t y,

@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 
+class QString;
 class QWidget;
 class QDialog;
 class QScrollArea;
@@ -52,6 +53,12 @@ DialogEnd ShowSearchDialog(QWidget* owner);
 // (the automatic read rule, "Remind me at HH:MM") is taken at OK, the reminder's timer written
 // or removed then (a failure is shown). Returns 1 after OK, 2 after Cancel.
 int ShowPreferences(QWidget* owner, const std::function<void()>& apply);
+
+enum class NoteDialogResult { Cancelled, Saved, Deleted };
+// The editor of a note on the verses `reference` ("Genesis 1:1–3"): several lines of *text,
+// OK and Cancel, and Delete for a note that exists. *text holds what was typed after Saved.
+NoteDialogResult ShowNoteDialog(QWidget* owner, const QString& reference, QString* text,
+                                bool existing);
 
 // "Go to Verse": a reference field. Returns true with *chosen set after OK on a reference that
 // a lesson of `cycle` holds; what cannot be read is said under the field, which stays open.

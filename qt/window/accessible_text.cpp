@@ -13,9 +13,12 @@
 #include <algorithm>
 
 #include "clipboard/plain_text.h"
+#include "notes/notes.h"
 #include "qt/platform/qt_text.h"
 #include "qt/window/main_window.h"
 #include "state/reader_state.h"
+#include "textview/selection.h"
+#include "textview/verses.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -70,6 +73,20 @@ QString CurrentText() {
     return converted;
 }
 
+// The notes on the lesson's verses, for a screen reader: what the marks in the margin hold.
+QString NotesDescription() {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return {};
+    QStringList parts;
+    for (const Note* note : NotesInText(view->text.span())) {
+        parts << QStringLiteral("Note on %1: %2")
+                     .arg(QString::fromStdString(FormatReference(
+                              VerseRangeOf(note->range), TextLanguageOf(gReader.settings.text))),
+                          QString::fromStdString(note->text).simplified());
+    }
+    return parts.join(QStringLiteral("\n"));
+}
+
 class LessonTextAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     explicit LessonTextAccessible(QObject* textObject) : textObject_(textObject) {}
@@ -92,6 +109,7 @@ public:
         switch (t) {
             case QAccessible::Name: return QStringLiteral("Lesson");
             case QAccessible::Value: return CurrentText();
+            case QAccessible::Description: return NotesDescription();
             default: return {};
         }
     }
@@ -120,15 +138,38 @@ public:
         return nullptr;
     }
 
-    // QAccessibleTextInterface: the reader selects nothing; the caret follows the view.
-    void selection(int, int* startOffset, int* endOffset) const override {
+    // QAccessibleTextInterface: the selection is the view's, the caret follows the view.
+    void selection(int index, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = 0;
+        const LessonView* view = gReader.view.get();
+        if (index != 0 || !view || !view->text || !HasSelection(*view)) return;
+        const TextRange range = SelectionOf(*view);
+        *startOffset =
+            static_cast<int>(PlainTextPosition(view->text.span(), range.start, LineEnd::Lf));
+        *endOffset = static_cast<int>(PlainTextPosition(view->text.span(), range.end, LineEnd::Lf));
     }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    int selectionCount() const override {
+        const LessonView* view = gReader.view.get();
+        return view && HasSelection(*view) ? 1 : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int index) override {
+        LessonView* view = gReader.view.get();
+        if (index != 0 || !view || !HasSelection(*view)) return;
+        ClearSelection(*view);
+        Redraw();
+    }
+    void setSelection(int index, int startOffset, int endOffset) override {
+        LessonView* view = gReader.view.get();
+        if (index != 0 || !view || !view->text) return;
+        const std::span<const uint8_t> text = view->text.span();
+        SetSelection(*view, PlainTextOffset(text, startOffset, LineEnd::Lf),
+                     PlainTextOffset(text, endOffset, LineEnd::Lf));
+        Redraw();
+    }
     int cursorPosition() const override { return static_cast<int>(ShownLessonCaret()); }
     void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override {
@@ -138,9 +179,39 @@ public:
         return all.mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return static_cast<int>(CurrentText().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
+    // A character's box on the screen as drawn now; empty when it is not shown.
+    QRect characterRect(int offset) const override {
+        QWidget* w = Window();
+        LessonView* view = gReader.view.get();
+        if (!w || !view || !view->text || offset < 0) return {};
+        Rect box;
+        if (!CharacterBox(*view, PlainTextOffset(view->text.span(), offset, LineEnd::Lf), &box)) {
+            return {};
+        }
+        return QRect(w->mapToGlobal(QPoint(box.left, box.top)),
+                     QSize(box.right - box.left, box.bottom - box.top));
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        QWidget* w = Window();
+        LessonView* view = gReader.view.get();
+        if (!w || !view || !view->text) return -1;
+        const QPoint p = w->mapFromGlobal(point);
+        if (!QRect(view->area.left, view->area.top, view->area.width, view->area.height)
+                 .contains(p)) {
+            return -1;
+        }
+        const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+        if (at < 0) return -1;
+        return static_cast<int>(
+            PlainTextPosition(view->text.span(), static_cast<uint32_t>(at), LineEnd::Lf));
+    }
+    void scrollToSubstring(int startIndex, int) override {
+        LessonView* view = gReader.view.get();
+        if (!view || !view->text) return;
+        if (ScrollToOffset(view, PlainTextOffset(view->text.span(), startIndex, LineEnd::Lf))) {
+            Redraw();
+        }
+    }
     QString attributes(int, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = characterCount();
@@ -150,6 +221,12 @@ public:
 private:
     QWidget* Window() const {
         return textObject_ ? qobject_cast<QWidget*>(textObject_->parent()) : nullptr;
+    }
+    void Redraw() const {
+        auto* window = qobject_cast<DayleafWindow*>(Window());
+        if (!window || window->Destroyed()) return;
+        DrawView(gReader.view.get(), Background::Erase);
+        UpdateScrollBar(window);
     }
     QPointer<QObject> textObject_;
 };
@@ -246,6 +323,17 @@ private:
             QAccessibleTextCursorEvent moved(text, caret);
             QAccessible::updateAccessibility(&moved);
         }
+        int start = 0;
+        int end = 0;
+        if (QAccessibleTextInterface* t = text ? text->textInterface() : nullptr) {
+            t->selection(0, &start, &end);
+        }
+        if (start != selectStart_ || end != selectEnd_) {
+            selectStart_ = start;
+            selectEnd_ = end;
+            QAccessibleTextSelectionEvent selected(text, start, end);
+            QAccessible::updateAccessibility(&selected);
+        }
     }
 
     QWidget* window_;
@@ -253,13 +341,22 @@ private:
     QString shown_;
     QString title_;
     int caret_ = -1;
+    int selectStart_ = 0;
+    int selectEnd_ = 0;
 };
 
 }  // namespace
 
+std::u16string ShownLessonNotes() { return FromQString(NotesDescription()); }
+
 int64_t ShownLessonCaret() {
     LessonView* view = gReader.view.get();
     if (!view || !view->text || !view->lines || view->lineCount == 0) return 0;
+    VerseSpan verse;
+    if (FirstVerseOnScreen(*view, &verse)) {
+        return PlainTextPosition(view->text.span(), verse.begin, LineEnd::Lf);
+    }
+    // A text without verses: its first shown character.
     const FirstRow first = FindFirstRow(*view);
     if (first.line >= view->lineCount) return 0;
     return PlainTextPosition(view->text.span(), view->lines[first.line].start, LineEnd::Lf);

@@ -8,15 +8,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDialog>
 #include <QFontInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
@@ -67,8 +71,10 @@
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
+#include "textview/selection.h"
 #include "textview/text_window.h"
 #include "textview/verse_lookup.h"
+#include "textview/verses.h"
 #include "textview/view_draw.h"
 
 namespace {
@@ -82,6 +88,40 @@ constexpr int kSignalGraceMs = 900;  // a signal ends the program within a secon
 constexpr int64_t kDayChangeSlackMs = 50;
 
 FixedDay CalendarHook(FixedDay initialDay) { return ShowCalendar(TheDayleafWindow(), initialDay); }
+
+void AddNoteHook(const VerseRange& verses) {
+    if (TheDayleafWindow()) TheDayleafWindow()->AddNoteOn(verses);
+}
+
+// The language references are written in: the shown text's.
+RefLanguage ShownLanguage() { return TextLanguageOf(gReader.settings.text); }
+
+QString ReferenceText(const NoteRange& range) {
+    return QString::fromStdString(FormatReference(VerseRangeOf(range), ShownLanguage()));
+}
+
+// The places of the verses of `verses` that the shown lesson holds, in text order.
+std::vector<VersePlace> ShownVerses(const VerseRange& verses) {
+    std::vector<VersePlace> places;
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return places;
+    for (const VerseSpan& span : MapLessonVerses(view->text.span()).spans) {
+        if (span.ref.verse == 0 || span.ref < verses.first || verses.last < span.ref) continue;
+        const VersePlace place = PlaceOfVerse(span.ref);
+        if (IsVersePlace(place) && (places.empty() || places.back() != place)) {
+            places.push_back(place);
+        }
+    }
+    return places;
+}
+
+// "Genesis 1:1–3: In the beginning…": a note as a tooltip, a menu row or a screen reader hears it.
+QString NoteSummary(const Note& note, int words) {
+    QString text = QString::fromStdString(note.text).simplified();
+    const QStringList all = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words > 0 && all.size() > words) text = all.mid(0, words).join(QLatin1Char(' ')) + u'…';
+    return ReferenceText(note.range) + QStringLiteral(": ") + text;
+}
 
 void BookmarkCheckHook() {
     if (!TheDayleafWindow()) return;
@@ -216,6 +256,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // a note's mark shows the note under the resting pointer
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setRange(0, 0);
@@ -598,6 +639,11 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
              const LessonId current = gReader.day.lessonId;
              const LessonId chosen = ShowSectionIndex(&w, current, &gReader.settings.font);
              w.Invalidate(Background::Erase);
+             if (!w.destroyed_ && (chosen & kNoteNodeBit) != 0) {
+                 const size_t index = chosen & (kNoteNodeBit - 1);
+                 if (index < gReader.notes.notes.size()) w.GoToNote(gReader.notes.notes[index].id);
+                 return;
+             }
              if (!w.destroyed_ && chosen != 0 && chosen != current) GoToLesson(w, chosen);
          }},
         {CmdBookmark,
@@ -645,9 +691,8 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
         {CmdZoomDefault, [](W& w) { w.Zoom(ZoomStep::Default); }},
         {CmdPreferences, [](W& w) { w.ChoosePreferences(); }},
         {CmdReadAloud, [](W& w) { w.ToggleReadAloud(); }},
-        {CmdCopy, [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Replace); }},
-        {CmdAppendClipboard,
-         [](W&) { CopyLessonToClipboard(gReader.view.get(), CopyMode::Append); }},
+        {CmdCopy, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Replace); }},
+        {CmdAppendClipboard, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Append); }},
     };
     return kRows;
 }
@@ -711,12 +756,23 @@ void DayleafWindow::ChoosePreferences() {
 bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
     if (destroyed_) return false;
     if (const uint16_t id = ShortcutCommand(vk, ctrl, alt, shift)) return HandleCommand(id);
+    LessonView* view = gReader.view.get();
+    if (shift && !ctrl && !alt && (vk == VkDown || vk == VkUp)) {
+        if (view && StepVerseSelection(*view, vk == VkDown ? 1 : -1)) ShowSelection(true);
+        return true;
+    }
+    bool cleared = false;
+    if (vk == VkEscape && view && HasSelection(*view)) {
+        ClearSelection(*view);
+        ShowSelection(false);
+        cleared = true;
+    }
     if (vk == VkEscape && ReadingAloud()) {
         StopReadingAloud();
         UpdateReadAloudCheck();
         return true;
     }
-    LessonView* view = gReader.view.get();
+    if (cleared) return true;
     const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
     switch (action.kind) {
         case KeyActionKind::None: return false;
@@ -927,10 +983,349 @@ void DayleafWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool DayleafWindow::OnText(QPoint p) const {
+    const LessonView* view = gReader.view.get();
+    if (!view || !view->text) return false;
+    const TitleBarRect& bar = gReader.textWindow.titleBar;
+    if (p.y() >= bar.top && p.y() <= bar.top + bar.height) return false;
+    const int32_t g = gReader.device.surroundingGutter;
+    const int32_t left = std::min(view->area.left, gReader.textWindow.fullLeft);
+    const int32_t right = std::max(view->area.left + view->area.width,
+                                   gReader.textWindow.fullLeft + gReader.textWindow.fullWidth);
+    return left - g <= p.x() && p.x() <= right + g && view->area.top - g <= p.y() &&
+           p.y() <= view->area.top + view->area.height;
+}
+
+void DayleafWindow::ShowSelection(bool follow) {
+    LessonView* view = gReader.view.get();
+    if (!view || destroyed_ || surfaceGone_) return;
+    if (follow) ScrollSelectionIntoView(*view);
+    DrawView(view, Background::Erase);
+    UpdateScrollBar(this);
+}
+
 void DayleafWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || destroyed_) return QWidget::mousePressEvent(event);
     const QPoint p = event->position().toPoint();
-    HandleTap(*this, p.x(), p.y());
+    LessonView* view = gReader.view.get();
+    if (view && !(event->modifiers() & Qt::ShiftModifier)) {
+        const int32_t mark = NoteMarkAt(*view, p.x(), p.y());
+        if (mark >= 0 && OpenNoteAt(static_cast<uint32_t>(mark), p)) return;
+    }
+    if (!OnText(p)) {
+        HandleTap(*this, p.x(), p.y());
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Extends the selection, or starts one at the first verse on screen.
+        const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+        if (at < 0) return;
+        uint32_t anchor = view->selectAnchor;
+        VerseSpan first;
+        if (!HasSelection(*view)) {
+            if (!FirstVerseOnScreen(*view, &first)) return;
+            anchor = first.begin;
+        }
+        SetSelection(*view, anchor, static_cast<uint32_t>(at));
+        ShowSelection(false);
+        return;
+    }
+    // Whether this is a click or the start of a drag is known when it moves or ends.
+    pressed_ = true;
+    dragging_ = false;
+    pressAt_ = p;
+}
+
+void DayleafWindow::mouseMoveEvent(QMouseEvent* event) {
+    LessonView* view = gReader.view.get();
+    if (!pressed_ && view && !destroyed_) {
+        // A note shows while the pointer rests on its mark.
+        const QPoint p = event->position().toPoint();
+        const int32_t mark = NoteMarkAt(*view, p.x(), p.y());
+        std::vector<const Note*> notes;
+        if (mark >= 0) {
+            notes = NotesAt(PlaceOfVerse(
+                VerseAt(MapLessonVerses(view->text.span()), static_cast<uint32_t>(mark))));
+        }
+        if (notes.empty()) {
+            if (noteTipShown_) QToolTip::hideText();
+            noteTipShown_ = false;
+            unsetCursor();
+        } else {
+            QStringList parts;
+            for (const Note* note : notes) {
+                parts << QStringLiteral("<b>%1</b><br>%2")
+                             .arg(ReferenceText(note->range).toHtmlEscaped(),
+                                  QString::fromStdString(note->text)
+                                      .toHtmlEscaped()
+                                      .replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+            }
+            QToolTip::showText(event->globalPosition().toPoint(),
+                               parts.join(QStringLiteral("<hr>")), this);
+            noteTipShown_ = true;
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) || !view || destroyed_) {
+        return QWidget::mouseMoveEvent(event);
+    }
+    const QPoint p = event->position().toPoint();
+    if (!dragging_) {
+        if ((p - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragging_ = true;
+        dragAnchor_ = OffsetAtPoint(*view, pressAt_.x(), pressAt_.y());
+    }
+    // Past the text's top or bottom edge the text moves under the pointer.
+    if (p.y() > view->area.top + view->area.height) {
+        ScrollBy(view, 1);
+    } else if (p.y() < view->area.top) {
+        ScrollBy(view, -1);
+    }
+    const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+    if (dragAnchor_ < 0 || at < 0) return;
+    SetSelection(*view, static_cast<uint32_t>(dragAnchor_), static_cast<uint32_t>(at));
+    ShowSelection(false);
+}
+
+void DayleafWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_ || destroyed_) {
+        return QWidget::mouseReleaseEvent(event);
+    }
+    pressed_ = false;
+    if (dragging_) {
+        dragging_ = false;
+        return;
+    }
+    LessonView* view = gReader.view.get();
+    if (view && HasSelection(*view)) {
+        ClearSelection(*view);
+        DrawView(view, Background::Erase);
+    }
+    pagedFrom_ = view ? view->topRow : 0;
+    HandleTap(*this, pressAt_.x(), pressAt_.y());
+    clickPaged_ = view && gReader.view.get() == view && view->topRow != pagedFrom_;
+    pagedAt_ = event->timestamp();
+}
+
+void DayleafWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    LessonView* view = gReader.view.get();
+    if (event->button() != Qt::LeftButton || destroyed_ || !OnText(p)) {
+        return QWidget::mouseDoubleClickEvent(event);
+    }
+    pressed_ = false;
+    // The verse is the one that was under the pointer before the first click paged.
+    if (clickPaged_ && event->timestamp() - pagedAt_ <=
+                           static_cast<uint64_t>(QApplication::doubleClickInterval())) {
+        view->topRow = pagedFrom_;
+    }
+    clickPaged_ = false;
+    const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+    if (at >= 0 && !SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
+    ShowSelection(false);
+}
+
+void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
+    LessonView* view = gReader.view.get();
+    if (destroyed_ || !view || !view->text) return;
+    QPoint p = event->pos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        if (!OnText(p)) return;
+        // A click outside the selection works on the verse under the pointer.
+        const int32_t at = OffsetAtPoint(*view, p.x(), p.y());
+        const TextRange selected = SelectionOf(*view);
+        if (at >= 0 && (static_cast<uint32_t>(at) < selected.start ||
+                        static_cast<uint32_t>(at) >= selected.end)) {
+            if (!SelectVerseAt(*view, static_cast<uint32_t>(at))) ClearSelection(*view);
+            ShowSelection(false);
+        }
+    } else {
+        p = QPoint(view->area.left, view->area.top);
+        // Under the selection's first character shown (a verse starts with its style bytes).
+        const TextRange selected = SelectionOf(*view);
+        Rect box;
+        for (uint32_t at = selected.start; at < selected.end && at < selected.start + 8; ++at) {
+            if (CharacterBox(*view, at, &box)) {
+                p = QPoint(box.left, box.bottom);
+                break;
+            }
+        }
+    }
+    VerseRange verses;
+    const bool haveVerses = SelectedVerses(*view, &verses);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TextMenu"));
+    menu.setToolTipsVisible(true);
+    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    copy->setObjectName(QStringLiteral("TextMenuCopy"));
+    copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    copy->setToolTip(haveVerses ? QStringLiteral("Copy the selected verses with their reference")
+                                : QStringLiteral("Copy the whole lesson"));
+    connect(copy, &QAction::triggered, this, [this] { HandleCommand(CmdCopy); });
+    const auto offer = [&](const QString& label, const char* name,
+                           void (*hook)(const VerseRange&)) {
+        QAction* action = menu.addAction(label);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(hook && haveVerses);
+        action->setToolTip(!hook        ? QStringLiteral("Notes and highlights are not in this "
+                                                                "version of Dayleaf yet")
+                           : haveVerses ? QString()
+                                        : QStringLiteral("Select a verse first"));
+        if (hook) connect(action, &QAction::triggered, this, [hook, verses] { hook(verses); });
+    };
+    offer(QStringLiteral("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
+    AddHighlightMenu(menu, haveVerses, verses);
+    if (haveVerses) {
+        // The notes on the verses, from the keyboard as well as by their mark.
+        std::vector<std::string> ids;
+        for (const VersePlace& place : ShownVerses(verses)) {
+            for (const Note* note : NotesAt(place)) {
+                if (std::find(ids.begin(), ids.end(), note->id) == ids.end())
+                    ids.push_back(note->id);
+            }
+        }
+        for (const std::string& id : ids) {
+            QAction* open =
+                menu.addAction(QStringLiteral("Open Note: ") + NoteSummary(*FindNote(id), 5));
+            open->setObjectName(QStringLiteral("TextMenuOpenNote"));
+            connect(open, &QAction::triggered, this, [this, id] { OpenNote(id); });
+        }
+    }
+    QAction* bookmark = menu.addAction(QStringLiteral("&Bookmark"));
+    bookmark->setObjectName(QStringLiteral("TextMenuBookmark"));
+    bookmark->setCheckable(true);
+    bookmark->setChecked(IsCurrentLessonBookmarked());
+    bookmark->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    bookmark->setToolTip(QStringLiteral("Bookmark the lesson"));
+    connect(bookmark, &QAction::triggered, this, [this] { HandleCommand(CmdBookmark); });
+    menu.exec(mapToGlobal(p));
+    event->accept();
+}
+
+void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses) {
+    QMenu* colours = menu.addMenu(QStringLiteral("&Highlight"));
+    colours->setObjectName(QStringLiteral("TextMenuHighlight"));
+    colours->setEnabled(haveVerses);
+    colours->menuAction()->setObjectName(QStringLiteral("TextMenuHighlightAction"));
+    if (!haveVerses) colours->menuAction()->setToolTip(QStringLiteral("Select a verse first"));
+    static const struct {
+        const char* label;
+        const char* name;
+        HighlightColour colour;
+    } kColours[] = {
+        {"&Yellow", "HighlightYellow", HighlightColour::Yellow},
+        {"&Green", "HighlightGreen", HighlightColour::Green},
+        {"&Blue", "HighlightBlue", HighlightColour::Blue},
+        {"&Pink", "HighlightPink", HighlightColour::Pink},
+    };
+    for (const auto& c : kColours) {
+        QAction* action = colours->addAction(QString::fromLatin1(c.label));
+        action->setObjectName(QString::fromLatin1(c.name));
+        // A swatch in the theme's own colour for it.
+        const Colour shade = gPalette.highlight[static_cast<size_t>(c.colour) - 1];
+        QPixmap swatch(16, 16);
+        swatch.fill(QColor(shade.red, shade.green, shade.blue));
+        action->setIcon(QIcon(swatch));
+        const HighlightColour colour = c.colour;
+        connect(action, &QAction::triggered, this,
+                [this, verses, colour] { HighlightVerses(verses, colour); });
+    }
+    colours->addSeparator();
+    QAction* clear = colours->addAction(QStringLiteral("&Clear"));
+    clear->setObjectName(QStringLiteral("HighlightClear"));
+    connect(clear, &QAction::triggered, this,
+            [this, verses] { HighlightVerses(verses, HighlightColour::None); });
+}
+
+void DayleafWindow::ShowNotesChanged() {
+    SaveNotesNow();
+    if (LessonView* view = gReader.view.get(); view && !destroyed_ && !surfaceGone_) {
+        DrawView(view, Background::Erase);
+        UpdateScrollBar(this);
+    }
+    update();
+}
+
+void DayleafWindow::AddNoteOn(const VerseRange& verses) {
+    const NoteRange range = NoteRangeOf(verses);
+    if (!IsVersePlace(range.first) || !IsVersePlace(range.last)) return;
+    QString text;
+    if (ShowNoteDialog(this, ReferenceText(range), &text, false) != NoteDialogResult::Saved) return;
+    if (text.trimmed().isEmpty()) return;
+    AddNote(range, text.toStdString(), QDateTime::currentSecsSinceEpoch());
+    ShowNotesChanged();
+}
+
+void DayleafWindow::OpenNote(const std::string& id) {
+    const Note* note = FindNote(id);
+    if (!note) return;
+    QString text = QString::fromStdString(note->text);
+    const QString reference = ReferenceText(note->range);
+    switch (ShowNoteDialog(this, reference, &text, true)) {
+        case NoteDialogResult::Cancelled: return;
+        case NoteDialogResult::Saved:
+            // An emptied note is removed, as Delete would.
+            EditNote(id, text.trimmed().isEmpty() ? std::string() : text.toStdString(),
+                     QDateTime::currentSecsSinceEpoch());
+            break;
+        case NoteDialogResult::Deleted: RemoveNote(id); break;
+    }
+    ShowNotesChanged();
+}
+
+bool DayleafWindow::OpenNoteAt(uint32_t offset, QPoint at) {
+    LessonView* view = gReader.view.get();
+    if (!view || !view->text) return false;
+    const VersePlace place = PlaceOfVerse(VerseAt(MapLessonVerses(view->text.span()), offset));
+    const std::vector<const Note*> notes = NotesAt(place);
+    if (notes.empty()) return false;
+    QToolTip::hideText();
+    if (notes.size() == 1) {
+        OpenNote(notes[0]->id);
+        return true;
+    }
+    QMenu pick(this);
+    pick.setObjectName(QStringLiteral("NotePicker"));
+    for (const Note* note : notes) {
+        const std::string id = note->id;
+        connect(pick.addAction(NoteSummary(*note, 6)), &QAction::triggered, this,
+                [this, id] { OpenNote(id); });
+    }
+    pick.exec(mapToGlobal(at));
+    return true;
+}
+
+void DayleafWindow::GoToNote(const std::string& id) {
+    const Note* note = FindNote(id);
+    if (!note) return;
+    VerseSpan where;
+    const LessonId lesson = LessonOfVerse(note->range.first, &where);
+    if (lesson == 0) {
+        ShowMessageBox(
+            MbOwner::MainWindow,
+            u"No lesson of this cycle holds " + ReferenceText(note->range).toStdU16String() + u".",
+            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        return;
+    }
+    if (lesson != gReader.day.lessonId) GoToLesson(*this, lesson);
+    LessonView* view = gReader.view.get();
+    if (!view || gReader.day.lessonId != lesson) return;
+    // The verse at the top, selected, so that Add Note, Highlight and Copy work on it.
+    SelectVerseAt(*view, where.begin + 2);
+    int32_t row = 0;
+    for (uint32_t i = 0; i <= view->capacity && view->lines[i].style != 0; ++i) {
+        if (view->lines[i].start + view->lines[i].length >= where.begin + 2) break;
+        row += (view->lines[i].style & kStyleBlankRow) ? 2 : 1;
+    }
+    view->topRow = std::min<int32_t>(row, view->maxTopRow);
+    ShowSelection(false);
+}
+
+void DayleafWindow::HighlightVerses(const VerseRange& verses, HighlightColour colour) {
+    const std::vector<VersePlace> places = ShownVerses(verses);
+    if (places.empty()) return;
+    SetHighlight(places, colour);
+    ShowNotesChanged();
 }
 
 void DayleafWindow::wheelEvent(QWheelEvent* event) {
@@ -1114,6 +1509,8 @@ void OnTerminationSignal() {
 void InstallTheHooks() {
     gReader.textWindow.hooks.showCalendar = &CalendarHook;
     gReader.textWindow.hooks.updateBookmarkCheck = &BookmarkCheckHook;
+    gViewDecorator = &DecorateView;
+    gSelectionHooks.addNote = &AddNoteHook;
     InstallQuitHandler(&QuitHandler);
     InstallTerminationHandler(&OnTerminationSignal);
 }
@@ -1154,6 +1551,11 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
                      QString::fromStdString(blocked));
         ShowMessageBox(MbOwner::MainWindow, text.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
                        MbButtons::Ok);
+    }
+    // Once, at the start: a damaged notes file was kept aside, or the file cannot be used.
+    if (const std::u16string notice = NotesFileNotice(); !notice.empty()) {
+        gReader.notes.problemTold = true;
+        ShowMessageBox(MbOwner::MainWindow, notice, u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
     }
     // Should no frame come (a window started minimised), the icon still arrives.
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "notes/notes.h"
 #include "platform/window_host.h"
 #include "qt/platform/qt_surface.h"
 #include "shell/commands.h"
@@ -99,6 +100,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -134,6 +139,27 @@ private:
     // after the first frame.
     void WatchForWake();
     void PlaceChildren();
+    // Draws the view with its selection, scrolled to show the end last extended when `follow`.
+    void ShowSelection(bool follow);
+    // True on the text area (its margins too), not on the date bar.
+    bool OnText(QPoint p) const;
+
+public:
+    // Notes and highlights on verses of the shown lesson, each saved at once.
+    void AddNoteOn(const VerseRange& verses);
+    void HighlightVerses(const VerseRange& verses, HighlightColour colour);
+    // Opens the note (or, of several, the one picked) on the verse at text offset `offset`;
+    // false when the verse has none.
+    bool OpenNoteAt(uint32_t offset, QPoint at);
+    void OpenNote(const std::string& id);
+    // Goes to the lesson of the note's first verse, with that verse at the top and selected.
+    void GoToNote(const std::string& id);
+
+private:
+    // The Highlight submenu of the text menu: the four colours and Clear.
+    void AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses);
+    // Redraws after the notes changed.
+    void ShowNotesChanged();
     QRect ClientRect() const;
 
     QtSurface surface_;
@@ -154,6 +180,16 @@ private:
     bool afterFirstFrame_ = false;  // the turn after the first frame (or its fallback) has come
     bool wakeWatched_ = false;
     ClientSize lastSize_;
+    // The pointer's press on the text: a click pages at its release, a drag selects.
+    bool pressed_ = false;
+    bool noteTipShown_ = false;
+    bool dragging_ = false;
+    QPoint pressAt_;
+    int32_t dragAnchor_ = -1;
+    // A double-click's first click has paged already: the page it left, to go back to.
+    bool clickPaged_ = false;
+    uint16_t pagedFrom_ = 0;
+    uint64_t pagedAt_ = 0;    // the click's event time
     WindowPlacement placed_;  // where the start put the window
 };
 

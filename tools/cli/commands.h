@@ -33,6 +33,7 @@ int RunProgressCommand(std::span<const std::string_view> args);  // 1: the cycle
 int RunMarkCommand(std::span<const std::string_view> args);      // 1: the reader runs, or not saved
 int RunRemindCommand(std::span<const std::string_view> args);    // 1: no notification service
 int RunTextsCommand(std::span<const std::string_view> args);
+int RunNotesCommand(std::span<const std::string_view> args);  // 1: the notes file cannot be read
 // The global --text ID: shows that built text (after the edition is installed). False, with a
 // message listing the ids, for an unknown one.
 bool SelectCliText(std::string_view id);
