@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -22,6 +26,7 @@
 #include "qt/window/main_window.h"
 #include "resources/edition.h"
 #include "state/reader_state.h"
+#include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/text_window.h"
@@ -247,6 +252,66 @@ TEST(DefaultEdition, NotesAndHighlightsFollowTheVerseIntoAnotherText) {
         }
     }
     EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(boxes.texts.empty());
+    FinishDayleaf();
+    SetFixedLocalDate(std::nullopt);
+}
+
+// Go to Verse says in its field what it cannot read and stays; a reference it reads goes to the
+// day of today's cycle whose lesson holds it, that verse at the top and marked.
+TEST(DefaultEdition, GoToVerseSaysWhatItCannotReadThenGoesThere) {
+    ProgramHome home;
+    ASSERT_NO_FATAL_FAILURE(home.Make());
+    InstallEditionResources();
+    SetFixedLocalDate(GregorianDate{12, 18, 2026});
+    BoxCloser boxes;
+    ASSERT_EQ(StartDayleaf(u""), -1);
+    DayleafWindow* w = TheDayleafWindow();
+    ASSERT_NE(w, nullptr);
+    w->resize(480, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const FixedDay before = gReader.day.fixedDay;
+    bool looked = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>();
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ASSERT_TRUE(field && ok);
+        QLabel* error = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->accessibleName() == QStringLiteral("Error")) error = label;
+        }
+        ASSERT_NE(error, nullptr);
+        struct Bad {
+            const char* typed;
+            const char* says;
+        } bad[] = {
+            {"Psalm 23:9", "Psalm 23 has 6 verses"},
+            {"Genesis 51", "Genesis has 50 chapters"},
+            {"12:10", "names no book"},
+        };
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.typed);
+            field->setText(QString::fromUtf8(b.typed));
+            ok->click();
+            EXPECT_TRUE(dialog->isVisible()) << "the dialog stays";
+            EXPECT_TRUE(error->isVisible());
+            EXPECT_TRUE(error->text().contains(QString::fromUtf8(b.says)))
+                << error->text().toStdString();
+        }
+        looked = true;
+        field->setText(QStringLiteral("gen 12,10"));
+        ok->click();
+    });
+    w->HandleCommand(CmdGoToVerse);
+    ASSERT_TRUE(looked);
+    ASSERT_TRUE(gReader.view && gReader.view->text);
+    EXPECT_NE(gReader.day.fixedDay, before);
+    const LessonVerses verses = MapLessonVerses(gReader.view->text.span());
+    const VerseRef marked = VerseAt(verses, gReader.view->markStart);
+    EXPECT_EQ(marked, (VerseRef{0, 12, 10}));
+    // The verse's line is the first shown.
+    EXPECT_EQ(gReader.view->topRow, std::min(RowOfOffset(*gReader.view, gReader.view->markStart),
+                                             gReader.view->maxTopRow));
     EXPECT_TRUE(boxes.texts.empty());
     FinishDayleaf();
     SetFixedLocalDate(std::nullopt);
