@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/text_codec.h"
 
@@ -259,6 +260,18 @@ bool WrittenAsHex(const HiveValue& value) {
     std::u16string units;
     if (value.type == kRegSz && QuotableString(value.data, &units)) return false;
     return !(value.type == kRegDword && value.data.size() == 4);
+}
+
+// The key of a value in the index: the path's length first, so that no path and name run into
+// another's, then both folded as RegistryNamesEqual matches them.
+std::string ValueKey(std::string_view path, std::string_view name) {
+    std::string key = std::to_string(path.size());
+    key.reserve(key.size() + 1 + path.size() + name.size());
+    key.push_back(':');
+    for (std::string_view part : {path, name}) {
+        for (char c : part) key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    }
+    return key;
 }
 
 }  // namespace
@@ -584,6 +597,7 @@ bool ParseHive(std::string_view text, HiveDocument* out, HiveParseError* error,
         doc.entries_.push_back(std::move(parsed.entry));
     }
     if (!lines.Newline().empty()) doc.newline_ = std::string(lines.Newline());
+    doc.Reindex();
     *out = std::move(doc);
     if (skipped) *skipped = std::move(unparsed);
     return true;
@@ -596,15 +610,18 @@ bool HiveDocument::HasKey(std::string_view path) const {
     return false;
 }
 
-const HiveValue* HiveDocument::FindValue(std::string_view path, std::string_view name) const {
-    for (size_t i = entries_.size(); i-- > 0;) {
+void HiveDocument::Reindex() {
+    lastDefinition_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) {
         const HiveEntry& e = entries_[i];
-        if (e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.value.name, name) &&
-            RegistryNamesEqual(e.keyPath, path)) {
-            return &e.value;
-        }
+        if (e.kind == HiveEntry::Kind::Value)
+            lastDefinition_[ValueKey(e.keyPath, e.value.name)] = i;
     }
-    return nullptr;
+}
+
+const HiveValue* HiveDocument::FindValue(std::string_view path, std::string_view name) const {
+    const auto it = lastDefinition_.find(ValueKey(path, name));
+    return it == lastDefinition_.end() ? nullptr : &entries_[it->second].value;
 }
 
 void HiveDocument::EnsureKey(std::string_view path) {
@@ -628,21 +645,18 @@ void HiveDocument::EnsureKey(std::string_view path) {
 bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32_t type,
                             std::span<const uint8_t> data) {
     if (HasControl(name) || !ValidHiveKeyPath(path)) return false;
-    for (size_t i = entries_.size(); i-- > 0;) {
-        HiveEntry& e = entries_[i];
-        if (e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.value.name, name) &&
-            RegistryNamesEqual(e.keyPath, path)) {
-            if (e.value.type == type &&
-                std::equal(e.value.data.begin(), e.value.data.end(), data.begin(), data.end())) {
-                return true;
-            }
-            e.value.type = type;
-            e.value.data.assign(data.begin(), data.end());
-            e.text.clear();
-            // After a hex list a comment that ends with a backslash would continue the list.
-            if (WrittenAsHex(e.value) && AsksForContinuation(e.comment)) e.comment.clear();
+    if (const auto it = lastDefinition_.find(ValueKey(path, name)); it != lastDefinition_.end()) {
+        HiveEntry& e = entries_[it->second];
+        if (e.value.type == type &&
+            std::equal(e.value.data.begin(), e.value.data.end(), data.begin(), data.end())) {
             return true;
         }
+        e.value.type = type;
+        e.value.data.assign(data.begin(), data.end());
+        e.text.clear();
+        // After a hex list a comment that ends with a backslash would continue the list.
+        if (WrittenAsHex(e.value) && AsksForContinuation(e.comment)) e.comment.clear();
+        return true;
     }
     EnsureKey(path);
     // After the last value of the key's last section, or right after its [key] line.
@@ -665,6 +679,7 @@ bool HiveDocument::SetValue(std::string_view path, std::string_view name, uint32
     entry.keyPath = std::move(sectionPath);
     entry.value = HiveValue{std::string(name), type, {data.begin(), data.end()}};
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    Reindex();
     return true;
 }
 
@@ -673,6 +688,7 @@ void HiveDocument::DeleteValue(std::string_view path, std::string_view name) {
         return e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.value.name, name) &&
                RegistryNamesEqual(e.keyPath, path);
     });
+    Reindex();
 }
 
 std::string HiveDocument::Serialise() const {
@@ -708,19 +724,15 @@ std::string HiveDocument::Serialise() const {
 
 std::vector<HiveKeyedValue> HiveDocument::Values() const {
     std::vector<HiveKeyedValue> values;
+    values.reserve(lastDefinition_.size());
+    std::unordered_set<std::string> listed;
     for (const HiveEntry& e : entries_) {
         if (e.kind != HiveEntry::Kind::Value) continue;
-        bool found = false;
-        for (HiveKeyedValue& v : values) {
-            if (RegistryNamesEqual(v.keyPath, e.keyPath) &&
-                RegistryNamesEqual(v.value.name, e.value.name)) {
-                v.value.type = e.value.type;
-                v.value.data = e.value.data;
-                found = true;
-                break;
-            }
-        }
-        if (!found) values.push_back({e.keyPath, e.value});
+        std::string key = ValueKey(e.keyPath, e.value.name);
+        const HiveEntry& last = entries_[lastDefinition_.at(key)];
+        // Listed once, where it is first defined and as that definition spells it.
+        if (!listed.insert(std::move(key)).second) continue;
+        values.push_back({e.keyPath, HiveValue{e.value.name, last.value.type, last.value.data}});
     }
     return values;
 }

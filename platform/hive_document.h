@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/registry.h"
@@ -86,8 +87,14 @@ public:
 private:
     friend bool ParseHive(std::string_view, HiveDocument*, HiveParseError*,
                           std::vector<HiveParseError>*);
+    // Rebuilds the index after entries moved; each edit that moves them calls it.
+    void Reindex();
     std::vector<HiveEntry> entries_;
     std::string newline_ = "\n";  // the file's own line end
+    // Each value's last definition in entries_, by its key path and name as they match. A
+    // settings file may hold tens of thousands of values, and every lookup and Values() would
+    // otherwise walk them all.
+    std::unordered_map<std::string, size_t> lastDefinition_;
 };
 
 // Parses the whole text. A blank text is an empty hive. Each Unparsed entry that is not a value

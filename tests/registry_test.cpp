@@ -316,6 +316,58 @@ TEST(HiveDocumentWrites, KeepEverythingElseAsWritten) {
     EXPECT_EQ(again.Serialise(), handWritten);
 }
 
+// Every lookup after a run of edits answers as a walk over the entries does: the last
+// definition, matched without regard to ASCII case; Values() lists each value once, at its first
+// definition and in its spelling, with the last definition's data. Edits that move entries
+// (a value added to an earlier section, one removed) must leave no lookup pointing elsewhere.
+TEST(HiveDocumentWrites, LookupsFollowEveryEdit) {
+    const std::string second = std::string(kUser) + "\\Sub";
+    HiveDocument doc = Parse(std::string(kHiveHeader) + "\n[" + kUser +
+                             "]\n\"Day\"=dword:1\n\"Lesson\"=dword:2\n[" + second +
+                             "]\n\"day\"=dword:3\n[" + kUser + "]\n\"DAY\"=dword:4\n");
+    auto walk = [&doc](std::string_view path, std::string_view name) -> const HiveValue* {
+        const HiveValue* found = nullptr;
+        for (const HiveEntry& e : doc.entries()) {
+            if (e.kind == HiveEntry::Kind::Value && RegistryNamesEqual(e.keyPath, path) &&
+                RegistryNamesEqual(e.value.name, name)) {
+                found = &e.value;
+            }
+        }
+        return found;
+    };
+    const std::vector<std::pair<std::string, std::string>> probes = {
+        {kUser, "day"},
+        {kUser, "Lesson"},
+        {second, "DAY"},
+        {second, "Lesson"},
+        {kUser, "New"},
+        {kUser, "Day\\"},
+        {std::string(kUser) + "\\", "Day"}};
+    const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+        {"as parsed", [] {}},
+        {"added to the first section", [&] { doc.SetValue(kUser, "New", kRegDword, Dword(5)); }},
+        {"replaced in place", [&] { doc.SetValue(second, "Day", kRegDword, Dword(6)); }},
+        {"removed", [&] { doc.DeleteValue(kUser, "lesson"); }},
+        {"added to a new key", [&] { doc.SetValue(kDevice, "x", kRegDword, Dword(7)); }},
+        {"removed, all definitions", [&] { doc.DeleteValue(kUser, "Day"); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        edit();
+        for (const auto& [path, name] : probes) {
+            SCOPED_TRACE(path + " " + name);
+            EXPECT_EQ(doc.FindValue(path, name), walk(path, name));
+        }
+        HiveDocument reparsed = Parse(doc.Serialise());
+        EXPECT_EQ(reparsed.Values(), doc.Values());
+    }
+    EXPECT_EQ(Parse(std::string(kHiveHeader) + "\n[" + kUser +
+                    "]\n\"Day\"=dword:1\n\"x\"=dword:2\n\"DAY\"=dword:3\n")
+                  .Values(),
+              (std::vector<HiveKeyedValue>{{kUser, {"Day", kRegDword, Dword(3)}},
+                                           {kUser, {"x", kRegDword, Dword(2)}}}));
+}
+
 TEST(HiveDocumentWrites, NewKeyAndLastDefinitionWins) {
     // A file without a final line end, and a value defined twice: the later one counts and is
     // the one replaced.

@@ -4,6 +4,9 @@
 // its lesson's range and the next date from today on which that lesson is read. Changes nothing.
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/hebrew_calendar.h"
@@ -57,22 +60,35 @@ std::string BookmarkRange(LessonId id, const IndexParse& records) {
     return LessonBytesToTerminal(text);
 }
 
-// The first day from `from` on whose lesson is `id`, as "19 Kislev, 5788 (2027-12-19)"; empty
-// when none comes within forty years.
-std::string NextReading(LessonId id, FixedDay from) {
-    for (FixedDay day = from; day < from + 40 * 385 && IsCalendarDay(day); ++day) {
-        const HebrewDate hebrew = FixedToHebrew(day);
-        if (ScheduleLessonId(hebrew) != id) continue;
-        uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-        const int32_t length = FormatDateTitle(hebrew, title);
-        const GregorianDate civil = FixedToGregorian(day);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*s (%04d-%02d-%02d)", static_cast<int>(length),
-                      reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
-                      static_cast<int>(civil.month), static_cast<int>(civil.day));
-        return text;
+// How far ahead the next reading of a lesson is looked for.
+constexpr FixedDay kLookAheadDays = 40 * 385;
+
+// The first day from `from` on whose lesson is each of `wanted`, found in one walk over the days
+// (one that stops once every lesson has its day): a lesson never read in the span would
+// otherwise cost the whole span for each bookmark of it.
+std::unordered_map<LessonId, FixedDay> NextReadingDays(const std::vector<LessonId>& wanted,
+                                                       FixedDay from) {
+    std::unordered_set<LessonId> missing(wanted.begin(), wanted.end());
+    std::unordered_map<LessonId, FixedDay> days;
+    for (FixedDay day = from; day < from + kLookAheadDays && IsCalendarDay(day) && !missing.empty();
+         ++day) {
+        const LessonId id = ScheduleLessonId(FixedToHebrew(day));
+        if (missing.erase(id) != 0) days.emplace(id, day);
     }
-    return "";
+    return days;
+}
+
+// The day as "19 Kislev, 5788 (2027-12-19)".
+std::string ReadingDay(FixedDay day) {
+    const HebrewDate hebrew = FixedToHebrew(day);
+    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+    const int32_t length = FormatDateTitle(hebrew, title);
+    const GregorianDate civil = FixedToGregorian(day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*s (%04d-%02d-%02d)", static_cast<int>(length),
+                  reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
+                  static_cast<int>(civil.month), static_cast<int>(civil.day));
+    return text;
 }
 
 }  // namespace
@@ -97,11 +113,18 @@ int RunBookmarksCommand(std::span<const std::string_view> args) {
     if (leapIndex) leapRecords = ParseIndex(leapIndex.span());
     const GregorianDate today = ReadDeviceDate();
     const FixedDay from = GregorianToFixed(today.month, today.day, today.year);
+    std::vector<LessonId> ids;
     for (uint16_t i = 0; i < gReader.bookmarks.count; ++i) {
-        const LessonId id = BookmarkAt(gReader.bookmarks, i);
+        ids.push_back(BookmarkAt(gReader.bookmarks, i));
+    }
+    const std::unordered_map<LessonId, FixedDay> next = NextReadingDays(ids, from);
+    for (const LessonId id : ids) {
         const std::string range = BookmarkRange(id, (id & kLeapCycleBit) ? leapRecords : records);
+        const auto day = next.find(id);
+        // Empty when no reading of it comes within the span.
+        const std::string when = day == next.end() ? std::string() : ReadingDay(day->second);
         std::printf("0x%04X\t%s\t%s\t%s\n", static_cast<unsigned>(id), BookmarkDay(id).c_str(),
-                    range.c_str(), NextReading(id, from).c_str());
+                    range.c_str(), when.c_str());
     }
     FreeBookmarks();
     return 0;
