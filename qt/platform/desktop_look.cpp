@@ -39,10 +39,10 @@ int Number(const QVariant& value) {
 PortalLook::PortalLook(QObject* parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                      QStringLiteral("ReadAll"));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"),
+                QStringLiteral("ssv"), this, SLOT(OnSettingChanged(QDBusMessage)));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadAll"));
     ask << QStringList{kAppearance};
     auto* call = new QDBusPendingCallWatcher(bus.asyncCall(ask, 5000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
@@ -75,9 +75,10 @@ void PortalLook::OnReadAll(QDBusPendingCallWatcher* call) {
     if (changed) emit Changed();
 }
 
-void PortalLook::OnSettingChanged(const QString& space, const QString& key,
-                                  const QDBusVariant& value) {
-    if (space == kAppearance && Take(key, value.variant())) emit Changed();
+void PortalLook::OnSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args.at(0).toString() != kAppearance) return;
+    if (Take(args.at(1).toString(), args.at(2))) emit Changed();
 }
 
 bool PortalLook::Take(const QString& key, const QVariant& value) {

@@ -7,7 +7,7 @@
 #error "qt/platform/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -33,7 +33,7 @@ signals:
     void Changed();
 
 private slots:
-    void OnSettingChanged(const QString& space, const QString& key, const QDBusVariant& value);
+    void OnSettingChanged(const QDBusMessage& message);
 
 private:
     void OnReadAll(QDBusPendingCallWatcher* call);
