@@ -50,7 +50,29 @@ constexpr Palette kDark{{224, 224, 224},
                         {{{82, 68, 8}, {22, 74, 40}, {28, 56, 110}, {98, 34, 70}}},
                         {138, 180, 255}};
 
-constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system"};
+// Black on white and white on black, every text at 15:1 or more; the marks carry shapes too.
+constexpr Palette kContrastLight{
+    kBlack, kWhite,
+    kBlack, kBlack,
+    kBlack, kWhite,
+    kBlack, {255, 255, 0},
+    kBlack, kWhite,
+    kWhite, false,
+    false,  {230, 230, 230},
+    kBlack, kWhite,
+    kBlack, {{{255, 240, 80}, {180, 245, 180}, {205, 232, 255}, {255, 215, 235}}},
+    kBlack, true};
+constexpr Palette kContrastDark{
+    kWhite, kBlack,        kWhite,
+    kWhite, kWhite,        kBlack,
+    kBlack, {255, 255, 0}, kWhite,
+    kBlack, kBlack,        false,
+    true,   {30, 30, 30},  kWhite,
+    kBlack, kWhite,        {{{48, 36, 0}, {0, 38, 12}, {0, 12, 84}, {60, 0, 40}}},
+    kWhite, true};
+
+constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system",
+                                                  "high-contrast"};
 
 double Channel(uint8_t value) {
     const double c = value / 255.0;
@@ -88,19 +110,22 @@ bool ThemeFromName(std::u16string_view name, Theme* theme) {
     return false;
 }
 
-const Palette& PaletteOf(Theme theme, bool desktopDark) {
+const Palette& PaletteOf(Theme theme, DesktopLook desktop) {
     switch (theme) {
         case Theme::Light: return kLight;
         case Theme::Sepia: return kSepia;
         case Theme::Dark: return kDark;
-        case Theme::System: return desktopDark ? kDark : kLight;
+        case Theme::System:
+            if (desktop.highContrast) return desktop.dark ? kContrastDark : kContrastLight;
+            return desktop.dark ? kDark : kLight;
+        case Theme::HighContrast: return desktop.dark ? kContrastDark : kContrastLight;
     }
     return kLight;
 }
 
 void ResetPalette() { gPalette = kLight; }
 
-void ApplyTheme(Theme theme, bool desktopDark) { gPalette = PaletteOf(theme, desktopDark); }
+void ApplyTheme(Theme theme, DesktopLook desktop) { gPalette = PaletteOf(theme, desktop); }
 
 Colour DisabledInk(const Palette& palette) {
     const auto half = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) / 2); };

@@ -13,8 +13,9 @@
 
 #include "platform/surface.h"
 
-enum class Theme : uint8_t { Light, Sepia, Dark, System };
-inline constexpr int kThemeCount = 4;
+// Stored by number in old settings: a new theme goes after the last.
+enum class Theme : uint8_t { Light, Sepia, Dark, System, HighContrast };
+inline constexpr int kThemeCount = 5;
 
 struct Palette {
     Colour text;       // body text
@@ -38,22 +39,38 @@ struct Palette {
     // contrast of 7:1 at least.
     std::array<Colour, 4> highlight;
     Colour noteMark;  // the mark beside a verse with a note (3:1 at least on the page)
+    // Marks told apart by shape as well: a frame round a search hit, a line of its own under
+    // each highlight colour, a hollow note mark.
+    bool shapes = false;
     friend bool operator==(const Palette&, const Palette&) = default;
 };
 
-// The stored names: "light", "sepia", "dark", "system".
+// The stored names: "light", "sepia", "dark", "system", "high-contrast".
 std::string_view ThemeName(Theme theme);
 // False for a name that is no theme (case-insensitive otherwise).
 bool ThemeFromName(std::u16string_view name, Theme* theme);
 
-// The colours of a theme; System gives Dark when the desktop is dark, else Light.
-const Palette& PaletteOf(Theme theme, bool desktopDark);
+// What the desktop asks for: dark colours, more contrast.
+struct DesktopLook {
+    bool dark = false;
+    bool highContrast = false;
+};
+
+// The colours of a theme. System gives high contrast when the desktop asks for it, else Dark
+// when the desktop is dark, else Light; high contrast is white on black on a dark desktop.
+const Palette& PaletteOf(Theme theme, DesktopLook desktop);
+inline const Palette& PaletteOf(Theme theme, bool desktopDark) {
+    return PaletteOf(theme, DesktopLook{desktopDark, false});
+}
 
 // The colours everything draws with now; Light until ApplyTheme.
 extern Palette gPalette;
 // The palette of a fresh start, before any theme is applied.
 void ResetPalette();
-void ApplyTheme(Theme theme, bool desktopDark);
+void ApplyTheme(Theme theme, DesktopLook desktop);
+inline void ApplyTheme(Theme theme, bool desktopDark) {
+    ApplyTheme(theme, DesktopLook{desktopDark, false});
+}
 
 // The text of a control that is off: the ink halfway to the face, still read but plainly fainter.
 Colour DisabledInk(const Palette& palette);

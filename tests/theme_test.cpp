@@ -110,7 +110,8 @@ TEST(Theme, LightIsTheReadersOriginalLook) {
 }
 
 TEST(Theme, NamesAndTheDesktopsChoice) {
-    for (Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark, Theme::System}) {
+    for (Theme theme :
+         {Theme::Light, Theme::Sepia, Theme::Dark, Theme::System, Theme::HighContrast}) {
         const std::string_view name = ThemeName(theme);
         Theme back = Theme::Light;
         ASSERT_TRUE(ThemeFromName(std::u16string(name.begin(), name.end()), &back)) << name;
@@ -126,6 +127,119 @@ TEST(Theme, NamesAndTheDesktopsChoice) {
     EXPECT_EQ(t, Theme::Sepia);
     EXPECT_EQ(PaletteOf(Theme::System, true).page, PaletteOf(Theme::Dark, false).page);
     EXPECT_EQ(PaletteOf(Theme::System, false).page, kWhite);
+    // Old settings stored the themes by number; those numbers keep their meaning.
+    EXPECT_EQ(static_cast<int>(Theme::System), 3);
+    EXPECT_EQ(ThemeName(Theme::HighContrast), "high-contrast");
+    EXPECT_EQ(ThemeName(static_cast<Theme>(kThemeCount - 1)), "high-contrast");
+}
+
+// High contrast is black on white, or white on black on a dark desktop; System takes it when
+// the desktop asks for more contrast, whatever its scheme.
+TEST(Theme, HighContrastKeepsEveryTextAtFifteenToOne) {
+    struct Case {
+        const char* what;
+        Theme theme;
+        DesktopLook desktop;
+        Colour page;
+    };
+    const Case cases[] = {
+        {"light", Theme::HighContrast, {false, false}, kWhite},
+        {"dark", Theme::HighContrast, {true, false}, kBlack},
+        {"system light", Theme::System, {false, true}, kWhite},
+        {"system dark", Theme::System, {true, true}, kBlack},
+    };
+    struct Pair {
+        const char* what;
+        Colour Palette::*ink;
+        Colour Palette::*ground;
+    };
+    const Pair pairs[] = {
+        {"body text", &Palette::text, &Palette::page},
+        {"heading", &Palette::heading, &Palette::page},
+        {"title", &Palette::titleText, &Palette::titleBar},
+        {"search mark", &Palette::markText, &Palette::markBack},
+        {"selection", &Palette::selectText, &Palette::selectBack},
+        {"calendar", &Palette::ink, &Palette::paper},
+        {"read aloud", &Palette::text, &Palette::readBack},
+        {"note mark", &Palette::noteMark, &Palette::page},
+        {"read stripe", &Palette::readBar, &Palette::page},
+        {"rule", &Palette::rule, &Palette::page},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Palette& p = PaletteOf(c.theme, c.desktop);
+        EXPECT_EQ(p.page, c.page);
+        EXPECT_TRUE(p.shapes);
+        for (const Pair& pair : pairs) {
+            const double ratio = ContrastRatio(p.*pair.ink, p.*pair.ground);
+            std::printf("high contrast %-12s %-12s %5.2f:1\n", c.what, pair.what, ratio);
+            EXPECT_GE(ratio, 15.0) << pair.what;
+        }
+        for (size_t i = 0; i < p.highlight.size(); ++i) {
+            const double ratio = ContrastRatio(p.text, p.highlight[i]);
+            std::printf("high contrast %-12s highlight %zu  %5.2f:1\n", c.what, i + 1, ratio);
+            EXPECT_GE(ratio, 15.0) << "highlight " << i + 1;
+        }
+    }
+    // Without the desktop's wish, System stays as it was.
+    EXPECT_FALSE(PaletteOf(Theme::System, DesktopLook{true, false}).shapes);
+    EXPECT_EQ(PaletteOf(Theme::System, DesktopLook{true, false}), PaletteOf(Theme::Dark, false));
+}
+
+// In high contrast every mark has a shape of its own, drawn in the text colour: the search hit a
+// frame, each highlight colour its own line, the note mark a hollow box; the other themes draw
+// colours only.
+TEST(Theme, HighContrastTellsMarksApartByShape) {
+    static const ViewDecorations* decorations = nullptr;
+    ViewDecorations found;
+    decorations = &found;
+    gViewDecorator = [](const LessonView&, ViewDecorations* out) { *out = *decorations; };
+    struct Shape {
+        int frames = 0;
+        std::vector<int> lineFills;  // per highlight: fills in the text colour under its run
+    };
+    const auto draw = [&](Theme theme) {
+        const ScopedTheme scoped(theme);
+        ViewFixture f;
+        TextBuilder b;
+        std::vector<uint16_t> at;
+        for (int i = 0; i < 5; ++i) at.push_back(b.Add(0x01, 0, "some verse text here"));
+        EXPECT_EQ(f.Layout(b), ViewStatus::Ok);
+        found.highlights.clear();
+        for (uint8_t c = 1; c <= 4; ++c) found.highlights.push_back({at[c - 1u], at[c], c});
+        found.noteMarks = {at[4]};
+        f.view->markStart = at[4] + 5;
+        f.view->markEnd = at[4] + 10;
+        f.surface.ops.clear();
+        EXPECT_EQ(DrawView(f.view.get(), Background::Erase), ViewStatus::Ok);
+        Shape shape;
+        shape.lineFills.assign(4, 0);
+        int run = -1;
+        for (const DrawOp& op : f.surface.ops) {
+            if (op.kind == DrawOpKind::TextCentred || op.kind == DrawOpKind::TextAt) {
+                run = -1;
+                for (size_t i = 0; i < 4; ++i) {
+                    if (op.background == gPalette.highlight[i]) run = static_cast<int>(i);
+                }
+            } else if (op.kind == DrawOpKind::Frame && op.colour == gPalette.text) {
+                ++shape.frames;
+            } else if (op.kind == DrawOpKind::Fill && op.colour == gPalette.text && run >= 0) {
+                ++shape.lineFills[static_cast<size_t>(run)];
+            }
+        }
+        return shape;
+    };
+    const Shape contrast = draw(Theme::HighContrast);
+    EXPECT_EQ(contrast.frames, 2) << "the search hit and the note mark are frames";
+    // One line, two lines, dots and dashes: four different counts of strokes.
+    EXPECT_EQ(contrast.lineFills[0], 1);
+    EXPECT_EQ(contrast.lineFills[1], 2);
+    EXPECT_GT(contrast.lineFills[2], contrast.lineFills[3]);
+    EXPECT_GT(contrast.lineFills[3], 2);
+    const Shape light = draw(Theme::Light);
+    EXPECT_EQ(light.frames, 0);
+    EXPECT_EQ(light.lineFills, std::vector<int>(4, 0));
+    gViewDecorator = nullptr;
 }
 
 TEST(Theme, TheTextAreaIsDrawnInTheThemesColours) {

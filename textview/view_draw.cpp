@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "platform/window_host.h"
@@ -186,11 +187,18 @@ void DrawDecorations(LessonView& view) {
     gViewDecorator(view, &found);
     for (const ViewHighlight& h : found.highlights) {
         if (h.colour < 1 || h.colour > gPalette.highlight.size()) continue;
-        DrawRange(view, h.from, h.to, gPalette.text, gPalette.highlight[h.colour - 1u]);
+        DrawRange(view, h.from, h.to, gPalette.text, gPalette.highlight[h.colour - 1u],
+                  HighlightCue(h.colour));
     }
     std::sort(found.noteMarks.begin(), found.noteMarks.end());
     ForEachMarkedLine(view, found.noteMarks, [&](const ViewLine& line, int32_t y, uint32_t) {
-        view.surface->FillRect(NoteMarkBox(view, line, y), gPalette.noteMark);
+        // Hollow where shapes count, so that it is not taken for the reading stripe.
+        const Rect box = NoteMarkBox(view, line, y);
+        if (gPalette.shapes) {
+            view.surface->FrameRect(box, gPalette.noteMark);
+        } else {
+            view.surface->FillRect(box, gPalette.noteMark);
+        }
     });
 }
 
@@ -299,13 +307,49 @@ ViewStatus DrawView(LessonView* view, Background background) {
     return status;
 }
 
+namespace {
+
+RangeCue MarkCue() { return gPalette.shapes ? RangeCue::Frame : RangeCue::None; }
+
+void DrawCue(Surface& surface, const Rect& run, RangeCue cue) {
+    const Colour ink = gPalette.text;
+    const int32_t bottom = run.bottom;
+    const auto stroke = [&](int32_t on, int32_t period, int32_t top) {
+        for (int32_t x = run.left; x < run.right; x += period) {
+            surface.FillRect(Rect{x, top, std::min(run.right, x + on), top + 2}, ink);
+        }
+    };
+    switch (cue) {
+        case RangeCue::None: break;
+        case RangeCue::Frame: surface.FrameRect(run, ink); break;
+        case RangeCue::Line:
+            surface.FillRect(Rect{run.left, bottom - 2, run.right, bottom}, ink);
+            break;
+        case RangeCue::DoubleLine:
+            surface.FillRect(Rect{run.left, bottom - 1, run.right, bottom}, ink);
+            surface.FillRect(Rect{run.left, bottom - 4, run.right, bottom - 3}, ink);
+            break;
+        case RangeCue::DottedLine: stroke(2, 4, bottom - 2); break;
+        case RangeCue::DashedLine: stroke(6, 9, bottom - 2); break;
+    }
+}
+
+}  // namespace
+
+RangeCue HighlightCue(size_t colour) {
+    constexpr RangeCue kCues[] = {RangeCue::Line, RangeCue::DoubleLine, RangeCue::DottedLine,
+                                  RangeCue::DashedLine};
+    if (!gPalette.shapes || colour < 1 || colour > std::size(kCues)) return RangeCue::None;
+    return kCues[colour - 1];
+}
+
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y) {
     DrawRangeRun(view, runOffset, count, x, y, view.markStart, view.markEnd, gPalette.markText,
-                 gPalette.markBack);
+                 gPalette.markBack, MarkCue());
 }
 
 void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
-                  uint32_t from, uint32_t to, Colour text, Colour back) {
+                  uint32_t from, uint32_t to, Colour text, Colour back, RangeCue cue) {
     if (!view.surface || !view.text) return;
     Surface& surface = *view.surface;
     const uint8_t* bytes = view.text.data();
@@ -326,15 +370,18 @@ void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x
     const int32_t width = MeasureRun(surface, bytes + begin, static_cast<int32_t>(k), &height);
     DrawColouredRun(surface, bytes + begin, static_cast<int32_t>(k), x + dx, y, width, height, text,
                     back);
+    if (cue != RangeCue::None) DrawCue(surface, Rect{x + dx, y, x + dx + width, y + height}, cue);
 }
 
 ViewStatus DrawMarks(LessonView* view) {
     if (!CanDraw(view)) return ViewStatus::NoView;
-    DrawRange(*view, view->markStart, view->markEnd, gPalette.markText, gPalette.markBack);
+    DrawRange(*view, view->markStart, view->markEnd, gPalette.markText, gPalette.markBack,
+              MarkCue());
     return ViewStatus::Ok;
 }
 
-void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back) {
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back,
+               RangeCue cue) {
     if (!CanDraw(&view)) return;
     Surface& surface = *view.surface;
     FirstRow first = FindFirstRow(view);
@@ -353,12 +400,12 @@ void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour
                 current = line.style;
             }
             if (line.labelWidth == 0) {
-                DrawRangeRun(view, line.start, line.length, line.x, y, from, to, text, back);
+                DrawRangeRun(view, line.start, line.length, line.x, y, from, to, text, back, cue);
             } else {
                 LabelSpan label = FindLabel(view, line.start);
                 DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
-                             line.x - line.labelWidth, y, from, to, text, back);
-                DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back);
+                             line.x - line.labelWidth, y, from, to, text, back, cue);
+                DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back, cue);
                 // A range over both the label and the text spans the gap between them too.
                 if (from <= line.start && to > label.after && view.text) {
                     int32_t height = 0;

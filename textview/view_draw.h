@@ -41,12 +41,19 @@ ViewStatus DrawView(LessonView* view, Background background);
 ViewStatus DrawMarks(LessonView* view);
 // Overdraws the marked part of count characters at text offset runOffset drawn at x, y.
 void DrawMarkedRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y);
+// A shape drawn with a range, in the page's text colour, so that a theme tells its marks apart
+// by more than colour: a frame round it, or a line under it (one, two, dotted, dashed).
+enum class RangeCue : uint8_t { None, Frame, Line, DoubleLine, DottedLine, DashedLine };
+// The shape under highlight colour 1 .. 4 in a theme with shapes, else None.
+RangeCue HighlightCue(size_t colour);
 // The same for the part inside the text offsets [from, to), in the given colours.
 void DrawRangeRun(LessonView& view, uint32_t runOffset, int32_t count, int32_t x, int32_t y,
-                  uint32_t from, uint32_t to, Colour text, Colour back);
+                  uint32_t from, uint32_t to, Colour text, Colour back,
+                  RangeCue cue = RangeCue::None);
 // Overdraws the shown characters at text offsets [from, to) in the given colours (the search
 // mark, the selection).
-void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back);
+void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour back,
+               RangeCue cue = RangeCue::None);
 
 // The label of a labelled line: from its first byte up to the next space or the paragraph's
 // end; then the spaces after it.

@@ -33,6 +33,15 @@ void DrawnCanvas::resizeEvent(QResizeEvent*) {
     update();
 }
 
+void DrawnCanvas::changeEvent(QEvent* event) {
+    // A new theme: everything is drawn anew in its colours.
+    if (event->type() == QEvent::PaletteChange) {
+        needsErase_ = true;
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void DrawnCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     const QPoint at = event->position().toPoint();

@@ -41,6 +41,7 @@ constexpr ThemeEntry kThemes[] = {
     {Theme::Sepia, "Sepia"},
     {Theme::Dark, "Dark"},
     {Theme::System, "As the desktop"},
+    {Theme::HighContrast, "High contrast"},
 };
 
 // Reading aloud: the engine's voices, the rate and the volume, taken when the dialog is accepted.

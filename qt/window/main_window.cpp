@@ -49,6 +49,7 @@
 #include "platform/hive_file.h"
 #include "platform/message_box.h"
 #include "qt/dialogs/dialogs.h"
+#include "qt/platform/desktop_look.h"
 #include "qt/platform/qt_images.h"
 #include "qt/platform/qt_services.h"
 #include "qt/platform/qt_signals.h"
@@ -292,6 +293,10 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     QtMessageBoxService().SetOwner(this);
     CreateBar();
     InstallAccessibility(this);
+    look_ = new PortalLook(this);
+    connect(look_, &PortalLook::Changed, this, [this] {
+        if (!destroyed_ && gReader.settings.theme == Theme::System) ShowTheme();
+    });
     ShowTheme();
     PlaceChildren();
     BuildView(*this);
@@ -310,11 +315,34 @@ DayleafWindow::~DayleafWindow() {
     if (TheDayleafWindow() == this) gReader.mainWindow.window = nullptr;
 }
 
+DesktopLook DayleafWindow::LookOfDesktop() const {
+    // The application's palette is ours once a theme is shown: an empty one puts back the
+    // desktop's, as it is now, to read.
+    QApplication::setPalette(QPalette());
+    DesktopLook look;
+    look.dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (look_) {
+        if (look_->Scheme() != PortalScheme::NoPreference) {
+            look.dark = look_->Scheme() == PortalScheme::Dark;
+        }
+        look.highContrast = look_->HighContrast();
+    }
+    return look;
+}
+
+void DayleafWindow::FollowDesktop() {
+    if (themePending_) return;
+    themePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        themePending_ = false;
+        if (!destroyed_) ShowTheme();
+    });
+}
+
 void DayleafWindow::ShowTheme() {
-    // The desktop's own palette, taken before the first theme replaces the application's.
-    static const QPalette desktop = QGuiApplication::palette();
-    const bool desktopDark = desktop.color(QPalette::Window).lightness() < 128;
-    ApplyTheme(gReader.settings.theme, desktopDark);
+    const DesktopLook look = LookOfDesktop();
+    const QPalette desktop = QGuiApplication::palette();
+    ApplyTheme(gReader.settings.theme, look);
     if (gPalette.systemFace) {
         QApplication::setPalette(desktop);
     } else {
@@ -357,6 +385,10 @@ void DayleafWindow::ShowTheme() {
         }
     }
     Invalidate(Background::Erase);
+    // The open dialogs draw with the theme too.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible()) widget->update();
+    }
 }
 
 void DayleafWindow::CreateBar() {
@@ -1341,6 +1373,9 @@ void DayleafWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool DayleafWindow::event(QEvent* event) {
+    // The desktop's theme and with it its palette changed (the application's palette changing
+    // is most often our own doing, and not followed).
+    if (event->type() == QEvent::ThemeChange && created_) FollowDesktop();
     // The date bar tells when the next day begins.
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);

@@ -17,6 +17,7 @@
 #include "notes/notes.h"
 #include "platform/window_host.h"
 #include "qt/platform/qt_surface.h"
+#include "settings/theme.h"
 #include "shell/commands.h"
 #include "shell/zoom.h"
 #include "state/reader_state.h"
@@ -27,6 +28,7 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 class InstanceServer;
+class PortalLook;
 class DayleafWindow;
 
 class DayleafWindow final : public QWidget, public WindowHost, public DesktopWindow {
@@ -77,8 +79,11 @@ public:
     // is activated and after the machine wakes.
     void WatchTheClock();
 
-    // Colours the window, its bar and the dialogs in the chosen theme and repaints.
+    // Colours the window, its bar and the dialogs in the chosen theme and repaints them all.
+    // "System" takes the desktop's colour scheme and contrast as they are now.
     void ShowTheme();
+    // What the desktop asks for now: the portal's word, else its palette.
+    DesktopLook LookOfDesktop() const;
 
     // Decodes the icon's pictures once, at the loop's next turn (called after the first frame),
     // and then starts listening for the machine's wake on the system bus.
@@ -127,6 +132,8 @@ private:
     void ChoosePreferences();
 
     void CreateBar();
+    // Shows the theme anew at the loop's next turn, once however many changes came.
+    void FollowDesktop();
     // Starts or stops reading aloud; a start that cannot be is told in a message.
     void ToggleReadAloud();
     // The normal client area and the maximised state as they are.
@@ -172,6 +179,8 @@ private:
     QTimer* dayTimer_ = nullptr;
     QAction* markRead_ = nullptr;
     QTimer* readTimer_ = nullptr;  // the read rule's next look
+    PortalLook* look_ = nullptr;
+    bool themePending_ = false;
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;
     bool destroyed_ = false;
