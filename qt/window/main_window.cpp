@@ -592,7 +592,8 @@ void DayleafWindow::RevealBar() {
 void DayleafWindow::HideBarWhenIdle() {
     if (!readingFullScreen_ || !bar_) return;
     // Not while the pointer is on the bar or one of its menus is open.
-    if (bar_->underMouse() || QApplication::activePopupWidget()) {
+    const bool onBar = bar_->rect().contains(bar_->mapFromGlobal(QCursor::pos()));
+    if (onBar || QApplication::activePopupWidget()) {
         barTimer_->start(kBarIdleMs);
         return;
     }
