@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -73,6 +74,8 @@ constexpr Palette kContrastDark{
 
 constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system",
                                                   "high-contrast"};
+constexpr std::string_view kLabels[] = {"Light", "Sepia", "Dark", "System", "High Contrast"};
+static_assert(std::size(kLabels) == kThemeCount, "every theme needs its label");
 
 double Channel(uint8_t value) {
     const double c = value / 255.0;
@@ -90,6 +93,11 @@ Palette gPalette = kLight;
 std::string_view ThemeName(Theme theme) {
     const auto i = static_cast<size_t>(theme);
     return i < kThemeCount ? kNames[i] : kNames[0];
+}
+
+std::string_view ThemeLabel(Theme theme) {
+    const auto i = static_cast<size_t>(theme);
+    return i < kThemeCount ? kLabels[i] : kLabels[0];
 }
 
 bool ThemeFromName(std::u16string_view name, Theme* theme) {

@@ -47,6 +47,8 @@ struct Palette {
 
 // The stored names: "light", "sepia", "dark", "system", "high-contrast".
 std::string_view ThemeName(Theme theme);
+// What menus call the theme: "Light", "Sepia", "Dark", "System".
+std::string_view ThemeLabel(Theme theme);
 // False for a name that is no theme (case-insensitive otherwise).
 bool ThemeFromName(std::u16string_view name, Theme* theme);
 

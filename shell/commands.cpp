@@ -14,6 +14,7 @@ namespace {
 struct CommandNameEntry {
     uint16_t id;
     const char* name;
+    uint16_t span = 1;  // the ids from id on that the command answers
 };
 constexpr CommandNameEntry kCommandNames[] = {
     {CmdMenu, "CmdMenu"},
@@ -41,12 +42,17 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdGoToVerse, "CmdGoToVerse"},
     {CmdCatchUp, "CmdCatchUp"},
     {CmdYear, "CmdYear"},
+    {CmdFullScreen, "CmdFullScreen"},
+    {CmdThemeFirst, "CmdTheme", kChoiceSlots},
+    {CmdTextFirst, "CmdText", kChoiceSlots},
 };
 // Every command its own id: two with one id would run each other's handler.
 constexpr bool IdsDiffer() {
     for (size_t i = 0; i < std::size(kCommandNames); ++i) {
         for (size_t j = i + 1; j < std::size(kCommandNames); ++j) {
-            if (kCommandNames[i].id == kCommandNames[j].id) return false;
+            const CommandNameEntry& a = kCommandNames[i];
+            const CommandNameEntry& b = kCommandNames[j];
+            if (a.id < b.id + b.span && b.id < a.id + a.span) return false;
         }
     }
     return true;
@@ -83,6 +89,18 @@ constexpr MenuItem kGoMenu[] = {
     {CmdExit, u"E&xit", u"Ctrl+Q"},
 };
 
+constexpr MenuItem kViewMenu[] = {
+    {CmdThemeFirst, u"&Theme", u""},
+    {0, u"", u""},
+    {CmdZoomIn, u"Zoom &In", u"Ctrl+Plus"},
+    {CmdZoomOut, u"Zoom &Out", u"Ctrl+Minus"},
+    {CmdZoomDefault, u"&Actual Size", u"Ctrl+0"},
+    {0, u"", u""},
+    {CmdTextFirst, u"Te&xt", u""},
+    {0, u"", u""},
+    {CmdFullScreen, u"&Full Screen", u"F11"},
+};
+
 constexpr BarButton kButtons[] = {
     {0, CmdPrevDay, u"Previous Day"}, {1, CmdToday, u"Today"},
     {2, CmdNextDay, u"Next Day"},     {3, CmdFont, u"Choose Font"},
@@ -97,13 +115,14 @@ struct Shortcut {
     uint16_t command;
 };
 constexpr Shortcut kShortcuts[] = {
-    {'F', true, false, CmdFont},       {'I', true, false, CmdIndex},
-    {'D', true, false, CmdCalendar},   {VkHome, true, false, CmdToday},
-    {VkF3, false, true, CmdSearch},    {VkF3, false, false, CmdSearchAgain},
-    {'C', true, false, CmdCopy},       {'E', true, false, CmdAppendClipboard},
-    {'Q', true, false, CmdExit},       {VkComma, true, false, CmdPreferences},
-    {'B', true, false, CmdBookmark},   {'R', true, false, CmdMarkRead},
-    {'U', true, false, CmdNextUnread}, {'G', true, false, CmdGoToVerse},
+    {'F', true, false, CmdFont},          {'I', true, false, CmdIndex},
+    {'D', true, false, CmdCalendar},      {VkHome, true, false, CmdToday},
+    {VkF3, false, true, CmdSearch},       {VkF3, false, false, CmdSearchAgain},
+    {'C', true, false, CmdCopy},          {'E', true, false, CmdAppendClipboard},
+    {'Q', true, false, CmdExit},          {VkComma, true, false, CmdPreferences},
+    {'B', true, false, CmdBookmark},      {'R', true, false, CmdMarkRead},
+    {'U', true, false, CmdNextUnread},    {'G', true, false, CmdGoToVerse},
+    {VkF11, false, false, CmdFullScreen},
 };
 constexpr Shortcut kZoomShortcuts[] = {
     {VkPlus, true, false, CmdZoomIn},
@@ -118,13 +137,40 @@ constexpr Shortcut kShiftShortcuts[] = {
 
 const char* CommandName(uint16_t id) {
     for (const CommandNameEntry& e : kCommandNames) {
-        if (e.id == id) return e.name;
+        if (id >= e.id && id < e.id + e.span) return e.name;
     }
     return nullptr;
 }
 
 std::span<const MenuItem> GoMenuItems() { return kGoMenu; }
+std::span<const MenuItem> ViewMenuItems() { return kViewMenu; }
 std::span<const BarButton> BarButtons() { return kButtons; }
+
+std::u16string WithMnemonic(std::u16string_view label, std::u16string& taken) {
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    const auto usable = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    size_t at = label.size();
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (usable(label[i]) && taken.find(fold(label[i])) == std::u16string::npos) {
+            at = i;
+            break;
+        }
+    }
+    std::u16string out;
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (i == at) {
+            out += u'&';
+            taken += fold(label[i]);
+        }
+        out += label[i];
+        if (label[i] == u'&') out += u'&';
+    }
+    return out;
+}
 
 KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearchText) {
     const int32_t page = PageStep(PageStepMode(flags), rows.drawnRows);

@@ -38,6 +38,12 @@ inline constexpr uint16_t CmdGoToVerse = 40206;
 inline constexpr uint16_t CmdReadAloud = 40203;  // a check item: on while the lesson is read
 inline constexpr uint16_t CmdCatchUp = 40204;
 inline constexpr uint16_t CmdYear = 40205;
+inline constexpr uint16_t CmdFullScreen = 40207;  // a check item: on while reading full screen
+// The radio items of the View menu: the first id of a run of kChoiceSlots, one id per theme or
+// built text, in the order of their tables.
+inline constexpr uint16_t kChoiceSlots = 32;
+inline constexpr uint16_t CmdThemeFirst = 40400;
+inline constexpr uint16_t CmdTextFirst = 40440;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -52,6 +58,16 @@ struct MenuItem {
 inline constexpr std::u16string_view kMenuTitle = u"&Go";      // the pop-up in menu 102
 inline constexpr std::u16string_view kMenuButtonText = u"Go";  // string 302, the bar's button
 std::span<const MenuItem> GoMenuItems();
+
+// The "View" pop-up after "Go". The items CmdThemeFirst and CmdTextFirst are submenus whose radio
+// items the window makes from the theme and text tables.
+inline constexpr std::u16string_view kViewMenuTitle = u"&View";
+inline constexpr std::u16string_view kViewMenuButtonText = u"View";
+std::span<const MenuItem> ViewMenuItems();
+
+// The label with a mnemonic on its first letter or digit not yet in `taken` (which gets it), a
+// literal '&' doubled; without a free one, no mnemonic.
+std::u16string WithMnemonic(std::u16string_view label, std::u16string& taken);
 
 // The buttons after the menu, in bar order; image is the index in the 16x16 strip.
 struct BarButton {
@@ -74,6 +90,7 @@ enum : int {
     VkRight = 0x27,
     VkDown = 0x28,
     VkF3 = 0x72,
+    VkF11 = 0x7A,
     VkDigit0 = '0',
     VkPlus = 0xBB,   // the "=" and "+" key, and the keypad's plus
     VkMinus = 0xBD,  // the "-" key, and the keypad's minus
@@ -105,7 +122,7 @@ KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearc
 // The combinations behind the menu's shortcut labels: the command for vk with the given
 // modifiers, or 0. Plain keys of the key table never match, so the table keeps them. The zoom
 // keys take Ctrl with or without Shift (Ctrl+Plus is Ctrl+Shift+= on many keyboards); Read
-// Aloud is Ctrl+Shift+R.
+// Aloud is Ctrl+Shift+R; Full Screen is F11 alone.
 uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift);
 
 enum class ScrollCode {

@@ -142,6 +142,8 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         {'U', true, false, false, CmdNextUnread},
         {'R', false, false, true, 0},
         {VkEscape, false, false, false, 0},  // the window's own: it stops a reading
+        {VkF11, false, false, false, CmdFullScreen},
+        {VkF11, true, false, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShortcutCommand(c.vk, c.ctrl, c.alt, c.shift), c.command)
@@ -278,6 +280,14 @@ TEST(CommandNames, TheWindowAnswersEveryCommandItCanBeSent) {
             EXPECT_TRUE(DayleafWindow::AnswersCommand(item.id)) << CommandName(item.id);
         }
     }
+    for (const MenuItem& item : ViewMenuItems()) {
+        if (item.id != 0) {
+            EXPECT_TRUE(DayleafWindow::AnswersCommand(item.id)) << CommandName(item.id);
+        }
+    }
+    // Every radio slot answers, and nothing just past them.
+    EXPECT_TRUE(DayleafWindow::AnswersCommand(CmdThemeFirst + kChoiceSlots - 1));
+    EXPECT_FALSE(DayleafWindow::AnswersCommand(CmdTextFirst + kChoiceSlots));
     for (const BarButton& button : BarButtons()) {
         EXPECT_TRUE(DayleafWindow::AnswersCommand(button.command)) << CommandName(button.command);
     }

@@ -104,8 +104,9 @@ protected:
     DayleafWindow* Start(const char* theme) {
         QFile f(home_.hive);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("Windows Registry Editor Version 5.00\n\n"
-                "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Theme\"=\"");
+        f.write(
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"Theme\"=\"");
         f.write(theme);
         f.write("\"\n");
         f.close();

@@ -21,11 +21,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -58,6 +60,8 @@
 #include "program_home.h"
 #include "qt/window/main_window.h"
 #include "qt/window/single_instance.h"
+#include "resources/edition.h"
+#include "resources/texts.h"
 #include "settings/theme.h"
 #include "shell/reading_progress.h"
 #include "shell/settings.h"
@@ -1659,4 +1663,184 @@ TEST_F(MainWindowTest, NotesThroughTheEditorADamagedFileAndARestart) {
     edition_->Install();
     LoadNotes(notesPath.toStdString());
     EXPECT_TRUE(gReader.notes.notes.empty());
+}
+
+namespace {
+
+// The letter after each single "&" of the actions' texts, in lower case, with the text it came
+// from: a letter met twice is a clash.
+QStringList MnemonicClashes(const QList<QAction*>& actions) {
+    QStringList clashes;
+    QHash<QChar, QString> seen;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
+        const int at = QString(text)
+                           .replace(QStringLiteral("&&"), QStringLiteral("\x01\x01"))
+                           .indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= text.size()) {
+            clashes << QStringLiteral("no mnemonic: ") + text;
+            continue;
+        }
+        const QChar c = text.at(at + 1).toLower();
+        if (seen.contains(c)) clashes << seen.value(c) + QStringLiteral(" / ") + text;
+        seen.insert(c, text);
+    }
+    return clashes;
+}
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
+    return texts;
+}
+
+}  // namespace
+
+// The View menu after Go: its items and keys, each radio list built from its table with letters
+// of its own, and each choice acting at once, showing its mark and reaching the hive.
+TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
+    InstallTexts(BuiltTexts());
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    QMenu* view = w->ViewMenu();
+    ASSERT_NE(view, nullptr);
+    auto* bar = w->Bar()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Texts(bar->actions()), QStringList({"&Go", "&View"}));
+    EXPECT_EQ(Texts(view->actions()),
+              QStringList({"&Theme", "-", "Zoom &In\tCtrl+Plus", "Zoom &Out\tCtrl+Minus",
+                           "&Actual Size\tCtrl+0", "-", "Te&xt", "-", "&Full Screen\tF11"}));
+    QMenu* themes = view->actions().at(0)->menu();
+    QMenu* texts = view->actions().at(6)->menu();
+    ASSERT_NE(themes, nullptr);
+    ASSERT_NE(texts, nullptr);
+    // One item per row of the tables, so that a theme or text added to them shows by itself.
+    ASSERT_EQ(themes->actions().size(), kThemeCount);
+    for (int i = 0; i < kThemeCount; ++i) {
+        const std::string_view label = ThemeLabel(static_cast<Theme>(i));
+        EXPECT_EQ(themes->actions().at(i)->text().remove(QLatin1Char('&')),
+                  QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
+    }
+    EXPECT_EQ(Texts(themes->actions()),
+              QStringList({"&Light", "&Sepia", "&Dark", "S&ystem", "&High Contrast"}));
+    ASSERT_EQ(texts->actions().size(), static_cast<qsizetype>(InstalledTexts().size()));
+    ASSERT_GE(texts->actions().size(), 2);
+    // (The Go menu keeps the letters it has always had.)
+    for (QMenu* m : {view, themes, texts}) {
+        EXPECT_TRUE(MnemonicClashes(m->actions()).isEmpty())
+            << m->title().toStdString() << ": "
+            << MnemonicClashes(m->actions()).join(", ").toStdString();
+    }
+    EXPECT_TRUE(MnemonicClashes(bar->actions()).isEmpty());
+
+    const auto checked = [](QMenu* m) {
+        QStringList on;
+        for (QAction* a : m->actions()) {
+            EXPECT_TRUE(a->isCheckable()) << a->text().toStdString();
+            if (a->isChecked()) on << a->text();
+        }
+        return on;
+    };
+    EXPECT_EQ(checked(themes), QStringList({"&Light"}));
+    EXPECT_EQ(checked(texts), QStringList({texts->actions().at(0)->text()}));
+    QAction* full = w->CommandAction(CmdFullScreen);
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isCheckable());
+    EXPECT_FALSE(full->isChecked());
+
+    themes->actions().at(2)->trigger();
+    EXPECT_EQ(gReader.settings.theme, Theme::Dark);
+    EXPECT_EQ(gPalette.page, PaletteOf(Theme::Dark, false).page) << "the theme shows at once";
+    EXPECT_EQ(checked(themes), QStringList({"&Dark"}));
+    texts->actions().at(1)->trigger();
+    EXPECT_EQ(gReader.settings.text, 1);
+    EXPECT_EQ(checked(texts), QStringList({texts->actions().at(1)->text()}));
+
+    // The zoom items step as their keys do, and Actual Size goes back to the plain size.
+    w->CommandAction(CmdZoomIn)->trigger();
+    const int32_t larger = gReader.settings.font.fontSize;
+    EXPECT_GT(larger, 0);
+    QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_GT(gReader.settings.font.fontSize, larger);
+    w->CommandAction(CmdZoomOut)->trigger();
+    EXPECT_EQ(gReader.settings.font.fontSize, larger);
+    // The plain size, as a number so that no stored size comes back in its place.
+    w->CommandAction(CmdZoomDefault)->trigger();
+    const int32_t actual = gReader.settings.font.fontSize;
+    EXPECT_GT(actual, 0);
+    EXPECT_LT(actual, larger);
+    QTest::keyClick(w, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(gReader.settings.font.fontSize, actual);
+
+    // A choice made in Preferences moves the radio mark too.
+    gReader.settings.theme = Theme::Sepia;
+    w->UpdateViewItems();
+    EXPECT_EQ(checked(themes), QStringList({"&Sepia"}));
+    themes->actions().at(2)->trigger();
+
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(w->Destroyed());
+    const QString hive = HiveText();
+    EXPECT_TRUE(hive.contains("\"Theme\"=\"dark\"")) << hive.toStdString();
+    const std::string_view id = InstalledTexts()[1].id;
+    EXPECT_TRUE(
+        hive.contains(QStringLiteral("\"Text\"=\"%1\"")
+                          .arg(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())))))
+        << hive.toStdString();
+    ApplyTheme(Theme::Light, false);
+}
+
+// F11 reads full screen: the frame goes, and after a moment without the pointer the bar too; the
+// pointer at the top brings it back; Escape or F11 leaves; the line at the top stays throughout.
+TEST_F(MainWindowTest, FullScreenForReadingKeepsTheReadingPlace) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    LessonView* view = gReader.view.get();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 25; ++i) QTest::keyClick(w, Qt::Key_Down);
+    const uint16_t place = TopAnchor(*view);
+    ASSERT_GT(place, 0);
+    const auto waitFor = [](const std::function<bool()>& done, int ms) {
+        for (int i = 0; i < ms / 10 && !done(); ++i) QTest::qWait(10);
+        return done();
+    };
+    QAction* full = w->CommandAction(CmdFullScreen);
+    ASSERT_NE(full, nullptr);
+    struct Case {
+        const char* what;
+        Qt::Key leave;
+    };
+    for (const Case& c : {Case{"Escape", Qt::Key_Escape}, Case{"F11", Qt::Key_F11}}) {
+        SCOPED_TRACE(c.what);
+        const int narrow = w->width();
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() / 2));
+        QTest::keyClick(w, Qt::Key_F11);
+        EXPECT_TRUE(w->isFullScreen());
+        EXPECT_TRUE(w->ReadingFullScreen());
+        EXPECT_TRUE(full->isChecked());
+        ASSERT_TRUE(waitFor([&] { return w->width() > narrow; }, 2000)) << "no full-screen size";
+        EXPECT_EQ(TopAnchor(*view), place) << "full screen moved the reading place";
+        EXPECT_EQ(view->topRow, RowOfOffset(*view, place));
+        EXPECT_TRUE(w->Bar()->isVisible());
+        EXPECT_TRUE(waitFor([&] { return !w->Bar()->isVisible(); }, 4000))
+            << "the bar stays without the pointer";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GT(gReader.textWindow.titleBar.height, 0) << "the date bar stays";
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() / 2));
+        EXPECT_FALSE(w->Bar()->isVisible());
+        QTest::mouseMove(w, QPoint(w->width() / 2, 0));
+        EXPECT_TRUE(w->Bar()->isVisible()) << "the pointer at the top brings the menu back";
+        QTest::keyClick(w, c.leave);
+        EXPECT_FALSE(w->isFullScreen());
+        EXPECT_FALSE(w->ReadingFullScreen());
+        EXPECT_FALSE(full->isChecked());
+        EXPECT_TRUE(w->Bar()->isVisible());
+        ASSERT_TRUE(waitFor([&] { return w->width() == narrow; }, 2000)) << w->width();
+        EXPECT_EQ(TopAnchor(*view), place) << "leaving full screen moved the reading place";
+    }
+    // Escape outside full screen does not go full screen or leave anything.
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isFullScreen());
 }

@@ -86,26 +86,51 @@ uint16_t RowOfOffset(const LessonView& view, uint16_t offset) {
     return static_cast<uint16_t>(found);
 }
 
+namespace {
+
+// The text offset to keep at the top: the one kept last while the reader has not moved since,
+// so that steps one after another do not drift; else that of the top line now.
+uint16_t AnchorToKeep(const LessonView& view) {
+    const bool same = gTextWindow.keptText == view.text.data() &&
+                      gTextWindow.keptLesson == gCurrentDay.lessonId &&
+                      gTextWindow.keptRow == view.topRow;
+    return same ? gTextWindow.keptOffset : TopAnchor(view);
+}
+
+void PutAnchorAtTop(LessonView& view, bool anchored, uint16_t anchor) {
+    gTextWindow.keptText = nullptr;
+    if (anchored && view.lineCount > 0) {
+        view.topRow = RowOfOffset(view, anchor);
+        gTextWindow.keptText = view.text.data();
+        gTextWindow.keptLesson = gCurrentDay.lessonId;
+        gTextWindow.keptRow = view.topRow;
+        gTextWindow.keptOffset = anchor;
+    }
+}
+
+}  // namespace
+
 ViewStatus ApplyFontKeepingPlace(WindowHost& window) {
     LessonView* view = gLessonView.get();
     if (!view) return ViewStatus::NoView;
     const bool anchored = view->text && view->lineCount > 0;
-    const bool same = gTextWindow.keptText == view->text.data() &&
-                      gTextWindow.keptLesson == gCurrentDay.lessonId &&
-                      gTextWindow.keptRow == view->topRow;
-    const uint16_t anchor = same ? gTextWindow.keptOffset : TopAnchor(*view);
+    const uint16_t anchor = AnchorToKeep(*view);
     FitReadingColumn(*view, gSettings.font);
     const ViewStatus status = ApplyFont(view, &gSettings.font);
-    gTextWindow.keptText = nullptr;
-    if (anchored && view->lineCount > 0) {
-        view->topRow = RowOfOffset(*view, anchor);
-        gTextWindow.keptText = view->text.data();
-        gTextWindow.keptLesson = gCurrentDay.lessonId;
-        gTextWindow.keptRow = view->topRow;
-        gTextWindow.keptOffset = anchor;
-    }
+    PutAnchorAtTop(*view, anchored, anchor);
     RepaintAll(&window);
     return status;
+}
+
+void ResizeViewKeepingPlace(WindowHost& window, int32_t width, int32_t height) {
+    LessonView* view = gLessonView.get();
+    if (!view) return;
+    const bool anchored = view->text && view->lineCount > 0;
+    const uint16_t anchor = AnchorToKeep(*view);
+    ResizeView(window, width, height);
+    PutAnchorAtTop(*view, anchored, anchor);
+    UpdateScrollBar(&window);
+    RepaintAll(&window);
 }
 
 void CreateTitleFont(Surface& surface) {

@@ -108,6 +108,8 @@ uint16_t RowOfOffset(const LessonView& view, uint16_t offset);
 // Lays the lesson out again in the settings' font with the reading column placed for it, keeps
 // the line at the top at the top and repaints the window. Returns the status of ApplyFont.
 ViewStatus ApplyFontKeepingPlace(WindowHost& window);
+// ResizeView, with the line at the top kept at the top as ApplyFontKeepingPlace keeps it.
+void ResizeViewKeepingPlace(WindowHost& window, int32_t width, int32_t height);
 
 // Runs the installed UpdateBookmarkCheck hook, if any.
 void RefreshBookmarkCheck();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -63,6 +64,7 @@
 #include "qt/window/accessible_text.h"
 #include "qt/window/single_instance.h"
 #include "resources/texts.h"
+#include "settings/theme.h"
 #include "shell/read_aloud.h"
 #include "shell/reading_progress.h"
 #include "shell/settings.h"
@@ -167,6 +169,11 @@ void QuitHandler(int exitCode) {
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
 
+// How long the bar stays while reading full screen once the pointer rests.
+constexpr int kBarIdleMs = 2000;
+// How long after the change to or from full screen its resizes keep the reading place.
+constexpr qint64 kKeepPlaceMs = 1500;
+
 // Qt's key to the virtual-key code the key table speaks; 0 for keys it does not know.
 int VirtualKey(const QKeyEvent& event) {
     const int key = event.key();
@@ -183,6 +190,7 @@ int VirtualKey(const QKeyEvent& event) {
         case Qt::Key_Right: return VkRight;
         case Qt::Key_Down: return VkDown;
         case Qt::Key_F3: return VkF3;
+        case Qt::Key_F11: return VkF11;
         case Qt::Key_0: return VkDigit0;
         case Qt::Key_Plus:
         case Qt::Key_Equal: return VkPlus;
@@ -448,13 +456,16 @@ void DayleafWindow::CreateBar() {
     go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     menu_->setTitle(ToQString(bottom ? kMenuButtonText : kMenuTitle));
     go->addMenu(menu_);
+    CreateViewMenu(*go, bottom);
     go->setFocusPolicy(Qt::NoFocus);
     // The bar holds no keyboard focus of its own: once the menu closes, keys go to the lesson.
-    connect(menu_, &QMenu::aboutToHide, this, [this, go] {
-        QTimer::singleShot(0, this, [this, go] {
-            if (!destroyed_ && go->hasFocus()) setFocus(Qt::OtherFocusReason);
+    for (QMenu* m : {menu_, viewMenu_}) {
+        connect(m, &QMenu::aboutToHide, this, [this, go] {
+            QTimer::singleShot(0, this, [this, go] {
+                if (!destroyed_ && go->hasFocus()) setFocus(Qt::OtherFocusReason);
+            });
         });
-    });
+    }
     bar_->addWidget(go);
 
     const std::vector<QIcon> images = ButtonImages();
@@ -482,6 +493,143 @@ void DayleafWindow::CreateBar() {
     gReader.mainWindow.barHeight = bar_->sizeHint().height();
     gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
     bar_->show();
+}
+
+void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
+    viewMenu_ = new QMenu(ToQString(bottom ? kViewMenuButtonText : kViewMenuTitle), this);
+    viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
+    const auto connectTo = [this](QAction* action, uint16_t id) {
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
+    };
+    // A submenu of radio items, one per row of its table, lettered in table order.
+    const auto addChoices = [&](const MenuItem& item, const std::vector<std::u16string>& labels) {
+        QMenu* sub = viewMenu_->addMenu(ToQString(item.text));
+        sub->setObjectName(QString::fromLatin1(CommandName(item.id)) + QStringLiteral("Menu"));
+        auto* group = new QActionGroup(sub);
+        group->setExclusive(true);
+        std::u16string taken;
+        for (size_t i = 0; i < labels.size() && i < kChoiceSlots; ++i) {
+            const auto id = static_cast<uint16_t>(item.id + i);
+            QAction* action = sub->addAction(ToQString(WithMnemonic(labels[i], taken)));
+            action->setCheckable(true);
+            action->setObjectName(QString::fromLatin1(CommandName(item.id)) + QString::number(i));
+            group->addAction(action);
+            connectTo(action, id);
+        }
+        MakeMenuAccessible(sub);
+        return group;
+    };
+    for (const MenuItem& item : ViewMenuItems()) {
+        if (item.id == 0) {
+            viewMenu_->addSeparator();
+        } else if (item.id == CmdThemeFirst) {
+            std::vector<std::u16string> labels;
+            for (int i = 0; i < kThemeCount; ++i) {
+                const std::string_view label = ThemeLabel(static_cast<Theme>(i));
+                labels.emplace_back(label.begin(), label.end());
+            }
+            themes_ = addChoices(item, labels);
+        } else if (item.id == CmdTextFirst) {
+            std::vector<std::u16string> labels;
+            for (const TextEntry& t : InstalledTexts()) {
+                labels.emplace_back(t.name.begin(), t.name.end());
+            }
+            texts_ = addChoices(item, labels);
+        } else {
+            QString text = ToQString(item.text);
+            if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+            QAction* action = viewMenu_->addAction(text);
+            action->setObjectName(QString::fromLatin1(CommandName(item.id)));
+            connectTo(action, item.id);
+            if (item.id == CmdFullScreen) {
+                action->setCheckable(true);
+                fullScreen_ = action;
+            }
+        }
+    }
+    viewMenu_->setToolTipsVisible(true);
+    connect(viewMenu_, &QMenu::aboutToShow, this, [this] { UpdateViewItems(); });
+    MakeMenuAccessible(viewMenu_);
+    bar.addMenu(viewMenu_);
+    UpdateViewItems();
+}
+
+void DayleafWindow::UpdateViewItems() {
+    if (!viewMenu_) return;
+    const auto mark = [](QActionGroup* group, int chosen) {
+        if (!group) return;
+        const QList<QAction*> actions = group->actions();
+        for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == chosen);
+    };
+    mark(themes_, static_cast<int>(gReader.settings.theme));
+    mark(texts_, gReader.settings.text);
+    if (fullScreen_) {
+        fullScreen_->setChecked(isFullScreen());
+        // The device option keeps the window full screen from start to end.
+        const bool kept = gReader.device.fullScreen != 0;
+        fullScreen_->setEnabled(!kept);
+        fullScreen_->setToolTip(kept ? QStringLiteral("The FullScreen device option keeps the "
+                                                      "window full screen.")
+                                     : QString());
+    }
+}
+
+void DayleafWindow::ChooseTheme(int index) {
+    if (index < 0 || index >= kThemeCount) return;
+    gReader.settings.theme = static_cast<Theme>(index);
+    ShowTheme();
+    UpdateViewItems();
+}
+
+void DayleafWindow::ChooseText(int index) {
+    // The switch makes the text the settings' one, or shows why it could not.
+    if (!surfaceGone_ && index != gReader.settings.text) SwitchText(*this, index);
+    UpdateViewItems();
+}
+
+void DayleafWindow::ToggleFullScreen() {
+    if (gReader.device.fullScreen || destroyed_) return;
+    keepPlaceUntil_ = QDateTime::currentMSecsSinceEpoch() + kKeepPlaceMs;
+    if (!readingFullScreen_) {
+        readingFullScreen_ = true;
+        maximizedBeforeFullScreen_ = isMaximized();
+        showFullScreen();
+        if (!barTimer_) {
+            barTimer_ = new QTimer(this);
+            barTimer_->setSingleShot(true);
+            connect(barTimer_, &QTimer::timeout, this, [this] { HideBarWhenIdle(); });
+        }
+        barTimer_->start(kBarIdleMs);
+    } else {
+        readingFullScreen_ = false;
+        if (barTimer_) barTimer_->stop();
+        if (bar_) bar_->show();
+        if (maximizedBeforeFullScreen_) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
+    }
+    UpdateViewItems();
+}
+
+void DayleafWindow::RevealBar() {
+    if (!readingFullScreen_ || !bar_) return;
+    bar_->show();
+    bar_->raise();
+    barTimer_->start(kBarIdleMs);
+}
+
+void DayleafWindow::HideBarWhenIdle() {
+    if (!readingFullScreen_ || !bar_) return;
+    // Not while the pointer is on the bar or one of its menus is open.
+    const bool onBar = bar_->rect().contains(bar_->mapFromGlobal(QCursor::pos()));
+    if (onBar || QApplication::activePopupWidget()) {
+        barTimer_->start(kBarIdleMs);
+        return;
+    }
+    bar_->hide();
 }
 
 QRect DayleafWindow::ClientRect() const {
@@ -562,8 +710,16 @@ ScrollBarInfo DayleafWindow::GetScrollInfo() const {
 void DayleafWindow::RequestDestroy() { close(); }
 
 QAction* DayleafWindow::CommandAction(uint16_t id) const {
-    for (QAction* a : menu_->actions()) {
-        if (a->data().toInt() == id) return a;
+    for (QMenu* m : {menu_, viewMenu_}) {
+        if (!m) continue;
+        for (QAction* a : m->actions()) {
+            if (a->data().toInt() == id) return a;
+            if (QMenu* sub = a->menu()) {
+                for (QAction* b : sub->actions()) {
+                    if (b->data().toInt() == id) return b;
+                }
+            }
+        }
     }
     return nullptr;
 }
@@ -723,6 +879,9 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
         {CmdZoomDefault, [](W& w) { w.Zoom(ZoomStep::Default); }},
         {CmdPreferences, [](W& w) { w.ChoosePreferences(); }},
         {CmdReadAloud, [](W& w) { w.ToggleReadAloud(); }},
+        {CmdFullScreen, [](W& w) { w.ToggleFullScreen(); }},
+        {CmdThemeFirst, [](W& w) { w.ChooseTheme(w.commandOffset_); }, kChoiceSlots},
+        {CmdTextFirst, [](W& w) { w.ChooseText(w.commandOffset_); }, kChoiceSlots},
         {CmdCopy, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Replace); }},
         {CmdAppendClipboard, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Append); }},
     };
@@ -731,14 +890,16 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
 
 bool DayleafWindow::AnswersCommand(uint16_t id) {
     const std::span<const CommandRow> rows = Commands();
-    return std::any_of(rows.begin(), rows.end(),
-                       [id](const CommandRow& row) { return row.id == id; });
+    return std::any_of(rows.begin(), rows.end(), [id](const CommandRow& row) {
+        return id >= row.id && id < row.id + row.span;
+    });
 }
 
 bool DayleafWindow::HandleCommand(uint16_t id) {
     if (destroyed_) return false;
     for (const CommandRow& row : Commands()) {
-        if (row.id == id) {
+        if (id >= row.id && id < row.id + row.span) {
+            commandOffset_ = id - row.id;
             row.run(*this);
             return true;
         }
@@ -780,6 +941,7 @@ void DayleafWindow::ChoosePreferences() {
             ApplyFontKeepingPlace(*this);
         }
     });
+    UpdateViewItems();
     // The day rule may have made another day today.
     if (dayTimer_) CheckTheDay();
     Invalidate(Background::Erase);
@@ -805,6 +967,10 @@ bool DayleafWindow::HandleKey(int vk, bool ctrl, bool alt, bool shift) {
         return true;
     }
     if (cleared) return true;
+    if (vk == VkEscape && readingFullScreen_ && !ctrl && !alt && !shift) {
+        ToggleFullScreen();
+        return true;
+    }
     const KeyAction action = DecideKey(vk, RowsOf(view), gReader.settings.flags, HaveSearchText());
     switch (action.kind) {
         case KeyActionKind::None: return false;
@@ -873,6 +1039,7 @@ void DayleafWindow::Destroy() {
         bookmark_ = nullptr;
         markRead_ = nullptr;
         readAloud_ = nullptr;
+        fullScreen_ = nullptr;
     }
     // The place is kept when the window was up in a window of its own and it moved, changed size
     // or state: a place the start made up (the first page, or one for a value it could not take)
@@ -936,7 +1103,11 @@ void DayleafWindow::resizeEvent(QResizeEvent*) {
     const ClientSize size = GetClientSize();
     if (created_ && !destroyed_ && size != lastSize_) {
         lastSize_ = size;
-        ResizeView(*this, size.width, size.height);
+        if (QDateTime::currentMSecsSinceEpoch() < keepPlaceUntil_) {
+            ResizeViewKeepingPlace(*this, size.width, size.height);
+        } else {
+            ResizeView(*this, size.width, size.height);
+        }
     }
     needsPaint_ = true;
 }
@@ -946,6 +1117,13 @@ void DayleafWindow::changeEvent(QEvent* event) {
         surface_.Resize(ClientRect().size(), devicePixelRatioF());
         needsPaint_ = true;
         update();
+    } else if (event->type() == QEvent::WindowStateChange && readingFullScreen_ &&
+               !(windowState() & Qt::WindowFullScreen)) {
+        // The desktop took the window out of full screen: the bar comes back with it.
+        readingFullScreen_ = false;
+        if (barTimer_) barTimer_->stop();
+        if (bar_) bar_->show();
+        UpdateViewItems();
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (!gReader.device.ignoreActivate && gReader.device.fullScreen && !isFullScreen()) {
             showFullScreen();
@@ -1069,6 +1247,14 @@ void DayleafWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void DayleafWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (readingFullScreen_ && bar_) {
+        const QPoint at = event->position().toPoint();
+        if (at.y() <= 1 || bar_->geometry().contains(at)) {
+            RevealBar();
+        } else if (bar_->isVisible()) {
+            barTimer_->start(kBarIdleMs);
+        }
+    }
     LessonView* view = gReader.view.get();
     if (!pressed_ && view && !destroyed_) {
         // A note shows while the pointer rests on its mark.

@@ -23,7 +23,9 @@
 #include "state/reader_state.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QMenuBar;
 class QScrollBar;
 class QTimer;
 class QToolBar;
@@ -95,7 +97,13 @@ public:
     bool Destroyed() const { return destroyed_; }
 
     QMenu* GoMenu() const { return menu_; }
+    QMenu* ViewMenu() const { return viewMenu_; }
+    // The item of the command in the Go or the View menu (a theme or text radio item too).
     QAction* CommandAction(uint16_t id) const;
+    // Whether F11 put the window full screen for reading (not the stored device option).
+    bool ReadingFullScreen() const { return readingFullScreen_; }
+    // The View menu's checks and radio marks as the settings and the window stand.
+    void UpdateViewItems();
     QScrollBar* ScrollBar() const { return scroll_; }
     QToolBar* Bar() const { return bar_; }  // carries the menu and the buttons
     QtSurface& Picture() { return surface_; }
@@ -119,9 +127,12 @@ private slots:
 
 private:
     // One row of the command table; the handler runs with the window that got the command.
+    // A row may answer a run of ids from its own on (the radio items); the handler finds the
+    // one sent, less the row's, in commandOffset_.
     struct CommandRow {
         uint16_t id;
         void (*run)(DayleafWindow& window);
+        uint16_t span = 1;
     };
     static std::span<const CommandRow> Commands();
     // The font dialog; a chosen font is laid out at once.
@@ -134,6 +145,17 @@ private:
     void CreateBar();
     // Shows the theme anew at the loop's next turn, once however many changes came.
     void FollowDesktop();
+    // The View menu, put into the menu bar after Go.
+    void CreateViewMenu(QMenuBar& bar, bool bottom);
+    void ChooseTheme(int index);
+    void ChooseText(int index);
+    // F11: full screen for reading, with the menu and bar hidden after a moment without the
+    // pointer, or back to the window as it was; the line at the top stays at the top.
+    void ToggleFullScreen();
+    // Shows the bar over the top of the page (while reading full screen) and hides it again
+    // once the pointer has rested a moment.
+    void RevealBar();
+    void HideBarWhenIdle();
     // Starts or stops reading aloud; a start that cannot be is told in a message.
     void ToggleReadAloud();
     // The normal client area and the maximised state as they are.
@@ -173,6 +195,16 @@ private:
     QScrollBar* scroll_ = nullptr;
     QToolBar* bar_ = nullptr;
     QMenu* menu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QActionGroup* themes_ = nullptr;
+    QActionGroup* texts_ = nullptr;
+    QAction* fullScreen_ = nullptr;
+    int commandOffset_ = 0;
+    bool readingFullScreen_ = false;
+    bool maximizedBeforeFullScreen_ = false;
+    QTimer* barTimer_ = nullptr;  // hides the bar while reading full screen
+    // Resizes until then keep the line at the top (the change to or from full screen).
+    qint64 keepPlaceUntil_ = 0;
     QAction* bookmark_ = nullptr;
     QAction* readAloud_ = nullptr;
     bool awaitingSpeech_ = false;  // a check for the engine's answer is due
