@@ -40,8 +40,8 @@ struct SyncEntry {
 using SyncEntries = std::map<std::string, SyncEntry>;
 
 struct DeviceFile {
-    std::string device;  // 16 hexadecimal digits
-    std::string host;    // readable, for messages only
+    std::string device;   // 16 hexadecimal digits
+    std::string host;     // readable, for messages only
     int64_t clockMs = 0;  // the clock: the greatest stamp made or seen
     uint32_t clockCount = 0;
     SyncEntries marks;

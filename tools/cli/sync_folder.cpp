@@ -105,8 +105,8 @@ std::vector<std::string> DeviceFileNames(const std::string& folder, std::string*
 // Whether this home keeps a mark for the key's day: a day of a readable cycle the save keeps.
 bool HoldsDay(const StudyProgress& progress, FixedDay firstKept, const std::string& key) {
     const auto day = DayOfKey(key);
-    return day && *day >= firstKept && IsCalendarDay(*day) &&
-           IsCalendarCycle(CycleOfDay(*day)) && !IsCycleDamaged(progress, *day);
+    return day && *day >= firstKept && IsCalendarDay(*day) && IsCalendarCycle(CycleOfDay(*day)) &&
+           !IsCycleDamaged(progress, *day);
 }
 
 }  // namespace
@@ -209,8 +209,8 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
 
     for (const auto& [name, file] : others) {
         const MergeCount count = MergeDeviceFile(&own, file);
-        report.arrivals.push_back({file.host.empty() ? name : file.host, count.marks,
-                                   count.bookmarks});
+        report.arrivals.push_back(
+            {file.host.empty() ? name : file.host, count.marks, count.bookmarks});
     }
     if (!extra.empty()) {
         DeviceFile imported;
