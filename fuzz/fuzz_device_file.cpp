@@ -29,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& [key, entry] : file.marks) Check(IsSyncDayKey(key));
     for (const auto& [key, entry] : file.bookmarks) Check(IsSyncBookmarkKey(key));
+    for (const auto& [key, entry] : file.notes) Check(IsSyncNoteKey(key));
+    for (const auto& [key, entry] : file.highlights) Check(IsSyncHighlightKey(key));
 
     DeviceFile again;
     Check(ParseDeviceFile(SerialiseDeviceFile(file), &again, nullptr) == DeviceParse::Ok);
     Check(again.marks == file.marks && again.bookmarks == file.bookmarks &&
+          again.notes == file.notes && again.highlights == file.highlights &&
           again.device == file.device);
 
     DeviceFile mine;
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MergeDeviceFile(&mine, file);
     const SyncEntries once = mine.marks;
     const MergeCount second = MergeDeviceFile(&mine, file);
-    Check(second.marks == 0 && second.bookmarks == 0 && mine.marks == once);
+    Check(second.marks == 0 && second.bookmarks == 0 && second.notes == 0 && mine.marks == once);
     for (const auto& [key, entry] : before) Check(!(mine.marks.at(key).stamp < entry.stamp));
     // A change made now beats everything seen.
     const SyncStamp next = NextStamp(&mine, 0);

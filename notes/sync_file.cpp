@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <tuple>
+
+#include "notes/notes.h"
 
 namespace {
 
@@ -45,17 +48,21 @@ bool IsDeviceId(std::string_view id) {
            });
 }
 
-std::optional<SyncEntry> EntryOf(const Json& value) {
-    const Json* on = Member(value, "on");
-    const Json* ms = Member(value, "ms");
-    const Json* n = Member(value, "n");
-    const Json* by = Member(value, "by");
+std::optional<SyncEntry> EntryOf(const Json& value_) {
+    const Json* on = Member(value_, "on");
+    const Json* ms = Member(value_, "ms");
+    const Json* n = Member(value_, "n");
+    const Json* by = Member(value_, "by");
     if (!on || !on->is_boolean() || !ms || !n || !by || !by->is_string()) return std::nullopt;
     const auto msValue = NumberIn(*ms, 0, kMostMs);
     const auto nValue = NumberIn(*n, 0, UINT32_MAX);
     const std::string& device = by->get_ref<const std::string&>();
     if (!msValue || !nValue || !IsDeviceId(device)) return std::nullopt;
     SyncEntry entry;
+    if (const Json* value = Member(value_, "value")) {
+        if (!value->is_string()) return std::nullopt;
+        entry.value = value->get<std::string>();
+    }
     entry.on = on->get<bool>();
     entry.stamp = {*msValue, static_cast<uint32_t>(*nValue), device};
     return entry;
@@ -73,6 +80,7 @@ Json EntriesJson(const SyncEntries& entries) {
     Json out = Json::object();
     for (const auto& [key, e] : entries) {
         out[key] = {{"on", e.on}, {"ms", e.stamp.ms}, {"n", e.stamp.count}, {"by", e.stamp.device}};
+        if (!e.value.empty()) out[key]["value"] = e.value;
     }
     return out;
 }
@@ -92,9 +100,9 @@ int MergeEntries(DeviceFile* into, SyncEntries* mine, const SyncEntries& theirs)
             // travels on.
             mine->emplace(key, entry);
             if (entry.on) ++taken;
-        } else if (it->second.stamp < entry.stamp ||
-                   (it->second.stamp == entry.stamp && !it->second.on && entry.on)) {
-            if (it->second.on != entry.on) ++taken;
+        } else if (std::tie(it->second.stamp, it->second.on, it->second.value) <
+                   std::tie(entry.stamp, entry.on, entry.value)) {
+            if (it->second.on != entry.on || it->second.value != entry.value) ++taken;
             it->second = entry;
         }
     }
@@ -106,6 +114,32 @@ int MergeEntries(DeviceFile* into, SyncEntries* mine, const SyncEntries& theirs)
 bool IsSyncDayKey(std::string_view key) {
     if (key.size() != 10 || key[4] != '-' || key[7] != '-') return false;
     return IsDigits(key.substr(0, 4)) && IsDigits(key.substr(5, 2)) && IsDigits(key.substr(8, 2));
+}
+
+bool IsSyncNoteKey(std::string_view key) {
+    return key.size() == 16 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool IsSyncHighlightKey(std::string_view key) {
+    const size_t dot = key.find('.');
+    const size_t second = dot == std::string_view::npos ? dot : key.find('.', dot + 1);
+    if (second == std::string_view::npos) return false;
+    const std::string_view chapter = key.substr(dot + 1, second - dot - 1);
+    const std::string_view verse = key.substr(second + 1);
+    if (!IsDigits(chapter) || !IsDigits(verse) || chapter.size() > 3 || verse.size() > 3) {
+        return false;
+    }
+    const VersePlace place{static_cast<uint8_t>(NoteBookFromId(key.substr(0, dot))),
+                           static_cast<uint16_t>(std::stoi(std::string(chapter))),
+                           static_cast<uint16_t>(std::stoi(std::string(verse)))};
+    return place.book != 0 && IsVersePlace(place) && SyncHighlightKey(place) == key;
+}
+
+std::string SyncHighlightKey(const VersePlace& place) {
+    return std::string(NoteBookId(place.book)) + "." + std::to_string(place.chapter) + "." +
+           std::to_string(place.verse);
 }
 
 bool IsSyncBookmarkKey(std::string_view key) {
@@ -165,8 +199,10 @@ DeviceParse ParseDeviceFile(std::string_view bytes, DeviceFile* out, std::string
     }
     ReadEntries(Member(doc, "marks"), IsSyncDayKey, &file.marks);
     ReadEntries(Member(doc, "bookmarks"), IsSyncBookmarkKey, &file.bookmarks);
+    ReadEntries(Member(doc, "notes"), IsSyncNoteKey, &file.notes);
+    ReadEntries(Member(doc, "highlights"), IsSyncHighlightKey, &file.highlights);
     // The clock is at least every stamp the file holds, whatever its "clock" says.
-    for (const SyncEntries* kind : {&file.marks, &file.bookmarks}) {
+    for (const SyncEntries* kind : {&file.marks, &file.bookmarks, &file.notes, &file.highlights}) {
         for (const auto& [key, entry] : *kind) SeeStamp(&file, entry.stamp);
     }
     if (out) *out = std::move(file);
@@ -180,7 +216,9 @@ std::string SerialiseDeviceFile(const DeviceFile& file) {
                       {"host", file.host},
                       {"clock", {{"ms", file.clockMs}, {"n", file.clockCount}}},
                       {"marks", EntriesJson(file.marks)},
-                      {"bookmarks", EntriesJson(file.bookmarks)}};
+                      {"bookmarks", EntriesJson(file.bookmarks)},
+                      {"notes", EntriesJson(file.notes)},
+                      {"highlights", EntriesJson(file.highlights)}};
     return doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -213,13 +251,30 @@ int RecordState(DeviceFile* file, SyncEntries* kind, const std::vector<std::stri
     for (const std::string& key : on) {
         const auto it = kind->find(key);
         if (it != kind->end() && it->second.on) continue;
-        (*kind)[key] = {true, NextStamp(file, wallMs)};
+        (*kind)[key] = {true, NextStamp(file, wallMs), {}};
         ++changes;
     }
     for (auto& [key, entry] : *kind) {
         if (!entry.on || std::binary_search(on.begin(), on.end(), key)) continue;
         if (holds && !holds(key)) continue;
-        entry = {false, NextStamp(file, wallMs)};
+        entry = {false, NextStamp(file, wallMs), {}};
+        ++changes;
+    }
+    return changes;
+}
+
+int RecordValues(DeviceFile* file, SyncEntries* kind, const std::map<std::string, std::string>& on,
+                 int64_t wallMs) {
+    int changes = 0;
+    for (const auto& [key, value] : on) {
+        const auto it = kind->find(key);
+        if (it != kind->end() && it->second.on && it->second.value == value) continue;
+        (*kind)[key] = {true, NextStamp(file, wallMs), value};
+        ++changes;
+    }
+    for (auto& [key, entry] : *kind) {
+        if (!entry.on || on.contains(key)) continue;
+        entry = {false, NextStamp(file, wallMs), {}};
         ++changes;
     }
     return changes;
@@ -229,6 +284,8 @@ MergeCount MergeDeviceFile(DeviceFile* into, const DeviceFile& from) {
     MergeCount count;
     count.marks = MergeEntries(into, &into->marks, from.marks);
     count.bookmarks = MergeEntries(into, &into->bookmarks, from.bookmarks);
+    count.notes = MergeEntries(into, &into->notes, from.notes) +
+                  MergeEntries(into, &into->highlights, from.highlights);
     return count;
 }
 

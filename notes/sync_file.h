@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // The device file of a sync folder: one a device, written by that device alone, holding for each
-// day's read mark and each bookmark the last change it knows (set or cleared) with the hybrid
-// logical clock stamp of that change. Merging keeps, for every entry, the change with the greatest
-// stamp; the stamps are totally ordered, so any set of files merges to one result in any order.
+// day's read mark, each bookmark, note and highlight the last change it knows (set or cleared)
+// with the hybrid logical clock stamp of that change. Merging keeps, for every entry, the change
+// with the greatest stamp; the stamps are totally ordered, so any set of files merges to one result
+// in any order.
 #pragma once
 #ifndef DAYLEAF_SEES_NOTES
 #error "notes/ is not a layer below this file's (docs/architecture.md)"
@@ -33,10 +34,12 @@ struct SyncStamp {
 struct SyncEntry {
     bool on = false;  // the mark set, the bookmark present; false: cleared (a dated deletion)
     SyncStamp stamp;
+    std::string value;  // what is set: a note as a notes file of one note, a colour's name
     bool operator==(const SyncEntry&) const = default;
 };
 
-// Keys: a day as "YYYY-MM-DD"; a bookmark as its lesson id in decimal.
+// Keys: a day as "YYYY-MM-DD"; a bookmark as its lesson id in decimal; a note by its id; a
+// highlight by its verse, "Gen.1.1".
 using SyncEntries = std::map<std::string, SyncEntry>;
 
 struct DeviceFile {
@@ -46,6 +49,8 @@ struct DeviceFile {
     uint32_t clockCount = 0;
     SyncEntries marks;
     SyncEntries bookmarks;
+    SyncEntries notes;
+    SyncEntries highlights;
 };
 
 enum class DeviceParse : uint8_t {
@@ -61,6 +66,10 @@ std::string SerialiseDeviceFile(const DeviceFile& file);
 // Whether a key is one this version writes ("YYYY-MM-DD" digits; a lesson id 1..65535).
 bool IsSyncDayKey(std::string_view key);
 bool IsSyncBookmarkKey(std::string_view key);
+bool IsSyncNoteKey(std::string_view key);
+bool IsSyncHighlightKey(std::string_view key);
+struct VersePlace;
+std::string SyncHighlightKey(const VersePlace& place);
 
 // The next stamp of `file`'s device at wall time `wallMs`: never at or below the clock, which it
 // advances.
@@ -75,11 +84,15 @@ void SeeStamp(DeviceFile* file, const SyncStamp& stamp);
 // the number of changes recorded.
 int RecordState(DeviceFile* file, SyncEntries* kind, const std::vector<std::string>& onKeys,
                 int64_t wallMs, const std::function<bool(const std::string&)>& holds = {});
+// The same for entries that carry a value: a key whose value changed is a change too.
+int RecordValues(DeviceFile* file, SyncEntries* kind, const std::map<std::string, std::string>& on,
+                 int64_t wallMs);
 
 // What a merge of one file took from it.
 struct MergeCount {
     int marks = 0;
     int bookmarks = 0;
+    int notes = 0;  // notes and highlights
 };
 // Takes every entry of `from` whose stamp is greater than `into`'s for the key, and sees its
 // stamps. Commutative, associative and idempotent over the entries.

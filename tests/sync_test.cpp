@@ -18,6 +18,7 @@
 #include "bookmarks/bookmarks.h"
 #include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
+#include "notes/notes.h"
 #include "notes/sync_file.h"
 #include "platform/hive_file.h"
 #include "platform/registry.h"
@@ -156,7 +157,11 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    std::string Registry(char home) const { return (dir_ / (std::string(1, home) + ".reg")).string(); }
+    // Each home in a folder of its own, as the notes file lies beside the settings.
+    std::string Registry(char home) const {
+        fs::create_directories(dir_ / std::string(1, home));
+        return (dir_ / std::string(1, home) / "registry.reg").string();
+    }
 
     // Runs dayleaf-cli for a home on `today`; standard output and error together.
     std::string Run(char home, const std::string& args, const std::string& today = "2026-12-18",
@@ -164,9 +169,8 @@ protected:
         const std::string command = "env -i DAYLEAF_REGISTRY='" + Registry(home) +
                                     "' XDG_RUNTIME_DIR='" + dir_.string() + "' TMPDIR='" +
                                     dir_.string() + "' DAYLEAF_TODAY=" + today +
-                                    " TZ=UTC PATH=/usr/bin:/bin '" DAYLEAF_CLI
-                                    "' --sync-folder '" + (dir_ / "folder").string() + "' " +
-                                    args + " 2>&1";
+                                    " TZ=UTC PATH=/usr/bin:/bin '" DAYLEAF_CLI "' --sync-folder '" +
+                                    (dir_ / "folder").string() + "' " + args + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         char buffer[4096];
@@ -208,6 +212,13 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    std::string NotesPath(char home) const { return NotesPathBeside(Registry(home)); }
+    std::vector<std::string> NoteTexts(char home) {
+        LoadNotes(NotesPath(home), NotesFileMode::ReadOnly);
+        std::vector<std::string> texts;
+        for (const Note& note : gNotes.notes) texts.push_back(note.text);
+        return texts;
+    }
     std::vector<fs::path> DeviceFiles() const {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(dir_ / "folder")) files.push_back(e.path());
@@ -221,13 +232,13 @@ using Days = std::vector<std::string>;
 
 TEST_F(TwoHomes, MarksUnmarksAndBookmarksInTurnAndAtOnce) {
     Run('a', "mark 2026-12-15 2026-12-16");
-    EXPECT_NE(Run('b', "sync").find("2 marks, 0 bookmarks from "), std::string::npos);
+    EXPECT_NE(Run('b', "sync").find("2 marks, 0 bookmarks, 0 notes from "), std::string::npos);
     EXPECT_EQ(Read('b'), (Days{"12-15", "12-16"}));
     EXPECT_EQ(DeviceFiles().size(), 2u);  // one a device, each written by its own
 
     // In turn: b clears one, a takes it.
     Run('b', "mark --unread 2026-12-15");
-    EXPECT_NE(Run('a', "sync").find("1 mark, 0 bookmarks from "), std::string::npos);
+    EXPECT_NE(Run('a', "sync").find("1 mark, 0 bookmarks, 0 notes from "), std::string::npos);
     EXPECT_EQ(Read('a'), (Days{"12-16"}));
 
     // At once: neither sees the other before both have changed.
@@ -247,7 +258,7 @@ TEST_F(TwoHomes, MarksUnmarksAndBookmarksInTurnAndAtOnce) {
     // A bookmark removed on one is removed on the other: the deletion travels.
     Bookmark('b', 0x0105, false);
     Run('b', "sync");
-    EXPECT_NE(Run('a', "sync").find("0 marks, 1 bookmark from "), std::string::npos);
+    EXPECT_NE(Run('a', "sync").find("0 marks, 1 bookmark, 0 notes from "), std::string::npos);
     EXPECT_EQ(Bookmarks('a'), (std::vector<LessonId>{0x0106}));
 
     // The same day changed both ways at once: both end alike, whichever won.
@@ -256,6 +267,38 @@ TEST_F(TwoHomes, MarksUnmarksAndBookmarksInTurnAndAtOnce) {
     Run('a', "sync");
     Run('b', "sync");
     EXPECT_EQ(Read('a'), Read('b'));
+}
+
+TEST_F(TwoHomes, NotesAndHighlightsTravelWithTheirEditsAndRemovals) {
+    const NoteRange range{{1, 1, 1}, {1, 1, 3}};
+    LoadNotes(NotesPath('a'));
+    const std::string id = AddNote(range, "first thoughts", 1000);
+    const VersePlace verse{19, 23, 1};
+    SetHighlight(std::span(&verse, 1), HighlightColour::Green);
+    ASSERT_TRUE(SaveNotes());
+    Run('a', "sync");
+    const std::string arrived = Run('b', "sync");
+    EXPECT_NE(arrived.find("0 marks, 0 bookmarks, 2 notes from "), std::string::npos) << arrived;
+    EXPECT_EQ(NoteTexts('b'), (std::vector<std::string>{"first thoughts"}));
+    EXPECT_EQ(gNotes.notes[0].id, id);
+    EXPECT_EQ(gNotes.notes[0].range, range);
+    EXPECT_EQ(HighlightAt(verse), HighlightColour::Green);
+
+    // Edited on b, removed and uncoloured on a later: each change reaches the other.
+    LoadNotes(NotesPath('b'));
+    ASSERT_TRUE(EditNote(id, "second thoughts", 2000));
+    ASSERT_TRUE(SaveNotes());
+    Run('b', "sync");
+    Run('a', "sync");
+    EXPECT_EQ(NoteTexts('a'), (std::vector<std::string>{"second thoughts"}));
+    LoadNotes(NotesPath('a'));
+    ASSERT_TRUE(RemoveNote(id));
+    SetHighlight(std::span(&verse, 1), HighlightColour::None);
+    ASSERT_TRUE(SaveNotes());
+    Run('a', "sync");
+    Run('b', "sync");
+    EXPECT_EQ(NoteTexts('b'), std::vector<std::string>{});
+    EXPECT_EQ(HighlightAt(verse), HighlightColour::None);
 }
 
 TEST_F(TwoHomes, AClockADayBehindDoesNotUndoANewerChange) {
@@ -327,15 +370,17 @@ TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     Run('a', "progress --export '" + backup + "'", "2026-12-18", &status);
     EXPECT_EQ(status, 0);
     // c has no folder of its own: the import is its way in.
-    const std::string command = "env -i DAYLEAF_REGISTRY='" + Registry('c') + "' XDG_RUNTIME_DIR='" +
-                                dir_.string() + "' DAYLEAF_TODAY=2026-12-18 TZ=UTC '" DAYLEAF_CLI
-                                "' progress --import '" + backup + "' 2>&1";
+    const std::string command =
+        "env -i DAYLEAF_REGISTRY='" + Registry('c') + "' XDG_RUNTIME_DIR='" + dir_.string() +
+        "' DAYLEAF_TODAY=2026-12-18 TZ=UTC '" DAYLEAF_CLI "' progress --import '" + backup +
+        "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[256] = {};
     std::string out;
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     EXPECT_EQ(pclose(pipe), 0) << out;
-    EXPECT_NE(out.find("2 marks, 0 bookmarks from the imported file"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 marks, 0 bookmarks, 0 notes from the imported file"), std::string::npos)
+        << out;
     EXPECT_EQ(Read('c'), (Days{"12-15", "12-16"}));
 
     {

@@ -42,7 +42,7 @@ constexpr CliCommand kCommands[] = {
      {"days=", "from=", "rule="}},
     {"progress",
      "progress [--json] [--year] [--export FILE | --import FILE] [DATE]  days read, missed and "
-     "skipped of the cycle holding DATE; or every mark and bookmark to or from a file",
+     "skipped of the cycle holding DATE; or every mark, bookmark and note to or from a file",
      RunProgressCommand,
      {"json", "year", "export=", "import="}},
     {"sync", "sync                    merges with the sync folder and tells what came in",
@@ -125,7 +125,7 @@ constexpr CliGlobalOption kGlobalOptions[] = {
     {"text", true, "--text ID               reads another built text (web, the default; see texts)",
      TakeText},
     {"sync-folder", true,
-     "--sync-folder DIR       merges marks and bookmarks with the devices sharing DIR",
+     "--sync-folder DIR       merges marks, bookmarks and notes with the devices sharing DIR",
      TakeSyncFolder},
 };
 

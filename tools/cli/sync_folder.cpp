@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "bookmarks/bookmarks.h"
 #include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
+#include "notes/notes.h"
 #include "notes/sync_file.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -109,6 +111,32 @@ bool HoldsDay(const StudyProgress& progress, FixedDay firstKept, const std::stri
            !IsCycleDamaged(progress, *day);
 }
 
+// A note as the device file carries it: a notes file of that note alone, which the notes
+// layer's own reader checks on arrival.
+std::string NoteValue(const Note& note) {
+    NotesFile one;
+    one.notes.push_back(note);
+    return SerialiseNotesFile(one);
+}
+
+std::optional<VersePlace> HighlightPlaceOfKey(const std::string& key) {
+    if (!IsSyncHighlightKey(key)) return std::nullopt;
+    const size_t dot = key.find('.');
+    const size_t second = key.find('.', dot + 1);
+    return VersePlace{static_cast<uint8_t>(NoteBookFromId(key.substr(0, dot))),
+                      static_cast<uint16_t>(std::stoi(key.substr(dot + 1, second - dot - 1))),
+                      static_cast<uint16_t>(std::stoi(key.substr(second + 1)))};
+}
+
+HighlightColour ColourOfName(std::string_view name) {
+    for (int c = 1; c <= kHighlightColourCount; ++c) {
+        if (HighlightColourName(static_cast<HighlightColour>(c)) == name) {
+            return static_cast<HighlightColour>(c);
+        }
+    }
+    return HighlightColour::None;
+}
+
 }  // namespace
 
 void SetSyncFolderOption(std::string folder) { gFolderOption = std::move(folder); }
@@ -128,8 +156,8 @@ int64_t SyncWallMs() {
 
 std::string ArrivalText(const SyncArrival& a) {
     return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") +
-           std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark" : " bookmarks") +
-           " from " + a.host;
+           std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark, " : " bookmarks, ") +
+           std::to_string(a.notes) + (a.notes == 1 ? " note" : " notes") + " from " + a.host;
 }
 
 SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string& extra,
@@ -206,18 +234,36 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     }
     RecordState(&own, &own.marks, marks, wallMs, holdsDay);
     RecordState(&own, &own.bookmarks, bookmarks, wallMs);
+    // The notes only when their file could be read: else nothing of them is taken for removed.
+    LoadNotes(NotesPathBeside(registry.path()));
+    const bool notesKept =
+        gNotes.state == NotesFileState::Missing || gNotes.state == NotesFileState::Loaded;
+    if (!notesKept) {
+        report.skipped.push_back(registry.path() + "'s notes: " + gNotes.problem +
+                                 "; the notes are not merged");
+    }
+    std::map<std::string, std::string> localNotes;
+    std::map<std::string, std::string> localHighlights;
+    for (const Note& note : gNotes.notes) localNotes[note.id] = NoteValue(note);
+    for (const auto& [place, colour] : gNotes.highlights) {
+        localHighlights[SyncHighlightKey(place)] = std::string(HighlightColourName(colour));
+    }
+    if (notesKept) {
+        RecordValues(&own, &own.notes, localNotes, wallMs);
+        RecordValues(&own, &own.highlights, localHighlights, wallMs);
+    }
 
     for (const auto& [name, file] : others) {
         const MergeCount count = MergeDeviceFile(&own, file);
         report.arrivals.push_back(
-            {file.host.empty() ? name : file.host, count.marks, count.bookmarks});
+            {file.host.empty() ? name : file.host, count.marks, count.bookmarks, count.notes});
     }
     if (!extra.empty()) {
         DeviceFile imported;
         std::string why;
         if (ParseDeviceFile(extra, &imported, &why) != DeviceParse::Ok) return fail(why);
         const MergeCount count = MergeDeviceFile(&own, imported);
-        report.arrivals.push_back({"the imported file", count.marks, count.bookmarks});
+        report.arrivals.push_back({"the imported file", count.marks, count.bookmarks, count.notes});
     }
 
     for (const auto& [key, entry] : own.marks) {
@@ -232,6 +278,26 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
         if (entry.on && !present) AddBookmark(id);
         if (!entry.on && present) RemoveBookmark(id);
     }
+    for (const auto& [id, entry] : notesKept ? own.notes : SyncEntries{}) {
+        const auto local = localNotes.find(id);
+        if (!entry.on && local != localNotes.end()) gNotes.noteChanges[id] = std::nullopt;
+        if (!entry.on || (local != localNotes.end() && local->second == entry.value)) continue;
+        NotesFile one;
+        if (ParseNotesFile(entry.value, &one, nullptr) == NotesParse::Ok && one.notes.size() == 1 &&
+            one.notes[0].id == id) {
+            gNotes.noteChanges[id] = one.notes[0];
+        }
+    }
+    for (const auto& [key, entry] : notesKept ? own.highlights : SyncEntries{}) {
+        const auto local = localHighlights.find(key);
+        if (local != localHighlights.end() && entry.on && local->second == entry.value) continue;
+        if (local == localHighlights.end() && !entry.on) continue;
+        const auto place = HighlightPlaceOfKey(key);
+        const HighlightColour colour = entry.on ? ColourOfName(entry.value) : HighlightColour::None;
+        if (place && (colour != HighlightColour::None || !entry.on)) {
+            gNotes.highlightChanges[*place] = colour;
+        }
+    }
     // The settings first: a device file that ran ahead of them would be read next time as this
     // home clearing what it never got.
     const bool marksSaved = !ProgressChanged(progress) || SaveStudyProgress(&progress, today);
@@ -239,6 +305,9 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     if (!marksSaved || !FlushRegistry()) {
         return fail("the settings could not be saved to " + registry.path() +
                     (registry.lastFailure().empty() ? "" : ": " + registry.lastFailure()));
+    }
+    if (notesKept && !SaveNotes()) {
+        return fail("the notes could not be saved to " + gNotes.path + ": " + gNotes.lastFailure);
     }
     const std::string text = SerialiseDeviceFile(own);
     std::string error;

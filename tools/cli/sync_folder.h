@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// The terminal's side of a sync folder: this home's read marks and bookmarks merged with every
-// device file in the folder, the merge saved to the settings and this device's file rewritten.
+// The terminal's side of a sync folder: this home's read marks, bookmarks and notes merged with
+// every device file in the folder, the merge saved to the settings and this device's file
+// rewritten.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct SyncArrival {
     std::string host;  // as the file names it, else its file name
     int marks = 0;
     int bookmarks = 0;
+    int notes = 0;  // notes and highlights
 };
 
 struct SyncReport {
@@ -40,7 +42,7 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
 // Milliseconds since 1970 by the program's clock (DAYLEAF_TODAY's when set, as local time).
 int64_t SyncWallMs();
 
-// "3 marks, 1 bookmark from laptop".
+// "3 marks, 1 bookmark, 0 notes from laptop".
 std::string ArrivalText(const SyncArrival& arrival);
 
 // The report of the merge made before this run's command, when a folder is set.
