@@ -31,7 +31,8 @@ int RunSyncCommand(std::span<const std::string_view> args) {
         TellSyncSkips(report);
     }
     if (!report.ok) {
-        std::fprintf(stderr, "dayleaf-cli sync: %s\n", report.failure.c_str());
+        // The merge before the command has told why already.
+        if (!gStartSync.ran) std::fprintf(stderr, "dayleaf-cli sync: %s\n", report.failure.c_str());
         return 1;
     }
     if (report.arrivals.empty()) std::printf("no other device's file in %s\n", folder.c_str());

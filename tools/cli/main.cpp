@@ -41,8 +41,8 @@ constexpr CliCommand kCommands[] = {
      RunIcsCommand,
      {"days=", "from=", "rule="}},
     {"progress",
-     "progress [--json] [--year] [--export FILE | --import FILE] [DATE]  days read, missed and "
-     "skipped of the cycle holding DATE; or every mark, bookmark and note to or from a file",
+     "progress [--json] [--year] [--export F | --import F] [DATE]  the cycle holding DATE; or "
+     "all marks, bookmarks and notes to or from F",
      RunProgressCommand,
      {"json", "year", "export=", "import="}},
     {"sync", "sync                    merges with the sync folder and tells what came in",
