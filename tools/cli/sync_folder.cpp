@@ -239,7 +239,7 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     const bool notesKept =
         gNotes.state == NotesFileState::Missing || gNotes.state == NotesFileState::Loaded;
     if (!notesKept) {
-        report.skipped.push_back(registry.path() + "'s notes: " + gNotes.problem +
+        report.skipped.push_back(gNotes.path + ": " + gNotes.problem +
                                  "; the notes are not merged");
     }
     std::map<std::string, std::string> localNotes;
