@@ -22,11 +22,14 @@
 #include "clipboard/plain_text.h"
 #include "content/lesson_store.h"
 #include "dialogs/catch_up_logic.h"
+#include "notes/sync_file.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/hive_file.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress_text.h"
+#include "tools/cli/sync_folder.h"
 
 namespace {
 
@@ -171,16 +174,57 @@ int PrintYear(const CycleYear& year, bool json) {
     return 0;
 }
 
+// Writes every mark and bookmark, with the stamps of their last changes, as one device file; or
+// merges one in by the same rule as the sync folder's.
+int ExportOrImport(const std::string& exportPath, const std::string& importPath) {
+    if (!importPath.empty() && ReaderRuns()) {
+        std::fprintf(stderr,
+                     "dayleaf-cli progress: the reader is running and would save its own marks "
+                     "over the imported ones; close it and try again\n");
+        return 1;
+    }
+    std::string text;
+    if (!importPath.empty()) {
+        std::string error;
+        const FileReadResult read = ReadWholeFile(importPath, kDeviceFileLimit, &text, &error);
+        if (read != FileReadResult::Ok) {
+            std::fprintf(stderr, "dayleaf-cli progress: %s cannot be read%s%s\n",
+                         importPath.c_str(), error.empty() ? "" : ": ",
+                         read == FileReadResult::Missing    ? "there is no such file"
+                         : read == FileReadResult::TooLarge ? "it is too large"
+                                                            : error.c_str());
+            return 1;
+        }
+        if (text.empty()) text = " ";  // a document, if an empty one: the merge refuses it
+    }
+    const SyncReport report = SyncOnce(SyncFolderSetting(), SyncWallMs(), text, exportPath);
+    TellSyncSkips(report);
+    if (!report.ok) {
+        std::fprintf(stderr, "dayleaf-cli progress: %s%s%s; nothing was changed\n",
+                     importPath.empty() ? "" : importPath.c_str(), importPath.empty() ? "" : ": ",
+                     report.failure.c_str());
+        return 1;
+    }
+    if (!importPath.empty()) std::printf("%s\n", ArrivalText(report.arrivals.back()).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int RunProgressCommand(std::span<const std::string_view> args) {
     bool json = false;
     bool year = false;
     std::optional<FixedDay> day;
+    std::string exportPath;
+    std::string importPath;
     bool options = true;  // until "--"
     for (const std::string_view arg : args) {
         if (options && arg == "--") {
             options = false;
+        } else if (options && arg.starts_with("--export=")) {
+            exportPath = arg.substr(9);
+        } else if (options && arg.starts_with("--import=")) {
+            importPath = arg.substr(9);
         } else if (options && arg == "--json") {
             json = true;
         } else if (options && arg == "--year") {
@@ -194,6 +238,14 @@ int RunProgressCommand(std::span<const std::string_view> args) {
                          static_cast<int>(arg.size()), arg.data());
             return 2;
         }
+    }
+    if (!exportPath.empty() || !importPath.empty()) {
+        if (day || json || year || (!exportPath.empty() && !importPath.empty())) {
+            std::fprintf(stderr,
+                         "dayleaf-cli progress: --export FILE and --import FILE each go alone\n");
+            return 2;
+        }
+        return ExportOrImport(exportPath, importPath);
     }
     const FixedDay today = TodayFixedDay();
     if (!day) day = today;
@@ -326,6 +378,17 @@ int RunMarkCommand(std::span<const std::string_view> args) {
                      registry.path().c_str(), registry.lastFailure().empty() ? "" : ": ",
                      registry.lastFailure().c_str());
         return 1;
+    }
+    // Stamped now, so that the other devices take it as this moment's change.
+    if (const std::string folder = SyncFolderSetting(); !folder.empty()) {
+        const SyncReport report = SyncOnce(folder, SyncWallMs());
+        TellSyncSkips(report);
+        if (!report.ok) {
+            std::fprintf(stderr,
+                         "dayleaf-cli mark: marked here, but not written to the sync "
+                         "folder: %s\n",
+                         report.failure.c_str());
+        }
     }
     for (const FixedDay d : days) {
         // A day read stays read when skipped: say so rather than "skipped".

@@ -37,4 +37,8 @@ int RunNotesCommand(std::span<const std::string_view> args);  // 1: the notes fi
 // The global --text ID: shows that built text (after the edition is installed). False, with a
 // message listing the ids, for an unknown one.
 bool SelectCliText(std::string_view id);
+int RunSyncCommand(std::span<const std::string_view> args);  // 1: the merge could not be saved
+// Prints the report's skipped device files, one line each, on standard error.
+struct SyncReport;
+void TellSyncSkips(const SyncReport& report);
 int RunSpeakCommand(std::span<const std::string_view> args);  // 1: the engine failed; 2: none

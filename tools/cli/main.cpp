@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dialogs/about_logic.h"
@@ -12,6 +13,7 @@
 #include "shell/settings.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/sync_folder.h"
 
 namespace {
 
@@ -39,9 +41,12 @@ constexpr CliCommand kCommands[] = {
      RunIcsCommand,
      {"days=", "from=", "rule="}},
     {"progress",
-     "progress [--json] [--year] [DATE]  days read, missed and skipped of the cycle holding DATE",
+     "progress [--json] [--year] [--export F | --import F] [DATE]  the cycle holding DATE; or "
+     "all marks, bookmarks and notes to or from F",
      RunProgressCommand,
-     {"json", "year"}},
+     {"json", "year", "export=", "import="}},
+    {"sync", "sync                    merges with the sync folder and tells what came in",
+     RunSyncCommand},
     {"notes",
      "notes [--markdown|--json]  every note in book order with its verses and dates",
      RunNotesCommand,
@@ -81,6 +86,15 @@ int TakeText(std::string_view id) {
     return 0;
 }
 
+int TakeSyncFolder(std::string_view folder) {
+    if (folder.empty()) {
+        std::fprintf(stderr, "dayleaf-cli: --sync-folder needs a folder\n");
+        return kCliUsageError;
+    }
+    SetSyncFolderOption(std::string(folder));
+    return 0;
+}
+
 int PrepareCommand() {
     InstallEditionResources();
     // Today follows the reader's day rule in every command. Read quietly: the commands that read
@@ -88,8 +102,19 @@ int PrepareCommand() {
     HiveFileRegistry hive(DefaultRegistryPath(), HiveFileMode::ReadOnly, nullptr);
     InstallRegistry(&hive);
     LoadDayRule();
+    const std::string folder = SyncFolderSetting();
     InstallRegistry(nullptr);
     if (!gText.empty() && !SelectCliText(gText)) return kCliUsageError;
+    // Every command reads what the other devices marked. A merge that fails leaves this home's
+    // data as it was; the command runs on it.
+    if (!folder.empty()) {
+        gStartSync = SyncOnce(folder, SyncWallMs());
+        TellSyncSkips(gStartSync);
+        if (!gStartSync.ok) {
+            std::fprintf(stderr, "dayleaf-cli: not merged with the sync folder: %s\n",
+                         gStartSync.failure.c_str());
+        }
+    }
     return 0;
 }
 
@@ -99,6 +124,9 @@ constexpr CliGlobalOption kGlobalOptions[] = {
      PrintVersion},
     {"text", true, "--text ID               reads another built text (web, the default; see texts)",
      TakeText},
+    {"sync-folder", true,
+     "--sync-folder DIR       merges marks, bookmarks and notes with the devices sharing DIR",
+     TakeSyncFolder},
 };
 
 constexpr CliProgram kProgram = {
