@@ -3,6 +3,7 @@
 // The speech service on QTextToSpeech.
 #include "qt/platform/qt_speech.h"
 
+#include <QEventLoop>
 #include <QTextToSpeech>
 #include <QVoice>
 #include <algorithm>
@@ -15,16 +16,50 @@ namespace {
 // In the order they are tried: the desktop's speech service first.
 const char* const kEngines[] = {"speechd", "flite"};
 
-QString EngineProblem(const QTextToSpeech& engine) {
-    // Flite comes up ready even without an audio device, and says so only in its error text.
-    if (engine.state() == QTextToSpeech::Error ||
-        engine.errorReason() != QTextToSpeech::ErrorReason::NoError ||
-        !engine.errorString().isEmpty()) {
-        const QString why = engine.errorString();
-        return why.isEmpty() ? QStringLiteral("it reports an error") : why;
-    }
+// What the engine says is wrong with it, or empty when it says nothing is. Its words are what
+// count: Qt 6.4's Flite reports an error reason (and some builds an error state) with no words
+// while it is ready and speaks, and its real failures ("No audio device available") come with
+// words.
+QString StatedProblem(const QTextToSpeech& engine) {
+    const QString why = engine.errorString();
+    if (!why.isEmpty()) return why;
     if (engine.availableVoices().isEmpty()) return QStringLiteral("it has no voice");
     return {};
+}
+
+bool ReportsTrouble(const QTextToSpeech& engine) {
+    return engine.state() == QTextToSpeech::Error ||
+           engine.errorReason() != QTextToSpeech::ErrorReason::NoError;
+}
+
+// For an engine that reports trouble without words: whether a silent utterance is heard to its
+// end. Runs a loop of its own on the calling thread for at most a few seconds.
+QString SilentTrial(QTextToSpeech& engine) {
+    QEventLoop loop;
+    bool began = false;
+    bool ended = false;
+    QObject::connect(&engine, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State state) {
+        if (state == QTextToSpeech::Speaking) {
+            began = true;
+        } else if (state == QTextToSpeech::Ready && began) {
+            ended = true;
+            loop.quit();
+        } else if (state == QTextToSpeech::Error) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+    const double volume = engine.volume();
+    engine.setVolume(0.0);
+    engine.say(QStringLiteral("."));
+    loop.exec();
+    engine.stop();
+    engine.setVolume(volume);
+    if (ended) return {};
+    const QString why = engine.errorString();
+    if (!why.isEmpty()) return why;
+    return began ? QStringLiteral("it did not finish a test utterance")
+                 : QStringLiteral("it did not say a test utterance");
 }
 
 }  // namespace
@@ -43,7 +78,8 @@ void QtSpeech::Probe() {
         const QString engineName = QString::fromLatin1(name);
         if (!present.contains(engineName)) continue;
         QTextToSpeech engine(engineName);
-        const QString problem = EngineProblem(engine);
+        QString problem = StatedProblem(engine);
+        if (problem.isEmpty() && ReportsTrouble(engine)) problem = SilentTrial(engine);
         if (!problem.isEmpty()) {
             problems << engineName + QStringLiteral(": ") + problem;
             continue;
@@ -75,7 +111,8 @@ QTextToSpeech* QtSpeech::Engine() {
     }
     if (name.isEmpty()) return nullptr;
     auto engine = std::make_unique<QTextToSpeech>(name);
-    const QString problem = EngineProblem(*engine);
+    // The probe has heard this engine speak; only words of a failure since count against it.
+    const QString problem = StatedProblem(*engine);
     if (!problem.isEmpty()) {
         const std::lock_guard<std::mutex> hold(probed_);
         working_.clear();
