@@ -168,7 +168,9 @@ private:
     QMenu* menu_ = nullptr;
     QAction* bookmark_ = nullptr;
     QAction* readAloud_ = nullptr;
-    bool awaitingSpeech_ = false;  // a check for the engine's answer is due
+    QAction* pauseReading_ = nullptr;
+    std::vector<QAction*> readingItems_;  // shown only while reading
+    bool awaitingSpeech_ = false;         // a check for the engine's answer is due
     QTimer* dayTimer_ = nullptr;
     QAction* markRead_ = nullptr;
     QTimer* readTimer_ = nullptr;  // the read rule's next look
