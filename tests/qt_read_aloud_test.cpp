@@ -785,6 +785,31 @@ TEST(QtSpeechEngine, WithoutAWorkingEngineItSaysWhyAndFailsWhatItIsAsked) {
     EXPECT_FALSE(gSaid);
     EXPECT_FALSE(speech.Unavailable().empty());
 }
+
+// On a desktop with sound but no speech daemon (a PulseAudio null sink, started by
+// null_sink_speech_test.sh), Flite can speak though it reports an error reason without words:
+// it is taken, and an utterance ends as said.
+TEST(QtSpeechEngine, UnderANullSinkAnEngineSpeaks) {
+    if (!qEnvironmentVariableIsSet("DAYLEAF_NULL_SINK")) {
+        GTEST_SKIP() << "needs the null sink's server (null_sink_speech_test.sh)";
+    }
+    QtSpeech& speech = QtSpeechService();
+    const std::u16string why = speech.Unavailable();
+    EXPECT_EQ(why, u"") << QString::fromStdU16String(why).toStdString();
+    EXPECT_FALSE(speech.Voices().empty());
+    gDone = 0;
+    gSaid = false;
+    SetSpeechDoneHandler([](bool said) {
+        ++gDone;
+        gSaid = said;
+    });
+    speech.SetVoice(u"", "en", 0, 0);
+    speech.Say(u"Hello.");
+    for (int i = 0; i < 1000 && gDone == 0; ++i) QTest::qWait(10);
+    SetSpeechDoneHandler(nullptr);
+    EXPECT_EQ(gDone, 1);
+    EXPECT_TRUE(gSaid) << QString::fromStdU16String(speech.TakeFailure()).toStdString();
+}
 #endif
 
 // Without a chosen voice the engine is told the shown text's language, so a Spanish text is not

@@ -33,11 +33,13 @@ bool ReportsTrouble(const QTextToSpeech& engine) {
 }
 
 // For an engine that reports trouble without words: whether a silent utterance is heard to its
-// end. Runs a loop of its own on the calling thread for at most a few seconds.
+// end. Runs a loop of its own on the calling thread for a few seconds at most. A word rather
+// than a point: Flite's "awb" voice fails short utterances on some outputs, a point included.
 QString SilentTrial(QTextToSpeech& engine) {
     QEventLoop loop;
     bool began = false;
     bool ended = false;
+    bool failed = false;
     QObject::connect(&engine, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State state) {
         if (state == QTextToSpeech::Speaking) {
             began = true;
@@ -45,21 +47,49 @@ QString SilentTrial(QTextToSpeech& engine) {
             ended = true;
             loop.quit();
         } else if (state == QTextToSpeech::Error) {
-            loop.quit();
+            failed = true;
         }
     });
     QTimer::singleShot(4000, &loop, &QEventLoop::quit);
-    const double volume = engine.volume();
     engine.setVolume(0.0);
-    engine.say(QStringLiteral("."));
+    engine.say(QStringLiteral("Hello."));
+    // After a failure Flite comes back to Ready with the reason: waited for, since its audio
+    // thread must be done before the engine goes.
     loop.exec();
-    engine.stop();
-    engine.setVolume(volume);
-    if (ended) return {};
+    if (ended && !failed) return {};
+    if (!ended) engine.stop();
     const QString why = engine.errorString();
     if (!why.isEmpty()) return why;
     return began ? QStringLiteral("it did not finish a test utterance")
                  : QStringLiteral("it did not say a test utterance");
+}
+
+// The trial with the engine's own voice, then with each other one, an engine of its own for
+// each, until one speaks; *voice gets the name of the one that did (empty: the engine's own).
+QString TrialOfVoices(const QString& name, QString* voice) {
+    voice->clear();
+    QString first;
+    QStringList others;
+    {
+        QTextToSpeech engine(name);
+        first = SilentTrial(engine);
+        if (first.isEmpty()) return {};
+        const QString own = engine.voice().name();
+        for (const QVoice& v : engine.availableVoices()) {
+            if (v.name() != own) others << v.name();
+        }
+    }
+    for (const QString& other : others) {
+        QTextToSpeech engine(name);
+        for (const QVoice& v : engine.availableVoices()) {
+            if (v.name() == other) engine.setVoice(v);
+        }
+        if (SilentTrial(engine).isEmpty()) {
+            *voice = other;
+            return {};
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -77,17 +107,23 @@ void QtSpeech::Probe() {
     for (const char* name : kEngines) {
         const QString engineName = QString::fromLatin1(name);
         if (!present.contains(engineName)) continue;
-        QTextToSpeech engine(engineName);
-        QString problem = StatedProblem(engine);
-        if (problem.isEmpty() && ReportsTrouble(engine)) problem = SilentTrial(engine);
+        auto engine = std::make_unique<QTextToSpeech>(engineName);
+        QString problem = StatedProblem(*engine);
+        QString voice;
+        if (problem.isEmpty() && ReportsTrouble(*engine)) {
+            engine.reset();  // one engine at a time: Flite's share one audio output
+            problem = TrialOfVoices(engineName, &voice);
+            if (problem.isEmpty()) engine = std::make_unique<QTextToSpeech>(engineName);
+        }
         if (!problem.isEmpty()) {
             problems << engineName + QStringLiteral(": ") + problem;
             continue;
         }
         QStringList voices;
-        for (const QVoice& v : engine.availableVoices()) voices << v.name();
+        for (const QVoice& v : engine->availableVoices()) voices << v.name();
         const std::lock_guard<std::mutex> hold(probed_);
         working_ = engineName;
+        trialVoice_ = voice;
         why_.clear();
         voices_ = voices;
         return;
@@ -105,9 +141,11 @@ void QtSpeech::Probe() {
 QTextToSpeech* QtSpeech::Engine() {
     if (engine_) return engine_.get();
     QString name;
+    QString trialVoice;
     {
         const std::lock_guard<std::mutex> hold(probed_);
         name = working_;
+        trialVoice = trialVoice_;
     }
     if (name.isEmpty()) return nullptr;
     auto engine = std::make_unique<QTextToSpeech>(name);
@@ -122,6 +160,12 @@ QTextToSpeech* QtSpeech::Engine() {
     }
     connect(engine.get(), &QTextToSpeech::stateChanged, this,
             [this](QTextToSpeech::State state) { OnState(state); });
+    // The engine's own voice is the one its trial was heard in.
+    if (!trialVoice.isEmpty()) {
+        for (const QVoice& v : engine->availableVoices()) {
+            if (v.name() == trialVoice) engine->setVoice(v);
+        }
+    }
     engine_ = std::move(engine);
     ownVoice_ = engine_->voice().name();
     return engine_.get();
