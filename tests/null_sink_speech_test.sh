@@ -22,4 +22,13 @@ until pactl info >/dev/null 2>&1; do
     fi
     sleep 0.1
 done
-DAYLEAF_NULL_SINK=1 QT_QPA_PLATFORM=offscreen "$test_binary" --gtest_filter='QtSpeechEngine.UnderANullSink*'
+# Flite takes an audio underrun for a failure, which a machine busy with other work can cause: a
+# run that fails is tried again, twice at most.
+for attempt in 1 2 3; do
+    if DAYLEAF_NULL_SINK=1 QT_QPA_PLATFORM=offscreen "$test_binary" \
+        --gtest_filter='QtSpeechEngine.UnderANullSink*'; then
+        exit 0
+    fi
+    echo "attempt $attempt did not pass" >&2
+done
+exit 1

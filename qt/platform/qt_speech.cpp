@@ -180,7 +180,12 @@ void QtSpeech::OnState(int state) {
         NotifySpeechDone(true);
     } else if (state == QTextToSpeech::Error) {
         saying_ = false;
-        failure_ = QStringLiteral("The speech engine stopped: ") + engine_->errorString();
+        // Flite tells why only after its error state (an audio underrun under a heavy load).
+        const QString why = engine_->errorString();
+        failure_ = why.isEmpty() ? QStringLiteral(
+                                       "The speech engine stopped without saying why; "
+                                       "the audio output may have been too slow.")
+                                 : QStringLiteral("The speech engine stopped: ") + why;
         // Made again on the next use: the audio device may be back by then.
         engine_.release()->deleteLater();
         NotifySpeechDone(false);
