@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What is spoken stays inside the text, in order, and says nothing an engine would spell.
-    const std::vector<SpokenPiece> pieces = SpokenLesson(bytes);
+    const std::vector<SpokenPiece> pieces = SpokenLesson(bytes, (markStart & 1) ? "es" : "en");
     uint32_t after = 0;
     for (const SpokenPiece& piece : pieces) {
         if (piece.start < after || piece.end < piece.start || piece.end > bytes.size()) {
@@ -117,6 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char16_t c : piece.text) {
             if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD) __builtin_trap();
         }
+        // Its sentences lie in it, in order, and together say what it says.
+        std::u16string joined;
+        uint32_t from = piece.start;
+        for (const SpokenSentence& s : piece.sentences) {
+            if (s.from < from || s.to <= s.from || s.to > piece.end || s.text.empty()) {
+                __builtin_trap();
+            }
+            from = s.to;
+            if (!joined.empty()) joined.push_back(u' ');
+            joined += s.text;
+        }
+        if (joined != piece.text) __builtin_trap();
     }
     if (FirstSpokenPiece(pieces, markStart) > pieces.size()) __builtin_trap();
     SpokenLessonSsml(pieces);

@@ -39,6 +39,11 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdMarkRead, "CmdMarkRead"},
     {CmdNextUnread, "CmdNextUnread"},
     {CmdReadAloud, "CmdReadAloud"},
+    {CmdPauseReading, "CmdPauseReading"},
+    {CmdSentenceBack, "CmdSentenceBack"},
+    {CmdSentenceNext, "CmdSentenceNext"},
+    {CmdParagraphBack, "CmdParagraphBack"},
+    {CmdParagraphNext, "CmdParagraphNext"},
     {CmdGoToVerse, "CmdGoToVerse"},
     {CmdCatchUp, "CmdCatchUp"},
     {CmdYear, "CmdYear"},
@@ -85,6 +90,11 @@ constexpr MenuItem kGoMenu[] = {
     {CmdAppendClipboard, u"&Append to ClipBoard", u"Ctrl+E"},
     {0, u"", u""},
     {CmdReadAloud, u"&Read Aloud", u"Ctrl+Shift+R"},
+    {CmdPauseReading, u"&Pause Reading", u"Ctrl+Shift+P"},
+    {CmdSentenceBack, u"Bac&k a Sentence", u"Ctrl+Shift+Left"},
+    {CmdSentenceNext, u"&Forward a Sentence", u"Ctrl+Shift+Right"},
+    {CmdParagraphBack, u"Back a Paragraph", u"Ctrl+Shift+Up"},
+    {CmdParagraphNext, u"Forward a Paragraph", u"Ctrl+Shift+Down"},
     {0, u"", u""},
     {CmdExit, u"E&xit", u"Ctrl+Q"},
 };
@@ -130,7 +140,9 @@ constexpr Shortcut kZoomShortcuts[] = {
     {VkDigit0, true, false, CmdZoomDefault},
 };
 constexpr Shortcut kShiftShortcuts[] = {
-    {'R', true, false, CmdReadAloud},
+    {'R', true, false, CmdReadAloud},       {'P', true, false, CmdPauseReading},
+    {VkLeft, true, false, CmdSentenceBack}, {VkRight, true, false, CmdSentenceNext},
+    {VkUp, true, false, CmdParagraphBack},  {VkDown, true, false, CmdParagraphNext},
 };
 
 }  // namespace
@@ -144,6 +156,11 @@ const char* CommandName(uint16_t id) {
 
 std::span<const MenuItem> GoMenuItems() { return kGoMenu; }
 std::span<const MenuItem> ViewMenuItems() { return kViewMenu; }
+
+bool IsReadingCommand(uint16_t id) {
+    return id == CmdPauseReading || id == CmdSentenceBack || id == CmdSentenceNext ||
+           id == CmdParagraphBack || id == CmdParagraphNext;
+}
 std::span<const BarButton> BarButtons() { return kButtons; }
 
 std::u16string WithMnemonic(std::u16string_view label, std::u16string& taken) {

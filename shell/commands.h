@@ -36,6 +36,12 @@ inline constexpr uint16_t CmdMarkRead = 40201;
 inline constexpr uint16_t CmdNextUnread = 40202;
 inline constexpr uint16_t CmdGoToVerse = 40206;
 inline constexpr uint16_t CmdReadAloud = 40203;  // a check item: on while the lesson is read
+// While reading aloud: pause or resume, and steps by a sentence or a paragraph.
+inline constexpr uint16_t CmdPauseReading = 40301;
+inline constexpr uint16_t CmdSentenceBack = 40302;
+inline constexpr uint16_t CmdSentenceNext = 40303;
+inline constexpr uint16_t CmdParagraphBack = 40304;
+inline constexpr uint16_t CmdParagraphNext = 40305;
 inline constexpr uint16_t CmdCatchUp = 40204;
 inline constexpr uint16_t CmdYear = 40205;
 inline constexpr uint16_t CmdFullScreen = 40207;  // a check item: on while reading full screen
@@ -58,6 +64,10 @@ struct MenuItem {
 inline constexpr std::u16string_view kMenuTitle = u"&Go";      // the pop-up in menu 102
 inline constexpr std::u16string_view kMenuButtonText = u"Go";  // string 302, the bar's button
 std::span<const MenuItem> GoMenuItems();
+// The items after Read Aloud that the menu shows only while reading.
+bool IsReadingCommand(uint16_t id);
+// The Pause item's text once paused.
+inline constexpr std::u16string_view kResumeReadingText = u"Resume Readin&g";
 
 // The "View" pop-up after "Go". The items CmdThemeFirst and CmdTextFirst are submenus whose radio
 // items the window makes from the theme and text tables.
@@ -122,7 +132,8 @@ KeyAction DecideKey(int vk, const ViewRows& rows, uint32_t flags, bool haveSearc
 // The combinations behind the menu's shortcut labels: the command for vk with the given
 // modifiers, or 0. Plain keys of the key table never match, so the table keeps them. The zoom
 // keys take Ctrl with or without Shift (Ctrl+Plus is Ctrl+Shift+= on many keyboards); Read
-// Aloud is Ctrl+Shift+R; Full Screen is F11 alone.
+// Aloud is Ctrl+Shift+R, its pause Ctrl+Shift+P, its steps Ctrl+Shift and an arrow; Full Screen
+// is F11 alone.
 uint16_t ShortcutCommand(int vk, bool ctrl, bool alt, bool shift);
 
 enum class ScrollCode {

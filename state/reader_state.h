@@ -49,6 +49,8 @@ struct ReadAloud {
     bool active = false;
     std::vector<SpokenPiece> pieces;  // the lesson as it is said
     size_t current = 0;               // the piece being said
+    size_t sentence = 0;              // and its sentence (0 for a pause)
+    bool paused = false;              // stopped at the sentence, which is said again on resume
     FixedDay day = 0;                 // the day and lesson being read: another one stops it
     LessonId lesson = 0;
 };

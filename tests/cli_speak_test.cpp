@@ -25,10 +25,11 @@
 
 namespace {
 
-constexpr char kShortDay[] = "2027-12-19";  // 19 Kislev: one verse
-constexpr char kLongDay[] = "2027-12-20";   // 20 Kislev: ten verses
-constexpr char kPlainDay[] = "2027-12-21";  // 21 Kislev: two verses
-constexpr char kRuledDay[] = "2027-12-22";  // 22 Kislev: the same two with a rule between
+constexpr char kShortDay[] = "2027-12-19";     // 19 Kislev: one verse
+constexpr char kLongDay[] = "2027-12-20";      // 20 Kislev: ten verses
+constexpr char kPlainDay[] = "2027-12-21";     // 21 Kislev: two verses
+constexpr char kRuledDay[] = "2027-12-22";     // 22 Kislev: the same two with a rule between
+constexpr char kSentenceDay[] = "2027-12-23";  // 23 Kislev: a heading, verses of sentences, a rule
 
 const char kVerse[] =
     "Joseph\x92s brothers went down to buy grain from Egypt, and they bowed themselves down.";
@@ -46,6 +47,14 @@ std::vector<uint8_t> TextFor(LessonId id) {
         case 0x0916:
             return LessonBytes(
                 {{0x81, 0, "First words."}, {0xC7, 197, ""}, {0x81, 0, "Last words."}});
+        case 0x0917:
+            return LessonBytes({{0xCC, 0, "Genesis 42"},
+                                {0x81, 64,
+                                 "1 Now Jacob saw. He said, \x93"
+                                 "Behold!\x94 Mr. Lot came."},
+                                {0xC7, 197, ""},
+                                {0x01, 64, "2 The first line."},
+                                {0x81, 64, " The second? Yes."}});
         default: return PlainLesson(id);
     }
 }
@@ -188,6 +197,12 @@ TEST_F(CliSpeak, Refusals) {
         {"an unknown option", {"--loud", kShortDay}, nullptr, 2, "\"--loud\""},
         {"two dates", {kShortDay, kLongDay}, nullptr, 2, "one date"},
         {"not a real date", {"2027-02-29"}, nullptr, 2, "\"2027-02-29\""},
+        {"--sentences with a sound option",
+         {"--sentences", "--wav", wav, kShortDay},
+         nullptr,
+         2,
+         "takes no --wav"},
+        {"--sentences with a value", {"--sentences=yes", kShortDay}, nullptr, 2, "--sentences"},
         {"a day without a lesson",
          {"--wav", wav, "2027-12-18"},
          nullptr,
@@ -407,4 +422,25 @@ TEST_F(CliSpeak, AnEngineThatHangsIsStopped) {
         << shortRun.err;
     const CommandRun longRun = RunCommand(RunSpeakCommand, {kLongDay});
     EXPECT_EQ(longRun.status, 0) << longRun.err;
+}
+
+// --sentences prints what the reader would say, a sentence a line and an empty line for a rule,
+// with no engine needed.
+TEST_F(CliSpeak, SentencesPrintsWhatTheReaderSays) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    const CommandRun run = RunCommand(RunSpeakCommand, {"--sentences", kSentenceDay});
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Genesis 42\n"
+              "Now Jacob saw.\n"
+              "He said, \xE2\x80\x9C"
+              "Behold!\xE2\x80\x9D\n"
+              "Mr. Lot came.\n"
+              "\n"
+              "The first line.\n"
+              "The second?\n"
+              "Yes.\n");
+    EXPECT_EQ(run.err, "");
 }

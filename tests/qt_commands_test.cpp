@@ -141,6 +141,12 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         {'R', true, false, false, CmdMarkRead},
         {'U', true, false, false, CmdNextUnread},
         {'R', false, false, true, 0},
+        {'P', true, false, true, CmdPauseReading},
+        {'P', true, false, false, 0},
+        {VkLeft, true, false, true, CmdSentenceBack},
+        {VkLeft, false, false, true, 0},
+        {VkDown, true, false, true, CmdParagraphNext},
+        {VkDown, false, false, true, 0},     // the window's own: it extends a verse selection
         {VkEscape, false, false, false, 0},  // the window's own: it stops a reading
         {VkF11, false, false, false, CmdFullScreen},
         {VkF11, true, false, false, 0},
@@ -158,10 +164,14 @@ TEST(KeyTable, ShortcutLabelsWorkAndLeaveTheTableKeys) {
         std::u16string key = label.substr(ctrl ? 5 : alt ? 4 : 0);
         const bool shift = key.starts_with(u"Shift+");
         if (shift) key = key.substr(6);
-        const int vk = key == u"Home" ? VkHome
-                       : key == u"F3" ? VkF3
-                       : key == u","  ? VkComma
-                                      : static_cast<int>(key[0]);
+        const int vk = key == u"Home"    ? VkHome
+                       : key == u"F3"    ? VkF3
+                       : key == u","     ? VkComma
+                       : key == u"Left"  ? VkLeft
+                       : key == u"Right" ? VkRight
+                       : key == u"Up"    ? VkUp
+                       : key == u"Down"  ? VkDown
+                                         : static_cast<int>(key[0]);
         EXPECT_EQ(ShortcutCommand(vk, ctrl, alt, shift), item.id) << CommandName(item.id);
     }
 }
@@ -187,11 +197,19 @@ TEST(GoMenu, ReadAloudIsACheckItemOfItsOwnLetterBeforeExit) {
     ASSERT_LT(at, items.size());
     EXPECT_EQ(items[at].text, u"&Read Aloud");
     EXPECT_EQ(items[at].shortcut, u"Ctrl+Shift+R");
-    // In a group of its own, just before the one of Exit.
-    ASSERT_EQ(at + 3, items.size());
+    // In a group of its own with the items that steer a reading, just before the one of Exit.
+    ASSERT_EQ(at + 8, items.size());
     EXPECT_EQ(items[at - 1].id, 0);
-    EXPECT_EQ(items[at + 1].id, 0);
-    EXPECT_EQ(items[at + 2].id, CmdExit);
+    const uint16_t reading[] = {CmdPauseReading, CmdSentenceBack, CmdSentenceNext, CmdParagraphBack,
+                                CmdParagraphNext};
+    for (size_t i = 0; i < std::size(reading); ++i) {
+        EXPECT_EQ(items[at + 1 + i].id, reading[i]) << i;
+        EXPECT_TRUE(IsReadingCommand(reading[i])) << i;
+    }
+    EXPECT_FALSE(IsReadingCommand(CmdReadAloud));
+    EXPECT_EQ(items[at + 6].id, 0);
+    EXPECT_EQ(items[at + 7].id, CmdExit);
+    EXPECT_NE(Mnemonic(kResumeReadingText), u'r');
     for (size_t i = 0; i < items.size(); ++i) {
         if (i != at && items[i].id != 0) {
             EXPECT_NE(Mnemonic(items[i].text), u'r') << i;

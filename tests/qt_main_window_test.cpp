@@ -534,6 +534,11 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Append to ClipBoard\tCtrl+E",
                                   "-",
                                   "&Read Aloud\tCtrl+Shift+R",
+                                  "&Pause Reading\tCtrl+Shift+P",
+                                  "Bac&k a Sentence\tCtrl+Shift+Left",
+                                  "&Forward a Sentence\tCtrl+Shift+Right",
+                                  "Back a Paragraph\tCtrl+Shift+Up",
+                                  "Forward a Paragraph\tCtrl+Shift+Down",
                                   "-",
                                   "E&xit\tCtrl+Q"};
     EXPECT_EQ(texts, expected);

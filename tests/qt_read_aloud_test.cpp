@@ -2,7 +2,7 @@
 // Copyright The Dayleaf developers
 // Reading aloud in the main window, with the recording speech engine: where it starts, the mark
 // on the paragraph being read in every theme, the view following it, what stops it, the end of
-// the lesson, and an engine that cannot speak.
+// the lesson, an engine that cannot speak; sentence by sentence, with pause and steps.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -519,6 +520,242 @@ TEST_F(ReadAloudTest, TheVoiceListSaysWhenNoVoiceCouldBeHad) {
     EXPECT_EQ(voices, QStringList({"The engine's own", "No voice: No audio device available."}));
 }
 
+namespace {
+
+// A heading; a verse of two sentences; a poem verse of two lines, the first with two sentences;
+// a rule; a verse of three sentences; a last verse of one.
+std::vector<uint8_t> SentenceLesson(LessonId) {
+    return LessonBytes({{0xCC, 0, "Psalm One"},
+                        {0x81, 64, "1 Blessed is the man. He walks not with the wicked."},
+                        {0x01, 64, "2 His delight is the law. He thinks on it."},
+                        {0x81, 64, " Day and night he thinks."},
+                        {0xC7, 197, ""},
+                        {0x81, 64, "3 He is like a tree. Its leaf does not wither. It bears."},
+                        {0x81, 64, "4 Not so the wicked."}});
+}
+
+// What is said, in order: the sentences, and the rule's silence.
+const std::u16string kSentences[] = {u"Psalm One",
+                                     u"Blessed is the man.",
+                                     u"He walks not with the wicked.",
+                                     u"His delight is the law.",
+                                     u"He thinks on it.",
+                                     u"Day and night he thinks.",
+                                     u"",  // the rule
+                                     u"He is like a tree.",
+                                     u"Its leaf does not wither.",
+                                     u"It bears.",
+                                     u"Not so the wicked."};
+constexpr size_t kRule = 6;
+
+class SentenceReadAloudTest : public ReadAloudTest {
+protected:
+    void SetUp() override {
+        ReadAloudTest::SetUp();
+        edition_.reset();  // its resources go before the next one's come
+        edition_ = std::make_unique<FixtureEdition>(SentenceLesson);
+    }
+    // The sentence marked, as the view's bytes: empty without a mark.
+    static std::u16string Marked() {
+        const LessonView& v = *gReader.view;
+        std::u16string out;
+        for (uint32_t i = v.sayFrom; i < v.sayTo; ++i) out.push_back(v.text.data()[i]);
+        return out;
+    }
+    // Whether the paragraph's band holds the marked sentence.
+    static bool BandHoldsSentence() {
+        const LessonView& v = *gReader.view;
+        return v.readStart < v.sayFrom && v.sayTo <= v.readEnd;
+    }
+    static void Key(DayleafWindow* w, Qt::Key key) {
+        QTest::keyClick(w, key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    std::u16string LastSaid() {
+        const std::vector<std::u16string> said = Said(Speech());
+        return said.empty() ? u"" : said.back();
+    }
+    static std::u16string Says(size_t i) {
+        return i == kRule ? u"pause:1200" : u"say:" + kSentences[i];
+    }
+};
+
+}  // namespace
+
+TEST_F(SentenceReadAloudTest, SentenceAfterSentenceEachMarkedInItsParagraphToTheEnd) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    const FixedDay day = gReader.day.fixedDay;
+    PressReadAloud(w);
+    for (size_t i = 0; i < std::size(kSentences); ++i) {
+        EXPECT_EQ(LastSaid(), Says(i)) << i;
+        EXPECT_EQ(Said(Speech()).size(), i + 1) << i;
+        if (i == kRule) {
+            EXPECT_EQ(Marked(), u"") << "a rule has no sentence";
+            EXPECT_NE(gReader.view->readEnd, 0);
+        } else {
+            EXPECT_EQ(Marked(), kSentences[i]) << i;
+            EXPECT_TRUE(BandHoldsSentence()) << i;
+        }
+        EXPECT_FALSE(IsDayRead(gReader.progress, day)) << i;
+        ASSERT_TRUE(Speech().Finish()) << i;
+    }
+    // Heard to its end, the lesson counts as read and the marks go.
+    EXPECT_FALSE(ReadingAloud());
+    EXPECT_TRUE(IsDayRead(gReader.progress, day));
+    EXPECT_EQ(gReader.view->sayFrom, gReader.view->sayTo);
+    EXPECT_EQ(gReader.view->readStart, 0);
+}
+
+TEST_F(SentenceReadAloudTest, TheSentenceIsMarkedMoreStronglyThanItsBand) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    for (Theme theme : {Theme::Light, Theme::Dark}) {
+        gReader.settings.theme = theme;
+        w->ShowTheme();
+        PressReadAloud(w);
+        ASSERT_TRUE(Speech().Finish());
+        ASSERT_TRUE(Speech().Finish());  // the verse's second sentence
+        const QImage picture = w->Picture().Image();
+        const ViewArea& a = gReader.view->area;
+        const QRect area(a.left, a.top, a.width, a.height);
+        const QColor band = Q(gPalette.readBack);
+        const QColor page = Q(gPalette.page);
+        // Behind the sentence: a colour of its own, further from the page than the band is.
+        const auto distance = [&](QColor q) {
+            return std::abs(q.red() - page.red()) + std::abs(q.green() - page.green()) +
+                   std::abs(q.blue() - page.blue());
+        };
+        std::map<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (c != band && distance(c) > distance(band) + 30 &&
+                    std::abs(c.lightness() - Q(gPalette.text).lightness()) > 60) {
+                    ++counts[c.rgb()];
+                }
+            }
+        }
+        int strong = 0;
+        for (const auto& [colour, n] : counts) strong = std::max(strong, n);
+        const char* name = ThemeName(theme).data();
+        EXPECT_GT(strong, 200) << name << ": no stronger mark";
+        PressReadAloud(w);
+    }
+}
+
+TEST_F(SentenceReadAloudTest, PauseKeepsThePlaceAndResumeSaysTheSentenceAgain) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    QAction* pause = w->CommandAction(CmdPauseReading);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->isVisible()) << "the reading's items wait for a reading";
+    PressReadAloud(w);
+    EXPECT_TRUE(pause->isVisible());
+    EXPECT_TRUE(w->CommandAction(CmdSentenceNext)->isVisible());
+    ASSERT_TRUE(Speech().Finish());
+    ASSERT_TRUE(Speech().Finish());
+    ASSERT_EQ(LastSaid(), Says(2));
+
+    Key(w, Qt::Key_P);
+    EXPECT_TRUE(ReadingAloud());
+    EXPECT_TRUE(ReadingPaused());
+    EXPECT_EQ(Speech().asked.back(), u"stop");
+    EXPECT_FALSE(Speech().Finish()) << "nothing is being said";
+    EXPECT_EQ(Marked(), kSentences[2]);
+    EXPECT_TRUE(pause->text().startsWith("Resume Readin&g")) << pause->text().toStdString();
+    // An end that was on its way when the pause came does not move on.
+    ContinueReadingAloud(*w, true);
+    EXPECT_EQ(Marked(), kSentences[2]);
+    EXPECT_EQ(Said(Speech()).size(), 3u);
+
+    Key(w, Qt::Key_P);
+    EXPECT_FALSE(ReadingPaused());
+    EXPECT_EQ(LastSaid(), Says(2)) << "the sentence again, from its start";
+    EXPECT_EQ(Said(Speech()).size(), 4u);
+    EXPECT_TRUE(pause->text().startsWith("&Pause Reading"));
+    ASSERT_TRUE(Speech().Finish());
+    EXPECT_EQ(LastSaid(), Says(3));
+
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(ReadingAloud());
+    EXPECT_FALSE(pause->isVisible());
+    // Without a reading the keys do nothing.
+    const size_t asked = Speech().asked.size();
+    Key(w, Qt::Key_P);
+    Key(w, Qt::Key_Right);
+    EXPECT_FALSE(ReadingAloud());
+    EXPECT_EQ(Speech().asked.size(), asked);
+}
+
+TEST_F(SentenceReadAloudTest, StepsBySentenceAndParagraphAtTheirEdges) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    struct Case {
+        const char* name;
+        size_t from;  // the place reached by finishing utterances
+        Qt::Key key;
+        size_t to;  // the sentence said then
+    } cases[] = {
+        {"next sentence inside a verse", 1, Qt::Key_Right, 2},
+        {"next sentence into the next verse", 2, Qt::Key_Right, 3},
+        {"next sentence from a poem's line to its next line", 4, Qt::Key_Right, 5},
+        {"next sentence over the rule", 5, Qt::Key_Right, 7},
+        {"next sentence from the rule's silence", kRule, Qt::Key_Right, 7},
+        {"back a sentence inside a verse", 2, Qt::Key_Left, 1},
+        {"back a sentence into the verse before", 3, Qt::Key_Left, 2},
+        {"back a sentence over the rule", 7, Qt::Key_Left, 5},
+        {"back from the lesson's first: it again", 0, Qt::Key_Left, 0},
+        {"next paragraph from inside a verse", 1, Qt::Key_Down, 3},
+        {"next paragraph over the rule", 5, Qt::Key_Down, 7},
+        {"back a paragraph from inside one: its start", 8, Qt::Key_Up, 7},
+        {"back a paragraph from its start: the one before, over the rule", 7, Qt::Key_Up, 5},
+        {"back a paragraph from a poem line's start", 5, Qt::Key_Up, 3},
+        {"back a paragraph from the first: it again", 0, Qt::Key_Up, 0},
+    };
+    for (const Case& c : cases) {
+        Speech().asked.clear();
+        PressReadAloud(w);
+        for (size_t i = 0; i < c.from; ++i) ASSERT_TRUE(Speech().Finish()) << c.name;
+        ASSERT_EQ(LastSaid(), Says(c.from)) << c.name;
+        Key(w, c.key);
+        EXPECT_EQ(LastSaid(), Says(c.to)) << c.name;
+        EXPECT_EQ(Said(Speech()).size(), c.from + 2) << c.name;
+        EXPECT_EQ(Marked(), kSentences[c.to]) << c.name;
+        EXPECT_TRUE(Speech().busy) << c.name;
+        // The reading goes on from there.
+        ASSERT_TRUE(Speech().Finish()) << c.name;
+        EXPECT_EQ(LastSaid(), Says(c.to + 1)) << c.name;
+        PressReadAloud(w);
+        ASSERT_FALSE(ReadingAloud()) << c.name;
+    }
+
+    // Past the lesson's last sentence there is nowhere to go: it goes on, unread until heard.
+    PressReadAloud(w);
+    for (size_t i = 0; i + 1 < std::size(kSentences); ++i) ASSERT_TRUE(Speech().Finish());
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
+        const size_t said = Said(Speech()).size();
+        Key(w, key);
+        EXPECT_EQ(Said(Speech()).size(), said);
+        EXPECT_TRUE(ReadingAloud());
+        EXPECT_EQ(Marked(), kSentences[std::size(kSentences) - 1]);
+    }
+    EXPECT_FALSE(IsDayRead(gReader.progress, gReader.day.fixedDay));
+    ASSERT_TRUE(Speech().Finish());
+    EXPECT_TRUE(IsDayRead(gReader.progress, gReader.day.fixedDay));
+
+    // While paused a step moves the place and says nothing; the resume says the new sentence.
+    PressReadAloud(w);
+    ASSERT_TRUE(Speech().Finish());
+    Key(w, Qt::Key_P);
+    const size_t said = Said(Speech()).size();
+    Key(w, Qt::Key_Down);
+    EXPECT_EQ(Said(Speech()).size(), said);
+    EXPECT_EQ(Marked(), kSentences[3]);
+    EXPECT_FALSE(Speech().busy);
+    Key(w, Qt::Key_P);
+    EXPECT_EQ(LastSaid(), Says(3));
+}
+
 #ifdef DAYLEAF_HAVE_SPEECH
 namespace {
 int gDone = 0;
@@ -547,6 +784,31 @@ TEST(QtSpeechEngine, WithoutAWorkingEngineItSaysWhyAndFailsWhatItIsAsked) {
     EXPECT_EQ(gDone, 1);
     EXPECT_FALSE(gSaid);
     EXPECT_FALSE(speech.Unavailable().empty());
+}
+
+// On a desktop with sound but no speech daemon (a PulseAudio null sink, started by
+// null_sink_speech_test.sh), Flite can speak though it reports an error reason without words:
+// it is taken, and an utterance ends as said.
+TEST(QtSpeechEngine, UnderANullSinkAnEngineSpeaks) {
+    if (!qEnvironmentVariableIsSet("DAYLEAF_NULL_SINK")) {
+        GTEST_SKIP() << "needs the null sink's server (null_sink_speech_test.sh)";
+    }
+    QtSpeech& speech = QtSpeechService();
+    const std::u16string why = speech.Unavailable();
+    EXPECT_EQ(why, u"") << QString::fromStdU16String(why).toStdString();
+    EXPECT_FALSE(speech.Voices().empty());
+    gDone = 0;
+    gSaid = false;
+    SetSpeechDoneHandler([](bool said) {
+        ++gDone;
+        gSaid = said;
+    });
+    speech.SetVoice(u"", "en", 0, 0);
+    speech.Say(u"Hello.");
+    for (int i = 0; i < 1000 && gDone == 0; ++i) QTest::qWait(10);
+    SetSpeechDoneHandler(nullptr);
+    EXPECT_EQ(gDone, 1);
+    EXPECT_TRUE(gSaid) << QString::fromStdU16String(speech.TakeFailure()).toStdString();
 }
 #endif
 

@@ -139,3 +139,71 @@ TEST(SpokenText, SsmlEscapesAndBreaks) {
               "&lt;/speak&gt;&lt;audio src=x&gt;<break time=\"500ms\"/>\n"
               "</speak>\n");
 }
+
+TEST(SpokenText, SentencesInTheTextsLanguage) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string paragraph;  // one labelled paragraph
+        std::vector<std::u16string> sentences;
+    } cases[] = {
+        {"points, questions and exclamations, closing quotes kept with them",
+         "en",
+         "1 Now Jacob saw grain. He said, \x93Why do you look at one another?\x94 And he said, "
+         "\x93"
+         "Behold!\x94",
+         {u"Now Jacob saw grain.", u"He said, \u201CWhy do you look at one another?\u201D",
+          u"And he said, \u201C"
+          u"Behold!\u201D"}},
+        {"titles, initials and dotted abbreviations end no sentence",
+         "en",
+         "2 Mr. Smith met Dr. Jones at St. Paul\x92s, e.g. Peter. J. R. Smith came too.",
+         {u"Mr. Smith met Dr. Jones at St. Paul\u2019s, e.g. Peter.", u"J. R. Smith came too."}},
+        {"a point before a small letter or a figure, or inside a number, ends none",
+         "en",
+         "3 See v. 3 and ch. 4. then more of 1.5 here",
+         {u"See v. 3 and ch. 4. then more of 1.5 here"}},
+        {"a year before a capital and an ellipsis do end one",
+         "en",
+         "4 In the year 30. Then he waited\x85 So he left.",
+         {u"In the year 30.", u"Then he waited\u2026", u"So he left."}},
+        {"Spanish: its abbreviations, inverted marks begin a sentence",
+         "es",
+         "5 La Sra. L\xF3pez dijo: \xBF"
+         "D\xF3nde est\xE1? \xA1"
+         "Aqu\xED! Y se fue.",
+         {u"La Sra. L\u00F3pez dijo: \u00BFD\u00F3nde est\u00E1?",
+          u"\u00A1"
+          u"Aqu\u00ED!",
+          u"Y se fue."}},
+        {"the same words in English: Sra. is no abbreviation there",
+         "en",
+         "6 La Sra. L\xF3pez dijo.",
+         {u"La Sra.", u"L\u00F3pez dijo."}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> text = LessonBytes({{0x81, 64, c.paragraph}});
+        const std::vector<SpokenPiece> pieces = SpokenLesson(text, c.language);
+        ASSERT_EQ(pieces.size(), 1u) << c.name;
+        std::vector<std::u16string> said;
+        std::u16string joined;
+        uint32_t after = pieces[0].start;
+        for (const SpokenSentence& s : pieces[0].sentences) {
+            said.push_back(s.text);
+            joined += (joined.empty() ? u"" : u" ") + s.text;
+            // Each covers its own bytes, in order, the label left out.
+            EXPECT_GE(s.from, after) << c.name;
+            EXPECT_GT(s.to, s.from) << c.name;
+            EXPECT_LE(s.to, pieces[0].end) << c.name;
+            EXPECT_NE(text[s.from], ' ') << c.name;
+            after = s.to;
+        }
+        EXPECT_EQ(said, c.sentences) << c.name;
+        EXPECT_EQ(joined, pieces[0].text) << c.name;
+        // The first begins after the label, the last ends at the paragraph's end.
+        ASSERT_FALSE(pieces[0].sentences.empty()) << c.name;
+        EXPECT_EQ(pieces[0].sentences.front().from, pieces[0].start + 4)
+            << c.name;  // style, measure, "1 "
+        EXPECT_EQ(pieces[0].sentences.back().to, pieces[0].end) << c.name;
+    }
+}

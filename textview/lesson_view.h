@@ -74,6 +74,8 @@ struct LessonView {
     uint16_t markEnd = 0;
     uint16_t readStart = 0;  // the paragraph being read aloud, text offsets of its style byte
     uint16_t readEnd = 0;    // and its terminator; 0 and 0: none
+    uint16_t sayFrom = 0;    // the sentence being said in it, text offsets from .. to; equal:
+    uint16_t sayTo = 0;      // none
     // The selection as text offsets: from where it began to where it was extended (either may be
     // the smaller); equal: nothing selected. A new text clears it, a new layout keeps it.
     uint16_t selectAnchor = 0;

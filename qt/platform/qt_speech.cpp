@@ -3,6 +3,7 @@
 // The speech service on QTextToSpeech.
 #include "qt/platform/qt_speech.h"
 
+#include <QEventLoop>
 #include <QTextToSpeech>
 #include <QVoice>
 #include <algorithm>
@@ -15,16 +16,80 @@ namespace {
 // In the order they are tried: the desktop's speech service first.
 const char* const kEngines[] = {"speechd", "flite"};
 
-QString EngineProblem(const QTextToSpeech& engine) {
-    // Flite comes up ready even without an audio device, and says so only in its error text.
-    if (engine.state() == QTextToSpeech::Error ||
-        engine.errorReason() != QTextToSpeech::ErrorReason::NoError ||
-        !engine.errorString().isEmpty()) {
-        const QString why = engine.errorString();
-        return why.isEmpty() ? QStringLiteral("it reports an error") : why;
-    }
+// What the engine says is wrong with it, or empty when it says nothing is. Its words are what
+// count: Qt 6.4's Flite reports an error reason (and some builds an error state) with no words
+// while it is ready and speaks, and its real failures ("No audio device available") come with
+// words.
+QString StatedProblem(const QTextToSpeech& engine) {
+    const QString why = engine.errorString();
+    if (!why.isEmpty()) return why;
     if (engine.availableVoices().isEmpty()) return QStringLiteral("it has no voice");
     return {};
+}
+
+bool ReportsTrouble(const QTextToSpeech& engine) {
+    return engine.state() == QTextToSpeech::Error ||
+           engine.errorReason() != QTextToSpeech::ErrorReason::NoError;
+}
+
+// For an engine that reports trouble without words: whether a silent utterance is heard to its
+// end. Runs a loop of its own on the calling thread for a few seconds at most. A word rather
+// than a point: Flite's "awb" voice fails short utterances on some outputs, a point included.
+QString SilentTrial(QTextToSpeech& engine) {
+    QEventLoop loop;
+    bool began = false;
+    bool ended = false;
+    bool failed = false;
+    QObject::connect(&engine, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State state) {
+        if (state == QTextToSpeech::Speaking) {
+            began = true;
+        } else if (state == QTextToSpeech::Ready && began) {
+            ended = true;
+            loop.quit();
+        } else if (state == QTextToSpeech::Error) {
+            failed = true;
+        }
+    });
+    QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+    engine.setVolume(0.0);
+    engine.say(QStringLiteral("Hello."));
+    // After a failure Flite comes back to Ready with the reason: waited for, since its audio
+    // thread must be done before the engine goes.
+    loop.exec();
+    if (ended && !failed) return {};
+    if (!ended) engine.stop();
+    const QString why = engine.errorString();
+    if (!why.isEmpty()) return why;
+    return began ? QStringLiteral("it did not finish a test utterance")
+                 : QStringLiteral("it did not say a test utterance");
+}
+
+// The trial with the engine's own voice, then with each other one, an engine of its own for
+// each, until one speaks; *voice gets the name of the one that did (empty: the engine's own).
+QString TrialOfVoices(const QString& name, QString* voice) {
+    voice->clear();
+    QString first;
+    QStringList others;
+    {
+        QTextToSpeech engine(name);
+        first = SilentTrial(engine);
+        if (first.isEmpty()) return {};
+        const QString own = engine.voice().name();
+        for (const QVoice& v : engine.availableVoices()) {
+            if (v.name() != own) others << v.name();
+        }
+    }
+    for (const QString& other : others) {
+        QTextToSpeech engine(name);
+        for (const QVoice& v : engine.availableVoices()) {
+            if (v.name() == other) engine.setVoice(v);
+        }
+        if (SilentTrial(engine).isEmpty()) {
+            *voice = other;
+            return {};
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -42,16 +107,23 @@ void QtSpeech::Probe() {
     for (const char* name : kEngines) {
         const QString engineName = QString::fromLatin1(name);
         if (!present.contains(engineName)) continue;
-        QTextToSpeech engine(engineName);
-        const QString problem = EngineProblem(engine);
+        auto engine = std::make_unique<QTextToSpeech>(engineName);
+        QString problem = StatedProblem(*engine);
+        QString voice;
+        if (problem.isEmpty() && ReportsTrouble(*engine)) {
+            engine.reset();  // one engine at a time: Flite's share one audio output
+            problem = TrialOfVoices(engineName, &voice);
+            if (problem.isEmpty()) engine = std::make_unique<QTextToSpeech>(engineName);
+        }
         if (!problem.isEmpty()) {
             problems << engineName + QStringLiteral(": ") + problem;
             continue;
         }
         QStringList voices;
-        for (const QVoice& v : engine.availableVoices()) voices << v.name();
+        for (const QVoice& v : engine->availableVoices()) voices << v.name();
         const std::lock_guard<std::mutex> hold(probed_);
         working_ = engineName;
+        trialVoice_ = voice;
         why_.clear();
         voices_ = voices;
         return;
@@ -69,13 +141,16 @@ void QtSpeech::Probe() {
 QTextToSpeech* QtSpeech::Engine() {
     if (engine_) return engine_.get();
     QString name;
+    QString trialVoice;
     {
         const std::lock_guard<std::mutex> hold(probed_);
         name = working_;
+        trialVoice = trialVoice_;
     }
     if (name.isEmpty()) return nullptr;
     auto engine = std::make_unique<QTextToSpeech>(name);
-    const QString problem = EngineProblem(*engine);
+    // The probe has heard this engine speak; only words of a failure since count against it.
+    const QString problem = StatedProblem(*engine);
     if (!problem.isEmpty()) {
         const std::lock_guard<std::mutex> hold(probed_);
         working_.clear();
@@ -85,6 +160,12 @@ QTextToSpeech* QtSpeech::Engine() {
     }
     connect(engine.get(), &QTextToSpeech::stateChanged, this,
             [this](QTextToSpeech::State state) { OnState(state); });
+    // The engine's own voice is the one its trial was heard in.
+    if (!trialVoice.isEmpty()) {
+        for (const QVoice& v : engine->availableVoices()) {
+            if (v.name() == trialVoice) engine->setVoice(v);
+        }
+    }
     engine_ = std::move(engine);
     ownVoice_ = engine_->voice().name();
     return engine_.get();
@@ -99,7 +180,12 @@ void QtSpeech::OnState(int state) {
         NotifySpeechDone(true);
     } else if (state == QTextToSpeech::Error) {
         saying_ = false;
-        failure_ = QStringLiteral("The speech engine stopped: ") + engine_->errorString();
+        // Flite tells why only after its error state (an audio underrun under a heavy load).
+        const QString why = engine_->errorString();
+        failure_ = why.isEmpty() ? QStringLiteral(
+                                       "The speech engine stopped without saying why; "
+                                       "the audio output may have been too slow.")
+                                 : QStringLiteral("The speech engine stopped: ") + why;
         // Made again on the next use: the audio device may be back by then.
         engine_.release()->deleteLater();
         NotifySpeechDone(false);

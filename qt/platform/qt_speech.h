@@ -44,8 +44,9 @@ private:
 
     std::unique_ptr<QTextToSpeech> engine_;
     QString ownVoice_;     // the voice the engine came with: "the engine's own"
-    std::mutex probed_;    // guards the three below, which a probe on another thread writes
+    std::mutex probed_;    // guards the four below, which a probe on another thread writes
     QString working_;      // the engine that can speak, by name; empty: none
+    QString trialVoice_;   // its voice that spoke in the trial, when its own did not
     QString why_;          // why there is no engine that can speak
     QStringList voices_;   // its voices
     QString failure_;      // why the last utterance failed, until Unavailable tells it

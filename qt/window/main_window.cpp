@@ -436,6 +436,11 @@ void DayleafWindow::CreateBar() {
             action->setCheckable(true);
             readAloud_ = action;
         }
+        if (IsReadingCommand(item.id)) {
+            action->setVisible(false);
+            readingItems_.push_back(action);
+        }
+        if (item.id == CmdPauseReading) pauseReading_ = action;
         const uint16_t id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { HandleCommand(id); });
     }
@@ -747,12 +752,23 @@ void DayleafWindow::WatchReading() {
 
 void DayleafWindow::UpdateReadAloudCheck() {
     if (readAloud_) readAloud_->setChecked(ReadingAloud());
+    const bool reading = ReadingAloud();
+    for (QAction* item : readingItems_) item->setVisible(reading);
+    if (pauseReading_) {
+        const std::u16string_view text =
+            ReadingPaused() ? kResumeReadingText : std::u16string_view();
+        for (const MenuItem& item : GoMenuItems()) {
+            if (item.id != CmdPauseReading) continue;
+            pauseReading_->setText(ToQString(text.empty() ? item.text : text) + QLatin1Char('\t') +
+                                   ToQString(item.shortcut));
+        }
+    }
 }
 
 void DayleafWindow::UpdateReadAloudItem() {
     if (!readAloud_) return;
+    UpdateReadAloudCheck();
     const bool reading = ReadingAloud();
-    readAloud_->setChecked(reading);
     // The engine is asked once, off this thread; until it answers the item waits, and the open
     // menu shows the answer when it comes.
     const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
@@ -882,6 +898,15 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
         {CmdFullScreen, [](W& w) { w.ToggleFullScreen(); }},
         {CmdThemeFirst, [](W& w) { w.ChooseTheme(w.commandOffset_); }, kChoiceSlots},
         {CmdTextFirst, [](W& w) { w.ChooseText(w.commandOffset_); }, kChoiceSlots},
+        {CmdPauseReading,
+         [](W& w) {
+             PauseReadingAloud(w);
+             w.UpdateReadAloudCheck();
+         }},
+        {CmdSentenceBack, [](W& w) { StepReadingAloud(w, ReadStep::PreviousSentence); }},
+        {CmdSentenceNext, [](W& w) { StepReadingAloud(w, ReadStep::NextSentence); }},
+        {CmdParagraphBack, [](W& w) { StepReadingAloud(w, ReadStep::PreviousParagraph); }},
+        {CmdParagraphNext, [](W& w) { StepReadingAloud(w, ReadStep::NextParagraph); }},
         {CmdCopy, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Replace); }},
         {CmdAppendClipboard, [](W&) { CopyShownText(gReader.view.get(), CopyMode::Append); }},
     };

@@ -207,7 +207,9 @@ private:
     qint64 keepPlaceUntil_ = 0;
     QAction* bookmark_ = nullptr;
     QAction* readAloud_ = nullptr;
-    bool awaitingSpeech_ = false;  // a check for the engine's answer is due
+    QAction* pauseReading_ = nullptr;
+    std::vector<QAction*> readingItems_;  // shown only while reading
+    bool awaitingSpeech_ = false;         // a check for the engine's answer is due
     QTimer* dayTimer_ = nullptr;
     QAction* markRead_ = nullptr;
     QTimer* readTimer_ = nullptr;  // the read rule's next look

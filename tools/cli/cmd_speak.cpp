@@ -22,6 +22,7 @@
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "clipboard/plain_text.h"
 #include "clipboard/spoken_text.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
@@ -367,6 +368,7 @@ struct SpeakOptions {
     std::optional<std::string_view> voice;
     std::optional<int> rate;
     std::optional<std::string_view> date;
+    bool sentences = false;  // print what would be said, a sentence a line, and say nothing
 };
 
 // "--name VALUE" or "--name=VALUE", as the command line hands them on, and one date at most.
@@ -412,6 +414,9 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
                               "\"");
             }
             out->rate = wpm;
+        } else if (options && a == "--sentences") {
+            if (value) return refuse("--sentences takes no value");
+            out->sentences = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
             return refuse("unknown option \"" + std::string(a) + "\" (try --help)");
         } else if (out->date) {
@@ -420,7 +425,25 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
             out->date = a;
         }
     }
+    if (out->sentences && (out->wav || out->voice || out->rate)) {
+        return refuse(
+            "--sentences only prints the sentences: it takes no --wav, --voice or --rate");
+    }
     return std::nullopt;
+}
+
+// The lesson's sentences as the reader says them, one a line; a rule's silence an empty line.
+void PrintSentences(std::span<const SpokenPiece> pieces) {
+    for (const SpokenPiece& piece : pieces) {
+        if (piece.kind == SpokenKind::Pause) {
+            std::fputc('\n', stdout);
+            continue;
+        }
+        for (const SpokenSentence& sentence : piece.sentences) {
+            std::fputs(PlainTextToTerminal(sentence.text).c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
+    }
 }
 
 // The lesson of the date given, or of the device's day.
@@ -600,12 +623,19 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
     if (auto failure = ReadSpeakOptions(args, &options)) return Report(*failure);
     LessonText text;
     if (auto failure = FindDayLesson(options.date, &text)) return Report(*failure);
+    const std::vector<SpokenPiece> pieces =
+        SpokenLesson(text.span(), TextLanguageCode(gReader.settings.text));
+    if (options.sentences) {
+        PrintSentences(pieces);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout)
+                   ? static_cast<int>(SpeakExit::Done)
+                   : Report({SpeakExit::WriteFailed, "the sentences could not be written out"});
+    }
     const std::optional<std::string> engine = FindEngine();
     if (!engine) {
         return Report({SpeakExit::CannotStart, std::string("no speech engine: \"") + kEngine +
                                                    "\" is not on PATH (Debian package espeak-ng)"});
     }
-    const std::vector<SpokenPiece> pieces = SpokenLesson(text.span());
     SpeakFiles files;
     if (auto failure = OpenSpeakFiles(options, SpokenLessonSsml(pieces), &files)) {
         return Report(*failure);

@@ -62,9 +62,10 @@ constexpr CliCommand kCommands[] = {
     {"texts", "texts                   the built texts: id, name, language, licence, source",
      RunTextsCommand},
     {"speak",
-     "speak [--wav FILE] [--voice V] [--rate WPM] [YYYY-MM-DD]  the day's lesson aloud (espeak-ng)",
+     "speak [--wav FILE] [--voice V] [--rate WPM] [--sentences] [YYYY-MM-DD]  the day's lesson "
+     "aloud (espeak-ng), or its sentences a line each",
      RunSpeakCommand,
-     {"wav=", "voice=", "rate="}},
+     {"wav=", "voice=", "rate=", "sentences"}},
 };
 
 int PrintVersion(std::string_view) {
