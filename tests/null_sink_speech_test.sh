@@ -22,6 +22,10 @@ until pactl info >/dev/null 2>&1; do
     fi
     sleep 0.1
 done
+# libspeechd keeps a reply of its own to the end of the process; in a build with the leak
+# checker, that is not this program's leak.
+printf 'leak:libspeechd.so\n' >"$runtime/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$runtime/lsan.supp"
 # Flite takes an audio underrun for a failure, which a machine busy with other work can cause: a
 # run that fails is tried again, twice at most.
 for attempt in 1 2 3; do
