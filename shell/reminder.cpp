@@ -228,10 +228,19 @@ void PutBack(const Before& before) {
     }
 }
 
+// The same test systemd makes: our root against the first process's.
+bool InChroot() {
+    struct stat ours {};
+    struct stat first {};
+    if (::stat("/", &ours) != 0 || ::stat("/proc/1/root", &first) != 0) return false;
+    return ours.st_dev != first.st_dev || ours.st_ino != first.st_ino;
+}
+
 }  // namespace
 
 ReminderPlaces DefaultReminderPlaces() {
     ReminderPlaces places;
+    places.inChroot = InChroot();
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config == '/') {
         places.configHome = config;
@@ -360,15 +369,6 @@ bool ScheduleReminderPlan(const ReminderPlaces& places, const ReminderPlan& plan
 
 namespace {
 
-// In a chroot systemctl answers but ignores what it is told (it says "Running in chroot"), so
-// no timer would ever run: the same test systemd makes, our root against the first process's.
-bool InChroot() {
-    struct stat ours {};
-    struct stat first {};
-    if (::stat("/", &ours) != 0 || ::stat("/proc/1/root", &first) != 0) return false;
-    return ours.st_dev != first.st_dev || ours.st_ino != first.st_ino;
-}
-
 bool Schedule(const ReminderPlaces& places, int32_t minute, bool ticking, std::string* why) {
     const std::string units = places.configHome + "/systemd/user/";
     const std::string unit = std::string(kReminderUnit) + ".timer";
@@ -402,7 +402,7 @@ bool Schedule(const ReminderPlaces& places, int32_t minute, bool ticking, std::s
     const Ran ran = !places.systemctl.empty() && (set || hadUnits)
                         ? RunSystemctl(places.systemctl, {"show-environment"}, limit, true, &probe)
                         : Ran::CannotRun;
-    const bool manager = ran == Ran::Ok && !InChroot();
+    const bool manager = ran == Ran::Ok && !places.inChroot;
 
     if (!set) {
         // The files go whatever systemctl does; what it did not do is told.

@@ -18,6 +18,9 @@ struct ReminderPlaces {
     std::string cliPath;            // absolute path of dayleaf-cli
     std::string systemctl;          // absolute path of systemctl; empty: none (the autostart entry)
     int systemctlTimeoutMs = 5000;  // how long one systemctl call may take before it is stopped
+    // In a chroot, where systemd's systemctl answers but ignores what it is told, so no timer
+    // would ever run and only the entry at login serves.
+    bool inChroot = false;
 };
 
 inline constexpr char kReminderUnit[] = "dayleaf-remind";
