@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "notes/json_number.h"
 #include "platform/file_io.h"
 #include "platform/text_codec.h"
 #include "platform/windows1252.h"
@@ -38,22 +39,6 @@ constexpr std::array<std::string_view, kNoteBookCount> kBookIds = {
 
 constexpr std::array<std::string_view, kHighlightColourCount + 1> kColourNames = {
     "none", "yellow", "green", "blue", "pink"};
-
-// A whole number in lowest .. highest, from any of the JSON number kinds.
-std::optional<int64_t> NumberIn(const Json& value, int64_t lowest, int64_t highest) {
-    int64_t n = 0;
-    if (value.is_number_unsigned()) {
-        const uint64_t u = value.get<uint64_t>();
-        if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-        n = static_cast<int64_t>(u);
-    } else if (value.is_number_integer()) {
-        n = value.get<int64_t>();
-    } else {
-        return std::nullopt;
-    }
-    if (n < lowest || n > highest) return std::nullopt;
-    return n;
-}
 
 const Json* Member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -122,8 +107,8 @@ bool IsNoteId(std::string_view id) {
 // [chapter, verse]
 std::optional<std::pair<uint16_t, uint16_t>> ChapterVerse(const Json* value) {
     if (!value || !value->is_array() || value->size() != 2) return std::nullopt;
-    const auto chapter = NumberIn((*value)[0], 1, kMostChapters);
-    const auto verse = NumberIn((*value)[1], 1, kMostVerses);
+    const auto chapter = JsonNumberIn((*value)[0], 1, kMostChapters);
+    const auto verse = JsonNumberIn((*value)[1], 1, kMostVerses);
     if (!chapter || !verse) return std::nullopt;
     return std::pair{static_cast<uint16_t>(*chapter), static_cast<uint16_t>(*verse)};
 }
@@ -183,9 +168,9 @@ bool HighlightFromJson(const Json& entry, std::map<VersePlace, HighlightColour>*
     const Json* last = Member(entry, "last");
     if (!book || !colour || !chapter || !first || !last) return false;
     const int bookNumber = NoteBookFromId(*book);
-    const auto c = NumberIn(*chapter, 1, kMostChapters);
-    const auto f = NumberIn(*first, 1, kMostVerses);
-    const auto l = NumberIn(*last, 1, kMostVerses);
+    const auto c = JsonNumberIn(*chapter, 1, kMostChapters);
+    const auto f = JsonNumberIn(*first, 1, kMostVerses);
+    const auto l = JsonNumberIn(*last, 1, kMostVerses);
     const auto named = std::find(kColourNames.begin() + 1, kColourNames.end(), *colour);
     if (bookNumber == 0 || !c || !f || !l || *f > *l || named == kColourNames.end()) return false;
     const auto shade = static_cast<HighlightColour>(named - kColourNames.begin());
@@ -246,7 +231,7 @@ NotesParse ParseDocument(std::string_view bytes, Json* doc, std::string* error) 
     const auto format = StringMember(parsed, "format");
     if (!format || *format != kFormat) return damaged("it is not a Dayleaf notes file");
     const Json* version = Member(parsed, "version");
-    const auto number = version ? NumberIn(*version, 1, INT64_MAX) : std::nullopt;
+    const auto number = version ? JsonNumberIn(*version, 1, INT64_MAX) : std::nullopt;
     if (!number) return damaged("it has no version");
     if (*number > kVersion) {
         if (error) *error = "it was written by a later version of Dayleaf";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 
+#include "notes/json_number.h"
 #include "notes/notes.h"
 
 namespace {
@@ -27,21 +28,6 @@ const Json* Member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<int64_t> NumberIn(const Json& value, int64_t low, int64_t high) {
-    int64_t n = 0;
-    if (value.is_number_unsigned()) {
-        const uint64_t u = value.get<uint64_t>();
-        if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-        n = static_cast<int64_t>(u);
-    } else if (value.is_number_integer()) {
-        n = value.get<int64_t>();
-    } else {
-        return std::nullopt;
-    }
-    if (n < low || n > high) return std::nullopt;
-    return n;
-}
-
 bool IsDeviceId(std::string_view id) {
     return id.size() == 16 && std::all_of(id.begin(), id.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -54,8 +40,8 @@ std::optional<SyncEntry> EntryOf(const Json& value_) {
     const Json* n = Member(value_, "n");
     const Json* by = Member(value_, "by");
     if (!on || !on->is_boolean() || !ms || !n || !by || !by->is_string()) return std::nullopt;
-    const auto msValue = NumberIn(*ms, 0, kMostMs);
-    const auto nValue = NumberIn(*n, 0, UINT32_MAX);
+    const auto msValue = JsonNumberIn(*ms, 0, kMostMs);
+    const auto nValue = JsonNumberIn(*n, 0, UINT32_MAX);
     const std::string& device = by->get_ref<const std::string&>();
     if (!msValue || !nValue || !IsDeviceId(device)) return std::nullopt;
     SyncEntry entry;
@@ -169,7 +155,7 @@ DeviceParse ParseDeviceFile(std::string_view bytes, DeviceFile* out, std::string
         return damaged("it is not a Dayleaf device file");
     }
     const Json* version = Member(doc, "version");
-    const auto number = version ? NumberIn(*version, 1, INT64_MAX) : std::nullopt;
+    const auto number = version ? JsonNumberIn(*version, 1, INT64_MAX) : std::nullopt;
     if (!number) return damaged("it has no version");
     if (*number > kDeviceFileVersion) {
         if (error) {
@@ -190,8 +176,8 @@ DeviceParse ParseDeviceFile(std::string_view bytes, DeviceFile* out, std::string
     if (const Json* clock = Member(doc, "clock")) {
         const Json* ms = Member(*clock, "ms");
         const Json* n = Member(*clock, "n");
-        const auto msValue = ms ? NumberIn(*ms, 0, kMostMs) : std::nullopt;
-        const auto nValue = n ? NumberIn(*n, 0, UINT32_MAX) : std::nullopt;
+        const auto msValue = ms ? JsonNumberIn(*ms, 0, kMostMs) : std::nullopt;
+        const auto nValue = n ? JsonNumberIn(*n, 0, UINT32_MAX) : std::nullopt;
         if (msValue && nValue) {
             file.clockMs = *msValue;
             file.clockCount = static_cast<uint32_t>(*nValue);
