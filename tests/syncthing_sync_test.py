@@ -295,19 +295,31 @@ started = time.monotonic()
 try:
     for home in HOMES:
         home.generate()
+    # Each home marks its own days, and b also keeps a bookmark, before the two
+    # have met: a command on b does not merge a's file before the sync that tells of it.
+    with open(B.registry, "w") as f:
+        f.write("Windows Registry Editor Version 5.00\n\n%s\n\"Bookmarks\"=hex:05,07\n" % KEY)
+    A.cli("mark", "2026-12-14", "2026-12-15")
+    B.cli("mark", "2026-12-16", "2026-12-17")
+    for home in HOMES:
+        check("home %s wrote its own device file" % home.name, home.own_file() is not None,
+              os.listdir(home.folder))
+
     # A port taken between choosing and listening makes an instance exit: choose again.
     for attempt in range(3):
         ports = free_ports(4)
         A.gui_port, A.listen_port, B.gui_port, B.listen_port = ports
         A.write_config(B)
         B.write_config(A)
-        A.start()
-        B.start()
-        deadline = time.monotonic() + START_TIMEOUT
-        while time.monotonic() < deadline:
-            if all(h.answers() for h in HOMES) or any(h.proc.poll() is not None for h in HOMES):
-                break
-            time.sleep(0.25)
+        # One after the other, so that b's first dial finds a listening and the two do not
+        # dial each other at the same moment.
+        for home in HOMES:
+            home.start()
+            deadline = time.monotonic() + START_TIMEOUT
+            while time.monotonic() < deadline and home.proc.poll() is None:
+                if home.answers():
+                    break
+                time.sleep(0.25)
         if all(h.proc.poll() is None and h.answers() for h in HOMES):
             break
         stop_all()
@@ -317,15 +329,6 @@ try:
             with open(os.path.join(home.syncthing, "syncthing.log"), errors="replace") as f:
                 logs += "--- home %s:\n%s" % (home.name, "".join(f.readlines()[-15:]))
         skip("Syncthing cannot start on 127.0.0.1 here:\n" + logs)
-
-    # Each home marks its own days, and b also keeps a bookmark, before the two have met.
-    with open(B.registry, "w") as f:
-        f.write("Windows Registry Editor Version 5.00\n\n%s\n\"Bookmarks\"=hex:05,07\n" % KEY)
-    A.cli("mark", "2026-12-14", "2026-12-15")
-    B.cli("mark", "2026-12-16", "2026-12-17")
-    for home in HOMES:
-        check("home %s wrote its own device file" % home.name, home.own_file() is not None,
-              os.listdir(home.folder))
 
     wait_for("connection between the two instances",
              lambda: A.connected_to(B) and B.connected_to(A), SYNC_TIMEOUT)
