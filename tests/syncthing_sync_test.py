@@ -5,8 +5,9 @@
 127.0.0.1 (no discovery, relays, NAT or reporting; each knows the other by a static address)
 share one folder, each home marks its own days with dayleaf-cli, and once Syncthing has carried
 each device file across, `sync` on each home tells what came in and `progress` and `bookmarks`
-show the union; then an unmark on one home travels to the other the same way. No conflict copy
-appears. Run as: syncthing_sync_test.py PATH/TO/dayleaf-cli SCRATCH-DIR.
+show the union; then an unmark on one home and a mark on the other, made while both run,
+travel the same way. No conflict copy appears.
+Run as: syncthing_sync_test.py PATH/TO/dayleaf-cli SCRATCH-DIR.
 Exit 77 (skipped) where syncthing is not installed or cannot start."""
 
 import ctypes
@@ -350,16 +351,18 @@ try:
         out = home.cli("bookmarks")
         check("bookmarks on %s shows b's bookmark" % home.name, out.startswith("0x0705\t"), out)
 
-    # An unmark travels too: a clears a day that b marked.
+    # While both run: a clears a day that b marked, and b marks today; each change travels.
     A.cli("mark", "--unread", "2026-12-16")
+    B.cli("mark", "2026-12-18")
     wait_for("device file of a with the unmark in b's folder", lambda: carried(A, B), SYNC_TIMEOUT)
-    out = B.cli("sync")
-    check("sync on b takes the unmark", "1 mark, 0 bookmarks, 0 notes from " + host in out, out)
+    wait_for("device file of b with today in a's folder", lambda: carried(B, A), SYNC_TIMEOUT)
+    for home in HOMES:
+        home.cli("sync")
     for home in HOMES:
         p = home.progress()
-        check("progress on %s lacks the unmarked day" % home.name,
-              (p["read"], [m["date"] for m in p["missedDays"]]) == (3, ["2026-12-16"]),
-              json.dumps(p))
+        check("progress on %s has today and lacks the unmarked day" % home.name,
+              (p["read"], p["counted"], [m["date"] for m in p["missedDays"]])
+              == (4, 5, ["2026-12-16"]), json.dumps(p))
 
     # One writer a file: Syncthing never had to make a conflict copy.
     for home in HOMES:
