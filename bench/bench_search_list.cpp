@@ -84,7 +84,7 @@ protected:
 
 // The search dialog opened on `word` with no listing kept, then timed from Alt+L to the moment
 // its listing is complete and the event loop has painted all that changed.
-bool ListInDialog(DayleafWindow* main, const char* word, double* ms) {
+bool ListInDialog(DayleafWindow* main, const char* word, double* ms, size_t* hits) {
     gReader.searchList = SearchList{};
     SetSearch(word);
     PaintWatch watch;
@@ -124,6 +124,7 @@ bool ListInDialog(DayleafWindow* main, const char* word, double* ms) {
             }
         }
         ok = finished;
+        *hits = gReader.searchList.hitCount;
         if (!ok) std::fprintf(stderr, "bench_search_list: the list did not finish in time\n");
         *ms = std::chrono::duration<double, std::milli>(end - start).count();
         dialog->reject();
@@ -202,7 +203,10 @@ int main(int argc, char** argv) {
     });
 #ifdef DAYLEAF_BENCH_WINDOW
     const std::string dialog = "search dialog, Alt+L to \"the\" painted";
-    r.AddMeasured(dialog, [main](double* ms) { return ListInDialog(main, "the", ms); });
+    size_t dialogHits = 0;
+    r.AddMeasured(dialog, [main, &dialogHits](double* ms) {
+        return ListInDialog(main, "the", ms, &dialogHits);
+    });
 #endif
     if (!r.Run(rounds)) return 1;
 
@@ -210,6 +214,9 @@ int main(int argc, char** argv) {
         std::printf("%s: %zu hits in %zu lessons\n", names[i].c_str(), listed[i].hits,
                     listed[i].lessons);
     }
+#ifdef DAYLEAF_BENCH_WINDOW
+    std::printf("the search dialog listed %zu hits of \"the\"\n", dialogHits);
+#endif
     r.PrintTimes("time");
     std::printf("ratio within each round, median (min, max):\n");
     for (const std::string& name : names) r.PrintRatio(name, walk);
