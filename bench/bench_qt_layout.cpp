@@ -1,32 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // LayoutText of the edition's largest lesson with the Qt image surface, beside QTextLayout
-// breaking the same paragraphs into lines at the same width in the same font.
-#include <benchmark/benchmark.h>
-
+// measuring the same lines: each line the view laid out, its characters in its style's font at
+// the same width. Interleaved rounds, the ratio within each round.
 #include <QGuiApplication>
 #include <QTextLayout>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/lesson_store.h"
 #include "qt/platform/qt_surface.h"
 #include "resources/edition.h"
+#include "rounds.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
-#include "timed_reporter.h"
 
 namespace {
 
 constexpr int32_t kWidth = 560;
 constexpr int32_t kHeight = 700;
 
+// One line as the view laid it out: the characters drawn at its x, in its font.
+struct MeasuredLine {
+    QString text;
+    QFont font;
+    int32_t width = 0;  // as the view measured it
+};
+
 struct Fixture {
     QtSurface surface{nullptr};
     std::unique_ptr<LessonView> view;
-    std::vector<QString> paragraphs;  // text paragraphs, widened as drawn
-    QFont bodyFont;
+    std::vector<MeasuredLine> lines;
     uint32_t lessonBytes = 0;
     LessonId lesson = 0;
 };
@@ -45,88 +53,84 @@ void Build(Fixture& x) {
         }
     }
     x.lessonBytes = largest.size;
-    ParagraphWalk walk(largest.span());
-    Paragraph p;
-    while (walk.Next(&p)) {
-        if (IsRuleStyle(p.style)) continue;
-        QString s(static_cast<qsizetype>(p.textLength), Qt::Uninitialized);
-        for (uint32_t i = 0; i < p.textLength; ++i) {
-            s[static_cast<qsizetype>(i)] =
-                QChar(DisplayCharacter(largest.data()[p.textOffset + i]));
-        }
-        x.paragraphs.push_back(s);
-    }
     const Rect area{0, 0, kWidth, kHeight};
     x.view = CreateView(&x.surface, &area, FontChoice{}, 100);
     LayoutText(x.view.get(), &largest, OldText::Release);
-    // The body font as the view made it.
-    for (const StyleFontEntry& e : x.view->fontCache) {
-        if (e.key == 1) x.bodyFont = x.surface.FontOf(e.font);
-    }
-}
-
-Fixture& Shared() {
-    static Fixture f;
-    static bool built = false;
-    if (!built) {
-        built = true;
-        Build(f);
-    }
-    return f;
-}
-
-void BM_LayoutText_QtSurface(benchmark::State& state) {
-    Fixture& f = Shared();
-    bool failed = false;
-    for (auto _ : state) {
-        failed |= LayoutText(f.view.get(), &f.view->text, OldText::Keep) != ViewStatus::Ok;
-        benchmark::DoNotOptimize(f.view->rowCount);
-    }
-    if (failed) state.SkipWithError("LayoutText failed");
-    state.counters["lines"] = f.view->lineCount;
-    state.counters["bytes"] = f.lessonBytes;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);
-}
-
-void BM_QTextLayout_SameParagraphs(benchmark::State& state) {
-    Fixture& f = Shared();
-    int lines = 0;
-    for (auto _ : state) {
-        lines = 0;
-        for (const QString& text : f.paragraphs) {
-            QTextLayout layout(text, f.bodyFont);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(kWidth);
-                ++lines;
-            }
-            layout.endLayout();
+    const LessonView& v = *x.view;
+    const uint8_t* bytes = v.text.data();
+    for (uint16_t i = 0; i < v.lineCount; ++i) {
+        const ViewLine& line = v.lines[i];
+        if (line.length == 0) continue;
+        // A labelled line starts at its label; its text is the word after it.
+        uint32_t at = line.start;
+        if (line.labelWidth > 0) {
+            while (at < v.text.size && bytes[at] != ' ') ++at;
+            while (at < v.text.size && bytes[at] == ' ') ++at;
         }
-        benchmark::DoNotOptimize(lines);
+        MeasuredLine m;
+        m.text.resize(line.length);
+        for (uint16_t k = 0; k < line.length && at + k < v.text.size; ++k) {
+            m.text[k] = QChar(DisplayCharacter(bytes[at + k]));
+        }
+        for (const StyleFontEntry& e : v.fontCache) {
+            if (e.key == (line.style & kFontKeyMask)) m.font = x.surface.FontOf(e.font);
+        }
+        m.width = line.width;
+        x.lines.push_back(std::move(m));
     }
-    state.counters["lines"] = lines;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.lessonBytes);
 }
 
-BENCHMARK(BM_LayoutText_QtSurface)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QTextLayout_SameParagraphs)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public TimedReporter {
-    void Summarise() override {
-        const Fixture& f = Shared();
-        std::printf(
-            "\nlargest lesson 0x%04X, %u bytes, width %d; ratio per repetition, median "
-            "(min-max):\n",
-            f.lesson, f.lessonBytes, kWidth);
-        PrintRatio("BM_LayoutText_QtSurface", "BM_QTextLayout_SameParagraphs");
-    }
+// QTextLayout's measure of every line; how many it kept whole at the view's width, and the
+// largest difference from the view's width.
+struct Agreement {
+    int whole = 0;
+    double widest = 0;
 };
+
+Agreement MeasureLines(const std::vector<MeasuredLine>& lines) {
+    Agreement a;
+    for (const MeasuredLine& m : lines) {
+        QTextLayout layout(m.text, m.font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(kWidth);
+        layout.endLayout();
+        if (line.textLength() >= m.text.size()) ++a.whole;
+        a.widest = std::max(a.widest, std::abs(line.naturalTextWidth() - m.width));
+    }
+    return a;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    RatioReporter reporter;
-    return RunBenchmarks(argc, argv, reporter);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    Fixture f;
+    Build(f);
+    const std::string ours = "LayoutText, Qt surface";
+    const std::string qt = "QTextLayout, the same lines";
+    Rounds r;
+    r.set_min_sample_ms(20);
+    r.AddTimed(ours, [&f] {
+        const bool ok = LayoutText(f.view.get(), &f.view->text, OldText::Keep) == ViewStatus::Ok;
+        Keep(&f.view->rowCount);
+        return ok;
+    });
+    r.AddTimed(qt, [&f] {
+        const Agreement a = MeasureLines(f.lines);
+        Keep(&a);
+        return true;
+    });
+    if (!r.Run(rounds)) return 1;
+    const Agreement a = MeasureLines(f.lines);
+    std::printf(
+        "largest lesson 0x%04X, %u bytes, width %d: %u lines, %zu of text; QTextLayout kept %d "
+        "whole, widths within %.1f px\n",
+        f.lesson, f.lessonBytes, kWidth, f.view->lineCount, f.lines.size(), a.whole, a.widest);
+    r.PrintTimes("time");
+    std::printf("ratio within each round, median (min, max):\n");
+    r.PrintRatio(ours, qt);
+    return 0;
 }

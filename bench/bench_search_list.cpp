@@ -2,17 +2,17 @@
 // Copyright The Dayleaf developers
 // The whole list of every hit (the listing the search dialog and dayleaf-cli search show) for a
 // common word, a less common one and a word in no lesson, beside one SearchNext that finds
-// nothing (the walk through every lesson), on the shipped edition. The four are timed in turn,
-// round after round with the order rotated, so each figure and its baseline share the same
-// stretch of a busy machine; min, median and max over the rounds.
-#include <benchmark/benchmark.h>
+// nothing (the walk through every lesson), on the shipped edition. Where the Qt program is
+// built, also the search dialog's own time for the common word on the offscreen platform: from
+// Alt+L (List All) to the last of its list painted. Interleaved rounds, ratios within each round.
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,24 +20,30 @@
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
 #include "platform/headless/recording_window_host.h"
+#include "platform/message_box.h"
 #include "platform/resources.h"
 #include "resources/edition.h"
+#include "rounds.h"
 #include "state/reader_state.h"
 #include "textview/search.h"
 #include "textview/search_list.h"
 #include "textview/text_window.h"
 
+#ifdef DAYLEAF_BENCH_WINDOW
+#include <QApplication>
+#include <QDialog>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+
+#include "qt/window/main_window.h"
+#include "shell/commands.h"
+#endif
+
 namespace {
 
 constexpr char kMissing[] = "Zebra quux";  // in no lesson, in either letter case
-
-struct Task {
-    std::string name;
-    std::function<void()> run;
-    std::vector<double> ms;
-    size_t hits = 0;
-    size_t lessons = 0;
-};
 
 std::span<const uint8_t> Bytes(const char* text) {
     return {reinterpret_cast<const uint8_t*>(text), std::strlen(text)};
@@ -49,68 +55,178 @@ void SetSearch(const char* text) {
     gReader.settings.flags &= ~FlagMatchCase;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+// The miss's message box answered at once: the baseline is the walk, not a box on the screen.
+class NoBoxes final : public MessageBoxService {
+public:
+    MbResult Show(MbOwner, std::u16string_view, std::u16string_view, MbIcon, MbButtons) override {
+        return MbResult::Ok;
+    }
+};
+
+#ifdef DAYLEAF_BENCH_WINDOW
+using Clock = std::chrono::steady_clock;
+
+// Notes the paints of one window's widgets.
+class PaintWatch final : public QObject {
+public:
+    QWidget* window = nullptr;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Paint && window) {
+            auto* widget = qobject_cast<QWidget*>(target);
+            if (widget && widget->window() == window) painted = true;
+        }
+        return false;
+    }
+};
+
+// The search dialog opened on `word` with no listing kept, then timed from Alt+L to the moment
+// its listing is complete and the event loop has painted all that changed.
+bool ListInDialog(DayleafWindow* main, const char* word, double* ms, size_t* hits) {
+    gReader.searchList = SearchList{};
+    SetSearch(word);
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    bool ok = false;
+    QTimer::singleShot(0, main, [&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        QDialog* dialog = nullptr;
+        while (Clock::now() < deadline) {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) break;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("hitList")) : nullptr;
+        if (!list || !QTest::qWaitForWindowExposed(dialog)) {
+            std::fprintf(stderr, "bench_search_list: the search dialog did not show\n");
+            if (dialog) dialog->reject();
+            return;
+        }
+        QApplication::processEvents();
+        watch.window = dialog;
+        const Clock::time_point start = Clock::now();
+        QTest::keyClick(dialog, Qt::Key_L, Qt::AltModifier);
+        Clock::time_point end = start;
+        bool finished = false;
+        while (Clock::now() < deadline) {
+            watch.painted = false;
+            QApplication::processEvents();
+            const Clock::time_point now = Clock::now();
+            if (watch.painted) end = now;
+            const bool done = list->isVisible() && !gReader.searchList.order.empty() &&
+                              SearchListDone(gReader.searchList);
+            if (finished && !watch.painted) break;  // nothing left to paint
+            if (done && !finished) {
+                finished = true;
+                end = std::max(end, now);
+            }
+        }
+        ok = finished;
+        *hits = gReader.searchList.hitCount;
+        if (!ok) std::fprintf(stderr, "bench_search_list: the list did not finish in time\n");
+        *ms = std::chrono::duration<double, std::milli>(end - start).count();
+        dialog->reject();
+    });
+    main->HandleCommand(CmdSearch);
+    qApp->removeEventFilter(&watch);
+    return ok;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 15;
-    if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     ClearResources();
     InstallEditionResources();
+#ifdef DAYLEAF_BENCH_WINDOW
+    // The reader's own window, on a settings file of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    char pattern[] = "/tmp/dayleaf-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string temp = pattern;
+    mkdir((temp + "/run").c_str(), 0700);
+    if (std::FILE* f = std::fopen((temp + "/registry.reg").c_str(), "w")) std::fclose(f);
+    setenv("DAYLEAF_REGISTRY", (temp + "/registry.reg").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (temp + "/run").c_str(), 1);
+    setenv("DAYLEAF_TODAY", "2026-12-18", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    if (StartDayleaf(u"") != -1) return 1;
+    DayleafWindow* main = TheDayleafWindow();
+    if (!main) return 1;
+    main->resize(1000, 700);
+    QApplication::processEvents();
+    WindowHost* host = main;
+#else
     SetFixedLocalDate(GregorianDate{12, 18, 2026});
-    RecordingWindowHost window;
+    auto recording = std::make_unique<RecordingWindowHost>();
     gReader.textWindow.barHeight = 26;
     SetCurrentDay(0, 1);
-    BuildView(window);
-    ResizeView(window, 240, 268);
+    BuildView(*recording);
+    ResizeView(*recording, 240, 268);
+    WindowHost* host = recording.get();
+#endif
 
-    std::vector<Task> tasks;
-    for (const char* word : {"the", "LORD", kMissing}) {
-        Task task;
-        task.name = std::string("list \"") + word + "\"";
-        task.run = [word, &tasks, index = tasks.size()] {
+    struct Listed {
+        size_t hits = 0, lessons = 0;
+    };
+    std::vector<std::string> names;
+    std::vector<Listed> listed(3);
+    Rounds r;
+    const char* words[] = {"the", "LORD", kMissing};
+    for (size_t i = 0; i < 3; ++i) {
+        names.push_back(std::string("list \"") + words[i] + "\"");
+        r.AddTimed(names.back(), [word = words[i], &seen = listed[i]] {
             SearchList list;
             MakeSearchList(&list, Bytes(word), false);
-            tasks[index].hits = list.hitCount;
-            tasks[index].lessons = list.lessons.size();
-            benchmark::DoNotOptimize(list.lessons.data());
-        };
-        tasks.push_back(std::move(task));
+            seen = {list.hitCount, list.lessons.size()};
+            Keep(list.lessons.data());
+            return true;
+        });
     }
-    tasks.push_back({"SearchNext, found nowhere (baseline)",
-                     [&window] {
-                         SetSearch(kMissing);
-                         if (SearchNext(&window)) std::fprintf(stderr, "found?\n");
-                     },
-                     {},
-                     0,
-                     0});
-
-    for (Task& t : tasks) t.run();  // warm up: every lesson decoded once, caches filled
-    for (int r = 0; r < rounds; ++r) {
-        for (size_t k = 0; k < tasks.size(); ++k) {
-            Task& t = tasks[(k + static_cast<size_t>(r)) % tasks.size()];
-            const auto start = std::chrono::steady_clock::now();
-            t.run();
-            const auto end = std::chrono::steady_clock::now();
-            t.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    const std::string walk = "SearchNext, found nowhere";
+    r.AddTimed(walk, [host] {
+        SetSearch(kMissing);
+        NoBoxes silent;
+        MessageBoxService* shown = InstalledMessageBoxService();
+        InstallMessageBoxService(&silent);
+        const bool found = SearchNext(host);
+        InstallMessageBoxService(shown);
+        if (found) {
+            std::fprintf(stderr, "bench_search_list: \"%s\" found?\n", kMissing);
+            return false;
         }
-    }
+        return true;
+    });
+#ifdef DAYLEAF_BENCH_WINDOW
+    const std::string dialog = "search dialog, Alt+L to \"the\" painted";
+    size_t dialogHits = 0;
+    r.AddMeasured(dialog, [main, &dialogHits](double* ms) {
+        return ListInDialog(main, "the", ms, &dialogHits);
+    });
+#endif
+    if (!r.Run(rounds)) return 1;
 
-    const double baseline = Median(tasks.back().ms);
-    std::printf("%d rounds, interleaved; ms per run (min / median / max)\n", rounds);
-    for (const Task& t : tasks) {
-        const double median = Median(t.ms);
-        std::printf("%-38s %8.2f %8.2f %8.2f   %5.2fx baseline", t.name.c_str(),
-                    *std::min_element(t.ms.begin(), t.ms.end()), median,
-                    *std::max_element(t.ms.begin(), t.ms.end()), median / baseline);
-        if (&t != &tasks.back()) std::printf("   %zu hits in %zu lessons", t.hits, t.lessons);
-        std::printf("\n");
+    for (size_t i = 0; i < 3; ++i) {
+        std::printf("%s: %zu hits in %zu lessons\n", names[i].c_str(), listed[i].hits,
+                    listed[i].lessons);
     }
+#ifdef DAYLEAF_BENCH_WINDOW
+    std::printf("the search dialog listed %zu hits of \"the\"\n", dialogHits);
+#endif
+    r.PrintTimes("time");
+    std::printf("ratio within each round, median (min, max):\n");
+    for (const std::string& name : names) r.PrintRatio(name, walk);
+#ifdef DAYLEAF_BENCH_WINDOW
+    r.PrintRatio(dialog, names[0], 1.5);
+    FinishDayleaf();
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+#else
     DestroyView(gReader.view);
+#endif
     return 0;
 }

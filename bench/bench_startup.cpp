@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // Start-up as a user sees it: the time from fork to the first pixels of a program's window on the
-// X server, for the reader and for a bare Qt window, each started from its own binary, round by
-// round. The X server says when pixels arrive: every new top-level window gets a DAMAGE object,
-// and its first DamageNotify is the first frame. CPU time (all threads) and peak memory are read
-// from /proc at that moment, before the program is told to end.
+// X server, for the reader beside two baselines, an empty QWidget and a QMainWindow showing a
+// QLabel, each started from its own binary, round by round in a rotating order. The X server says
+// when pixels arrive: every new top-level window gets a DAMAGE object, and its first DamageNotify
+// is the first frame. CPU time (all threads) and peak memory are read from /proc at that moment,
+// before the program is told to end.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "rounds.h"
 
 extern char** environ;
 
@@ -198,27 +201,11 @@ Launch Start(Observer& o, const std::vector<std::string>& argv,
     return l;
 }
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread Of(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {v.front(), median, v.back()};
-}
-
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-void Print(const char* what, const char* unit, const Spread& s) {
-    std::printf("  %-34s %9.2f %9.2f %9.2f %s\n", what, s.min, s.median, s.max, unit);
 }
 
 int Usage() {
@@ -281,62 +268,50 @@ int main(int argc, char** argv) {
         if (!ours) env.push_back(v);
     }
 
-    // One start of each that is not counted: the reader writes its settings file as it ends
-    // (unless one was given), and both find the shared libraries in the page cache.
+    // One start that is not counted, for the window's size: the reader writes its settings file
+    // as it ends (unless one was given). The rounds' own warm-up round brings every program's
+    // shared libraries into the page cache.
     const Launch first = Start(o, {reader}, env);
     if (!first.ok) {
         std::fprintf(stderr, "bench_startup: %s: %s\n", reader.c_str(), first.why.c_str());
         return 1;
     }
     const std::string size = std::to_string(first.width) + "x" + std::to_string(first.height);
-    const std::vector<std::string> readerArgs = {reader}, bareArgs = {bare, size};
-    if (const Launch b = Start(o, bareArgs, env); !b.ok) {
-        std::fprintf(stderr, "bench_startup: %s: %s\n", bare.c_str(), b.why.c_str());
-        return 1;
+    struct Program {
+        std::string name;
+        std::vector<std::string> argv;
+    };
+    const std::vector<Program> programs = {
+        {"dayleaf", {reader}},
+        {"empty QWidget", {bare, size}},
+        {"QMainWindow with a QLabel", {bare, "--main-window", size}},
+    };
+    Rounds r;
+    for (const Program& p : programs) {
+        r.AddMeasured(p.name, [&o, &r, &env, &p](double* ms) {
+            const Launch l = Start(o, p.argv, env);
+            if (!l.ok) {
+                std::fprintf(stderr, "bench_startup: %s: %s\n", p.argv[0].c_str(), l.why.c_str());
+                return false;
+            }
+            *ms = l.wallMs;
+            r.Record(p.name + ", CPU", l.cpuMs);
+            r.Record(p.name + ", peak memory", static_cast<double>(l.peakKb) / 1024.0);
+            return true;
+        });
     }
-
     const std::string loadBefore = LoadAverage();
-    std::vector<double> rWall, bWall, rCpu, bCpu, rPeak, bPeak, wallRatio, cpuRatio;
-    for (int round = 0; round < rounds; ++round) {
-        // Which goes first alternates, so that neither always finds the caches the other left.
-        Launch r, b;
-        if (round % 2 == 0) {
-            r = Start(o, readerArgs, env);
-            b = Start(o, bareArgs, env);
-        } else {
-            b = Start(o, bareArgs, env);
-            r = Start(o, readerArgs, env);
-        }
-        if (!r.ok || !b.ok) {
-            std::fprintf(stderr, "bench_startup: round %d: %s\n", round + 1,
-                         (!r.ok ? r.why : b.why).c_str());
-            return 1;
-        }
-        rWall.push_back(r.wallMs);
-        bWall.push_back(b.wallMs);
-        rCpu.push_back(r.cpuMs);
-        bCpu.push_back(b.cpuMs);
-        rPeak.push_back(r.peakKb / 1024.0);
-        bPeak.push_back(b.peakKb / 1024.0);
-        wallRatio.push_back(r.wallMs / b.wallMs);
-        cpuRatio.push_back(r.cpuMs / b.cpuMs);
+    if (!r.Run(rounds)) return 1;
+    std::printf("window %s; load average before %s, after %s\n", size.c_str(), loadBefore.c_str(),
+                LoadAverage().c_str());
+    r.PrintTimes("fork to first frame on the X server (DAMAGE)");
+    for (const Program& p : programs) r.PrintSpread(p.name + ", CPU", "ms CPU");
+    for (const Program& p : programs) r.PrintSpread(p.name + ", peak memory", "MB");
+    std::printf("ratio within each round, median (min, max):\n");
+    for (size_t i = 1; i < programs.size(); ++i) {
+        r.PrintRatio("dayleaf", programs[i].name, i == 1 ? 1.5 : 0);
+        r.PrintRatio("dayleaf, CPU", programs[i].name + ", CPU");
     }
-    std::printf(
-        "start to first frame on the X server (DAMAGE), %d interleaved rounds, "
-        "window %s\n",
-        rounds, size.c_str());
-    std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
-    Print("dayleaf, fork to first frame", "ms", Of(rWall));
-    Print("bare Qt window, fork to first frame", "ms", Of(bWall));
-    Print("ratio per round", "x", Of(wallRatio));
-    Print("dayleaf, CPU time to first frame", "ms", Of(rCpu));
-    Print("bare Qt window, CPU time", "ms", Of(bCpu));
-    Print("CPU ratio per round", "x", Of(cpuRatio));
-    Print("dayleaf, peak memory", "MB", Of(rPeak));
-    Print("bare Qt window, peak memory", "MB", Of(bPeak));
-    const Spread ratio = Of(wallRatio);
-    std::printf("median ratio %.2fx (per round %.2f-%.2f)\n", ratio.median, ratio.min, ratio.max);
 
     std::error_code ignored;
     std::filesystem::remove_all(temp, ignored);

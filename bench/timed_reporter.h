@@ -14,22 +14,7 @@
 #include <string>
 #include <vector>
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-    size_t count = 0;  // repetitions; 0: the benchmark did not run or failed
-};
-
-inline Spread SpreadOf(std::vector<double> values) {
-    Spread s;
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    s.min = values.front();
-    s.max = values.back();
-    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    s.count = n;
-    return s;
-}
+#include "rounds.h"
 
 class TimedReporter : public benchmark::ConsoleReporter {
 public:
