@@ -24,7 +24,7 @@ struct SyncArrival {
 struct SyncReport {
     bool ran = false;
     bool ok = false;
-    bool changed = false;  // this home's marks, bookmarks or notes took something in
+    bool changed = false;               // this home's marks, bookmarks or notes took something in
     std::vector<SyncArrival> arrivals;  // one per device file read, by file name
     std::vector<std::string> skipped;   // one message per file not read (which, why)
     std::string failure;                // why nothing was saved; empty on success
@@ -44,8 +44,8 @@ bool StoreSyncFolder(std::string_view folder);
 // gets the merged document too. A file that cannot be read is skipped and named in the report;
 // nothing local is dropped because of it. Settings that cannot be written (read-only, or a file
 // that cannot be used) merge nothing: their defaults would read as every mark cleared.
-SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs,
-                           const std::string& extra = {}, const std::string& exportPath = {});
+SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std::string& extra = {},
+                           const std::string& exportPath = {});
 
 // Milliseconds since 1970 by the program's clock (DAYLEAF_TODAY's when set, as local time).
 int64_t SyncWallMs();
