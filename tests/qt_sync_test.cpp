@@ -65,8 +65,9 @@ protected:
     void ShareTheFolder() {
         QFile f(home_.hive);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("Windows Registry Editor Version 5.00\n\n"
-                "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"SyncFolder\"=\"");
+        f.write(
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n\"SyncFolder\"=\"");
         f.write(folder_.path().toUtf8());
         f.write("\"\n");
     }
@@ -129,9 +130,7 @@ bool Soon(Holds holds, int ms = 5000) {
     return holds();
 }
 
-std::string Canonical(const QString& folder) {
-    return QDir(folder).canonicalPath().toStdString();
-}
+std::string Canonical(const QString& folder) { return QDir(folder).canonicalPath().toStdString(); }
 
 // The days read as home A's settings hold them.
 StudyProgress StoredMarks(const QString& hive) {
@@ -214,9 +213,9 @@ TEST_F(ReaderSync, BookmarksAndNotesFromAnotherDeviceShowAtOnce) {
     laptop.highlights["Gen.1.3"] = {true, {ms, 2, laptop.device}, "green"};
     laptop.clockMs = ms;
     laptop.clockCount = 2;
-    ASSERT_NO_FATAL_FAILURE(WriteDeviceFile(
-        QString::fromStdString(DeviceFileName(laptop.host, laptop.device)),
-        SerialiseDeviceFile(laptop)));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteDeviceFile(QString::fromStdString(DeviceFileName(laptop.host, laptop.device)),
+                        SerialiseDeviceFile(laptop)));
 
     ASSERT_TRUE(Soon([&] { return bookmark->isChecked(); }, kShowsWithinMs));
     ASSERT_TRUE(Soon([&] { return gReader.notes.notes.size() == size_t{1}; }, kShowsWithinMs));

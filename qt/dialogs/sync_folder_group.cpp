@@ -4,12 +4,12 @@
 #include "qt/dialogs/sync_folder_group.h"
 
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -19,29 +19,28 @@ SyncFolderGroup::SyncFolderGroup(QWidget* parent) : QObject(parent) {
     const std::string stored = StoredSyncFolder();
     stored_ = QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
     box_ = new QGroupBox(QStringLiteral("Sync"), parent);
-    auto* column = new QVBoxLayout(box_);
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("S&ync folder:"), box_);
+    auto* form = new QFormLayout(box_);
     path_ = new QLineEdit(box_);
     path_->setObjectName(QStringLiteral("SyncFolder"));
     path_->setReadOnly(true);
     path_->setPlaceholderText(QStringLiteral("None: nothing is shared"));
-    label->setBuddy(path_);
+    form->addRow(QStringLiteral("S&ync folder:"), path_);
+    auto* buttons = new QHBoxLayout;
     auto* choose = new QPushButton(QStringLiteral("Choo&se\u2026"), box_);
     choose->setObjectName(QStringLiteral("SyncFolderChoose"));
     clear_ = new QPushButton(QStringLiteral("&Clear"), box_);
     clear_->setObjectName(QStringLiteral("SyncFolderClear"));
-    row->addWidget(label);
-    row->addWidget(path_, 1);
-    row->addWidget(choose);
-    row->addWidget(clear_);
-    column->addLayout(row);
+    buttons->addStretch();
+    buttons->addWidget(choose);
+    buttons->addWidget(clear_);
+    form->addRow(buttons);
     auto* note = new QLabel(
         QStringLiteral("Read marks, bookmarks and notes are shared with the computers that use "
-                       "the same folder (through Syncthing, Nextcloud, a network share)."),
+                       "the same folder through a file-sync program (Syncthing, Nextcloud, a "
+                       "network share)."),
         box_);
     note->setWordWrap(true);
-    column->addWidget(note);
+    form->addRow(note);
     Show(stored_);
     QObject::connect(choose, &QPushButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <cstdio>
@@ -91,6 +92,8 @@ void SyncWatch::Merge() {
 void SyncWatch::Watch() {
     if (!watcher_) return;
     const QString folder = Text(folder_);
+    // A folder that is not there (a stick pulled out) is watched again once a merge finds it.
+    if (!QFileInfo(folder).isDir()) return;
     if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
     // Every device file, for an engine that writes one in place; a file replaced by a rename
     // leaves the watch, so the list is made again after each merge.
@@ -124,8 +127,9 @@ void SyncWatch::Tell(const std::set<std::string>& problems) {
     told_ = problems;
     if (fresh.isEmpty()) return;
     const QString text =
-        QStringLiteral("The sync folder could not take everything; nothing of this computer's "
-                       "was lost.\n\n") +
+        QStringLiteral(
+            "The sync folder could not take everything; nothing of this computer's "
+            "was lost.\n\n") +
         fresh.join(QStringLiteral("\n\n"));
     if (notice_) {
         notice_->setText(notice_->text() + QStringLiteral("\n\n") + fresh.join("\n\n"));
