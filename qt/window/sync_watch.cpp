@@ -12,6 +12,7 @@
 
 #include "notes/sync_file.h"
 #include "qt/window/main_window.h"
+#include "shell/settings.h"
 #include "shell/sync_folder.h"
 
 namespace {
@@ -65,7 +66,8 @@ void SyncWatch::Finish() {
     settle_->stop();
     delete watcher_;
     watcher_ = nullptr;
-    if (folder_.empty()) return;
+    // Defaults that stand for a load that did not finish would read as every mark cleared.
+    if (folder_.empty() || !SettingsLoaded()) return;
     const SyncReport report = MergeSyncFolder(folder_, SyncWallMs());
     for (const std::string& why : report.skipped) {
         std::fprintf(stderr, "dayleaf: sync folder: skipped %s\n", why.c_str());
@@ -74,7 +76,7 @@ void SyncWatch::Finish() {
 }
 
 void SyncWatch::Merge() {
-    if (finished_ || folder_.empty()) return;
+    if (finished_ || folder_.empty() || !SettingsLoaded()) return;
     // A dialog may hold on to a note or a day; what arrived waits until it closes.
     if (QApplication::activeModalWidget()) {
         settle_->start(kRetryMs);
