@@ -373,6 +373,7 @@ TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     // c has no folder of its own: the import is its way in.
     const std::string command =
         "env -i DAYLEAF_REGISTRY='" + Registry('c') + "' XDG_RUNTIME_DIR='" + dir_.string() +
+        "' TMPDIR='" + dir_.string() +
         "' DAYLEAF_TODAY=2026-12-18 TZ=UTC '" DAYLEAF_CLI "' progress --import '" + backup +
         "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
