@@ -22,6 +22,7 @@
 #include "notes/sync_file.h"
 #include "platform/hive_file.h"
 #include "platform/registry.h"
+#include "shell/sync_folder.h"
 #include "state/reader_state.h"
 
 namespace {
@@ -372,6 +373,7 @@ TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     // c has no folder of its own: the import is its way in.
     const std::string command =
         "env -i DAYLEAF_REGISTRY='" + Registry('c') + "' XDG_RUNTIME_DIR='" + dir_.string() +
+        "' TMPDIR='" + dir_.string() +
         "' DAYLEAF_TODAY=2026-12-18 TZ=UTC '" DAYLEAF_CLI "' progress --import '" + backup +
         "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -393,6 +395,29 @@ TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     EXPECT_NE(pclose(pipe), 0);
     EXPECT_NE(out.find("nothing was changed"), std::string::npos) << out;
     EXPECT_EQ(Read('c'), (Days{"12-15", "12-16"}));
+}
+
+// Settings that cannot be written stand for no state at all: merged over, they would read as
+// every mark cleared and carry that to the other homes.
+TEST_F(TwoHomes, SettingsThatCannotBeWrittenMergeNothing) {
+    Run('a', "mark 2026-12-15");
+    ASSERT_EQ(DeviceFiles().size(), 1u);
+    const auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string before = text(DeviceFiles()[0]);
+    HiveFileRegistry hive(Registry('a'), HiveFileMode::ReadOnly, nullptr);
+    InstallRegistry(&hive);
+    const SyncReport report = MergeSyncFolder((dir_ / "folder").string(), 0);
+    InstallRegistry(nullptr);
+    EXPECT_FALSE(report.ok);
+    EXPECT_NE(report.failure.find("reading only"), std::string::npos) << report.failure;
+    EXPECT_EQ(text(DeviceFiles()[0]), before);
+    Run('b', "sync");
+    EXPECT_EQ(Read('b'), (Days{"12-15"}));
 }
 
 }  // namespace

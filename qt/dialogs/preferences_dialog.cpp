@@ -23,6 +23,7 @@
 #include "platform/speech.h"
 #include "qt/dialogs/day_rule_group.h"
 #include "qt/dialogs/dialogs.h"
+#include "qt/dialogs/sync_folder_group.h"
 #include "qt/platform/qt_text.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
@@ -327,6 +328,8 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     const StudyControls study = AddStudyGroup(dialog, layout, settings);
     QComboBox* text = AddReadingGroup(dialog, layout, settings);
     const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
+    auto* sync = new SyncFolderGroup(&dialog);
+    layout->addWidget(sync->box());
 
     layout->addStretch();
     outer->addWidget(ScrollingContents(&dialog, contents), 1);
@@ -341,6 +344,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     if (dialog.exec() == QDialog::Accepted) {
         TakeStudyChoices(study, settings);
         TakeSpeechChoices(speech, settings);
+        sync->Accept();
         return 1;
     }
     PutBack(old, settings, apply);

@@ -63,6 +63,7 @@
 #include "qt/window/accessible_menu.h"
 #include "qt/window/accessible_text.h"
 #include "qt/window/single_instance.h"
+#include "qt/window/sync_watch.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
 #include "shell/read_aloud.h"
@@ -160,7 +161,9 @@ void SpeechDoneHook(bool said) {
 }
 
 void ReadMarksHook() {
-    if (TheDayleafWindow()) TheDayleafWindow()->ShowReadMarks();
+    if (!TheDayleafWindow()) return;
+    TheDayleafWindow()->ShowReadMarks();
+    if (SyncWatch* sync = TheDayleafWindow()->Sync()) sync->LocalChange();
 }
 
 // Ends the running loops. Without one there is nothing to end, and Qt would refuse every later
@@ -313,6 +316,7 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     readTimer_->setSingleShot(true);
     connect(readTimer_, &QTimer::timeout, this, [this] { WatchReading(); });
     InstallReadMarksHook(&ReadMarksHook);
+    sync_ = new SyncWatch(this);
     created_ = true;
     lastSize_ = GetClientSize();
     ResizeView(*this, lastSize_.width, lastSize_.height);
@@ -733,6 +737,17 @@ void DayleafWindow::UpdateBookmarkCheck() {
     if (bookmark_) bookmark_->setChecked(IsCurrentLessonBookmarked());
 }
 
+void DayleafWindow::ShowSyncedState() {
+    if (destroyed_) return;
+    UpdateBookmarkCheck();
+    ShowReadMarks();
+    if (LessonView* view = gReader.view.get(); view && !surfaceGone_) {
+        DrawView(view, Background::Erase);
+        UpdateScrollBar(this);
+    }
+    update();
+}
+
 void DayleafWindow::ShowReadMarks() {
     if (markRead_) markRead_->setChecked(IsDayRead(gReader.progress, gReader.day.fixedDay));
     Invalidate(Background::Keep);
@@ -854,6 +869,7 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
          [](W& w) {
              ToggleBookmark(IsCurrentLessonBookmarked());
              w.UpdateBookmarkCheck();
+             if (w.sync_) w.sync_->LocalChange();
          }},
         {CmdMarkRead,
          [](W& w) {
@@ -967,6 +983,7 @@ void DayleafWindow::ChoosePreferences() {
         }
     });
     UpdateViewItems();
+    if (sync_) sync_->Follow();
     // The day rule may have made another day today.
     if (dayTimer_) CheckTheDay();
     Invalidate(Background::Erase);
@@ -1076,6 +1093,8 @@ void DayleafWindow::Destroy() {
             gReader.settings.window = now;
         }
     }
+    // The merge saves the marks, bookmarks and notes and writes this device's file after them.
+    if (sync_) sync_->Finish();
     SaveSettings();
 }
 
@@ -1482,6 +1501,7 @@ void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRa
 
 void DayleafWindow::ShowNotesChanged() {
     SaveNotesNow();
+    if (sync_) sync_->LocalChange();
     if (LessonView* view = gReader.view.get(); view && !destroyed_ && !surfaceGone_) {
         DrawView(view, Background::Erase);
         UpdateScrollBar(this);
@@ -1807,6 +1827,7 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     QTimer::singleShot(kIconFallbackMs, window, [window] { window->ScheduleIcon(); });
     window->setFocus();
     window->WatchTheClock();
+    if (window->Sync()) window->Sync()->Follow();
     gWindowUp = true;
     if (gInstanceRequestWaiting) {
         // A start that came while this one was still on its way.

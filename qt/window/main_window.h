@@ -30,6 +30,7 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 class InstanceServer;
+class SyncWatch;
 class PortalLook;
 class DayleafWindow;
 
@@ -73,6 +74,10 @@ public:
     void UpdateReadAloudCheck();
     // The speech engine has said a piece (said false: it failed, which is shown).
     void OnSpeechDone(bool said);
+    // Shows what a merge with the sync folder brought: the marks, the date bar, the bookmark
+    // check, the highlights and note marks.
+    void ShowSyncedState();
+    SyncWatch* Sync() const { return sync_; }
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
     void HandleInstanceRequest();
@@ -214,6 +219,7 @@ private:
     QAction* markRead_ = nullptr;
     QTimer* readTimer_ = nullptr;  // the read rule's next look
     PortalLook* look_ = nullptr;
+    SyncWatch* sync_ = nullptr;
     bool themePending_ = false;
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;
