@@ -59,6 +59,7 @@
 #include "settings/theme.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
+#include "tests/eventually.h"
 #include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 
@@ -474,7 +475,7 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
     // Nothing anywhere: "Not Found!", and the dialog stays open with the text selected.
     BoxAnswerer boxes;
     search("absent", [&](QDialog* dialog) {
-        QTRY_VERIFY(!boxes.seen.empty());
+        ASSERT_TRUE(Eventually([&] { return !boxes.seen.empty(); }));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(), "absent");
         dialog->reject();
@@ -485,7 +486,7 @@ TEST_F(DialogsTest, SearchTwiceThenNotFoundThenARefusedCharacter) {
     // A Hebrew letter has no byte in the lessons: refused, nothing stored.
     boxes.seen.clear();
     search(QString::fromUtf16(u"ab\u05E9"), [&](QDialog* dialog) {
-        QTRY_VERIFY(!boxes.seen.empty());
+        ASSERT_TRUE(Eventually([&] { return !boxes.seen.empty(); }));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLineEdit*>("searchText")->selectedText(),
                   QString::fromUtf16(u"\u05E9"));

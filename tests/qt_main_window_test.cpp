@@ -66,6 +66,7 @@
 #include "shell/reading_progress.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
+#include "tests/eventually.h"
 #include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
@@ -641,7 +642,7 @@ TEST_F(MainWindowTest, PlaceAndMaximisedStateComeBackFromTheHive) {
     DayleafWindow* w = StartPlaced();
     ASSERT_NE(w, nullptr);
     w->setGeometry(chosen);
-    QTRY_COMPARE(w->geometry(), chosen);
+    ASSERT_TRUE(Eventually([&] { return w->geometry() == chosen; }));
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(HiveText().contains(PlaceLines(chosen, 0))) << HiveText().toStdString();
     FinishDayleaf();
@@ -651,7 +652,7 @@ TEST_F(MainWindowTest, PlaceAndMaximisedStateComeBackFromTheHive) {
     EXPECT_EQ(w->geometry(), chosen);
     EXPECT_FALSE(w->isMaximized());
     w->showMaximized();
-    QTRY_VERIFY(w->isMaximized());
+    ASSERT_TRUE(Eventually([&] { return w->isMaximized(); }));
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
     // The normal place stays beside the state.
     EXPECT_TRUE(HiveText().contains(PlaceLines(chosen, 1))) << HiveText().toStdString();
@@ -661,7 +662,7 @@ TEST_F(MainWindowTest, PlaceAndMaximisedStateComeBackFromTheHive) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isMaximized());
     w->showNormal();
-    QTRY_COMPARE(w->geometry(), chosen);
+    ASSERT_TRUE(Eventually([&] { return w->geometry() == chosen; }));
 }
 
 // A place on a screen that is no longer there opens centred on the screen there is, at its size;
@@ -783,7 +784,7 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     second.setProcessEnvironment(ChildEnvironment());
     second.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(second.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    ASSERT_TRUE(Eventually([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(gReader.day.fixedDay, Today());
@@ -883,7 +884,7 @@ TEST_F(MainWindowTest, SecondStartEndsAtOnceWhileItsRequestShowsABox) {
     SecondStartBesideABox run(ChildEnvironment());
     run.Start();
     EXPECT_TRUE(run.EndedQuietly());
-    QTRY_COMPARE_WITH_TIMEOUT(run.boxes.size(), size_t{1}, 10000);
+    ASSERT_TRUE(Eventually([&] { return run.boxes.size() == size_t{1}; }, 10000));
     EXPECT_TRUE(run.boxes[0].startsWith("Could not access the")) << run.boxes[0].toStdString();
     EXPECT_GE(run.secondTook, 0) << "the second start waited for the box its request brought up";
     EXPECT_LT(run.secondTook, 3000);
@@ -907,7 +908,7 @@ TEST_F(MainWindowTest, SecondStartLeavesABrokenHiveAsItIs) {
     second.setProcessEnvironment(ChildEnvironment());
     second.start(QStringLiteral(DAYLEAF_EXE), {});
     ASSERT_TRUE(second.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    ASSERT_TRUE(Eventually([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardError(), QByteArray());
     QFile f(home_.hive);
@@ -1169,7 +1170,7 @@ TEST_F(MainWindowTest, InstanceServerIgnoresAnythingButTheRequest) {
     socket.connectToServer(home_.run + "/Dayleaf-English@offscreen");
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("dayleaf something-else\n");
-    QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
+    ASSERT_TRUE(Eventually([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(gReader.day.fixedDay, Today() + 1);
 }
 
@@ -1461,7 +1462,7 @@ TEST_F(MainWindowTest, TheEndHeldCountsTheLessonAsRead) {
     // Back on today, End held: the lesson counts, under its own day.
     QTest::keyClick(w, Qt::Key_Left);
     QTest::keyClick(w, Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(IsDayRead(gReader.progress, Today()), 3 * kReadDwellMs);
+    ASSERT_TRUE(Eventually([&] { return IsDayRead(gReader.progress, Today()); }, 3 * kReadDwellMs));
     EXPECT_TRUE(markRead->isChecked());
     EXPECT_FALSE(IsDayRead(gReader.progress, Today() + 1));
 }
@@ -1500,12 +1501,13 @@ TEST_F(MainWindowTest, CatchUpSkipsReadsAndGoesToADay) {
         };
         ASSERT_NE(button(0, "skip"), nullptr);
         button(0, "skip")->click();
-        QTRY_COMPARE(button(0, "skip") ? button(0, "skip")->text() : QString(),
-                     QStringLiteral("Unskip"));
+        ASSERT_TRUE(Eventually([&] {
+            return button(0, "skip") && button(0, "skip")->text() == QStringLiteral("Unskip");
+        }));
         EXPECT_TRUE(IsDaySkipped(gReader.progress, Today() - 4));
         EXPECT_FALSE(IsDayRead(gReader.progress, Today() - 4));
         button(1, "read")->click();
-        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        ASSERT_TRUE(Eventually([&] { return list->topLevelItemCount() == 3; }));
         EXPECT_TRUE(IsDayRead(gReader.progress, Today() - 3));
         EXPECT_EQ(DaysBehind(gReader.progress, Today()), 2);
         pace->setCurrentIndex(2);
@@ -1615,7 +1617,7 @@ TEST_F(MainWindowTest, NotesThroughTheEditorADamagedFileAndARestart) {
         BoxAnswerer answerer;
         DayleafWindow* w = Start();
         ASSERT_NE(w, nullptr);
-        QTRY_VERIFY(!answerer.seen.empty());
+        ASSERT_TRUE(Eventually([&] { return !answerer.seen.empty(); }));
         EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("kept as")))
             << answerer.seen[0].text.toStdString();
         EXPECT_EQ(answerer.seen.size(), 1u);

@@ -33,6 +33,7 @@
 #include "shell/commands.h"
 #include "state/reader_state.h"
 #include "tests/cli_run.h"
+#include "tests/eventually.h"
 #include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 #include "tools/cli/commands.h"
@@ -156,7 +157,8 @@ protected:
                 EXPECT_FALSE(listAll->isDefault());
                 QTest::mouseClick(listAll, Qt::LeftButton);
                 EXPECT_TRUE(list->isVisible());
-                QTRY_VERIFY(!status->text().startsWith(QString::fromUtf16(u"Listing")));
+                ASSERT_TRUE(Eventually(
+                    [&] { return !status->text().startsWith(QString::fromUtf16(u"Listing")); }));
                 act(dialog, list, status);
             }();
             if (dialog->isVisible()) dialog->reject();
@@ -335,7 +337,7 @@ TEST_F(SearchListTest, ALongListingShowsItsFirstRowsAtOnceAndFillsFromTheEventLo
         EXPECT_EQ(list->currentIndex().row(), 1);
         // A timer of the loop runs while the list fills.
         QTimer::singleShot(0, [&] { keptResponding = !SearchListDone(gReader.searchList); });
-        QTRY_VERIFY_WITH_TIMEOUT(SearchListDone(gReader.searchList), 20000);
+        ASSERT_TRUE(Eventually([&] { return SearchListDone(gReader.searchList); }, 20000));
         EXPECT_EQ(list->model()->rowCount(), 357 * 601);
         EXPECT_EQ(status->text(), "214,200 hits in 357 lessons");
         dialog->reject();

@@ -34,6 +34,7 @@
 #include "settings/setting_store.h"
 #include "shell/sync_folder.h"
 #include "state/reader_state.h"
+#include "tests/eventually.h"
 #include "tests/qt_modal.h"
 
 namespace {
@@ -120,16 +121,6 @@ protected:
     std::unique_ptr<FixtureEdition> edition_;
 };
 
-// Polls until `holds` or `ms` have passed (Qt's QTRY macros would end a GoogleTest case
-// silently on a timeout).
-template <typename Holds>
-bool Soon(Holds holds, int ms = 5000) {
-    QElapsedTimer since;
-    since.start();
-    while (!holds() && since.elapsed() < ms) QTest::qWait(10);
-    return holds();
-}
-
 std::string Canonical(const QString& folder) { return QDir(folder).canonicalPath().toStdString(); }
 
 // The days read as home A's settings hold them.
@@ -151,7 +142,7 @@ TEST_F(ReaderSync, AMarkMadeOnTheOtherHomeShowsWithinTwoSecondsAndOursGoesBack) 
     QAction* markRead = w->CommandAction(CmdMarkRead);
     ASSERT_NE(markRead, nullptr);
     // The merge at the start wrote this computer's file.
-    ASSERT_TRUE(Soon([&] { return DeviceFiles().size() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return DeviceFiles().size() == 1; }));
     EXPECT_FALSE(markRead->isChecked());
     EXPECT_EQ(DaysBehind(gReader.progress, Today()), 0);
 
@@ -160,7 +151,7 @@ TEST_F(ReaderSync, AMarkMadeOnTheOtherHomeShowsWithinTwoSecondsAndOursGoesBack) 
     ASSERT_EQ(status, 0) << out.toStdString();
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(Soon([&] { return IsDayRead(gReader.progress, Today()); }, kShowsWithinMs));
+    ASSERT_TRUE(Eventually([&] { return IsDayRead(gReader.progress, Today()); }, kShowsWithinMs));
     EXPECT_LE(since.elapsed(), kShowsWithinMs);
     EXPECT_TRUE(IsDayRead(gReader.progress, Today() - 3));
     EXPECT_TRUE(markRead->isChecked());
@@ -217,8 +208,9 @@ TEST_F(ReaderSync, BookmarksAndNotesFromAnotherDeviceShowAtOnce) {
         WriteDeviceFile(QString::fromStdString(DeviceFileName(laptop.host, laptop.device)),
                         SerialiseDeviceFile(laptop)));
 
-    ASSERT_TRUE(Soon([&] { return bookmark->isChecked(); }, kShowsWithinMs));
-    ASSERT_TRUE(Soon([&] { return gReader.notes.notes.size() == size_t{1}; }, kShowsWithinMs));
+    ASSERT_TRUE(Eventually([&] { return bookmark->isChecked(); }, kShowsWithinMs));
+    ASSERT_TRUE(
+        Eventually([&] { return gReader.notes.notes.size() == size_t{1}; }, kShowsWithinMs));
     EXPECT_EQ(gReader.notes.notes[0].text, "written on the laptop");
     EXPECT_EQ(HighlightAt({1, 1, 3}), HighlightColour::Green);
     // The Bookmarks and Notes branches of the index are built from these.
@@ -233,12 +225,12 @@ TEST_F(ReaderSync, ADamagedOrNewerFileArrivingIsToldOnceAndNothingIsLost) {
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(IsDayRead(gReader.progress, Today() - 3));  // merged at the start
-    ASSERT_TRUE(Soon([&] { return DeviceFiles().size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return DeviceFiles().size() == 2; }));
 
     // Cut short mid-write, as an engine may leave it.
     const QString cut = QStringLiteral("desk-00000000000000cc.dayleaf-sync.json");
     ASSERT_NO_FATAL_FAILURE(WriteDeviceFile(cut, "{\"format\": \"dayleaf-sync\", \"vers"));
-    ASSERT_TRUE(Soon([&] { return w->Sync()->Notice() != nullptr; }, kShowsWithinMs));
+    ASSERT_TRUE(Eventually([&] { return w->Sync()->Notice() != nullptr; }, kShowsWithinMs));
     QMessageBox* notice = w->Sync()->Notice();
     EXPECT_FALSE(notice->isModal());
     EXPECT_TRUE(notice->isVisible());
@@ -256,10 +248,10 @@ TEST_F(ReaderSync, ADamagedOrNewerFileArrivingIsToldOnceAndNothingIsLost) {
     ASSERT_NE(version, std::string::npos) << newer;
     newer.replace(version, 12, "\"version\": 9");
     ASSERT_NO_FATAL_FAILURE(WriteDeviceFile(newerName, newer));
-    ASSERT_TRUE(Soon([&] { return notice->text().contains(newerName); }, kShowsWithinMs));
+    ASSERT_TRUE(Eventually([&] { return notice->text().contains(newerName); }, kShowsWithinMs));
     // Another merge (the other home marks a day) tells neither again.
     OtherHome({"mark", kTodayText}, &status);
-    ASSERT_TRUE(Soon([&] { return IsDayRead(gReader.progress, Today()); }, kShowsWithinMs));
+    ASSERT_TRUE(Eventually([&] { return IsDayRead(gReader.progress, Today()); }, kShowsWithinMs));
     EXPECT_EQ(notice->text().count(cut), 1) << notice->text().toStdString();
     EXPECT_EQ(notice->text().count(newerName), 1) << notice->text().toStdString();
 
@@ -338,7 +330,7 @@ TEST_F(ReaderSync, PreferencesChooseAndClearTheFolder) {
     EXPECT_EQ(Canonical(QString::fromStdString(StoredSyncFolder())), Canonical(chosen));
     EXPECT_EQ(Canonical(QString::fromStdString(w->Sync()->folder())), Canonical(chosen));
     // Followed at once: this computer's file is in the folder.
-    ASSERT_TRUE(Soon([&] { return DeviceFiles().size() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return DeviceFiles().size() == 1; }));
     answer(false);
     EXPECT_TRUE(StoredSyncFolder().empty());
     EXPECT_TRUE(w->Sync()->folder().empty());
