@@ -37,7 +37,9 @@ constexpr int kClientTimeoutMs = 30000;
 
 // A range line with the stored text's dash, a verse of two sentences, a verse of one.
 std::vector<uint8_t> PlayerLesson(LessonId) {
-    return LessonBytes({{0xCC, 0, "Psalm 1:1\x96" "2"},
+    return LessonBytes({{0xCC, 0,
+                         "Psalm 1:1\x96"
+                         "2"},
                         {0x81, 64, "1 Blessed is the man. He walks not with the wicked."},
                         {0x81, 64, "2 His delight is the law."}});
 }
@@ -114,16 +116,16 @@ protected:
     std::unique_ptr<ScopedService<RecordingSpeech>> speech_;
 };
 
-#define NEEDS_PLAYERCTL(w)                                                                      \
-    do {                                                                                        \
-        if (QStandardPaths::findExecutable("playerctl").isEmpty()) {                            \
-            GTEST_SKIP() << "playerctl is missing (scripts/setup --test installs it)";          \
-        }                                                                                       \
-        if (!QDBusConnection::sessionBus().isConnected()) {                                     \
-            GTEST_SKIP() << "no session bus (run under dbus-run-session)";                      \
-        }                                                                                       \
-        ASSERT_TRUE(w);                                                                         \
-        ASSERT_TRUE((w)->Media()) << "no player on the session bus";                            \
+#define NEEDS_PLAYERCTL(w)                                                             \
+    do {                                                                               \
+        if (QStandardPaths::findExecutable("playerctl").isEmpty()) {                   \
+            GTEST_SKIP() << "playerctl is missing (scripts/setup --test installs it)"; \
+        }                                                                              \
+        if (!QDBusConnection::sessionBus().isConnected()) {                            \
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";             \
+        }                                                                              \
+        ASSERT_TRUE(w);                                                                \
+        ASSERT_TRUE((w)->Media()) << "no player on the session bus";                   \
     } while (0)
 
 ClientRun Playerctl(const QStringList& args) {
@@ -160,7 +162,11 @@ TEST_F(MediaPlayerTest, PlayerctlPlaysPausesStepsAndReadsTheMetadata) {
         int says;            // utterances it began
     } steps[] = {
         {{"status"}, "Stopped", "", 0},
-        {{"play"}, "Playing", "Psalm 1:1\x96" "2", 1},
+        {{"play"},
+         "Playing",
+         "Psalm 1:1\x96"
+         "2",
+         1},
         {{"next"}, "Playing", "Blessed is the man.", 1},
         {{"next"}, "Playing", "He walks not with the wicked.", 1},
         {{"pause"}, "Paused", "He walks not with the wicked.", 0},
@@ -297,8 +303,7 @@ TEST_F(MediaPlayerTest, ChangesMadeInTheWindowAreToldAsTheyHappen) {
     // The reading's end, at the engine's word.
     w->HandleCommand(CmdReadAloud);
     EXPECT_TRUE(waitFor("Playing")) << seen.toStdString();
-    while (ReadingAloud() && Speech().Finish()) {
-    }
+    while (ReadingAloud() && Speech().Finish()) {}
     EXPECT_TRUE(waitFor("Stopped")) << "the lesson's end: " << seen.toStdString();
     follow.kill();
     follow.waitForFinished();
@@ -321,10 +326,10 @@ TEST_F(MediaPlayerTest, RaiseBringsTheWindowBackAndTheRootSaysWhoItIs) {
     t.start();
     while (!w->isMinimized() && t.elapsed() < kClientTimeoutMs) QTest::qWait(10);
     ASSERT_TRUE(w->isMinimized());
-    const ClientRun raise = RunClient(
-        QStringLiteral("dbus-send"), {"--session", "--print-reply",
-                                      "--dest=org.mpris.MediaPlayer2.dayleaf",
-                                      "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Raise"});
+    const ClientRun raise =
+        RunClient(QStringLiteral("dbus-send"),
+                  {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.dayleaf",
+                   "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Raise"});
     EXPECT_EQ(raise.code, 0) << raise.out.toStdString();
     t.restart();
     while (w->isMinimized() && t.elapsed() < kClientTimeoutMs) QTest::qWait(10);
@@ -342,12 +347,13 @@ TEST_F(MediaPlayerTest, ASecondReaderTakesAnInstanceName) {
     EXPECT_TRUE(name.startsWith(QStringLiteral("org.mpris.MediaPlayer2.dayleaf.instance")))
         << name.toStdString();
     const ClientRun list = RunClient(QStringLiteral("playerctl"), {"-l"});
-    EXPECT_TRUE(list.out.split('\n').contains(name.mid(QStringLiteral("org.mpris.MediaPlayer2.").size())))
+    EXPECT_TRUE(
+        list.out.split('\n').contains(name.mid(QStringLiteral("org.mpris.MediaPlayer2.").size())))
         << list.out.toStdString();
     // It answers under its own name.
-    const ClientRun play = RunClient(
-        QStringLiteral("playerctl"),
-        {"-p", name.mid(QStringLiteral("org.mpris.MediaPlayer2.").size()), "play"});
+    const ClientRun play =
+        RunClient(QStringLiteral("playerctl"),
+                  {"-p", name.mid(QStringLiteral("org.mpris.MediaPlayer2.").size()), "play"});
     EXPECT_EQ(play.code, 0);
     EXPECT_TRUE(ReadingAloud());
     other.unregisterService(QStringLiteral("org.mpris.MediaPlayer2.dayleaf"));
@@ -370,5 +376,7 @@ TEST_F(MediaPlayerTest, WithoutASessionBusNothingIsOfferedAndReadingWorks) {
     EXPECT_EQ(w->Media(), nullptr);
     w->HandleCommand(CmdReadAloud);
     EXPECT_TRUE(ReadingAloud());
-    EXPECT_EQ(Marked(), "Psalm 1:1\x96" "2");
+    EXPECT_EQ(Marked(),
+              "Psalm 1:1\x96"
+              "2");
 }

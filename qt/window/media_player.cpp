@@ -69,7 +69,7 @@ QString Windows1252Text(const std::string& bytes) {
 MediaPlayerState CurrentMediaPlayerState() {
     MediaPlayerState s;
     const bool reading = ReadingAloud();
-    s.status = !reading ? QStringLiteral("Stopped")
+    s.status = !reading          ? QStringLiteral("Stopped")
                : ReadingPaused() ? QStringLiteral("Paused")
                                  : QStringLiteral("Playing");
     const LessonView* view = gReader.view.get();
@@ -158,8 +158,7 @@ void MediaPlayer::Refresh() {
     if (now == shown_) return;
     QVariantMap changed;
     if (now.status != shown_.status) changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    if (now.title != shown_.title || now.artist != shown_.artist ||
-        now.trackId != shown_.trackId) {
+    if (now.title != shown_.title || now.artist != shown_.artist || now.trackId != shown_.trackId) {
         changed.insert(QStringLiteral("Metadata"), MediaPlayerMetadata(now));
     }
     const auto flag = [&](const char* name, bool was, bool is) {
@@ -170,9 +169,9 @@ void MediaPlayer::Refresh() {
     flag("CanGoNext", shown_.canGoNext, now.canGoNext);
     flag("CanGoPrevious", shown_.canGoPrevious, now.canGoPrevious);
     shown_ = now;
-    QDBusMessage signal = QDBusMessage::createSignal(
-        kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
