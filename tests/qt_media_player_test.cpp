@@ -28,6 +28,7 @@
 #include "resources/texts.h"
 #include "shell/read_aloud.h"
 #include "state/reader_state.h"
+#include "tests/qt_modal.h"
 #include "textview/lesson_view.h"
 
 namespace {
@@ -264,7 +265,19 @@ TEST_F(MediaPlayerTest, CanGoNextAndPreviousAsTheyAreTrue) {
     w->HandleCommand(CmdReadAloud);
     Speech().unavailable = u"No audio device.";
     ForgetSpeechAnswer();
-    w->Media()->Refresh();
+    EXPECT_TRUE(flag("CanPlay")) << "not yet asked: Play will tell";
+    // Play answers the call at once and then says why in a message; from then on the engine's
+    // answer is known and there is nothing to play.
+    BoxAnswerer boxes;
+    const ClientRun play = Playerctl({"play"});
+    EXPECT_TRUE(play.finished);
+    QElapsedTimer t;
+    t.start();
+    while (boxes.seen.empty() && t.elapsed() < kClientTimeoutMs) QTest::qWait(10);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.seen[0].text.contains("No audio device."))
+        << boxes.seen[0].text.toStdString();
+    EXPECT_FALSE(ReadingAloud());
     EXPECT_FALSE(flag("CanPlay"));
 }
 

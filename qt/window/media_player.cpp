@@ -49,11 +49,12 @@ bool SentenceAhead() {
 }
 
 // Whether Play would start a reading: a lesson shown and an engine that has not said it cannot
-// speak (one still being asked is given the benefit; a refusal is shown when Play comes).
+// speak. The engine is not asked here, which would wake it at every start; one not yet asked is
+// given the benefit, and a refusal is shown when Play comes.
 bool CanStart() {
     const LessonView* view = gReader.view.get();
     if (!view || !view->text || !InstalledSpeechService()) return false;
-    const SpeechAnswer answer = AskSpeechService();
+    const SpeechAnswer answer = KeptSpeechAnswer();
     return !answer.known || answer.unavailable.empty();
 }
 
