@@ -320,6 +320,29 @@ TEST_F(MediaPlayerTest, ChangesMadeInTheWindowAreToldAsTheyHappen) {
     EXPECT_TRUE(waitFor("Stopped")) << "the lesson's end: " << seen.toStdString();
     follow.kill();
     follow.waitForFinished();
+
+    // Another day shown: its track.
+    QProcess track;
+    track.start(QStringLiteral("playerctl"),
+                {"-p", "dayleaf", "--follow", "metadata", "--format", "{{mpris:trackid}}"});
+    ASSERT_TRUE(track.waitForStarted(kClientTimeoutMs));
+    const auto waitForTrack = [&](const QString& id) {
+        QString out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kClientTimeoutMs) {
+            out += QString::fromUtf8(track.readAllStandardOutput());
+            if (out.contains(id)) return true;
+            QTest::qWait(10);
+        }
+        ADD_FAILURE() << "told: " << out.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(waitForTrack("/org/dayleaf/Day/2025_03_10"));
+    w->HandleCommand(CmdNextDay);
+    EXPECT_TRUE(waitForTrack("/org/dayleaf/Day/2025_03_11"));
+    track.kill();
+    track.waitForFinished();
 }
 
 TEST_F(MediaPlayerTest, RaiseBringsTheWindowBackAndTheRootSaysWhoItIs) {
