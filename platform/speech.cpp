@@ -68,6 +68,12 @@ SpeechAnswer AskSpeechService() {
     return answer;
 }
 
+SpeechAnswer KeptSpeechAnswer() {
+    KeptAnswer& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    return kept.answer;
+}
+
 void ForgetSpeechAnswer() {
     KeptAnswer& kept = Kept();
     std::lock_guard<std::mutex> hold(kept.lock);

@@ -52,6 +52,8 @@ struct SpeechAnswer {
 // The kept answer, without waiting: the first call starts asking on a thread of its own (on the
 // calling thread for a service that answers at once), and later calls return what it said.
 SpeechAnswer AskSpeechService();
+// The kept answer as it stands, never asking (known false before the first AskSpeechService).
+SpeechAnswer KeptSpeechAnswer();
 // Drops the kept answer, so that the next AskSpeechService asks again (after the engine failed).
 void ForgetSpeechAnswer();
 

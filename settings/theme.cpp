@@ -10,16 +10,17 @@ namespace {
 
 // Light is the reader's original look, colour for colour.
 constexpr Palette kLight{
-    kBlack,       kWhite,
-    kBlue,        kBlack,
-    kCyan,        kBlack,
-    kBlue,        kYellow,
-    kBlack,       kWhite,
-    kWhite,       true,
-    false,        {216, 230, 255},
-    {0, 80, 200}, kWhite,
-    {0, 70, 160}, {{{255, 238, 130}, {188, 238, 188}, {190, 218, 255}, {255, 200, 222}}},
-    {0, 80, 200}};
+    kBlack,         kWhite,
+    kBlue,          kBlack,
+    kCyan,          kBlack,
+    kBlue,          kYellow,
+    kBlack,         kWhite,
+    kWhite,         true,
+    false,          {216, 230, 255},
+    {0, 80, 200},   kWhite,
+    {0, 70, 160},   {{{255, 238, 130}, {188, 238, 188}, {190, 218, 255}, {255, 200, 222}}},
+    {0, 80, 200},   false,
+    {162, 192, 241}};
 constexpr Palette kSepia{
     {59, 42, 22},    {244, 236, 216},
     {122, 50, 0},    {122, 90, 50},
@@ -30,7 +31,8 @@ constexpr Palette kSepia{
     false,           {232, 216, 178},
     {122, 50, 0},    {250, 244, 228},
     {110, 45, 0},    {{{240, 214, 110}, {196, 222, 160}, {190, 210, 232}, {236, 192, 200}}},
-    {122, 50, 0}};
+    {122, 50, 0},    false,
+    {222, 196, 140}};
 constexpr Palette kDark{{224, 224, 224},
                         {30, 30, 30},
                         {138, 180, 255},
@@ -49,20 +51,23 @@ constexpr Palette kDark{{224, 224, 224},
                         {0, 0, 0},
                         {138, 180, 255},
                         {{{82, 68, 8}, {22, 74, 40}, {28, 56, 110}, {98, 34, 70}}},
-                        {138, 180, 255}};
+                        {138, 180, 255},
+                        false,
+                        {34, 68, 120}};
 
 // Black on white and white on black, every text at 15:1 or more; the marks carry shapes too.
 constexpr Palette kContrastLight{
-    kBlack, kWhite,
-    kBlack, kBlack,
-    kBlack, kWhite,
-    kBlack, {255, 255, 0},
-    kBlack, kWhite,
-    kWhite, false,
-    false,  {230, 230, 230},
-    kBlack, kWhite,
-    kBlack, {{{255, 240, 80}, {180, 245, 180}, {205, 232, 255}, {255, 215, 235}}},
-    kBlack, true};
+    kBlack,         kWhite,
+    kBlack,         kBlack,
+    kBlack,         kWhite,
+    kBlack,         {255, 255, 0},
+    kBlack,         kWhite,
+    kWhite,         false,
+    false,          {230, 230, 230},
+    kBlack,         kWhite,
+    kBlack,         {{{255, 240, 80}, {180, 245, 180}, {205, 232, 255}, {255, 215, 235}}},
+    kBlack,         true,
+    {172, 172, 172}};
 constexpr Palette kContrastDark{
     kWhite, kBlack,        kWhite,
     kWhite, kWhite,        kBlack,
@@ -70,7 +75,7 @@ constexpr Palette kContrastDark{
     kBlack, kBlack,        false,
     true,   {30, 30, 30},  kWhite,
     kBlack, kWhite,        {{{48, 36, 0}, {0, 38, 12}, {0, 12, 84}, {60, 0, 40}}},
-    kWhite, true};
+    kWhite, true,          {86, 86, 86}};
 
 constexpr std::string_view kNames[kThemeCount] = {"light", "sepia", "dark", "system",
                                                   "high-contrast"};

@@ -42,6 +42,9 @@ struct Palette {
     // Marks told apart by shape as well: a frame round a search hit, a line of its own under
     // each highlight colour, a hollow note mark.
     bool shapes = false;
+    // Behind the sentence being said, inside the band: further from the page than the band, the
+    // body text on it at 7:1 at least.
+    Colour sayBack;
     friend bool operator==(const Palette&, const Palette&) = default;
 };
 

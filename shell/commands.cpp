@@ -90,7 +90,7 @@ constexpr MenuItem kGoMenu[] = {
     {CmdAppendClipboard, u"&Append to ClipBoard", u"Ctrl+E"},
     {0, u"", u""},
     {CmdReadAloud, u"&Read Aloud", u"Ctrl+Shift+R"},
-    {CmdPauseReading, u"&Pause Reading", u"Ctrl+Shift+P"},
+    {CmdPauseReading, u"Pause Reading A&loud", u"Ctrl+Shift+P"},
     {CmdSentenceBack, u"Bac&k a Sentence", u"Ctrl+Shift+Left"},
     {CmdSentenceNext, u"&Forward a Sentence", u"Ctrl+Shift+Right"},
     {CmdParagraphBack, u"Back a Paragraph", u"Ctrl+Shift+Up"},

@@ -67,7 +67,7 @@ std::span<const MenuItem> GoMenuItems();
 // The items after Read Aloud that the menu shows only while reading.
 bool IsReadingCommand(uint16_t id);
 // The Pause item's text once paused.
-inline constexpr std::u16string_view kResumeReadingText = u"Resume Readin&g";
+inline constexpr std::u16string_view kResumeReadingText = u"Resume Reading A&loud";
 
 // The "View" pop-up after "Go". The items CmdThemeFirst and CmdTextFirst are submenus whose radio
 // items the window makes from the theme and text tables.

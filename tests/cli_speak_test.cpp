@@ -55,6 +55,13 @@ std::vector<uint8_t> TextFor(LessonId id) {
                                 {0xC7, 197, ""},
                                 {0x01, 64, "2 The first line."},
                                 {0x81, 64, " The second? Yes."}});
+        case 0x0918:  // 24 Kislev: a chapter no other lesson holds, a rule inside it
+            return LessonBytes({{0xCC, 0, "Genesis 50"},
+                                {0x81, 64, "1 Joseph wept. He kissed him."},
+                                {0x81, 64, "2 Joseph commanded."},
+                                {0xC7, 197, ""},
+                                {0x01, 64, "3 Forty days passed."},
+                                {0x81, 64, " The Egyptians wept."}});
         default: return PlainLesson(id);
     }
 }
@@ -443,4 +450,74 @@ TEST_F(CliSpeak, SentencesPrintsWhatTheReaderSays) {
               "The second?\n"
               "Yes.\n");
     EXPECT_EQ(run.err, "");
+}
+
+// --from starts at a verse, read as Go to Verse reads references: the lesson that holds it is
+// found in today's study cycle, and what comes before the verse is left out.
+TEST_F(CliSpeak, FromAVerseOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> args;
+        int status;
+        const char* out;  // the sentences printed, or a part of the message
+    } cases[] = {
+        {"a verse",
+         {"--sentences", "--from", "Genesis 50:2"},
+         0,
+         "Joseph commanded.\n\nForty days passed.\nThe Egyptians wept.\n"},
+        {"an abbreviation, with =",
+         {"--sentences", "--from=gen 50:3"},
+         0,
+         "Forty days passed.\nThe Egyptians wept.\n"},
+        {"a whole chapter: from its heading",
+         {"--sentences", "--from", "Genesis 50"},
+         0,
+         "Genesis 50\nJoseph wept.\nHe kissed him.\nJoseph commanded.\n\nForty days "
+         "passed.\nThe Egyptians wept.\n"},
+        {"the first verse",
+         {"--sentences", "--from", "Genesis 50:1"},
+         0,
+         "Joseph wept.\nHe kissed him.\nJoseph commanded.\n\nForty days passed.\nThe "
+         "Egyptians wept.\n"},
+        {"a verse past the chapter's end", {"--sentences", "--from", "Genesis 50:9"}, 2, "50"},
+        {"no book of that name", {"--sentences", "--from", "Hezekiah 1:1"}, 2, "Hezekiah"},
+        {"an empty reference", {"--sentences", "--from="}, 2, "--from needs a verse"},
+        {"a reference and a date",
+         {"--sentences", "--from", "Genesis 50:2", kShortDay},
+         2,
+         "takes no date"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = RunCommand(RunSpeakCommand, c.args);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(run.out, c.out) << c.name;
+            EXPECT_EQ(run.err, "") << c.name;
+        } else {
+            EXPECT_NE(run.err.find(c.out), std::string::npos) << c.name << ": " << run.err;
+            EXPECT_EQ(run.out, "") << c.name;
+        }
+    }
+}
+
+// Spoken, the engine is handed the same part of the lesson, and nothing before it.
+TEST_F(CliSpeak, FromAVerseTheEngineReadsFromThere) {
+    const std::filesystem::path bin = dir_ / "reads";
+    const std::filesystem::path text = dir_ / "text";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin / "espeak-ng");
+        script << "#!/bin/sh\ncat > '" << text.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "espeak-ng", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const CommandRun run = RunCommand(RunSpeakCommand, {"--from", "Genesis 50:2"});
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string said = FileText(text);
+    EXPECT_NE(said.find("Joseph commanded."), std::string::npos) << said;
+    EXPECT_NE(said.find("The Egyptians wept."), std::string::npos) << said;
+    EXPECT_EQ(said.find("Joseph wept."), std::string::npos) << said;
+    EXPECT_EQ(said.find("Genesis 50"), std::string::npos) << said;
 }

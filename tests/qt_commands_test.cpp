@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qt/window/main_window.h"
 #include "qt/window/single_instance.h"
@@ -215,6 +216,33 @@ TEST(GoMenu, ReadAloudIsACheckItemOfItsOwnLetterBeforeExit) {
             EXPECT_NE(Mnemonic(items[i].text), u'r') << i;
         }
     }
+}
+
+// The items that start and steer a reading, the pause item in both its texts, take no letter
+// another item of the menu has; the pause has one.
+TEST(GoMenu, TheReadingsItemsHaveLettersOfTheirOwn) {
+    const std::span<const MenuItem> items = GoMenuItems();
+    size_t checked = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id != CmdReadAloud && !IsReadingCommand(items[i].id)) continue;
+        std::vector<std::u16string_view> texts = {items[i].text};
+        if (items[i].id == CmdPauseReading) texts.push_back(kResumeReadingText);
+        for (const std::u16string_view text : texts) {
+            const std::string name(text.begin(), text.end());
+            const char16_t own = Mnemonic(text);
+            if (items[i].id == CmdPauseReading) {
+                EXPECT_NE(own, 0) << name;
+            }
+            if (own == 0) continue;
+            ++checked;
+            for (size_t j = 0; j < items.size(); ++j) {
+                if (j == i || items[j].id == 0) continue;
+                EXPECT_NE(Mnemonic(items[j].text), own)
+                    << name << " / " << std::string(items[j].text.begin(), items[j].text.end());
+            }
+        }
+    }
+    EXPECT_GE(checked, 4u) << "Read Aloud, Pause, Resume and a step have letters";
 }
 
 TEST(GoMenu, PreferencesFollowsTheFontWithAMnemonicOfItsOwn) {

@@ -535,7 +535,7 @@ TEST_F(MainWindowTest, MenuHoldsTheGoItemsWithTheirLabels) {
                                   "&Append to ClipBoard\tCtrl+E",
                                   "-",
                                   "&Read Aloud\tCtrl+Shift+R",
-                                  "&Pause Reading\tCtrl+Shift+P",
+                                  "Pause Reading A&loud\tCtrl+Shift+P",
                                   "Bac&k a Sentence\tCtrl+Shift+Left",
                                   "&Forward a Sentence\tCtrl+Shift+Right",
                                   "Back a Paragraph\tCtrl+Shift+Up",

@@ -662,7 +662,7 @@ TEST_F(SentenceReadAloudTest, PauseKeepsThePlaceAndResumeSaysTheSentenceAgain) {
     EXPECT_EQ(Speech().asked.back(), u"stop");
     EXPECT_FALSE(Speech().Finish()) << "nothing is being said";
     EXPECT_EQ(Marked(), kSentences[2]);
-    EXPECT_TRUE(pause->text().startsWith("Resume Readin&g")) << pause->text().toStdString();
+    EXPECT_TRUE(pause->text().startsWith("Resume Reading A&loud")) << pause->text().toStdString();
     // An end that was on its way when the pause came does not move on.
     ContinueReadingAloud(*w, true);
     EXPECT_EQ(Marked(), kSentences[2]);
@@ -672,7 +672,7 @@ TEST_F(SentenceReadAloudTest, PauseKeepsThePlaceAndResumeSaysTheSentenceAgain) {
     EXPECT_FALSE(ReadingPaused());
     EXPECT_EQ(LastSaid(), Says(2)) << "the sentence again, from its start";
     EXPECT_EQ(Said(Speech()).size(), 4u);
-    EXPECT_TRUE(pause->text().startsWith("&Pause Reading"));
+    EXPECT_TRUE(pause->text().startsWith("Pause Reading A&loud"));
     ASSERT_TRUE(Speech().Finish());
     EXPECT_EQ(LastSaid(), Says(3));
 

@@ -59,6 +59,7 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
         {"calendar", &Palette::ink, &Palette::paper, 7.0},
         {"read aloud", &Palette::text, &Palette::readBack, 7.0},
         {"read heading", &Palette::heading, &Palette::readBack, 4.5},
+        {"said sentence", &Palette::text, &Palette::sayBack, 7.0},
         // Not text: the stripe only has to stand out from the page.
         {"read stripe", &Palette::readBar, &Palette::page, 3.0},
     };
@@ -69,6 +70,19 @@ TEST(Theme, EveryThemeKeepsItsTextReadable) {
             std::printf("%-6s %-12s %5.2f:1\n", std::string(ThemeName(theme)).c_str(), pair.what,
                         ratio);
             EXPECT_GE(ratio, pair.least) << ThemeName(theme) << " " << pair.what;
+        }
+    }
+    // The sentence's mark is the stronger one: further from the page than its paragraph's band,
+    // in every theme, high contrast too.
+    for (const DesktopLook look : {DesktopLook{false, false}, DesktopLook{true, true}}) {
+        for (Theme theme : {Theme::Light, Theme::Sepia, Theme::Dark, Theme::HighContrast}) {
+            const Palette& p = PaletteOf(theme, look);
+            const auto distance = [&](Colour c) {
+                return std::abs(c.red - p.page.red) + std::abs(c.green - p.page.green) +
+                       std::abs(c.blue - p.page.blue);
+            };
+            EXPECT_GT(distance(p.sayBack), distance(p.readBack) + 30) << ThemeName(theme);
+            EXPECT_GE(ContrastRatio(p.text, p.sayBack), 7.0) << ThemeName(theme);
         }
     }
 }

@@ -71,17 +71,6 @@ int32_t ReadStripeLeft(const LessonView& view) {
                : view.area.left;
 }
 
-// The sentence being said: the paragraph's band a good step towards its stripe, which keeps the
-// body text readable on it in every theme.
-Colour SentenceBack() {
-    const auto mix = [](uint8_t band, uint8_t bar) {
-        return static_cast<uint8_t>((band * 3 + bar) / 4);
-    };
-    const Colour band = gPalette.readBack;
-    const Colour bar = gPalette.readBar;
-    return Colour{mix(band.red, bar.red), mix(band.green, bar.green), mix(band.blue, bar.blue)};
-}
-
 void DrawReadBand(LessonView& view, const ViewLine& line, int32_t y) {
     Surface& surface = *view.surface;
     const ViewArea& a = view.area;
@@ -309,7 +298,7 @@ ViewStatus DrawView(LessonView* view, Background background) {
     surface.SetBackgroundColour(oldBack);
     DrawDecorations(*view);
     if (view->sayFrom < view->sayTo) {
-        DrawRange(*view, view->sayFrom, view->sayTo, gPalette.text, SentenceBack());
+        DrawRange(*view, view->sayFrom, view->sayTo, gPalette.text, gPalette.sayBack);
     }
     const ViewStatus status =
         view->markStart != 0 || view->markEnd != 0 ? DrawMarks(view) : ViewStatus::Ok;

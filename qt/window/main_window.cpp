@@ -62,6 +62,7 @@
 #include "qt/platform/qt_text.h"
 #include "qt/window/accessible_menu.h"
 #include "qt/window/accessible_text.h"
+#include "qt/window/media_player.h"
 #include "qt/window/single_instance.h"
 #include "qt/window/sync_watch.h"
 #include "resources/texts.h"
@@ -778,6 +779,7 @@ void DayleafWindow::UpdateReadAloudCheck() {
                                    ToQString(item.shortcut));
         }
     }
+    if (media_) media_->Refresh();
 }
 
 void DayleafWindow::UpdateReadAloudItem() {
@@ -942,6 +944,7 @@ bool DayleafWindow::HandleCommand(uint16_t id) {
         if (id >= row.id && id < row.id + row.span) {
             commandOffset_ = id - row.id;
             row.run(*this);
+            if (media_) media_->Refresh();
             return true;
         }
     }
@@ -1065,6 +1068,8 @@ void DayleafWindow::HandleInstanceRequest() {
 void DayleafWindow::Destroy() {
     if (destroyed_) return;
     StopReadingAloud();
+    delete media_;
+    media_ = nullptr;
     destroyed_ = true;
     if (dayTimer_) dayTimer_->stop();
     if (readTimer_) readTimer_->stop();
@@ -1138,6 +1143,7 @@ void DayleafWindow::ScheduleIcon() {
         afterFirstFrame_ = true;
         setWindowIcon(AppIcon());
         WatchForWake();
+        if (!media_ && !destroyed_) media_ = MediaPlayer::Offer(*this);
     });
 }
 

@@ -31,6 +31,7 @@ class QTimer;
 class QToolBar;
 class InstanceServer;
 class SyncWatch;
+class MediaPlayer;
 class PortalLook;
 class DayleafWindow;
 
@@ -112,6 +113,9 @@ public:
     QScrollBar* ScrollBar() const { return scroll_; }
     QToolBar* Bar() const { return bar_; }  // carries the menu and the buttons
     QtSurface& Picture() { return surface_; }
+    // The reading's player on the session bus, once offered (after the first frame); null
+    // without a bus.
+    MediaPlayer* Media() const { return media_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -220,6 +224,7 @@ private:
     QTimer* readTimer_ = nullptr;  // the read rule's next look
     PortalLook* look_ = nullptr;
     SyncWatch* sync_ = nullptr;
+    MediaPlayer* media_ = nullptr;
     bool themePending_ = false;
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;

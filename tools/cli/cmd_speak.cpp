@@ -29,6 +29,8 @@
 #include "platform/clock.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
+#include "textview/verse_lookup.h"
+#include "textview/verses.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/commands.h"
 
@@ -368,6 +370,7 @@ struct SpeakOptions {
     std::optional<std::string_view> voice;
     std::optional<int> rate;
     std::optional<std::string_view> date;
+    std::optional<std::string_view> from;  // a verse reference: its lesson from that verse on
     bool sentences = false;  // print what would be said, a sentence a line, and say nothing
 };
 
@@ -389,7 +392,8 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
             options = false;
             continue;
         }
-        const bool takesValue = options && (a == "--wav" || a == "--voice" || a == "--rate");
+        const bool takesValue =
+            options && (a == "--wav" || a == "--voice" || a == "--rate" || a == "--from");
         if (takesValue && !value) {
             if (i + 1 >= args.size()) return refuse(std::string(a) + " needs a value");
             value = args[++i];
@@ -403,6 +407,10 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
                 return refuse("\"" + std::string(*out->voice) +
                               "\" is not a voice name (see espeak-ng --voices)");
             }
+        } else if (takesValue && a == "--from") {
+            out->from = *value;
+            if (out->from->empty())
+                return refuse("--from needs a verse, such as \"Genesis 12:10\"");
         } else if (takesValue && a == "--rate") {
             const std::string_view v = *value;
             int wpm = 0;
@@ -424,6 +432,9 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
         } else {
             out->date = a;
         }
+    }
+    if (out->from && out->date) {
+        return refuse("--from finds the day that reads its verse: it takes no date");
     }
     if (out->sentences && (out->wav || out->voice || out->rate)) {
         return refuse(
@@ -467,6 +478,27 @@ std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, 
     return SpeakFailure{SpeakExit::NoLesson, std::string("no lesson for ") + dateText +
                                                  " (dayleaf-cli lesson " + dateText +
                                                  " tells why)"};
+}
+
+// The lesson of today's study cycle that holds the verse, and where in it the verse begins; the
+// reference is read as the reader's Go to Verse reads it.
+std::optional<SpeakFailure> FindVerseLesson(std::string_view typed, LessonText* out,
+                                            uint32_t* offset) {
+    const RefLanguage language = TextLanguageOf(gReader.settings.text);
+    const GregorianDate today = ReadDeviceDate();
+    const CycleVerses cycle = ReadCycleVerses(GregorianToFixed(today.month, today.day, today.year));
+    const ReadReference ref = ParseReference(typed, cycle, language);
+    if (!ref.ok) return SpeakFailure{SpeakExit::CannotStart, ref.message};
+    const CycleVerses::Lesson* lesson = LessonOfVerse(cycle, ref.range.first);
+    if (lesson) *out = LoadLesson(lesson->id);
+    const LessonVerses verses = *out ? MapLessonVerses(out->span()) : LessonVerses{};
+    const VerseSpan* span = VerseSpanOf(verses, ref.range.first);
+    if (!span) {
+        return SpeakFailure{SpeakExit::NoLesson, "no lesson of this study cycle holds " +
+                                                     FormatReference(ref.range.first, language)};
+    }
+    *offset = span->begin;
+    return std::nullopt;
 }
 
 // What a run writes and reads: the WAV file asked for, the text the engine reads, and the
@@ -622,9 +654,19 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
     SpeakOptions options;
     if (auto failure = ReadSpeakOptions(args, &options)) return Report(*failure);
     LessonText text;
-    if (auto failure = FindDayLesson(options.date, &text)) return Report(*failure);
-    const std::vector<SpokenPiece> pieces =
+    uint32_t from = 0;
+    if (options.from) {
+        if (auto failure = FindVerseLesson(*options.from, &text, &from)) return Report(*failure);
+    } else if (auto failure = FindDayLesson(options.date, &text)) {
+        return Report(*failure);
+    }
+    std::vector<SpokenPiece> pieces =
         SpokenLesson(text.span(), TextLanguageCode(gReader.settings.text));
+    // From the verse's first paragraph on, as the reader starts from the paragraph at the top; a
+    // rule that stands before the verse is not waited through first.
+    size_t first = FirstSpokenPiece(pieces, from);
+    while (from > 0 && first < pieces.size() && pieces[first].kind == SpokenKind::Pause) ++first;
+    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
     if (options.sentences) {
         PrintSentences(pieces);
         return std::fflush(stdout) == 0 && !std::ferror(stdout)

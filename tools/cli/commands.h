@@ -17,7 +17,7 @@ struct CliCommand {
     std::string_view name;
     std::string_view usage;  // one line for --help
     int (*run)(std::span<const std::string_view> args);
-    std::array<std::string_view, 4> flags = {};  // e.g. "match-case"; "at=" takes a value
+    std::array<std::string_view, 6> flags = {};  // e.g. "match-case"; "at=" takes a value
 };
 
 int RunDateCommand(std::span<const std::string_view> args);

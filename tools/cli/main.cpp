@@ -62,10 +62,10 @@ constexpr CliCommand kCommands[] = {
     {"texts", "texts                   the built texts: id, name, language, licence, source",
      RunTextsCommand},
     {"speak",
-     "speak [--wav FILE] [--voice V] [--rate WPM] [--sentences] [YYYY-MM-DD]  the day's lesson "
-     "aloud (espeak-ng), or its sentences a line each",
+     "speak [--wav FILE] [--voice V] [--rate WPM] [--sentences] [YYYY-MM-DD | --from REF]  the "
+     "day's lesson aloud (espeak-ng), or from a verse on, or its sentences a line each",
      RunSpeakCommand,
-     {"wav=", "voice=", "rate=", "sentences"}},
+     {"wav=", "voice=", "rate=", "sentences", "from="}},
 };
 
 int PrintVersion(std::string_view) {
