@@ -30,6 +30,7 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 class InstanceServer;
+enum class InstanceRequest : uint8_t;
 class PortalLook;
 class DayleafWindow;
 
@@ -75,7 +76,7 @@ public:
     void OnSpeechDone(bool said);
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
-    void HandleInstanceRequest();
+    void HandleInstanceRequest(InstanceRequest request);
 
     // Follows the clock from now on: the day is checked at each change of date, when the window
     // is activated and after the machine wakes.
