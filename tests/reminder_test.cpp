@@ -127,6 +127,8 @@ TEST_F(ReminderTest, APlanTiedToTheDayTicks) {
         const std::string service = Read(Units() / "dayleaf-remind.service");
         EXPECT_NE(service.find(std::string("dayleaf-cli\"") + c.exec), std::string::npos)
             << service;
+        // The run's end leaves what the notification's click started.
+        EXPECT_NE(service.find("\nKillMode=process\n"), std::string::npos) << service;
     }
     std::string why;
     ASSERT_TRUE(ScheduleReminderPlan(places_, ReminderPlan{-1, -1, true}, &why)) << why;

@@ -34,7 +34,8 @@ ReminderGroup::ReminderGroup(QWidget* parent, QComboBox* dayRule)
     const bool set = s.remindAt >= 0 || s.remindBefore >= 0;
     box_ = new QGroupBox(QStringLiteral("Reminder"), parent);
     auto* grid = new QGridLayout(box_);
-    remind_ = new QCheckBox(QStringLiteral("Re&mind me of today's lesson while it is unread"), box_);
+    remind_ =
+        new QCheckBox(QStringLiteral("Re&mind me of today's lesson while it is unread"), box_);
     remind_->setObjectName(QStringLiteral("Remind"));
     remind_->setChecked(set);
     grid->addWidget(remind_, 0, 0, 1, 4);
