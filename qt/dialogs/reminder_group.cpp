@@ -49,7 +49,7 @@ ReminderGroup::ReminderGroup(QWidget* parent, QComboBox* dayRule)
     const int32_t minute = s.remindAt >= 0 ? s.remindAt : kShownMinute;
     at_->setTime(QTime(minute / 60, minute % 60));
 
-    beforeKind_ = new QRadioButton(QStringLiteral("before the &day ends:"), box_);
+    beforeKind_ = new QRadioButton(QStringLiteral("at the day's en&d:"), box_);
     beforeKind_->setObjectName(QStringLiteral("RemindBeforeKind"));
     before_ = new QSpinBox(box_);
     before_->setObjectName(QStringLiteral("RemindBefore"));
