@@ -2,8 +2,9 @@
 // Copyright The Dayleaf developers
 // Arbitrary bytes sent to the running instance's socket, in pieces of a size taken from the
 // input: the server must stay inside its buffers, run the request handler at most once
-// per connection and only for bytes that begin with the request (always for the request alone,
-// however it is split), answer only then, and end every connection that strays from it.
+// per connection and only for bytes that begin with one of the requests, with that request's
+// kind (always for a request alone, however it is split), answer only then, and end every
+// connection that strays from them.
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -34,6 +35,7 @@ void Check(bool condition) {
 }
 
 int gHandled = 0;
+InstanceRequest gKind = InstanceRequest::FrontOrToday;
 std::string gPath;
 InstanceServer* gServer = nullptr;
 
@@ -93,7 +95,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "dayleaf-fuzz-XXXXXX").string();
     if (!mkdtemp(dir.data())) std::abort();
     gPath = dir + "/" + kInstanceName;
-    gServer = new InstanceServer([] { ++gHandled; });
+    gServer = new InstanceServer([](InstanceRequest kind) {
+        ++gHandled;
+        gKind = kind;
+    });
     if (gPath.size() >= sizeof(sockaddr_un::sun_path) || !gServer->Listen(gPath)) {
         std::fprintf(stderr, "fuzz_instance_request: cannot listen at %s\n", gPath.c_str());
         std::abort();
@@ -109,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = (data[0] & 0x3F) + 1u;
     const bool halfClose = (data[0] & 0x80) != 0;
     const std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string_view request(kInstanceRequest);
-
+    const std::string_view plain(kInstanceRequest), today(kInstanceTodayRequest);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     Check(fd >= 0);
     sockaddr_un address{};
@@ -137,13 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int handled = gHandled - handledBefore;
     Check(handled == 0 || handled == 1);
     if (handled == 1) {
+        const std::string_view request = gKind == InstanceRequest::FrontOnToday ? today : plain;
         Check(sent.substr(0, request.size()) == request);
         Check(answer == kInstanceAnswer);
     } else {
         Check(answer.empty());
     }
-    if (sent == request) Check(handled == 1);
-    if (!request.starts_with(sent)) Check(closed);  // strayed from the request, or answered
+    if (sent == plain || sent == today) {
+        Check(handled == 1);
+        Check(gKind ==
+              (sent == today ? InstanceRequest::FrontOnToday : InstanceRequest::FrontOrToday));
+    }
+    // Strayed from both requests, or answered.
+    if (!plain.starts_with(sent) && !today.starts_with(sent)) Check(closed);
 
     close(fd);
     Pump();

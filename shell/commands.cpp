@@ -291,6 +291,8 @@ std::u16string TakeTextSwitch(std::u16string_view commandLine, std::string* id, 
     return rest;
 }
 
+bool IsShowTodaySwitch(std::u16string_view commandLine) { return commandLine == u"--show-today"; }
+
 bool IsStartWithTodaySwitch(std::u16string_view commandLine) {
     constexpr std::u16string_view kSwitch = u"/today";
     if (commandLine.size() != kSwitch.size()) return false;

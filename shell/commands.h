@@ -154,6 +154,9 @@ int32_t ScrollBarStep(ScrollCode code, int32_t thumb, const ViewRows& rows);
 // Whether the command line (the arguments after the program name, joined by single blanks)
 // asks for today: exactly "/today", letter case ignored.
 bool IsStartWithTodaySwitch(std::u16string_view commandLine);
+// Whether it asks for today in front: exactly "--show-today". A running reader then comes
+// forward on today (what the reminder's notification runs), else the start shows today.
+bool IsShowTodaySwitch(std::u16string_view commandLine);
 // Takes "--text ID" or "--text=ID" out of the command line: *id gets ID ("" when there is none,
 // "--text" alone gives "--text" with nothing after it as an empty id and *given true) and the
 // rest of the line comes back as it was, less the option and one blank beside it.

@@ -314,6 +314,8 @@ std::string ReminderServiceText(const std::string& cliPath) {
            "Description=Dayleaf: a reminder of today's lesson\n\n"
            "[Service]\n"
            "Type=oneshot\n"
+           // What the notification's click starts (its waiter, the reader) outlives the run.
+           "KillMode=process\n"
            "ExecStart=" +
            SystemdWord(cliPath) + " remind\n";
 }
@@ -348,6 +350,7 @@ std::string ReminderDueServiceText(const std::string& cliPath) {
            "Description=Dayleaf: a reminder of today's lesson\n\n"
            "[Service]\n"
            "Type=oneshot\n"
+           "KillMode=process\n"
            "ExecStart=" +
            SystemdWord(cliPath) + " remind --due\n";
 }

@@ -70,7 +70,7 @@ set(rows
 )
 if(READER)
   list(APPEND rows
-    "READER|--help|0|^Usage: dayleaf \\[/today\\]|-"
+    "READER|--help|0|^Usage: dayleaf \\[/today . --show-today\\]|-"
     "READER|--version|0|^dayleaf 1\\.84a \\(Dayleaf: |-"
     "READER|-platform none --version|0|^dayleaf 1\\.84a|-"
     "READER||1|-|^dayleaf: no display to open the window on. dayleaf-cli shows the lesson on the terminal\n$"

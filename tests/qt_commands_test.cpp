@@ -353,6 +353,37 @@ TEST(SingleInstance, TheFirstInstanceDecidesByWhatIsActive) {
     EXPECT_EQ(DecideInstanceAction(true, false), InstanceAction::GoToToday);
     EXPECT_EQ(DecideInstanceAction(false, true), InstanceAction::Nothing);
     EXPECT_EQ(DecideInstanceAction(false, false), InstanceAction::BringToFront);
+    // Coming forward on today: whatever is active, unless a dialog is open.
+    constexpr auto kToday = InstanceRequest::FrontOnToday;
+    EXPECT_EQ(DecideInstanceAction(true, false, kToday), InstanceAction::FrontOnToday);
+    EXPECT_EQ(DecideInstanceAction(false, false, kToday), InstanceAction::FrontOnToday);
+    EXPECT_EQ(DecideInstanceAction(false, true, kToday, true), InstanceAction::BringToFront);
+    EXPECT_EQ(DecideInstanceAction(false, false, kToday, true), InstanceAction::BringToFront);
+}
+
+TEST(SingleInstance, RequestsAreReadWholeAndExactly) {
+    struct Case {
+        std::string_view got;
+        RequestRead read;
+        InstanceRequest kind;
+    } cases[] = {
+        {"", RequestRead::Partial, {}},
+        {"dayleaf front-o", RequestRead::Partial, {}},
+        {"dayleaf front-or-today\n", RequestRead::Whole, InstanceRequest::FrontOrToday},
+        {"dayleaf front-on-today\n", RequestRead::Whole, InstanceRequest::FrontOnToday},
+        {"dayleaf front-on-today", RequestRead::Partial, {}},
+        {"dayleaf front-on-today\nx", RequestRead::Stray, {}},
+        {"dayleaf front-or-today\r\n", RequestRead::Stray, {}},
+        {"dayleaf front-xx", RequestRead::Stray, {}},
+        {std::string_view("dayleaf\0", 8), RequestRead::Stray, {}},
+    };
+    for (const Case& c : cases) {
+        InstanceRequest kind = InstanceRequest::FrontOrToday;
+        if (c.read != RequestRead::Whole) kind = static_cast<InstanceRequest>(7);
+        const InstanceRequest before = kind;
+        EXPECT_EQ(ReadInstanceRequest(c.got, &kind), c.read) << c.got;
+        EXPECT_EQ(kind, c.read == RequestRead::Whole ? c.kind : before) << c.got;
+    }
 }
 
 class SocketFolder : public ::testing::Test {

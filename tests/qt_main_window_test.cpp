@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -39,6 +41,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -792,6 +795,59 @@ TEST_F(MainWindowTest, SecondStartMakesTheActiveFirstGoToTodayAndEndsWithZero) {
     EXPECT_EQ(HiveText(), hiveBefore);
 }
 
+// A second start while the first is behind another window: a plain one only brings it forward,
+// --show-today (the reminder's) brings it forward on today as well; with one of its dialogs
+// open the day is left alone.
+TEST_F(MainWindowTest, SecondStartWithShowTodayBringsTheFirstForwardOnToday) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool dialogOpen;
+        FixedDay day;  // after the second start, from Today() + 1
+    } cases[] = {
+        {"plain", {}, false, Today() + 1},
+        {"--show-today", {"--show-today"}, false, Today()},
+        {"--show-today beside a dialog", {"--show-today"}, true, Today() + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->HandleCommand(CmdToday);
+        QTest::keyClick(w, Qt::Key_Right);
+        ASSERT_EQ(gReader.day.fixedDay, Today() + 1);
+        QWidget other;
+        QWidget* dialog = nullptr;
+        const auto secondStart = [&] {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            QProcess second;
+            second.setProcessEnvironment(ChildEnvironment());
+            second.start(QStringLiteral(DAYLEAF_EXE), c.arguments);
+            ASSERT_TRUE(second.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+            EXPECT_EQ(second.exitCode(), 0);
+            // The request is carried out at the loop's turn after the answer.
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() != &other, 5000);
+            QTest::qWait(100);
+            EXPECT_EQ(gReader.day.fixedDay, c.day);
+            EXPECT_EQ(QApplication::activeWindow(), dialog ? dialog : w);
+        };
+        if (c.dialogOpen) {
+            WhenDialogShows([&](QDialog* shown) {
+                dialog = shown;
+                secondStart();
+                shown->reject();
+            });
+            w->HandleCommand(CmdAbout);
+            EXPECT_NE(dialog, nullptr);
+        } else {
+            secondStart();
+        }
+    }
+}
+
 // Runs dayleaf a second time beside this process's instance while a message box of the first is
 // up: the box stays until the second start has ended (at most 5 s), so that a start that waits
 // on it shows; that box and every later one are then answered with OK.
@@ -1074,7 +1130,7 @@ TEST(SingleInstanceStep, EndsOnlyWhenAnInstanceHoldsTheSocketAndSaysWhenItIsSile
             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
             ::close(fd);
         }
-        InstanceServer server([] {});
+        InstanceServer server([](InstanceRequest) {});
         std::FILE* messages = std::tmpfile();
         ASSERT_NE(messages, nullptr);
         QElapsedTimer clock;
@@ -1137,7 +1193,7 @@ TEST(SingleInstanceStep, ListenReplacesOnlyASocketAndCloseRemovesOnlyItsOwn) {
         } else if (c.before == Before::LeftSocket) {
             ASSERT_TRUE(bindAt(path));
         }
-        InstanceServer server([] {});
+        InstanceServer server([](InstanceRequest) {});
         EXPECT_EQ(server.Listen(path), c.listens);
         if (c.listens) {
             EXPECT_EQ(HandOverToRunningInstance(path, 200), HandOver::NoAnswer)
@@ -1439,6 +1495,129 @@ TEST_F(MainWindowTest, PreferencesChooseWhenTheDayBegins) {
     EXPECT_TRUE(hive.contains(QStringLiteral("\"DayBegins\"=\"nightfall\""))) << hive.toStdString();
     EXPECT_TRUE(hive.contains(QStringLiteral("\"Latitude\"=\"31.5\""))) << hive.toStdString();
     EXPECT_TRUE(hive.contains(QStringLiteral("\"Longitude\"=\"35.25\""))) << hive.toStdString();
+}
+
+// Preferences' reminder: each kind stored as chosen (the minutes before the day ends with the
+// rule named beside them, the last reminder on again when the reminder is turned on), loaded
+// back into the controls on the next opening, scheduled at OK (here the entry at login, with no
+// systemctl to be found) and removed when turned off; the hive keeps the values.
+TEST_F(MainWindowTest, PreferencesChooseTheReminder) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString bin = scratch.filePath("bin"), config = scratch.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile cli(bin + "/dayleaf-cli");
+    ASSERT_TRUE(cli.open(QIODevice::WriteOnly));
+    cli.write("#!/bin/sh\n");
+    cli.close();
+    cli.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray keptPath = qgetenv("PATH"), keptConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("PATH", bin.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    const QString entry = config + "/autostart/dayleaf-remind.desktop";
+
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        bool remind;
+        bool before;  // the kind: before the day ends, else at a time
+        int at;       // minutes after midnight
+        int minutes;  // before the day ends
+        bool last;    // the last one's box (after turning the reminder on)
+        DayBegins rule;
+        const char* dayEnd;  // the label beside the minutes
+        int32_t storedAt, storedBefore;
+        bool storedLast;
+    } cases[] = {
+        {"at 21:30 without the last", true, false, 21 * 60 + 30, 30, false, DayBegins::Midnight,
+         "before midnight", 21 * 60 + 30, kNoReminder, false},
+        {"45 minutes before sunset", true, true, 0, 45, true, DayBegins::Sunset, "before sunset",
+         kNoReminder, 45, true},
+        {"turned off", false, true, 0, 45, true, DayBegins::Nightfall, "before nightfall",
+         kNoReminder, kNoReminder, true},
+        {"before 72 minutes after sunset", true, true, 0, 15, true, DayBegins::SunsetPlus72,
+         "before 72 minutes after sunset", kNoReminder, 15, true},
+    };
+    const Case* previous = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = false, lastOnWhenTurnedOn = true;
+        QString dayEnd;
+        struct Shown {
+            bool remind, before, last;
+            int at, minutes;
+        } shown{};
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "PreferencesDialog") {
+                if (dialog) dialog->reject();
+                return;
+            }
+            found = true;
+            auto* remind = dialog->findChild<QCheckBox*>("Remind");
+            auto* atKind = dialog->findChild<QRadioButton*>("RemindAtKind");
+            auto* beforeKind = dialog->findChild<QRadioButton*>("RemindBeforeKind");
+            auto* at = dialog->findChild<QTimeEdit*>("RemindAt");
+            auto* before = dialog->findChild<QSpinBox*>("RemindBefore");
+            auto* last = dialog->findChild<QCheckBox*>("RemindLast");
+            auto* rule = dialog->findChild<QComboBox*>("DayBegins");
+            if (!remind || !atKind || !beforeKind || !at || !before || !last || !rule) {
+                dialog->reject();
+                return;
+            }
+            shown = {remind->isChecked(), beforeKind->isChecked(), last->isChecked(),
+                     at->time().hour() * 60 + at->time().minute(), before->value()};
+            if (remind->isChecked() && !c.remind) remind->setChecked(false);
+            if (!remind->isChecked() && c.remind) {
+                last->setChecked(false);
+                remind->setChecked(true);
+                lastOnWhenTurnedOn = last->isChecked();
+            }
+            (c.before ? beforeKind : atKind)->setChecked(true);
+            at->setTime(QTime(c.at / 60, c.at % 60));
+            before->setValue(c.minutes);
+            last->setChecked(c.last);
+            rule->setCurrentIndex(rule->findData(static_cast<int>(c.rule)));
+            dayEnd = dialog->findChild<QLabel*>("RemindDayEnd")->text();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::keyClick(w, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(lastOnWhenTurnedOn);
+        EXPECT_EQ(dayEnd.toStdString(), c.dayEnd);
+        EXPECT_EQ(gReader.settings.remindAt, c.storedAt);
+        EXPECT_EQ(gReader.settings.remindBefore, c.storedBefore);
+        EXPECT_EQ(gReader.settings.remindLast, c.storedLast);
+        EXPECT_EQ(QFile::exists(entry), c.remind) << entry.toStdString();
+        if (previous) {
+            // This opening showed what the one before stored.
+            EXPECT_EQ(shown.remind, previous->remind);
+            if (previous->remind) {
+                EXPECT_EQ(shown.before, previous->before);
+                EXPECT_EQ(shown.last, previous->last);
+                EXPECT_EQ(previous->before ? shown.minutes : shown.at,
+                          previous->before ? previous->minutes : previous->at);
+            }
+        } else {
+            EXPECT_FALSE(shown.remind);
+            EXPECT_TRUE(shown.last) << "on by default";
+        }
+        previous = &c;
+    }
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(w->Destroyed());
+    qputenv("PATH", keptPath);
+    if (hadConfig) {
+        qputenv("XDG_CONFIG_HOME", keptConfig);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    const QString hive = HiveText();
+    EXPECT_FALSE(hive.contains(QStringLiteral("\"RemindAt\"=dword:0"))) << hive.toStdString();
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"RemindBefore\"=dword:0000000f")))
+        << hive.toStdString();
 }
 
 // The read rule in the window: a glance at the end does not count, the end held for the dwell

@@ -42,6 +42,7 @@ class Notifications(dbus.service.Object):
     def __init__(self):
         super().__init__(bus, "/org/freedesktop/Notifications")
         self.sent = []
+        self.count = 0
         self.answer = "close"  # what follows each notification: "close", "action" or nothing
         self.capabilities = ["actions", "body"]
 
@@ -54,7 +55,9 @@ class Notifications(dbus.service.Object):
         self.sent.append({"app": str(app), "summary": str(summary), "body": str(body),
                           "actions": [str(a) for a in actions],
                           "hints": {str(k): str(v) for k, v in hints.items()}})
-        nid = dbus.UInt32(len(self.sent) + 40)
+        # Unique over the run, as a real service's: a waiter of an earlier case may still listen.
+        self.count += 1
+        nid = dbus.UInt32(self.count + 40)
         if self.answer == "close":
             GLib.timeout_add(100, lambda: (self.NotificationClosed(nid, dbus.UInt32(2)), False)[1])
         elif self.answer == "action":
@@ -75,31 +78,41 @@ class Notifications(dbus.service.Object):
         pass
 
 
-def remind(hive_text, args=(), today=TODAY, zone=None):
-    """Runs remind while the loop serves the bus; gives the finished process."""
-    with open(HIVE, "w") as f:
-        f.write(hive_text)
-    env = dict(os.environ, DAYLEAF_REGISTRY=HIVE, DAYLEAF_TODAY=today,
-               XDG_STATE_HOME=os.path.join(DIR, "state"))
-    if zone:
-        env["TZ"] = zone
-    proc = subprocess.Popen([CLI, "remind"] + list(args), env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
-    timer = {"left": 600}
+def serve(until, seconds):
+    """Runs the loop, serving the bus, until until() holds or the time is up."""
+    timer = {"left": int(seconds * 20)}
 
     def poll():
         timer["left"] -= 1
-        if proc.poll() is not None or timer["left"] <= 0:
+        if until() or timer["left"] <= 0:
             loop.quit()
             return False
         return True
 
     GLib.timeout_add(50, poll)
     loop.run()
-    if proc.poll() is None:
-        proc.kill()
-    out, err = proc.communicate()
-    return proc.returncode, out, err
+
+
+def remind(hive_text, args=(), today=TODAY, zone=None, extra_env=None, seconds=30):
+    """Runs remind while the loop serves the bus; gives the finished process. Its output goes
+    to files: a waiter it leaves behind keeps what it inherited open."""
+    with open(HIVE, "w") as f:
+        f.write(hive_text)
+    env = dict(os.environ, DAYLEAF_REGISTRY=HIVE, DAYLEAF_TODAY=today,
+               XDG_STATE_HOME=os.path.join(DIR, "state"))
+    env.pop("INVOCATION_ID", None)  # not a systemd unit unless a case says so
+    env.update(extra_env or {})
+    if zone:
+        env["TZ"] = zone
+    with open(os.path.join(DIR, "out"), "w+") as out, open(os.path.join(DIR, "err"), "w+") as err:
+        proc = subprocess.Popen([CLI, "remind"] + list(args), env=env, stdout=out, stderr=err)
+        serve(lambda: proc.poll() is not None, seconds)
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        out.seek(0)
+        err.seek(0)
+        return proc.returncode, out.read(), err.read()
 
 
 def check(name, ok, detail):
@@ -139,12 +152,69 @@ check("read: no notification", rc == 0 and server.sent == [], "%d %s %s" % (rc, 
 rc, out, err = remind("Windows Registry Editor Version 5.00\n")
 check("no marks at all: a notification", rc == 0 and len(server.sent) == 1, str(server.sent))
 
+# The click comes after remind has ended: a waiter it left hears it and starts the reader,
+# which comes forward on today.
 server.sent.clear()
 server.answer = "action"
 rc, out, err = remind(hive_with_today(False))
+serve(lambda: os.path.exists(STARTED), 10)
 started = open(STARTED).read() if os.path.exists(STARTED) else ""
 check("the action opens the reader on today", rc == 0 and len(server.sent) == 1 and
-      started == "/today\n", "%d %s %r" % (rc, err, started))
+      started == "--show-today\n", "%d %s %r" % (rc, err, started))
+
+# A service that offers actions and never says anything more: remind ends all the same, at
+# once, and the reminder has gone.
+if os.path.exists(STARTED):
+    os.remove(STARTED)
+server.sent.clear()
+server.answer = None
+began = GLib.get_monotonic_time()
+rc, out, err = remind(hive_with_today(False))
+took = (GLib.get_monotonic_time() - began) / 1e6
+check("no answer to the notification: remind does not wait for it", rc == 0 and took < 10 and
+      len(server.sent) == 1, "%d after %.1f s %s %s" % (rc, took, err, server.sent))
+
+
+# Run by the user manager (INVOCATION_ID): the waiter asks the manager for a scope of its own,
+# and the reader is started in one through systemd-run, so that neither ends with the service.
+class Manager(dbus.service.Object):
+    IFACE = "org.freedesktop.systemd1.Manager"
+
+    def __init__(self):
+        super().__init__(bus, "/org/freedesktop/systemd1")
+        self.units = []
+
+    @dbus.service.method(IFACE, in_signature="ssa(sv)a(sa(sv))", out_signature="o")
+    def StartTransientUnit(self, name, mode, properties, aux):
+        self.units.append((str(name), str(mode), {str(k): v for k, v in properties}))
+        return dbus.ObjectPath("/org/freedesktop/systemd1/job/1")
+
+
+manager_name = dbus.service.BusName("org.freedesktop.systemd1", bus)
+manager = Manager()
+tools = os.path.join(DIR, "tools")
+os.makedirs(tools)
+RAN = os.path.join(DIR, "systemd-run")
+with open(os.path.join(tools, "systemd-run"), "w") as f:
+    f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\n"
+            "while [ \"$1\" != -- ]; do shift; done\nshift\nexec \"$@\"\n" % RAN)
+os.chmod(os.path.join(tools, "systemd-run"), 0o755)
+server.sent.clear()
+server.answer = "action"
+rc, out, err = remind(hive_with_today(False),
+                      extra_env={"INVOCATION_ID": "0123456789abcdef", "PATH": tools})
+serve(lambda: os.path.exists(STARTED), 10)
+started = open(STARTED).read() if os.path.exists(STARTED) else ""
+ran = open(RAN).read().split("\n") if os.path.exists(RAN) else []
+unit = manager.units[0] if manager.units else ("", "", {})
+check("under the user manager: a scope for the waiter", rc == 0 and
+      unit[0].startswith("dayleaf-reminder-") and unit[0].endswith(".scope") and
+      unit[1] == "fail" and [int(p) for p in unit[2].get("PIDs", [])] ==
+      [int(unit[0][len("dayleaf-reminder-"):-len(".scope")])], "%d %s %s" % (rc, err, manager.units))
+check("under the user manager: the reader in a scope of its own", started == "--show-today\n" and
+      ran[:4] == ["--user", "--scope", "--quiet", "--collect"] and
+      ran[4:] == ["--", os.path.join(DIR, "dayleaf"), "--show-today", ""],
+      "%r %r %s" % (started, ran, err))
 
 # A service without actions: the notification goes without one, and remind does not wait.
 server.sent.clear()

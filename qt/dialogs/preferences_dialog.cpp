@@ -8,27 +8,23 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
-#include "platform/message_box.h"
 #include "platform/speech.h"
 #include "qt/dialogs/day_rule_group.h"
 #include "qt/dialogs/dialogs.h"
+#include "qt/dialogs/reminder_group.h"
 #include "qt/dialogs/sync_folder_group.h"
 #include "qt/platform/qt_text.h"
 #include "resources/texts.h"
 #include "settings/theme.h"
-#include "shell/day_end_reminder.h"
-#include "shell/reminder.h"
 #include "state/reader_state.h"
 
 namespace {
@@ -180,12 +176,10 @@ AppearanceControls AddAppearanceGroup(QDialog& dialog, QVBoxLayout* layout,
     return {theme, column};
 }
 
-// The days read: the automatic rule and the daily reminder, both taken at OK.
+// The days read: the automatic rule and the count behind, taken at OK.
 struct StudyControls {
     QCheckBox* automatic;
     QCheckBox* showBehind;
-    QCheckBox* remind;
-    QTimeEdit* remindTime;
 };
 
 StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
@@ -201,24 +195,8 @@ StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings
     showBehind->setObjectName(QStringLiteral("ShowBehind"));
     showBehind->setChecked(settings.showBehind != 0);
     studyForm->addRow(showBehind);
-    auto* remindRow = new QHBoxLayout;
-    auto* remind = new QCheckBox(QStringLiteral("Re&mind me at"), study);
-    remind->setObjectName(QStringLiteral("Remind"));
-    remind->setChecked(settings.remindAt >= 0);
-    auto* remindTime = new QTimeEdit(study);
-    remindTime->setObjectName(QStringLiteral("RemindAt"));
-    remindTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    remindTime->setAccessibleName(QStringLiteral("Reminder time"));
-    const int32_t shownMinute = settings.remindAt >= 0 ? settings.remindAt : 8 * 60;
-    remindTime->setTime(QTime(shownMinute / 60, shownMinute % 60));
-    remindTime->setEnabled(remind->isChecked());
-    QObject::connect(remind, &QCheckBox::toggled, remindTime, &QWidget::setEnabled);
-    remindRow->addWidget(remind);
-    remindRow->addWidget(remindTime);
-    remindRow->addStretch();
-    studyForm->addRow(remindRow);
     layout->addWidget(study);
-    return {automatic, showBehind, remind, remindTime};
+    return {automatic, showBehind};
 }
 
 // The text read: every built one, by name and language.
@@ -285,26 +263,10 @@ void PutBack(const LiveValues& old, Settings& settings, const std::function<void
     apply();
 }
 
-// OK: the read rule, and the reminder's timer written or removed (a failure is shown).
+// OK: the read rule and the count behind.
 void TakeStudyChoices(const StudyControls& c, Settings& settings) {
     gReader.progress.automatic = c.automatic->isChecked();
     settings.showBehind = c.showBehind->isChecked() ? 1 : 0;
-    const QTime time = c.remindTime->time();
-    const int32_t minute = c.remind->isChecked() ? time.hour() * 60 + time.minute() : kNoReminder;
-    if (minute == settings.remindAt) return;
-    std::string why;
-    // With the last reminder before the day ends, which is on unless the file says not.
-    const ReminderPlan plan{minute, kNoReminder, settings.remindLast};
-    if (ScheduleReminderPlan(DefaultReminderPlaces(), plan, &why)) {
-        settings.remindAt = minute;
-        return;
-    }
-    const QString message =
-        QStringLiteral("The reminder could not be %1:\n%2")
-            .arg(minute >= 0 ? QStringLiteral("set up") : QStringLiteral("removed"),
-                 QString::fromStdString(why));
-    ShowMessageBox(MbOwner::MainWindow, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
-                   MbButtons::Ok);
 }
 
 }  // namespace
@@ -326,6 +288,9 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
     auto* dayRule = new DayRuleGroup(&dialog);
     layout->addWidget(dayRule->box());
     const StudyControls study = AddStudyGroup(dialog, layout, settings);
+    auto* reminder = new ReminderGroup(
+        &dialog, dayRule->box()->findChild<QComboBox*>(QStringLiteral("DayBegins")));
+    layout->addWidget(reminder->box());
     QComboBox* text = AddReadingGroup(dialog, layout, settings);
     const SpeechControls speech = AddSpeechGroup(dialog, layout, settings);
     auto* sync = new SyncFolderGroup(&dialog);
@@ -343,6 +308,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
 
     if (dialog.exec() == QDialog::Accepted) {
         TakeStudyChoices(study, settings);
+        reminder->Accept();
         TakeSpeechChoices(speech, settings);
         sync->Accept();
         return 1;

@@ -23,13 +23,14 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: dayleaf [/today] [Qt options]\n"
+    "Usage: dayleaf [/today | --show-today] [Qt options]\n"
     "       dayleaf --help | --version\n"
     "The daily-study reader: opens one window on today's lesson, or on the day the last run\n"
     "left chosen.\n\n"
-    "  /today     show today even when the last run left another chosen day\n"
-    "  --help     this text\n"
-    "  --version  the version and the built-in edition\n\n"
+    "  /today        show today even when the last run left another chosen day\n"
+    "  --show-today  the same, and a running Dayleaf comes to the front on today\n"
+    "  --help        this text\n"
+    "  --version     the version and the built-in edition\n\n"
     "Anything else on the command line is left to Qt or ignored. See dayleaf(1).\n";
 
 // --help and --version, answered before Qt starts so that they work without a display; -1 when

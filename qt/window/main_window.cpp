@@ -249,8 +249,8 @@ QRect StartPlace(int em, int extraWidth) {
 
 std::unique_ptr<InstanceServer> gInstanceServer;
 std::string gInstancePath;
-bool gWindowUp = false;                // shown: another start's request is carried out at once
-bool gInstanceRequestWaiting = false;  // one came before that
+bool gWindowUp = false;  // shown: another start's request is carried out at once
+std::optional<InstanceRequest> gInstanceRequestWaiting;  // one came before that
 
 }  // namespace
 
@@ -1045,7 +1045,7 @@ void DayleafWindow::HandleScroll(ScrollCode code, int32_t thumb) {
     }
 }
 
-void DayleafWindow::HandleInstanceRequest() {
+void DayleafWindow::HandleInstanceRequest(InstanceRequest request) {
     if (destroyed_) return;
     QWidget* active = QApplication::activeWindow();
     const bool mainActive = active == this;
@@ -1053,15 +1053,21 @@ void DayleafWindow::HandleInstanceRequest() {
     for (QWidget* w = active; w && !mainActive; w = w->parentWidget()) {
         if (w == this) ownActive = true;
     }
-    if (QApplication::activeModalWidget() && active) ownActive = true;
-    switch (DecideInstanceAction(mainActive, ownActive)) {
-        case InstanceAction::GoToToday: HandleCommand(CmdToday); break;
-        case InstanceAction::BringToFront:
-            if (isMinimized()) showNormal();
-            raise();
-            activateWindow();
-            break;
-        case InstanceAction::Nothing: break;
+    const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+    if (modalOpen && active) ownActive = true;
+    const InstanceAction action = DecideInstanceAction(mainActive, ownActive, request, modalOpen);
+    if (action == InstanceAction::BringToFront || action == InstanceAction::FrontOnToday) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        // An open dialog comes forward with it, and keeps the keyboard.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
+    if (action == InstanceAction::GoToToday || action == InstanceAction::FrontOnToday) {
+        HandleCommand(CmdToday);
     }
 }
 
@@ -1640,6 +1646,7 @@ namespace {
 // What the command line asks of the start.
 struct StartOptions {
     bool startWithToday = false;
+    bool showToday = false;  // and a running instance comes forward on today
     bool textGiven = false;
     std::string textId;  // when textGiven
 };
@@ -1661,8 +1668,9 @@ StartOptions BeginTheStart(const std::u16string& commandLine) {
     SetSpeechDoneHandler(&SpeechDoneHook);
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
     StartOptions options;
-    options.startWithToday =
-        IsStartWithTodaySwitch(TakeTextSwitch(commandLine, &options.textId, &options.textGiven));
+    const std::u16string rest = TakeTextSwitch(commandLine, &options.textId, &options.textGiven);
+    options.showToday = IsShowTodaySwitch(rest);
+    options.startWithToday = options.showToday || IsStartWithTodaySwitch(rest);
     gReader.mainWindow.startWithToday = options.startWithToday;
     return options;
 }
@@ -1687,14 +1695,16 @@ InstanceClaim ClaimTheInstance(const StartOptions& options) {
                      why.c_str());
         return InstanceClaim::Ours;
     }
-    gInstanceServer = std::make_unique<InstanceServer>([] {
+    gInstanceServer = std::make_unique<InstanceServer>([](InstanceRequest request) {
         if (gWindowUp && TheDayleafWindow()) {
-            TheDayleafWindow()->HandleInstanceRequest();
-        } else {
-            gInstanceRequestWaiting = true;
+            TheDayleafWindow()->HandleInstanceRequest(request);
+        } else if (!gInstanceRequestWaiting || request == InstanceRequest::FrontOnToday) {
+            gInstanceRequestWaiting = request;
         }
     });
-    if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr)) {
+    const InstanceRequest request =
+        options.showToday ? InstanceRequest::FrontOnToday : InstanceRequest::FrontOrToday;
+    if (HandOverOrListen(*path, kInstanceTimeoutMs, *gInstanceServer, stderr, request)) {
         gInstanceServer.reset();
         // The running window keeps its text; the request it takes has no room for one.
         if (options.textGiven) {
@@ -1837,8 +1847,9 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     gWindowUp = true;
     if (gInstanceRequestWaiting) {
         // A start that came while this one was still on its way.
-        gInstanceRequestWaiting = false;
-        window->HandleInstanceRequest();
+        const InstanceRequest request = *gInstanceRequestWaiting;
+        gInstanceRequestWaiting.reset();
+        window->HandleInstanceRequest(request);
     }
 }
 
@@ -1876,7 +1887,7 @@ void FinishDayleaf() {
     }
     gInstancePath.clear();
     gWindowUp = false;
-    gInstanceRequestWaiting = false;
+    gInstanceRequestWaiting.reset();
     gReader.textWindow.hooks = TextWindowHooks{};
     SetSpeechDoneHandler(nullptr);
 }

@@ -32,6 +32,7 @@ class QToolBar;
 class InstanceServer;
 class SyncWatch;
 class MediaPlayer;
+enum class InstanceRequest : uint8_t;
 class PortalLook;
 class DayleafWindow;
 
@@ -81,7 +82,7 @@ public:
     SyncWatch* Sync() const { return sync_; }
     // Another start's request: today when the main window is active, nothing while one of its
     // dialogs is, else the window comes to the front.
-    void HandleInstanceRequest();
+    void HandleInstanceRequest(InstanceRequest request);
 
     // Follows the clock from now on: the day is checked at each change of date, when the window
     // is activated and after the machine wakes.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -73,7 +74,26 @@ private:
 
 }  // namespace
 
-InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive) {
+RequestRead ReadInstanceRequest(std::string_view got, InstanceRequest* kind) {
+    bool partial = false;
+    for (const auto& [text, request] :
+         {std::pair{std::string_view(kInstanceRequest), InstanceRequest::FrontOrToday},
+          std::pair{std::string_view(kInstanceTodayRequest), InstanceRequest::FrontOnToday}}) {
+        if (got == text) {
+            *kind = request;
+            return RequestRead::Whole;
+        }
+        if (text.starts_with(got)) partial = true;
+    }
+    return partial ? RequestRead::Partial : RequestRead::Stray;
+}
+
+InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive, InstanceRequest request,
+                                    bool modalOpen) {
+    if (request == InstanceRequest::FrontOnToday) {
+        return modalOpen || ownWindowActive ? InstanceAction::BringToFront
+                                            : InstanceAction::FrontOnToday;
+    }
     if (mainActive) return InstanceAction::GoToToday;
     if (ownWindowActive) return InstanceAction::Nothing;
     return InstanceAction::BringToFront;
@@ -160,7 +180,8 @@ std::optional<uid_t> PeerUid(int socketDescriptor) {
     return cred.uid;
 }
 
-HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs) {
+HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs,
+                                   InstanceRequest request) {
     sockaddr_un address;
     if (!SocketAddress(path, &address)) return HandOver::NoInstance;
     const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -180,11 +201,12 @@ HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs) {
     // Talk only to an instance of this user.
     const auto peer = PeerUid(socket.get());
     if (!peer || *peer != getuid()) return HandOver::NoInstance;
-    const std::string_view request(kInstanceRequest);
+    const std::string_view bytes(request == InstanceRequest::FrontOnToday ? kInstanceTodayRequest
+                                                                          : kInstanceRequest);
     size_t sent = 0;
-    while (sent < request.size()) {
+    while (sent < bytes.size()) {
         const ssize_t n =
-            send(socket.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -220,7 +242,7 @@ struct InstanceServer::Connection {
     QSocketNotifier* notifier = nullptr;  // owned by the server (its QObject parent)
 };
 
-InstanceServer::InstanceServer(std::function<void()> onRequest, QObject* parent)
+InstanceServer::InstanceServer(std::function<void(InstanceRequest)> onRequest, QObject* parent)
     : QObject(parent), onRequest_(std::move(onRequest)) {}
 
 InstanceServer::~InstanceServer() { Close(); }
@@ -307,7 +329,6 @@ void InstanceServer::Drop(Connection* connection) {
 }
 
 void InstanceServer::OnReadable(Connection* connection) {
-    const std::string_view expected(kInstanceRequest);
     char buffer[kMaxRequest];
     const ssize_t n = recv(connection->fd, buffer, kMaxRequest - connection->got.size(), 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -316,11 +337,13 @@ void InstanceServer::OnReadable(Connection* connection) {
         return;
     }
     connection->got.append(buffer, static_cast<size_t>(n));
-    if (!expected.starts_with(connection->got)) {
+    InstanceRequest request = InstanceRequest::FrontOrToday;
+    const RequestRead read = ReadInstanceRequest(connection->got, &request);
+    if (read == RequestRead::Stray) {
         Drop(connection);
         return;
     }
-    if (connection->got.size() < expected.size()) return;
+    if (read == RequestRead::Partial) return;
     // Taken is answered at once, and only one request is taken per connection; the handler runs
     // at the loop's next turn, so that the other start never waits on what the request brings
     // up (a message box, a dialog).
@@ -329,18 +352,18 @@ void InstanceServer::OnReadable(Connection* connection) {
     Drop(connection);
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (onRequest_) onRequest_();
+        [this, request] {
+            if (onRequest_) onRequest_(request);
         },
         Qt::QueuedConnection);
 }
 
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
-                      std::FILE* messages) {
+                      std::FILE* messages, InstanceRequest request) {
     // Only the look and the listen are serialised: the start that listens answers from its
     // loop, also while its start-up shows a message.
     const InstanceStartLock lock(path);
-    switch (HandOverToRunningInstance(path, timeoutMs)) {
+    switch (HandOverToRunningInstance(path, timeoutMs, request)) {
         case HandOver::NoInstance: break;
         case HandOver::Done: return true;
         case HandOver::NoAnswer:

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <QObject>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,15 +24,31 @@
 class QSocketNotifier;
 
 inline constexpr char kInstanceName[] = "Dayleaf-English";
-// The one request a second start may send, and the answer once it has been handled.
+// The requests a second start may send, and the answer once one has been handled. A plain start
+// asks the first to come forward, or to show today when it is in front already; a start with
+// --show-today (what the reminder's notification runs) asks it to come forward on today.
 inline constexpr char kInstanceRequest[] = "dayleaf front-or-today\n";
+inline constexpr char kInstanceTodayRequest[] = "dayleaf front-on-today\n";
 inline constexpr char kInstanceAnswer[] = "done\n";
 
-// What the first instance does with the request.
-enum class InstanceAction { GoToToday, BringToFront, Nothing };
+enum class InstanceRequest : uint8_t { FrontOrToday, FrontOnToday };
+
+enum class RequestRead : uint8_t {
+    Partial,  // the beginning of a request: more is to come
+    Whole,    // a whole request (*kind says which), nothing after it
+    Stray,    // no request begins so
+};
+// What the bytes a connection has sent so far make.
+RequestRead ReadInstanceRequest(std::string_view got, InstanceRequest* kind);
+
+// What the first instance does with a request.
+enum class InstanceAction { GoToToday, BringToFront, Nothing, FrontOnToday };
 // mainActive: the main window is the active window; ownWindowActive: another of the program's
-// windows (a dialog) is active.
-InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive);
+// windows (a dialog) is active; modalOpen: one of its dialogs is open, active or not. Coming
+// forward on today leaves the day alone while a dialog is open, and only brings it forward.
+InstanceAction DecideInstanceAction(bool mainActive, bool ownWindowActive,
+                                    InstanceRequest request = InstanceRequest::FrontOrToday,
+                                    bool modalOpen = false);
 
 // What tells one graphical session from another, from the Qt platform in use: on X the display
 // without its screen ("x11:1" for ":1.0", "x11localhost:10"), on Wayland the compositor's socket
@@ -54,14 +71,16 @@ enum class HandOver {
     NoAnswer,    // an instance took the connection but did not answer in time
 };
 // Sends the request to an instance listening at path and waits up to timeoutMs for its answer.
-HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs);
+HandOver HandOverToRunningInstance(const std::string& path, int timeoutMs,
+                                   InstanceRequest request = InstanceRequest::FrontOrToday);
 
-// The first instance's end of the socket. Accepts only connections from this user and only the
-// one request; answers it at once and runs the handler at the loop's next turn.
+// The first instance's end of the socket. Accepts only connections from this user and one
+// request on each; answers it at once and runs the handler at the loop's next turn.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:
-    explicit InstanceServer(std::function<void()> onRequest, QObject* parent = nullptr);
+    explicit InstanceServer(std::function<void(InstanceRequest)> onRequest,
+                            QObject* parent = nullptr);
     ~InstanceServer() override;
     // Listens at path, replacing a socket left behind by an instance that is gone. False when
     // that fails (the program then runs without the rule).
@@ -74,7 +93,7 @@ private:
     void OnReadable(Connection* connection);
     void Drop(Connection* connection);
 
-    std::function<void()> onRequest_;
+    std::function<void(InstanceRequest)> onRequest_;
     int listenFd_ = -1;
     std::string path_;  // the socket file this server made, removed by Close if still its own
     dev_t socketDevice_ = 0;
@@ -88,7 +107,7 @@ private:
 // then ends. False when this start goes on; server then listens at path (a failure to listen is
 // said on messages).
 bool HandOverOrListen(const std::string& path, int timeoutMs, InstanceServer& server,
-                      std::FILE* messages);
+                      std::FILE* messages, InstanceRequest request = InstanceRequest::FrontOrToday);
 
 // Serialises "is anybody there? then listen" between starts of this user: an advisory lock on
 // <path>.lock, held for the life of the object.
