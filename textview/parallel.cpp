@@ -59,16 +59,43 @@ std::vector<SyncPoint> SharedVerses(const LessonView& main, const LessonView& ot
     return points;
 }
 
+// A view's lines with each blank row made a line of its own: a top row on a blank row would
+// otherwise start the drawing a row lower in one column than in the other. The blank row stands
+// for the terminator of its paragraph.
+std::vector<ViewLine> RowsAsLines(const LessonView& view) {
+    std::vector<ViewLine> out;
+    out.reserve(size_t{view.lineCount} + 64);
+    for (uint32_t i = 0; i < view.lineCount; ++i) {
+        ViewLine line = view.lines[i];
+        const bool blank = (line.style & kStyleBlankRow) != 0;
+        line.style = static_cast<uint8_t>(line.style & ~kStyleBlankRow);
+        if (line.style == 0) line.style = kStyleAlignMask;
+        out.push_back(line);
+        if (!blank) continue;
+        // The next paragraph's text starts after its style and measure bytes.
+        const uint32_t next = i + 1 < view.lineCount ? view.lines[i + 1].start : view.text.size;
+        ViewLine pad{};
+        pad.start = static_cast<uint16_t>(
+            std::min<uint32_t>(std::max<uint32_t>(line.start, next >= 3 ? next - 3 : 0), 0xFFFF));
+        pad.x = line.x;
+        pad.height = line.height;
+        pad.style = 1;
+        out.push_back(pad);
+    }
+    return out;
+}
+
 // The index of the first line starting at or after text offset `begin`, from line `from` on.
-uint32_t FirstLineFrom(const LessonView& view, uint32_t from, uint32_t begin) {
+uint32_t FirstLineFrom(const std::vector<ViewLine>& lines, uint32_t from, uint32_t begin) {
     uint32_t i = from;
-    while (i < view.lineCount && view.lines[i].start < begin) ++i;
+    while (i < lines.size() && lines[i].start < begin) ++i;
     return i;
 }
 
-// One column's lines as they are being rebuilt with the rows that align it.
+// One column's lines, one a row, as they are being rebuilt with the rows that align it.
 struct PaddedColumn {
     const LessonView& view;
+    std::vector<ViewLine> rows;  // the view's lines, one a row
     std::vector<ViewLine> lines;
 };
 
@@ -77,35 +104,34 @@ void AddPad(PaddedColumn& column, uint32_t start, int32_t height) {
     pad.start = static_cast<uint16_t>(std::min<uint32_t>(start, 0xFFFF));
     pad.x = static_cast<uint16_t>(std::clamp<int32_t>(column.view.area.left, 0, 0xFFFF));
     pad.height = static_cast<uint16_t>(std::clamp<int32_t>(height, 0, 0xFFFF));
-    pad.style = 1;  // an empty line of body text, no blank row
+    pad.style = 1;  // an empty line of body text
     column.lines.push_back(pad);
 }
 
-// The row heights of lines [from, to): a blank row as high as its line.
-std::vector<int32_t> RowHeights(const LessonView& view, uint32_t from, uint32_t to) {
-    std::vector<int32_t> rows;
-    for (uint32_t i = from; i < to; ++i) {
-        rows.insert(rows.end(), static_cast<size_t>(RowsOf(view.lines[i])), view.lines[i].height);
-    }
-    return rows;
-}
-
-// Copies lines [from, to) of the column's view and pads the shorter of the two segments with the
-// other's row heights; when the rows so far differ in height, one more row on both makes up
-// the difference. padAt: the text offset the pad rows stand for (the end of the segment).
-void AlignSegment(PaddedColumn& a, uint32_t aFrom, uint32_t aTo, uint32_t aPadAt,
-                  PaddedColumn& b, uint32_t bFrom, uint32_t bTo, uint32_t bPadAt) {
-    for (uint32_t i = aFrom; i < aTo; ++i) a.lines.push_back(a.view.lines[i]);
-    for (uint32_t i = bFrom; i < bTo; ++i) b.lines.push_back(b.view.lines[i]);
-    std::vector<int32_t> ha = RowHeights(a.view, aFrom, aTo);
-    std::vector<int32_t> hb = RowHeights(b.view, bFrom, bTo);
-    for (size_t r = ha.size(); r < hb.size(); ++r) AddPad(a, aPadAt, hb[r]);
-    for (size_t r = hb.size(); r < ha.size(); ++r) AddPad(b, bPadAt, ha[r]);
+// Copies rows [from, to) of each column and pads the shorter segment with the other's row
+// heights; when the rows so far differ in height, one more row on both makes up the difference.
+// padAt: the text offset the pad rows stand for (the end of the segment).
+void AlignSegment(PaddedColumn& a, uint32_t aFrom, uint32_t aTo, uint32_t aPadAt, PaddedColumn& b,
+                  uint32_t bFrom, uint32_t bTo, uint32_t bPadAt) {
+    const uint32_t na = aTo - aFrom;
+    const uint32_t nb = bTo - bFrom;
     int64_t sumA = 0;
     int64_t sumB = 0;
-    for (size_t r = 0; r < std::max(ha.size(), hb.size()); ++r) {
-        sumA += r < ha.size() ? ha[r] : hb[r];
-        sumB += r < hb.size() ? hb[r] : ha[r];
+    for (uint32_t r = 0; r < std::max(na, nb); ++r) {
+        const ViewLine* rowA = r < na ? &a.rows[aFrom + r] : nullptr;
+        const ViewLine* rowB = r < nb ? &b.rows[bFrom + r] : nullptr;
+        if (rowA) {
+            a.lines.push_back(*rowA);
+        } else {
+            AddPad(a, aPadAt, rowB->height);
+        }
+        if (rowB) {
+            b.lines.push_back(*rowB);
+        } else {
+            AddPad(b, bPadAt, rowA->height);
+        }
+        sumA += a.lines.back().height;
+        sumB += b.lines.back().height;
     }
     if (sumA != sumB) {
         AddPad(a, aPadAt, static_cast<int32_t>(std::max<int64_t>(sumB - sumA, 0)));
@@ -120,12 +146,10 @@ bool TakeLines(LessonView& view, const std::vector<ViewLine>& lines) {
     std::unique_ptr<ViewLine[]> table(new (std::nothrow) ViewLine[lines.size() + 1]());
     if (!table) return false;
     std::copy(lines.begin(), lines.end(), table.get());
-    uint32_t rows = 0;
-    for (const ViewLine& line : lines) rows += static_cast<uint32_t>(RowsOf(line));
     view.lines = std::move(table);
     view.capacity = static_cast<uint16_t>(lines.size());
     view.lineCount = static_cast<uint16_t>(lines.size());
-    view.rowCount = static_cast<uint16_t>(std::min<uint32_t>(rows, 0xFFFF));
+    view.rowCount = static_cast<uint16_t>(lines.size());
     ComputeMaxTopRow(view);
     return true;
 }
@@ -139,17 +163,19 @@ uint32_t PadOffset(const LessonView& view, uint32_t nextBegin) {
 
 bool PadBoth(LessonView& main, LessonView& other) {
     const std::vector<SyncPoint> points = SharedVerses(main, other);
-    PaddedColumn a{main, {}};
-    PaddedColumn b{other, {}};
-    a.lines.reserve(size_t{main.lineCount} + 64);
-    b.lines.reserve(size_t{other.lineCount} + 64);
+    PaddedColumn a{main, RowsAsLines(main), {}};
+    PaddedColumn b{other, RowsAsLines(other), {}};
+    a.lines.reserve(a.rows.size() + 64);
+    b.lines.reserve(b.rows.size() + 64);
     uint32_t aLine = 0;
     uint32_t bLine = 0;
     constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     for (size_t k = 0; k <= points.size(); ++k) {
         const bool last = k == points.size();
-        const uint32_t aNext = last ? main.lineCount : FirstLineFrom(main, aLine, points[k].main);
-        const uint32_t bNext = last ? other.lineCount : FirstLineFrom(other, bLine, points[k].other);
+        const auto aEnd = static_cast<uint32_t>(a.rows.size());
+        const auto bEnd = static_cast<uint32_t>(b.rows.size());
+        const uint32_t aNext = last ? aEnd : FirstLineFrom(a.rows, aLine, points[k].main);
+        const uint32_t bNext = last ? bEnd : FirstLineFrom(b.rows, bLine, points[k].other);
         AlignSegment(a, aLine, aNext, PadOffset(main, last ? kNone : points[k].main), b, bLine,
                      bNext, PadOffset(other, last ? kNone : points[k].other));
         aLine = aNext;
