@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/surface.h"
+#include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
 #include "textview/text_window.h"
 #include "textview/verses.h"
@@ -53,6 +54,12 @@ void DrawParallel(LessonView& view, Background background);
 // Makes the parallel view's selection the verses the main view's selection touches; clears it
 // when those are none.
 void MirrorSelection(const LessonView& view);
+
+// Whether a line is one of the empty rows that align the columns (a line of no characters that
+// is no rule and has no label).
+inline bool IsPadLine(const ViewLine& line) {
+    return line.length == 0 && line.labelWidth == 0 && !IsRuleStyle(line.style);
+}
 
 // The parallel view while two columns are shown, else null.
 LessonView* ShownParallel(const LessonView& view);

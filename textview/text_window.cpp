@@ -75,6 +75,8 @@ uint16_t TopAnchor(const LessonView& view) {
         row += (view.lines[i].style & 0x80) ? 2 : 1;
         ++i;
     }
+    // An empty row that aligns two columns stands, as a blank row does, for the line after it.
+    while (i + 1u < view.lineCount && IsPadLine(view.lines[i])) ++i;
     if (i >= view.lineCount) i = view.lineCount - 1u;
     return view.lines[i].start;
 }
