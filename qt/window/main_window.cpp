@@ -592,7 +592,8 @@ void DayleafWindow::UpdateViewItems() {
 void DayleafWindow::UpdateParallelItems() {
     if (!parallels_ || !parallelMenu_) return;
     const QList<QAction*> actions = parallels_->actions();
-    const int chosen = gReader.settings.parallelText < 0 ? 0 : gReader.settings.parallelText + 1;
+    // The stored choice stays while it is the shown text itself; None is what shows then.
+    const int chosen = ParallelTextWanted() < 0 ? 0 : gReader.settings.parallelText + 1;
     for (int i = 0; i < actions.size(); ++i) {
         actions[i]->setChecked(i == chosen);
         // The shown text is not offered beside itself.
