@@ -46,8 +46,9 @@ protected:
     void WriteHive(const std::string& values) {
         QFile f(home_.hive);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-"
-                "English]\n");
+        f.write(
+            "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-"
+            "English]\n");
         f.write(values.c_str());
         f.write("\n");
     }
@@ -111,7 +112,8 @@ TEST_F(ParallelWindowTest, TheChoiceTheNarrowWindowAndTheStore) {
     EXPECT_EQ(TopAnchor(view), place);
     w->UpdateViewItems();
     EXPECT_EQ(item->text(), QStringLiteral("&Parallel Text (window too narrow)"));
-    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("too narrow"))) << item->toolTip().toStdString();
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("too narrow")))
+        << item->toolTip().toStdString();
     EXPECT_TRUE(choices->actions().at(3)->isChecked()) << "the choice stays while it cannot show";
 
     Resize(w, 1400, 900);
@@ -133,7 +135,8 @@ TEST_F(ParallelWindowTest, TheChoiceTheNarrowWindowAndTheStore) {
 
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(w->Destroyed());
-    EXPECT_TRUE(HiveText().contains(QStringLiteral("\"ParallelText\"=\"\""))) << HiveText().toStdString();
+    EXPECT_TRUE(HiveText().contains(QStringLiteral("\"ParallelText\"=\"\"")))
+        << HiveText().toStdString();
 }
 
 // Shift+Down twice, then Copy: the two verses in the main text with its reference, then in the

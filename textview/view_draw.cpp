@@ -56,8 +56,9 @@ int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_
 namespace {
 
 bool IsReadLine(const LessonView& view, const ViewLine& line) {
+    // The rows that align two columns carry no text of the paragraph.
     return (view.readStart != 0 || view.readEnd != 0) && line.start >= view.readStart &&
-           line.start <= view.readEnd;
+           line.start <= view.readEnd && !IsPadLine(line);
 }
 
 // The stripe beside the paragraph being read aloud stands in the margin left of the text when
