@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,16 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/headless/memory_clipboard.h"
+#include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_surface.h"
 #include "platform/headless/recording_window_host.h"
 #include "platform/services.h"
 #include "resources/edition.h"
 #include "resources/texts.h"
+#include "resources/ui_bitmaps.h"
+#include "settings/setting_store.h"
+#include "shell/settings.h"
 #include "state/reader_state.h"
 #include "textview/selection.h"
 #include "textview/text_window.h"
@@ -312,6 +317,58 @@ TEST_F(Parallel, CopyQuotesTheSelectedVersesInBothTexts) {
     EXPECT_EQ(*clipboard.service.text, u"Job");
     MirrorSelection(main);
     EXPECT_FALSE(HasSelection(*other));
+}
+
+// The stored choice: an id as for the shown text, empty or absent for none; an id no built text
+// has shows none and stays; None chosen in the run is written as empty.
+TEST_F(Parallel, TheStoredChoice) {
+    const auto stored = [](const MemoryRegistry& registry) -> std::optional<std::u16string> {
+        const MemoryRegistryValue* v = registry.FindValue(SettingsKey, "ParallelText");
+        if (!v) return std::nullopt;
+        std::u16string text;
+        for (size_t i = 0; i + 1 < v->data.size(); i += 2) {
+            const auto c = static_cast<char16_t>(v->data[i] | v->data[i + 1] << 8);
+            if (c == 0) break;
+            text.push_back(c);
+        }
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::optional<std::u16string> stored;
+        int shown;
+    } cases[] = {
+        {"nothing stored", std::nullopt, -1},
+        {"empty", u"", -1},
+        {"kjv", u"kjv", kKjv},
+        {"an id no built text has", u"vulgate", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetReaderState();
+        InstallTexts(BuiltTexts());
+        AddUiResources();
+        ScopedService<MemoryRegistry> registry;
+        if (c.stored) registry.service.SetString(SettingsKey, "ParallelText", *c.stored);
+        LoadSettings();
+        EXPECT_EQ(gReader.settings.parallelText, c.shown);
+        SaveSettings();
+        EXPECT_EQ(stored(registry.service), c.stored) << "written unasked";
+
+        ResetReaderState();
+        InstallTexts(BuiltTexts());
+        LoadSettings();
+        gReader.settings.parallelText = kRv;
+        SaveSettings();
+        EXPECT_EQ(stored(registry.service), std::u16string(u"rv1909"));
+        ResetReaderState();
+        InstallTexts(BuiltTexts());
+        LoadSettings();
+        EXPECT_EQ(gReader.settings.parallelText, kRv);
+        gReader.settings.parallelText = -1;
+        SaveSettings();
+        EXPECT_EQ(stored(registry.service), std::u16string());
+    }
 }
 
 }  // namespace
