@@ -17,6 +17,7 @@
 #include "settings/settings_model.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
+#include "textview/parallel.h"
 #include "textview/selection.h"
 #include "textview/verses.h"
 
@@ -112,7 +113,12 @@ std::u16string QuoteSelection(const LessonView& view, int textIndex) {
 
 void CopyShownText(const LessonView* view, CopyMode how) {
     if (view && HasSelection(*view)) {
-        const std::u16string quote = QuoteSelection(*view, gSettings.text);
+        std::u16string quote = QuoteSelection(*view, gSettings.text);
+        // Beside another text, the same verses in it follow, with its own reference and name.
+        if (const LessonView* other = ShownParallel(*view); other && !quote.empty()) {
+            MirrorSelection(*view);
+            if (HasSelection(*other)) quote += QuoteSelection(*other, view->parallelText);
+        }
         if (!quote.empty()) {
             PutClipboardText(quote, how);
             return;

@@ -34,6 +34,7 @@ void PutClipboardText(std::u16string_view text, CopyMode how);
 // own characters; no selection gives nothing.
 std::u16string QuoteSelection(const LessonView& view, int textIndex);
 
-// Copy and Append: the quote of the selection in the settings' text, or with nothing selected
+// Copy and Append: the quote of the selection in the settings' text, followed by that of the
+// same verses in the text shown beside it (when two columns are shown), or with nothing selected
 // the whole lesson (CopyLessonToClipboard).
 void CopyShownText(const LessonView* view, CopyMode how);

@@ -67,9 +67,11 @@ struct Settings {
     int32_t longitude = kNoCoordinate;  // the same
     int32_t showBehind = 1;             // 1: the date bar says how many days behind
     int32_t remindAt = -1;              // minutes after midnight of the daily reminder; -1: none
-    int32_t remindBefore = -1;  // or minutes before the day ends under the day rule; -1: none
-    bool remindLast = true;     // a last reminder shortly before the day ends, while unread
-    int32_t text = 0;           // the shown text: its index among the built texts; 0 the WEB
+    int32_t remindBefore = -1;      // or minutes before the day ends under the day rule; -1: none
+    bool remindLast = true;         // a last reminder shortly before the day ends, while unread
+    int32_t text = 0;               // the shown text: its index among the built texts; 0 the WEB
+    int32_t parallelText = -1;      // the text shown beside it, the same way; -1: none
+    int32_t fullScreenReading = 0;  // 1: the window was left full screen for reading (F11)
     // Reading aloud: a voice of the speech engine by name (empty: the engine's own), the rate in
     // tenths of the engine's range either way of its normal speed, the volume in percent.
     char16_t speechVoice[kVoiceNameUnits] = {};

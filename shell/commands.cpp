@@ -50,6 +50,7 @@ constexpr CommandNameEntry kCommandNames[] = {
     {CmdFullScreen, "CmdFullScreen"},
     {CmdThemeFirst, "CmdTheme", kChoiceSlots},
     {CmdTextFirst, "CmdText", kChoiceSlots},
+    {CmdParallelFirst, "CmdParallel", kChoiceSlots},
 };
 // Every command its own id: two with one id would run each other's handler.
 constexpr bool IdsDiffer() {
@@ -107,6 +108,7 @@ constexpr MenuItem kViewMenu[] = {
     {CmdZoomDefault, u"&Actual Size", u"Ctrl+0"},
     {0, u"", u""},
     {CmdTextFirst, u"Te&xt", u""},
+    {CmdParallelFirst, u"&Parallel Text", u""},
     {0, u"", u""},
     {CmdFullScreen, u"&Full Screen", u"F11"},
 };

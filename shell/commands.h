@@ -50,6 +50,8 @@ inline constexpr uint16_t CmdFullScreen = 40207;  // a check item: on while read
 inline constexpr uint16_t kChoiceSlots = 32;
 inline constexpr uint16_t CmdThemeFirst = 40400;
 inline constexpr uint16_t CmdTextFirst = 40440;
+// The parallel text: CmdParallelFirst is None, then one id per built text.
+inline constexpr uint16_t CmdParallelFirst = 40480;
 
 // The name a command id goes by ("CmdToday"), or nullptr for an id that is not a command.
 const char* CommandName(uint16_t id);
@@ -69,11 +71,13 @@ bool IsReadingCommand(uint16_t id);
 // The Pause item's text once paused.
 inline constexpr std::u16string_view kResumeReadingText = u"Resume Reading A&loud";
 
-// The "View" pop-up after "Go". The items CmdThemeFirst and CmdTextFirst are submenus whose radio
-// items the window makes from the theme and text tables.
+// The "View" pop-up after "Go". The items CmdThemeFirst, CmdTextFirst and CmdParallelFirst are
+// submenus whose radio items the window makes from the theme and text tables.
 inline constexpr std::u16string_view kViewMenuTitle = u"&View";
 inline constexpr std::u16string_view kViewMenuButtonText = u"View";
 std::span<const MenuItem> ViewMenuItems();
+// The Parallel Text item's label while the window has no room for two columns.
+inline constexpr std::u16string_view kParallelTooNarrowText = u"&Parallel Text (window too narrow)";
 
 // The label with a mnemonic on its first letter or digit not yet in `taken` (which gets it), a
 // literal '&' doubled; without a free one, no mnemonic.

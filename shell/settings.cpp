@@ -112,6 +112,13 @@ const SettingRow kRows[] = {
      [](int32_t v) { gReader.settings.remindLast = v != 0; }},
     {SettingsKey, "Text", SettingKind::TextName, 0, 0, INT32_MAX, true,
      [] { return gReader.settings.text; }, [](int32_t v) { gReader.settings.text = v; }},
+    // The text beside it: empty for none.
+    {SettingsKey, "ParallelText", SettingKind::TextName, -1, -1, INT32_MAX, true,
+     [] { return gReader.settings.parallelText; },
+     [](int32_t v) { gReader.settings.parallelText = v; }},
+    {SettingsKey, "FullScreenReading", SettingKind::Number, 0, 0, 1, true,
+     [] { return gReader.settings.fullScreenReading; },
+     [](int32_t v) { gReader.settings.fullScreenReading = v; }},
     {SettingsKey, "SpeechVoice", SettingKind::VoiceName},
     {SettingsKey, "SpeechRate", SettingKind::Number, 0, -kMaxSpeechRate, kMaxSpeechRate, true,
      [] { return gReader.settings.speechRate; },
@@ -207,15 +214,16 @@ std::string AsciiText(const char16_t* text) {
     return out;
 }
 
-// An id no built text has is left stored (a later build may know it); the first text is shown.
+// An id no built text has is left stored (a later build may know it); the fallback is shown: the
+// first text, or none for a row whose fallback is none (-1), where an empty text is none too.
 void LoadTextName(const SettingRow& row) {
     CheckedPtr<char16_t> text = ReadSettingText(row.name);
-    int index = 0;
-    if (text) {
+    int index = row.fallback;
+    if (text && !(row.fallback < 0 && text[0] == 0)) {
         index = FindText(AsciiText(text.get()));
         if (index < 0) {
             NoteNotTaken(row.name);
-            index = 0;
+            index = row.fallback;
         }
     }
     row.set(index);
@@ -469,9 +477,12 @@ bool SaveRow(size_t index, bool moved, bool dayWritten) {
             // An unchanged choice leaves whatever is stored, an id or nothing.
             const int32_t value = row.get();
             const std::span<const TextEntry> texts = InstalledTexts();
-            if (value == gSettingsLoad.numbers[index] || value < 0 ||
-                static_cast<size_t>(value) >= texts.size())
-                return false;
+            if (value == gSettingsLoad.numbers[index]) return false;
+            if (value < 0 && row.fallback < 0) {
+                WriteSettingText(row.name, std::u16string());
+                return true;
+            }
+            if (value < 0 || static_cast<size_t>(value) >= texts.size()) return false;
             const std::string_view id = texts[static_cast<size_t>(value)].id;
             WriteSettingText(row.name, std::u16string(id.begin(), id.end()));
             return true;

@@ -45,7 +45,7 @@ foreach(line "FontSize +-200\n" "Day +740336 \\(21 Kislev, 5788\\)" "Bookmarks +
 endforeach()
 # The listing's order, which scripts may read.
 string(REGEX REPLACE "([^ \n]+) [^\n]*\n" "\\1;" names "${out}")
-set(order "Registry;FontName;FontSize;FontAsciiBase;SearchString;LastPosition;Flags;Day;Lesson;WindowLeft;WindowTop;WindowWidth;WindowHeight;WindowMaximized;Theme;ReadingColumn;DayBegins;Latitude;Longitude;Read;AutoReadMarks;ShowBehind;RemindAt;RemindBefore;RemindLast;Text;SpeechVoice;SpeechRate;SpeechVolume;Bookmarks;IgnoreActivate;FullScreen;AllowSipInHebrewSearch;MenuBarOnBottom;SurroundingGutter;Opens;")
+set(order "Registry;FontName;FontSize;FontAsciiBase;SearchString;LastPosition;Flags;Day;Lesson;WindowLeft;WindowTop;WindowWidth;WindowHeight;WindowMaximized;Theme;ReadingColumn;DayBegins;Latitude;Longitude;Read;AutoReadMarks;ShowBehind;RemindAt;RemindBefore;RemindLast;Text;ParallelText;FullScreenReading;SpeechVoice;SpeechRate;SpeechVolume;Bookmarks;IgnoreActivate;FullScreen;AllowSipInHebrewSearch;MenuBarOnBottom;SurroundingGutter;Opens;")
 if(NOT names STREQUAL order)
   message(FATAL_ERROR "the listing's order changed: ${names}")
 endif()

@@ -1896,11 +1896,14 @@ TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
     EXPECT_EQ(Texts(bar->actions()), QStringList({"&Go", "&View"}));
     EXPECT_EQ(Texts(view->actions()),
               QStringList({"&Theme", "-", "Zoom &In\tCtrl+Plus", "Zoom &Out\tCtrl+Minus",
-                           "&Actual Size\tCtrl+0", "-", "Te&xt", "-", "&Full Screen\tF11"}));
+                           "&Actual Size\tCtrl+0", "-", "Te&xt", "&Parallel Text", "-",
+                           "&Full Screen\tF11"}));
     QMenu* themes = view->actions().at(0)->menu();
     QMenu* texts = view->actions().at(6)->menu();
+    QMenu* parallels = view->actions().at(7)->menu();
     ASSERT_NE(themes, nullptr);
     ASSERT_NE(texts, nullptr);
+    ASSERT_NE(parallels, nullptr);
     // One item per row of the tables, so that a theme or text added to them shows by itself.
     ASSERT_EQ(themes->actions().size(), kThemeCount);
     for (int i = 0; i < kThemeCount; ++i) {
@@ -1913,7 +1916,12 @@ TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
     ASSERT_EQ(texts->actions().size(), static_cast<qsizetype>(InstalledTexts().size()));
     ASSERT_GE(texts->actions().size(), 2);
     // (The Go menu keeps the letters it has always had.)
-    for (QMenu* m : {view, themes, texts}) {
+    // None, then every text; the one shown is not offered beside itself.
+    ASSERT_EQ(parallels->actions().size(), texts->actions().size() + 1);
+    EXPECT_EQ(parallels->actions().at(0)->text(), "&None");
+    EXPECT_FALSE(parallels->actions().at(1)->isVisible());
+    EXPECT_TRUE(parallels->actions().at(2)->isVisible());
+    for (QMenu* m : {view, themes, texts, parallels}) {
         EXPECT_TRUE(MnemonicClashes(m->actions()).isEmpty())
             << m->title().toStdString() << ": "
             << MnemonicClashes(m->actions()).join(", ").toStdString();
@@ -1930,6 +1938,7 @@ TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
     };
     EXPECT_EQ(checked(themes), QStringList({"&Light"}));
     EXPECT_EQ(checked(texts), QStringList({texts->actions().at(0)->text()}));
+    EXPECT_EQ(checked(parallels), QStringList({"&None"}));
     QAction* full = w->CommandAction(CmdFullScreen);
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->isCheckable());
@@ -1942,6 +1951,10 @@ TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
     texts->actions().at(1)->trigger();
     EXPECT_EQ(gReader.settings.text, 1);
     EXPECT_EQ(checked(texts), QStringList({texts->actions().at(1)->text()}));
+    parallels->actions().at(1)->trigger();
+    EXPECT_EQ(gReader.settings.parallelText, 0);
+    EXPECT_EQ(checked(parallels), QStringList({parallels->actions().at(1)->text()}));
+    EXPECT_FALSE(parallels->actions().at(2)->isVisible());
 
     // The zoom items step as their keys do, and Actual Size goes back to the plain size.
     w->CommandAction(CmdZoomIn)->trigger();
@@ -1970,6 +1983,11 @@ TEST_F(MainWindowTest, ViewMenuItemsStatesAndKeys) {
     ASSERT_TRUE(w->Destroyed());
     const QString hive = HiveText();
     EXPECT_TRUE(hive.contains("\"Theme\"=\"dark\"")) << hive.toStdString();
+    const std::string_view first = InstalledTexts()[0].id;
+    EXPECT_TRUE(hive.contains(
+        QStringLiteral("\"ParallelText\"=\"%1\"")
+            .arg(QString::fromLatin1(first.data(), static_cast<qsizetype>(first.size())))))
+        << hive.toStdString();
     const std::string_view id = InstalledTexts()[1].id;
     EXPECT_TRUE(
         hive.contains(QStringLiteral("\"Text\"=\"%1\"")

@@ -15,6 +15,7 @@
 #endif
 
 #include "textview/lesson_text.h"
+#include "textview/parallel.h"
 #include "textview/view_draw.h"
 
 std::unique_ptr<LessonView> gLessonView;
@@ -449,6 +450,7 @@ ViewStatus LayoutText(LessonView* view, LessonText* text, OldText old) {
     if (text != &view->text) view->text = std::move(*text);
     ComputeMaxTopRow(*view);
     surface.SelectFont(kept);
+    if (view == gLessonView.get()) AlignParallel(*view);
     return ViewStatus::Ok;
 }
 
@@ -485,6 +487,11 @@ ViewStatus ApplyFont(LessonView* view, const FontChoice* choice) {
 
 void DestroyView(std::unique_ptr<LessonView>& view) {
     if (!view) return;
+    if (view->parallel) {
+        // Its fonts are on the main view's surface, gone when the window gave it back.
+        if (!view->surface) view->parallel->surface = nullptr;
+        DestroyView(view->parallel);
+    }
     view->text = LessonText{};
     view->lines.reset();
     view->capacity = 0;

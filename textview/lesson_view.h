@@ -57,6 +57,14 @@ struct ViewArea {
     int32_t height = 0;
 };
 
+// What the parallel column of the main view shows (textview/parallel.h).
+enum class ParallelShown : uint8_t {
+    Off,          // no parallel text chosen: one column
+    Shown,        // two columns, aligned verse by verse
+    TooNarrow,    // chosen, but the text area has no room for two columns: one column
+    Unavailable,  // chosen, but its lesson of the day could not be loaded: one column
+};
+
 struct LessonView {
     std::unique_ptr<ViewLine[]> lines;  // capacity + 1 entries
     Surface* surface = nullptr;         // not owned: the main window's surface
@@ -80,6 +88,13 @@ struct LessonView {
     // the smaller); equal: nothing selected. A new text clears it, a new layout keeps it.
     uint16_t selectAnchor = 0;
     uint16_t selectActive = 0;
+    // The main view's second column: another text of the same lesson, laid out beside it with
+    // rows added to both so that every verse starts at the same row (textview/parallel.h).
+    std::unique_ptr<LessonView> parallel;
+    ParallelShown parallelShown = ParallelShown::Off;
+    int32_t parallelText = -1;  // the text and lesson the parallel view holds
+    LessonId parallelLesson = 0;
+    bool hideLabels = false;  // a parallel column: its verse numbers stand in the main column
 };
 
 // The one view of the program, made with the main window and released by the settings save.

@@ -146,6 +146,8 @@ TextSwitch SwitchText(WindowHost& window, int index) {
         const bool wasShown = view->text && view->lineCount > 0;
         if (wasShown) place = PlaceOfOffset(view->text.span(), TopAnchor(*view));
         const uint32_t offset = OffsetOfPlace(text.span(), place);
+        // The text beside it may be the new one, or may be shown again.
+        FitReadingColumn(*view, view->font);
         LayoutText(view, &text, OldText::Release);
         view->topRow = 0;
         if (wasShown && offset > 0) {

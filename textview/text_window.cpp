@@ -16,6 +16,7 @@
 #include "settings/theme.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
+#include "textview/parallel.h"
 #include "textview/view_draw.h"
 
 TextWindow gTextWindow;
@@ -56,7 +57,10 @@ ColumnSpan PlaceReadingColumn(int32_t width, int32_t em, int32_t columnEm) {
 
 void FitReadingColumn(LessonView& view, const FontChoice& choice) {
     const int32_t columnEm = gSettings.readingColumn;
-    const int32_t em = columnEm > 0 && view.surface ? BodyTextHeight(*view.surface, choice) : 0;
+    const bool pair = &view == gLessonView.get() && ParallelTextWanted() >= 0;
+    const int32_t em =
+        (columnEm > 0 || pair) && view.surface ? BodyTextHeight(*view.surface, choice) : 0;
+    if (FitParallelColumns(view, em)) return;
     const ColumnSpan span = PlaceReadingColumn(gTextWindow.fullWidth, em, columnEm);
     view.area.left = gTextWindow.fullLeft + span.offset;
     view.area.width = span.width;
@@ -71,6 +75,8 @@ uint16_t TopAnchor(const LessonView& view) {
         row += (view.lines[i].style & 0x80) ? 2 : 1;
         ++i;
     }
+    // An empty row that aligns two columns stands, as a blank row does, for the line after it.
+    while (i + 1u < view.lineCount && IsPadLine(view.lines[i])) ++i;
     if (i >= view.lineCount) i = view.lineCount - 1u;
     return view.lines[i].start;
 }

@@ -100,7 +100,7 @@ ColumnSpan PlaceReadingColumn(int32_t width, int32_t em, int32_t columnEm);
 void FitReadingColumn(LessonView& view, const FontChoice& choice);
 
 // The text offset that stands for the top of the view: the first character of the top line; on
-// a blank row, that of the line after it. 0 without lines.
+// a blank row (or a row that aligns two columns), that of the line after it. 0 without lines.
 uint16_t TopAnchor(const LessonView& view);
 // The row of the line that holds the text offset (the last line starting at or before it).
 uint16_t RowOfOffset(const LessonView& view, uint16_t offset);

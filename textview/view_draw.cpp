@@ -11,6 +11,7 @@
 #include "platform/window_host.h"
 #include "settings/theme.h"
 #include "textview/lesson_text.h"
+#include "textview/parallel.h"
 #include "textview/text_window.h"
 
 namespace {
@@ -55,8 +56,9 @@ int32_t MeasureRun(Surface& surface, const uint8_t* bytes, int32_t count, int32_
 namespace {
 
 bool IsReadLine(const LessonView& view, const ViewLine& line) {
+    // The rows that align two columns carry no text of the paragraph.
     return (view.readStart != 0 || view.readEnd != 0) && line.start >= view.readStart &&
-           line.start <= view.readEnd;
+           line.start <= view.readEnd && !IsPadLine(line);
 }
 
 // The stripe beside the paragraph being read aloud stands in the margin left of the text when
@@ -277,11 +279,13 @@ ViewStatus DrawView(LessonView* view, Background background) {
                         line.x, y, line.width, line.height);
             } else {
                 LabelSpan label = FindLabel(*view, line.start);
-                int32_t labelRoom = line.labelWidth;
-                int32_t labelCount = static_cast<int32_t>(label.length);
-                MeasureFit(surface, bytes + line.start, labelRoom, labelCount);
-                DrawRun(surface, bytes + line.start, labelCount, line.x - line.labelWidth, y,
-                        labelRoom, line.height);
+                if (!view->hideLabels) {
+                    int32_t labelRoom = line.labelWidth;
+                    int32_t labelCount = static_cast<int32_t>(label.length);
+                    MeasureFit(surface, bytes + line.start, labelRoom, labelCount);
+                    DrawRun(surface, bytes + line.start, labelCount, line.x - line.labelWidth, y,
+                            labelRoom, line.height);
+                }
                 DrawRun(surface, bytes + label.after, ClampRun(*view, label.after, line.length),
                         line.x, y, line.width, line.height);
             }
@@ -307,6 +311,7 @@ ViewStatus DrawView(LessonView* view, Background background) {
                   std::max(view->selectAnchor, view->selectActive), gPalette.selectText,
                   gPalette.selectBack);
     }
+    if (view == gLessonView.get()) DrawParallel(*view, background);
     return status;
 }
 
@@ -406,11 +411,13 @@ void DrawRange(LessonView& view, uint32_t from, uint32_t to, Colour text, Colour
                 DrawRangeRun(view, line.start, line.length, line.x, y, from, to, text, back, cue);
             } else {
                 LabelSpan label = FindLabel(view, line.start);
-                DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
-                             line.x - line.labelWidth, y, from, to, text, back, cue);
+                if (!view.hideLabels) {
+                    DrawRangeRun(view, line.start, static_cast<int32_t>(label.length),
+                                 line.x - line.labelWidth, y, from, to, text, back, cue);
+                }
                 DrawRangeRun(view, label.after, line.length, line.x, y, from, to, text, back, cue);
                 // A range over both the label and the text spans the gap between them too.
-                if (from <= line.start && to > label.after && view.text) {
+                if (!view.hideLabels && from <= line.start && to > label.after && view.text) {
                     int32_t height = 0;
                     const int32_t labelEnd =
                         line.x - line.labelWidth +

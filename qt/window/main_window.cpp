@@ -75,6 +75,7 @@
 #include "state/reader_state.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
+#include "textview/parallel.h"
 #include "textview/search.h"
 #include "textview/selection.h"
 #include "textview/text_window.h"
@@ -546,6 +547,13 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
                 labels.emplace_back(t.name.begin(), t.name.end());
             }
             texts_ = addChoices(item, labels);
+        } else if (item.id == CmdParallelFirst) {
+            std::vector<std::u16string> labels{u"None"};
+            for (const TextEntry& t : InstalledTexts()) {
+                labels.emplace_back(t.name.begin(), t.name.end());
+            }
+            parallels_ = addChoices(item, labels);
+            parallelMenu_ = viewMenu_->actions().back();
         } else {
             QString text = ToQString(item.text);
             if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
@@ -574,6 +582,7 @@ void DayleafWindow::UpdateViewItems() {
     };
     mark(themes_, static_cast<int>(gReader.settings.theme));
     mark(texts_, gReader.settings.text);
+    UpdateParallelItems();
     if (fullScreen_) {
         fullScreen_->setChecked(isFullScreen());
         // The device option keeps the window full screen from start to end.
@@ -583,6 +592,42 @@ void DayleafWindow::UpdateViewItems() {
                                                       "window full screen.")
                                      : QString());
     }
+}
+
+void DayleafWindow::UpdateParallelItems() {
+    if (!parallels_ || !parallelMenu_) return;
+    const QList<QAction*> actions = parallels_->actions();
+    // The stored choice stays while it is the shown text itself; None is what shows then.
+    const int chosen = ParallelTextWanted() < 0 ? 0 : gReader.settings.parallelText + 1;
+    for (int i = 0; i < actions.size(); ++i) {
+        actions[i]->setChecked(i == chosen);
+        // The shown text is not offered beside itself.
+        actions[i]->setVisible(i == 0 || i - 1 != gReader.settings.text);
+    }
+    const LessonView* view = gReader.view.get();
+    const ParallelShown shown = view ? view->parallelShown : ParallelShown::Off;
+    QString why;
+    if (shown == ParallelShown::TooNarrow) {
+        why = QStringLiteral("The window is too narrow for two columns of %1 em each.")
+                  .arg(kParallelColumnEm);
+    } else if (shown == ParallelShown::Unavailable) {
+        why = QStringLiteral("The lesson of the day could not be loaded in that text.");
+    }
+    for (const MenuItem& item : ViewMenuItems()) {
+        if (item.id != CmdParallelFirst) continue;
+        parallelMenu_->setText(
+            ToQString(shown == ParallelShown::TooNarrow ? kParallelTooNarrowText : item.text));
+    }
+    parallelMenu_->setToolTip(why);
+    parallelMenu_->setStatusTip(why);
+}
+
+void DayleafWindow::ChooseParallel(int offset) {
+    const int index = offset - 1;
+    if (index >= static_cast<int>(InstalledTexts().size())) return;
+    gReader.settings.parallelText = index < 0 ? -1 : index;
+    if (!surfaceGone_) ApplyFontKeepingPlace(*this);
+    UpdateViewItems();
 }
 
 void DayleafWindow::ChooseTheme(int index) {
@@ -603,6 +648,7 @@ void DayleafWindow::ToggleFullScreen() {
     keepPlaceUntil_ = QDateTime::currentMSecsSinceEpoch() + kKeepPlaceMs;
     if (!readingFullScreen_) {
         readingFullScreen_ = true;
+        gReader.settings.fullScreenReading = 1;
         maximizedBeforeFullScreen_ = isMaximized();
         showFullScreen();
         if (!barTimer_) {
@@ -613,6 +659,7 @@ void DayleafWindow::ToggleFullScreen() {
         barTimer_->start(kBarIdleMs);
     } else {
         readingFullScreen_ = false;
+        gReader.settings.fullScreenReading = 0;
         if (barTimer_) barTimer_->stop();
         if (bar_) bar_->show();
         if (maximizedBeforeFullScreen_) {
@@ -916,6 +963,7 @@ std::span<const DayleafWindow::CommandRow> DayleafWindow::Commands() {
         {CmdFullScreen, [](W& w) { w.ToggleFullScreen(); }},
         {CmdThemeFirst, [](W& w) { w.ChooseTheme(w.commandOffset_); }, kChoiceSlots},
         {CmdTextFirst, [](W& w) { w.ChooseText(w.commandOffset_); }, kChoiceSlots},
+        {CmdParallelFirst, [](W& w) { w.ChooseParallel(w.commandOffset_); }, kChoiceSlots},
         {CmdPauseReading,
          [](W& w) {
              PauseReadingAloud(w);
@@ -1177,6 +1225,7 @@ void DayleafWindow::changeEvent(QEvent* event) {
                !(windowState() & Qt::WindowFullScreen)) {
         // The desktop took the window out of full screen: the bar comes back with it.
         readingFullScreen_ = false;
+        gReader.settings.fullScreenReading = 0;
         if (barTimer_) barTimer_->stop();
         if (bar_) bar_->show();
         UpdateViewItems();
@@ -1817,6 +1866,10 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
         window->showMaximized();
     } else {
         window->show();
+    }
+    // Left full screen for reading last time: so again, over the window's own place.
+    if (gReader.settings.fullScreenReading && !gReader.device.fullScreen) {
+        window->HandleCommand(CmdFullScreen);
     }
     window->UpdateNow();
     if (!textNote.empty()) {

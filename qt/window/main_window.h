@@ -159,6 +159,10 @@ private:
     void CreateViewMenu(QMenuBar& bar, bool bottom);
     void ChooseTheme(int index);
     void ChooseText(int index);
+    // offset 0: no text beside the main one; else the built text offset - 1.
+    void ChooseParallel(int offset);
+    // The Parallel Text radios, and why two columns are not shown when they are not.
+    void UpdateParallelItems();
     // F11: full screen for reading, with the menu and bar hidden after a moment without the
     // pointer, or back to the window as it was; the line at the top stays at the top.
     void ToggleFullScreen();
@@ -208,6 +212,8 @@ private:
     QMenu* viewMenu_ = nullptr;
     QActionGroup* themes_ = nullptr;
     QActionGroup* texts_ = nullptr;
+    QActionGroup* parallels_ = nullptr;
+    QAction* parallelMenu_ = nullptr;  // the Parallel Text submenu's item
     QAction* fullScreen_ = nullptr;
     int commandOffset_ = 0;
     bool readingFullScreen_ = false;

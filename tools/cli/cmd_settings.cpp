@@ -140,11 +140,12 @@ std::string SettingText(const SettingRow& setting) {
         case SettingKind::ReadMarks: return ReadMarksText();
         case SettingKind::TextName: {
             const std::span<const TextEntry> texts = InstalledTexts();
+            if (setting.get() < 0 && setting.fallback < 0) return "(none)";
             const auto at = static_cast<size_t>(setting.get());
             if (at >= texts.size()) return std::to_string(setting.get());
             std::string shown =
                 std::string(texts[at].id) + " (" + std::string(texts[at].name) + ")";
-            const std::string unknown = UnknownStoredText();
+            const std::string unknown = setting.name == "Text" ? UnknownStoredText() : "";
             if (!unknown.empty()) shown += "; the stored \"" + unknown + "\" is no built text";
             return shown;
         }
