@@ -282,6 +282,14 @@ bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped) {
     return SetMark(Skips(progress), day, skipped);
 }
 
+bool HasSkipMark(const StudyProgress& progress, FixedDay day) {
+    return IsMarked(Skips(Mutable(progress)), day);
+}
+
+bool SetSkipMark(StudyProgress* progress, FixedDay day, bool on) {
+    return SetMark(Skips(progress), day, on);
+}
+
 bool ProgressChanged(const StudyProgress& progress) {
     const auto changed = [](const CycleMarks& c) { return c.changed; };
     return std::any_of(progress.cycles.begin(), progress.cycles.end(), changed) ||

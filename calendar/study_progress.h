@@ -118,6 +118,10 @@ bool IsDaySkipped(const StudyProgress& progress, FixedDay day);
 // Sets or clears the day's skip mark; the read mark stays, and a day read gets no skip mark.
 // False as SetDayRead is.
 bool SetDaySkipped(StudyProgress* progress, FixedDay day, bool skipped);
+// The skip mark as stored, a read day's too (it shows again should the read mark be cleared):
+// what travels through a sync folder. SetSkipMark fails as SetDaySkipped does.
+bool HasSkipMark(const StudyProgress& progress, FixedDay day);
+bool SetSkipMark(StudyProgress* progress, FixedDay day, bool on);
 // Whether a mark of either kind changed since the load or the last save.
 bool ProgressChanged(const StudyProgress& progress);
 

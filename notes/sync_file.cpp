@@ -184,11 +184,13 @@ DeviceParse ParseDeviceFile(std::string_view bytes, DeviceFile* out, std::string
         }
     }
     ReadEntries(Member(doc, "marks"), IsSyncDayKey, &file.marks);
+    ReadEntries(Member(doc, "skips"), IsSyncDayKey, &file.skips);
     ReadEntries(Member(doc, "bookmarks"), IsSyncBookmarkKey, &file.bookmarks);
     ReadEntries(Member(doc, "notes"), IsSyncNoteKey, &file.notes);
     ReadEntries(Member(doc, "highlights"), IsSyncHighlightKey, &file.highlights);
     // The clock is at least every stamp the file holds, whatever its "clock" says.
-    for (const SyncEntries* kind : {&file.marks, &file.bookmarks, &file.notes, &file.highlights}) {
+    for (const SyncEntries* kind :
+         {&file.marks, &file.skips, &file.bookmarks, &file.notes, &file.highlights}) {
         for (const auto& [key, entry] : *kind) SeeStamp(&file, entry.stamp);
     }
     if (out) *out = std::move(file);
@@ -202,6 +204,7 @@ std::string SerialiseDeviceFile(const DeviceFile& file) {
                       {"host", file.host},
                       {"clock", {{"ms", file.clockMs}, {"n", file.clockCount}}},
                       {"marks", EntriesJson(file.marks)},
+                      {"skips", EntriesJson(file.skips)},
                       {"bookmarks", EntriesJson(file.bookmarks)},
                       {"notes", EntriesJson(file.notes)},
                       {"highlights", EntriesJson(file.highlights)}};
@@ -269,6 +272,7 @@ int RecordValues(DeviceFile* file, SyncEntries* kind, const std::map<std::string
 MergeCount MergeDeviceFile(DeviceFile* into, const DeviceFile& from) {
     MergeCount count;
     count.marks = MergeEntries(into, &into->marks, from.marks);
+    count.skips = MergeEntries(into, &into->skips, from.skips);
     count.bookmarks = MergeEntries(into, &into->bookmarks, from.bookmarks);
     count.notes = MergeEntries(into, &into->notes, from.notes) +
                   MergeEntries(into, &into->highlights, from.highlights);

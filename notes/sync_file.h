@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
 // The device file of a sync folder: one a device, written by that device alone, holding for each
-// day's read mark, each bookmark, note and highlight the last change it knows (set or cleared)
+// day's read mark and skip mark, each bookmark, note and highlight the last change it knows (set
+// or cleared)
 // with the hybrid logical clock stamp of that change. Merging keeps, for every entry, the change
 // with the greatest stamp; the stamps are totally ordered, so any set of files merges to one result
 // in any order.
@@ -48,6 +49,7 @@ struct DeviceFile {
     int64_t clockMs = 0;  // the clock: the greatest stamp made or seen
     uint32_t clockCount = 0;
     SyncEntries marks;
+    SyncEntries skips;  // by day as marks; a file without any (an older program's) holds none
     SyncEntries bookmarks;
     SyncEntries notes;
     SyncEntries highlights;
@@ -78,7 +80,7 @@ SyncStamp NextStamp(DeviceFile* file, int64_t wallMs);
 // however wrong its own wall clock is.
 void SeeStamp(DeviceFile* file, const SyncStamp& stamp);
 
-// Records this device's current state for the keys of `kind` (file->marks or file->bookmarks):
+// Records this device's current state for the keys of `kind` (file->marks, skips or bookmarks):
 // every key whose state differs from the entry (no entry: off) gets a change stamped now.
 // A key `holds` refuses (a day this device does not keep) is never taken for cleared here. Gives
 // the number of changes recorded.
@@ -91,6 +93,7 @@ int RecordValues(DeviceFile* file, SyncEntries* kind, const std::map<std::string
 // What a merge of one file took from it.
 struct MergeCount {
     int marks = 0;
+    int skips = 0;
     int bookmarks = 0;
     int notes = 0;  // notes and highlights
 };

@@ -101,10 +101,12 @@ std::vector<std::string> DeviceFileNames(const std::string& folder, std::string*
 }
 
 // Whether this home keeps a mark for the key's day: a day of a readable cycle the save keeps.
-bool HoldsDay(const StudyProgress& progress, FixedDay firstKept, const std::string& key) {
+// `damaged` says which kind's stored cycle could not be read.
+bool HoldsDay(const StudyProgress& progress, FixedDay firstKept, const std::string& key,
+              bool (*damaged)(const StudyProgress&, FixedDay)) {
     const auto day = DayOfKey(key);
     return day && *day >= firstKept && IsCalendarDay(*day) && IsCalendarCycle(CycleOfDay(*day)) &&
-           !IsCycleDamaged(progress, *day);
+           !damaged(progress, *day);
 }
 
 // A note as the device file carries it: a notes file of that note alone, which the notes
@@ -152,7 +154,10 @@ int64_t SyncWallMs() {
 }
 
 std::string ArrivalText(const SyncArrival& a) {
-    return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") +
+    // Without skips the line stays as it was before skips travelled: people and scripts read it.
+    const std::string skips =
+        a.skips == 0 ? "" : std::to_string(a.skips) + (a.skips == 1 ? " skip, " : " skips, ");
+    return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") + skips +
            std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark, " : " bookmarks, ") +
            std::to_string(a.notes) + (a.notes == 1 ? " note" : " notes") + " from " + a.host;
 }
@@ -222,7 +227,12 @@ SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std:
     StudyProgress& progress = gReader.progress;
     const FixedDay today = TodayFixedDay();
     const FixedDay firstKept = FirstKeptDay(today);
-    auto holdsDay = [&](const std::string& key) { return HoldsDay(progress, firstKept, key); };
+    auto holdsDay = [&](const std::string& key) {
+        return HoldsDay(progress, firstKept, key, IsCycleDamaged);
+    };
+    auto holdsSkip = [&](const std::string& key) {
+        return HoldsDay(progress, firstKept, key, IsSkipCycleDamaged);
+    };
 
     // What this home holds now, against what this device last wrote, are its own changes.
     std::vector<std::string> marks;
@@ -232,11 +242,21 @@ SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std:
             if (IsDayRead(progress, c.first + i)) marks.push_back(DayKey(c.first + i));
         }
     }
+    // The skip marks as stored, a read day's too: the day read shows no skip, but one would show
+    // should the read mark be cleared, on every device alike.
+    std::vector<std::string> skips;
+    for (const CycleMarks& cycle : progress.skips.cycles) {
+        const StudyCycle c = CycleOfYear(cycle.year);
+        for (int32_t i = 0; i < c.length; ++i) {
+            if (HasSkipMark(progress, c.first + i)) skips.push_back(DayKey(c.first + i));
+        }
+    }
     std::vector<std::string> bookmarks;
     for (uint16_t i = 0; i < gBookmarks.count; ++i) {
         bookmarks.push_back(std::to_string(BookmarkAt(gBookmarks, i)));
     }
     RecordState(&own, &own.marks, marks, wallMs, holdsDay);
+    RecordState(&own, &own.skips, skips, wallMs, holdsSkip);
     RecordState(&own, &own.bookmarks, bookmarks, wallMs);
     // The notes only when their file could be read: else nothing of them is taken for removed.
     const bool notesKept =
@@ -261,21 +281,29 @@ SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std:
 
     for (const auto& [name, file] : others) {
         const MergeCount count = MergeDeviceFile(&own, file);
-        report.arrivals.push_back(
-            {file.host.empty() ? name : file.host, count.marks, count.bookmarks, count.notes});
+        report.arrivals.push_back({file.host.empty() ? name : file.host, count.marks, count.skips,
+                                   count.bookmarks, count.notes});
     }
     if (!extra.empty()) {
         DeviceFile imported;
         std::string why;
         if (ParseDeviceFile(extra, &imported, &why) != DeviceParse::Ok) return fail(why);
         const MergeCount count = MergeDeviceFile(&own, imported);
-        report.arrivals.push_back({"the imported file", count.marks, count.bookmarks, count.notes});
+        report.arrivals.push_back(
+            {"the imported file", count.marks, count.skips, count.bookmarks, count.notes});
     }
 
     for (const auto& [key, entry] : own.marks) {
         if (!holdsDay(key)) continue;
         const FixedDay day = *DayOfKey(key);
         if (IsDayRead(progress, day) != entry.on && SetDayRead(&progress, day, entry.on)) {
+            report.changed = true;
+        }
+    }
+    for (const auto& [key, entry] : own.skips) {
+        if (!holdsSkip(key)) continue;
+        const FixedDay day = *DayOfKey(key);
+        if (HasSkipMark(progress, day) != entry.on && SetSkipMark(&progress, day, entry.on)) {
             report.changed = true;
         }
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// The sync folder: this home's read marks, bookmarks and notes merged with every device file in
-// a folder the user shares between machines, the merge kept in the settings and the notes file,
+// The sync folder: this home's read marks, skips, bookmarks and notes merged with every device file
+// in a folder the user shares between machines, the merge kept in the settings and the notes file,
 // and this device's own file rewritten. The reader and the terminal companion share it.
 #pragma once
 #ifndef DAYLEAF_SEES_SHELL
@@ -17,6 +17,7 @@
 struct SyncArrival {
     std::string host;  // as the file names it, else its file name
     int marks = 0;
+    int skips = 0;  // days skipped or unskipped
     int bookmarks = 0;
     int notes = 0;  // notes and highlights
 };
@@ -24,7 +25,7 @@ struct SyncArrival {
 struct SyncReport {
     bool ran = false;
     bool ok = false;
-    bool changed = false;               // this home's marks, bookmarks or notes took something in
+    bool changed = false;  // this home's marks, skips, bookmarks or notes took something in
     std::vector<SyncArrival> arrivals;  // one per device file read, by file name
     std::vector<std::string> skipped;   // one message per file not read (which, why)
     std::string failure;                // why nothing was saved; empty on success
@@ -50,5 +51,5 @@ SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std:
 // Milliseconds since 1970 by the program's clock (DAYLEAF_TODAY's when set, as local time).
 int64_t SyncWallMs();
 
-// "3 marks, 1 bookmark, 0 notes from laptop".
+// "3 marks, 1 bookmark, 0 notes from laptop"; with "1 skip, " after the marks when skips came.
 std::string ArrivalText(const SyncArrival& arrival);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// The reader and a sync folder on the offscreen platform: what another home writes while the
-// reader runs shows within two seconds, this home's changes reach the folder, a damaged or newer
-// device file is told once and costs nothing, and Preferences chooses and clears the folder.
+// The reader and a sync folder on the offscreen platform: what another home marks or skips while
+// the reader runs shows within two seconds, this home's changes reach the folder, a damaged or
+// newer device file is told once and costs nothing, and Preferences chooses and clears the folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -32,6 +32,7 @@
 #include "qt/window/main_window.h"
 #include "qt/window/sync_watch.h"
 #include "settings/setting_store.h"
+#include "shell/reading_progress.h"
 #include "shell/sync_folder.h"
 #include "state/reader_state.h"
 #include "tests/eventually.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr GregorianDate kToday{3, 10, 2025};  // 10 Adar 5785
 constexpr char kTodayText[] = "2025-03-10";
+constexpr char kYesterdayText[] = "2025-03-09";
 constexpr char kThreeDaysAgoText[] = "2025-03-07";
 // What another home wrote can take this long to show.
 constexpr int kShowsWithinMs = 2000;
@@ -159,6 +161,15 @@ TEST_F(ReaderSync, AMarkMadeOnTheOtherHomeShowsWithinTwoSecondsAndOursGoesBack) 
     EXPECT_EQ(DaysBehind(gReader.progress, Today()), 2);
     EXPECT_FALSE(w->Sync()->Notice());
 
+    // A day skipped there leaves "behind" here as soon.
+    const QString skipped = OtherHome({"mark", "--skip", kYesterdayText}, &status);
+    ASSERT_EQ(status, 0) << skipped.toStdString();
+    since.restart();
+    ASSERT_TRUE(
+        Eventually([&] { return IsDaySkipped(gReader.progress, Today() - 1); }, kShowsWithinMs));
+    EXPECT_LE(since.elapsed(), kShowsWithinMs);
+    EXPECT_EQ(DaysBehind(gReader.progress, Today()), 1);
+
     // Cleared here: the other home takes it from this computer's file, written after the save.
     BoxAnswerer boxes;
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
@@ -172,11 +183,24 @@ TEST_F(ReaderSync, AMarkMadeOnTheOtherHomeShowsWithinTwoSecondsAndOursGoesBack) 
         << arrived.toStdString();
     EXPECT_TRUE(boxes.seen.empty());
 
+    // Skipped here, as Catch Up's Skip does it: the other home takes that too.
+    ASSERT_TRUE(SkipLessonDay(gReader, Today() - 2, true));
+    arrived.clear();
+    for (int i = 0; i < 50 && !arrived.contains(QStringLiteral("1 skip, ")); ++i) {
+        QTest::qWait(50);
+        arrived = OtherHome({"sync"});
+    }
+    EXPECT_TRUE(arrived.contains(QStringLiteral("0 marks, 1 skip, 0 bookmarks, 0 notes from ")))
+        << arrived.toStdString();
+    EXPECT_EQ(DaysBehind(gReader.progress, Today()), 0);
+
     // And the stored marks of this home are the merge's, after the quit as before it.
     FinishDayleaf();
     const StudyProgress saved = StoredMarks(home_.hive);
     EXPECT_TRUE(IsDayRead(saved, Today() - 3));
     EXPECT_FALSE(IsDayRead(saved, Today()));
+    EXPECT_TRUE(IsDaySkipped(saved, Today() - 1));
+    EXPECT_TRUE(IsDaySkipped(saved, Today() - 2));
 }
 
 TEST_F(ReaderSync, BookmarksAndNotesFromAnotherDeviceShowAtOnce) {

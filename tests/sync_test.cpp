@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright The Dayleaf developers
-// The sync folder: the device file's merge over random histories, a wrong clock, and two homes
-// sharing one folder through dayleaf-cli, with files cut short or from a later program.
+// The sync folder: the device file's merge of read and skip marks over random histories, a wrong
+// clock, and two homes sharing one folder through dayleaf-cli, with files cut short or from a
+// later or an earlier program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,79 +39,102 @@ DeviceFile Device(const std::string& id, const std::string& host) {
     return d;
 }
 
-// The state shown: the keys on.
-std::vector<std::string> Shown(const DeviceFile& d) { return OnKeys(d.marks); }
+// The kinds of entry kept by day, each merged on its own.
+struct DayKind {
+    const char* name;
+    SyncEntries DeviceFile::*entries;
+    int MergeCount::*count;
+};
+constexpr DayKind kDayKinds[] = {{"marks", &DeviceFile::marks, &MergeCount::marks},
+                                 {"skips", &DeviceFile::skips, &MergeCount::skips}};
 
 TEST(SyncMerge, SameResultInEveryOrderOfArrival) {
     std::mt19937 random(29);
     const std::vector<std::string> days = {"2027-01-01", "2027-01-02", "2027-01-03"};
     for (int round = 0; round < 200; ++round) {
-        // Three devices with clocks up to a day apart, each changing days in turn and merging
-        // what it has seen of the others now and then.
+        // Three devices with clocks up to a day apart, each marking or skipping days in turn and
+        // merging what it has seen of the others now and then.
         std::vector<DeviceFile> devices = {Device("000000000000000a", "a"),
                                            Device("000000000000000b", "b"),
                                            Device("000000000000000c", "c")};
-        std::vector<std::vector<std::string>> state(3);
+        std::vector<std::vector<std::string>> state[std::size(kDayKinds)];
+        for (auto& kind : state) kind.resize(3);
         const int64_t skew[3] = {0, -kDay, static_cast<int64_t>(random() % kDay)};
         int64_t now = 1'000'000;
-        for (int step = 0; step < 12; ++step) {
+        for (int step = 0; step < 16; ++step) {
             const size_t who = random() % 3;
             now += static_cast<int64_t>(random() % 3);  // often the same millisecond
             if (random() % 3 == 0) {
                 const size_t from = random() % 3;
                 MergeDeviceFile(&devices[who], devices[from]);
-                state[who] = Shown(devices[who]);
+                for (size_t k = 0; k < std::size(kDayKinds); ++k) {
+                    state[k][who] = OnKeys(devices[who].*kDayKinds[k].entries);
+                }
             }
+            const size_t k = random() % std::size(kDayKinds);
             const std::string& day = days[random() % days.size()];
-            auto& mine = state[who];
+            auto& mine = state[k][who];
             if (auto it = std::find(mine.begin(), mine.end(), day); it != mine.end()) {
                 mine.erase(it);
             } else {
                 mine.push_back(day);
             }
-            RecordState(&devices[who], &devices[who].marks, mine, now + skew[who]);
+            RecordState(&devices[who], &(devices[who].*kDayKinds[k].entries), mine,
+                        now + skew[who]);
         }
         std::vector<size_t> order = {0, 1, 2};
-        std::optional<SyncEntries> first;
+        std::optional<DeviceFile> first;
         do {
             // Arrival at a fresh device, and at each device in turn: every order gives one result.
             DeviceFile fresh = Device("00000000000000ff", "fresh");
             for (const size_t i : order) MergeDeviceFile(&fresh, devices[i]);
-            if (!first) first = fresh.marks;
-            ASSERT_EQ(fresh.marks, *first) << "round " << round;
+            if (!first) first = fresh;
             DeviceFile at = devices[order[0]];
             MergeDeviceFile(&at, devices[order[2]]);
             MergeDeviceFile(&at, devices[order[1]]);
             MergeDeviceFile(&at, devices[order[2]]);
-            ASSERT_EQ(at.marks, *first) << "round " << round;
+            for (const DayKind& kind : kDayKinds) {
+                ASSERT_EQ(fresh.*kind.entries, *first.*kind.entries)
+                    << kind.name << ", round " << round;
+                ASSERT_EQ(at.*kind.entries, *first.*kind.entries)
+                    << kind.name << ", round " << round;
+            }
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 
 TEST(SyncMerge, ClockADayBehindStillBeatsWhatItHasSeen) {
-    DeviceFile home = Device("000000000000000a", "home");
-    DeviceFile laptop = Device("000000000000000b", "laptop");
-    const int64_t t = 1'800'000'000'000;
-    RecordState(&home, &home.marks, {"2027-01-04"}, t);
-    MergeDeviceFile(&laptop, home);
-    // The laptop's clock is a day slow: its later clearing must still win.
-    RecordState(&laptop, &laptop.marks, {}, t + 60'000 - kDay);
-    EXPECT_FALSE(laptop.marks.at("2027-01-04").on);
-    EXPECT_GT(laptop.marks.at("2027-01-04").stamp, home.marks.at("2027-01-04").stamp);
-    const MergeCount count = MergeDeviceFile(&home, laptop);
-    EXPECT_EQ(count.marks, 1);
-    EXPECT_TRUE(Shown(home).empty());
+    for (const DayKind& kind : kDayKinds) {
+        SCOPED_TRACE(kind.name);
+        DeviceFile home = Device("000000000000000a", "home");
+        DeviceFile laptop = Device("000000000000000b", "laptop");
+        const int64_t t = 1'800'000'000'000;
+        RecordState(&home, &(home.*kind.entries), {"2027-01-04"}, t);
+        MergeDeviceFile(&laptop, home);
+        // The laptop's clock is a day slow: its later clearing must still win.
+        RecordState(&laptop, &(laptop.*kind.entries), {}, t + 60'000 - kDay);
+        EXPECT_FALSE((laptop.*kind.entries).at("2027-01-04").on);
+        EXPECT_GT((laptop.*kind.entries).at("2027-01-04").stamp,
+                  (home.*kind.entries).at("2027-01-04").stamp);
+        const MergeCount count = MergeDeviceFile(&home, laptop);
+        EXPECT_EQ(count.*kind.count, 1);
+        EXPECT_EQ(count.marks + count.skips, 1);  // the other kind took nothing
+        EXPECT_TRUE(OnKeys(home.*kind.entries).empty());
+    }
 }
 
 TEST(SyncFile, ReadsBackAndRefusesWhatIsNotWhole) {
     DeviceFile d = Device("0123456789abcdef", "desk");
     RecordState(&d, &d.marks, {"2027-01-04", "2027-01-05"}, 5000);
+    RecordState(&d, &d.skips, {"2027-01-03"}, 5500);
     RecordState(&d, &d.bookmarks, {"261"}, 6000);
     RecordState(&d, &d.bookmarks, {}, 7000);  // removed: a dated deletion
     const std::string text = SerialiseDeviceFile(d);
     DeviceFile back;
     ASSERT_EQ(ParseDeviceFile(text, &back, nullptr), DeviceParse::Ok);
     EXPECT_EQ(back.marks, d.marks);
+    EXPECT_EQ(back.skips, d.skips);
+    EXPECT_TRUE(back.skips.at("2027-01-03").on);
     EXPECT_EQ(back.bookmarks, d.bookmarks);
     EXPECT_FALSE(back.bookmarks.at("261").on);
     EXPECT_EQ(back.host, "desk");
@@ -128,11 +152,24 @@ TEST(SyncFile, ReadsBackAndRefusesWhatIsNotWhole) {
         {R"({"format":"dayleaf-notes","version":1})", DeviceParse::Damaged},
         {R"({"format":"dayleaf-sync","version":1,"device":"../x"})", DeviceParse::Damaged},
         {newer, DeviceParse::Newer},
+        // Of an earlier program, before skips travelled: read, with none.
+        {R"({"format":"dayleaf-sync","version":1,"device":"00000000000000aa","marks":{)"
+         R"("2027-01-04":{"on":true,"ms":5,"n":0,"by":"00000000000000aa"}}})",
+         DeviceParse::Ok},
+        // With a member this program does not know, as a program before skips saw "skips": the
+        // rest is read.
+        {R"({"format":"dayleaf-sync","version":1,"device":"00000000000000aa","later":{"x":1},)"
+         R"("marks":{"2027-01-04":{"on":true,"ms":5,"n":0,"by":"00000000000000aa"}}})",
+         DeviceParse::Ok},
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(ParseDeviceFile(c.bytes, nullptr, &error), c.result) << c.bytes;
-        EXPECT_FALSE(error.empty());
+        DeviceFile read;
+        EXPECT_EQ(ParseDeviceFile(c.bytes, &read, &error), c.result) << c.bytes;
+        EXPECT_EQ(error.empty(), c.result == DeviceParse::Ok) << c.bytes;
+        if (c.result != DeviceParse::Ok) continue;
+        EXPECT_TRUE(read.marks.at("2027-01-04").on) << c.bytes;
+        EXPECT_TRUE(read.skips.empty()) << c.bytes;
     }
 }
 
@@ -180,7 +217,9 @@ protected:
         if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
         return out;
     }
-    std::vector<std::string> Read(char home) {
+    // The days of 10..18 December 2026 that a home's settings hold read (or skipped).
+    std::vector<std::string> Read(char home,
+                                  bool (*is)(const StudyProgress&, FixedDay) = IsDayRead) {
         HiveFileRegistry back(Registry(home), HiveFileMode::ReadOnly, nullptr);
         InstallRegistry(&back);
         StudyProgress progress;
@@ -188,11 +227,24 @@ protected:
         InstallRegistry(nullptr);
         std::vector<std::string> days;
         for (int d = 10; d <= 18; ++d) {
-            if (IsDayRead(progress, GregorianToFixed(12, d, 2026))) {
+            if (is(progress, GregorianToFixed(12, d, 2026))) {
                 days.push_back("12-" + std::to_string(d));
             }
         }
         return days;
+    }
+    std::vector<std::string> Skipped(char home) { return Read(home, IsDaySkipped); }
+    // A day of December 2026 marked in a home's settings alone, as the reader does before its
+    // merge.
+    void MarkRead(char home, int day, bool read) {
+        HiveFileRegistry hive(Registry(home), HiveFileMode::ReadWrite, nullptr);
+        InstallRegistry(&hive);
+        StudyProgress progress;
+        LoadStudyProgress(&progress);
+        EXPECT_TRUE(SetDayRead(&progress, GregorianToFixed(12, day, 2026), read));
+        EXPECT_TRUE(SaveStudyProgress(&progress, GregorianToFixed(12, 18, 2026)));
+        EXPECT_TRUE(FlushRegistry());
+        InstallRegistry(nullptr);
     }
     void Bookmark(char home, LessonId id, bool on) {
         HiveFileRegistry hive(Registry(home), HiveFileMode::ReadWrite, nullptr);
@@ -242,6 +294,21 @@ TEST_F(TwoHomes, MarksUnmarksAndBookmarksInTurnAndAtOnce) {
     EXPECT_NE(Run('a', "sync").find("1 mark, 0 bookmarks, 0 notes from "), std::string::npos);
     EXPECT_EQ(Read('a'), (Days{"12-16"}));
 
+    // A day skipped on a is skipped on b, counted there apart; unskipped later on b, on a too.
+    Run('a', "mark --skip 2026-12-17");
+    EXPECT_NE(Run('b', "sync").find("0 marks, 1 skip, 0 bookmarks, 0 notes from "),
+              std::string::npos);
+    EXPECT_EQ(Skipped('b'), (Days{"12-17"}));
+    EXPECT_EQ(Read('b'), (Days{"12-16"}));
+    std::string progress = Run('b', "progress");
+    EXPECT_NE(progress.find(", 0 missed, 1 skipped"), std::string::npos) << progress;
+    Run('b', "mark --unread 2026-12-17");
+    EXPECT_NE(Run('a', "sync").find("0 marks, 1 skip, 0 bookmarks, 0 notes from "),
+              std::string::npos);
+    EXPECT_EQ(Skipped('a'), Days{});
+    progress = Run('a', "progress");
+    EXPECT_NE(progress.find(", 1 missed, streak"), std::string::npos) << progress;
+
     // At once: neither sees the other before both have changed.
     Bookmark('a', 0x0105, true);
     Bookmark('b', 0x0106, true);
@@ -268,6 +335,25 @@ TEST_F(TwoHomes, MarksUnmarksAndBookmarksInTurnAndAtOnce) {
     Run('a', "sync");
     Run('b', "sync");
     EXPECT_EQ(Read('a'), Read('b'));
+
+    // Skipped on one while read on the other, neither seeing the other: read on both, and
+    // neither counts it skipped; its skip mark, kept beside the read mark, shows again on both
+    // once the day is unread.
+    MarkRead('b', 12, true);
+    Run('a', "mark --skip 2026-12-12");
+    Run('b', "sync");
+    Run('a', "sync");
+    for (const char home : {'a', 'b'}) {
+        SCOPED_TRACE(home);
+        const Days read = Read(home);
+        EXPECT_NE(std::find(read.begin(), read.end(), "12-12"), read.end());
+        EXPECT_EQ(Skipped(home), Days{});
+    }
+    MarkRead('b', 12, false);
+    Run('b', "sync");
+    Run('a', "sync");
+    EXPECT_EQ(Skipped('a'), (Days{"12-12"}));
+    EXPECT_EQ(Skipped('b'), (Days{"12-12"}));
 }
 
 TEST_F(TwoHomes, NotesAndHighlightsTravelWithTheirEditsAndRemovals) {
@@ -310,6 +396,14 @@ TEST_F(TwoHomes, AClockADayBehindDoesNotUndoANewerChange) {
     Run('b', "mark --unread 2026-12-15", "2026-12-17");
     Run('a', "sync", "2026-12-18");
     EXPECT_EQ(Read('a'), Days{});
+
+    // The same for a skip: set on a, unskipped on b by b's slow clock, which wins.
+    Run('a', "mark --skip 2026-12-16", "2026-12-18");
+    Run('b', "sync", "2026-12-17");
+    EXPECT_EQ(Skipped('b'), (Days{"12-16"}));
+    Run('b', "mark --unread 2026-12-16", "2026-12-17");
+    Run('a', "sync", "2026-12-18");
+    EXPECT_EQ(Skipped('a'), Days{});
 }
 
 TEST_F(TwoHomes, AFileCutShortOrNewerIsSkippedAndNothingLocalIsLost) {
@@ -366,6 +460,7 @@ TEST_F(TwoHomes, AFileCutShortOrNewerIsSkippedAndNothingLocalIsLost) {
 
 TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     Run('a', "mark 2026-12-15 2026-12-16");
+    Run('a', "mark --skip 2026-12-17");
     const std::string backup = (dir_ / "backup.json").string();
     int status = -1;
     Run('a', "progress --export '" + backup + "'", "2026-12-18", &status);
@@ -381,9 +476,11 @@ TEST_F(TwoHomes, ExportAndImportMergeByTheSameRule) {
     std::string out;
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     EXPECT_EQ(pclose(pipe), 0) << out;
-    EXPECT_NE(out.find("2 marks, 0 bookmarks, 0 notes from the imported file"), std::string::npos)
+    EXPECT_NE(out.find("2 marks, 1 skip, 0 bookmarks, 0 notes from the imported file"),
+              std::string::npos)
         << out;
     EXPECT_EQ(Read('c'), (Days{"12-15", "12-16"}));
+    EXPECT_EQ(Skipped('c'), (Days{"12-17"}));
 
     {
         std::ofstream cut(backup, std::ios::trunc);
