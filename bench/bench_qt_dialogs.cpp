@@ -210,11 +210,12 @@ bool Activate(QWidget* window) {
 
 // Key to the first paint of a dialog that `named` names; the dialog is then closed.
 double DialogRound(QWidget* window, const char* named) {
-    FirstPaint paint([named](QWidget* w) {
-        QDialog* d = DialogOf(w);
-        return d && d->objectName() == QLatin1String(named);
-    },
-                     [](QWidget* w) { DialogOf(w)->reject(); });
+    FirstPaint paint(
+        [named](QWidget* w) {
+            QDialog* d = DialogOf(w);
+            return d && d->objectName() == QLatin1String(named);
+        },
+        [](QWidget* w) { DialogOf(w)->reject(); });
     if (!Activate(window)) return -1;
     const Clock::time_point start = Clock::now();
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);

@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "dialogs/search_logic.h"
@@ -186,11 +189,36 @@ public:
         scrollTo(index);
     }
     int ShownRows() const {
-        const int rowHeight = std::max(1, sizeHintForRow(0));
+        // Before the first row, the height the delegate gives every row.
+        const int rowHeight =
+            std::max(1, model_->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4);
         return std::max(1, viewport()->height() / rowHeight);
     }
 
+    void reset() override {
+        pending_ = true;
+        onlyBelow_ = false;
+        QListView::reset();
+    }
+    void doItemsLayout() override {
+        // Rows added below the last one shown change nothing on screen: they are laid out for
+        // the scroll bar, and the rows shown are not painted again.
+        const bool quiet = pending_ && onlyBelow_;
+        pending_ = onlyBelow_ = false;
+        if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QListView::doItemsLayout();
+        if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+
 protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override {
+        const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
+        const bool below = lastShown.isValid() && start > lastShown.row();
+        onlyBelow_ = (pending_ ? onlyBelow_ : true) && below;
+        pending_ = true;
+        QListView::rowsInserted(parent, start, end);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const int row = currentIndex().isValid() ? currentIndex().row() : -1;
         int delta = 0;
@@ -215,6 +243,25 @@ protected:
 
 private:
     HitListModel* model_;
+    bool pending_ = false;    // rows were inserted (or the model reset) since the last layout
+    bool onlyBelow_ = false;  // and all of them below the last row shown
+};
+
+// A button whose key (Alt and its letter) clicks it at once: the pressed look that a button plays
+// for its key would hold the listing back a tenth of a second.
+class InstantButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut &&
+            !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            click();
+            return true;
+        }
+        return QPushButton::event(event);
+    }
 };
 
 class SearchDialog final : public QDialog {
@@ -231,8 +278,8 @@ public:
         matchCase_ = new QCheckBox(QStringLiteral("Match Case"), this);
         matchCase_->setObjectName(QStringLiteral("matchCase"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        auto* listAll =
-            buttons->addButton(QStringLiteral("&List All"), QDialogButtonBox::ActionRole);
+        auto* listAll = new InstantButton(QStringLiteral("&List All"), buttons);
+        buttons->addButton(listAll, QDialogButtonBox::ActionRole);
         listAll->setObjectName(QStringLiteral("listAll"));
         // Return stays with OK, the search of one hit at a time.
         listAll->setAutoDefault(false);
@@ -383,6 +430,7 @@ private:
         }
         resize(size);
         move(frame.topLeft());
+        layout()->activate();  // the list's height now, for the rows the first slice finds
     }
 
     // Searches for one slice of time, shows what it found, and comes back from the event loop
@@ -391,10 +439,14 @@ private:
         SearchList& list = gReader.searchList;
         QElapsedTimer clock;
         clock.start();
-        while (!SearchListDone(list) && clock.elapsed() < kSliceMilliseconds) {
+        const bool first = model_->rowCount() == 0;
+        // The first slice ends once it has the rows the list shows, so that they are painted at
+        // once; the later ones fill the rest below them.
+        const size_t wanted = first ? static_cast<size_t>(list_->ShownRows()) : SIZE_MAX;
+        while (!SearchListDone(list) && clock.elapsed() < kSliceMilliseconds &&
+               list.lessons.size() + list.hitCount < wanted) {
             ContinueSearchList(&list, kIdsPerStep);
         }
-        const bool first = model_->rowCount() == 0;
         model_->Sync();
         if (first && model_->rowCount() > 0 && !list_->currentIndex().isValid()) {
             list_->SelectRow(model_->MoveToHit(-1, 1));
