@@ -3,7 +3,8 @@
 // What a user waits for after a key, each beside the least Qt does for the same thing, timed in
 // turn round after round (the order alternating) so that a figure and its baseline share the same
 // stretch of a busy machine:
-//   Preferences (Ctrl+,) to its first paint, beside a QDialog of the same rows opened by a key;
+//   Preferences (Ctrl+,) to its first paint, beside a QDialog of the same rows and size opened
+//     by a key;
 //   the Go menu (Alt+G) to its first paint, beside a QMenu of the same items in a QMenuBar;
 //   a theme change (Light to Dark) to the repainted window, beside QApplication::setPalette of
 //     the same palettes on the same window;
@@ -119,6 +120,9 @@ private:
 
 QDialog* DialogOf(QWidget* w) { return qobject_cast<QDialog*>(w->window()); }
 
+// The size Preferences last showed at: the plain dialog is given it, so both paint as much.
+QSize gPreferencesSize;
+
 // The Preferences dialog's rows, made the plain way: five groups of forms in a scroll area.
 void BuildLikePreferences(QDialog& dialog) {
     auto* outer = new QVBoxLayout(&dialog);
@@ -194,6 +198,7 @@ protected:
             QDialog dialog(this);
             dialog.setObjectName(QStringLiteral("PlainDialog"));
             BuildLikePreferences(dialog);
+            if (gPreferencesSize.isValid()) dialog.resize(gPreferencesSize);
             dialog.exec();
             return;
         }
@@ -215,7 +220,13 @@ double DialogRound(QWidget* window, const char* named) {
             QDialog* d = DialogOf(w);
             return d && d->objectName() == QLatin1String(named);
         },
-        [](QWidget* w) { DialogOf(w)->reject(); });
+        [](QWidget* w) {
+            QDialog* dialog = DialogOf(w);
+            if (dialog->objectName() == QLatin1String("PreferencesDialog")) {
+                gPreferencesSize = dialog->size();
+            }
+            dialog->reject();
+        });
     if (!Activate(window)) return -1;
     const Clock::time_point start = Clock::now();
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
