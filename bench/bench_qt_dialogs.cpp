@@ -9,9 +9,10 @@
 //   a theme change (Light to Dark) to the repainted window, beside QApplication::setPalette of
 //     the same palettes on the same window;
 //   List All (Alt+L) to the first rows painted, and to the whole list shown, beside the core
-//     listing of the same text.
+//     listing of the same text; and the heap a whole listing keeps.
 // A paint is counted as done when the event loop next turns after its first paint event, so the
 // rest of that frame is in the figure. Prints min/median/max of each and of the per-round ratio.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -45,6 +46,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qt/platform/qt_text.h"
@@ -331,6 +333,14 @@ double CoreListing(const char* text) {
     return ms;
 }
 
+// The heap a whole listing keeps, in bytes, and its hits.
+std::pair<size_t, size_t> ListingHeap(const char* text) {
+    const size_t before = mallinfo2().uordblks;
+    SearchList list;
+    MakeSearchList(&list, {reinterpret_cast<const uint8_t*>(text), std::strlen(text)}, false);
+    return {mallinfo2().uordblks - before, list.hitCount};
+}
+
 void Print(const char* what, const std::vector<double>& v, const char* unit) {
     const Spread s = Of(v);
     std::printf("  %-46s %9.2f %9.2f %9.2f %s\n", what, s.min, s.median, s.max, unit);
@@ -437,6 +447,12 @@ int main(int argc, char** argv) {
     Print("List All \"the\" to the whole list shown", listWhole, "ms");
     Print("core listing of \"the\" (MakeSearchList)", core, "ms");
     Print("whole list / core listing, per round", Ratios(listWhole, core), "x");
+    for (const char* text : {"the", "e"}) {
+        const auto [bytes, hits] = ListingHeap(text);
+        std::printf(
+            "  heap kept by the listing of \"%s\": %.1f MB for %zu hits, %.1f bytes a hit\n", text,
+            bytes / 1e6, hits, hits ? static_cast<double>(bytes) / hits : 0.0);
+    }
     FinishDayleaf();
     std::error_code ignored;
     std::filesystem::remove_all(temp, ignored);

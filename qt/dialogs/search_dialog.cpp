@@ -103,8 +103,9 @@ public:
             return ToQString(LessonRowText(lesson));
         }
         size_t begin = 0, end = 0;
+        const HitContext& hit = lesson.hits[static_cast<size_t>(row.hit)];
         const std::u16string text =
-            HitRowText(lesson.hits[static_cast<size_t>(row.hit)], &begin, &end);
+            HitRowText(HitLine(gReader.searchList, lesson, hit), hit, &begin, &end);
         if (role == kHitBeginRole) return static_cast<int>(begin);
         if (role == kHitEndRole) return static_cast<int>(end);
         return ToQString(text);
