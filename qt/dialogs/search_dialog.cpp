@@ -45,6 +45,7 @@ constexpr int kHitEndRole = Qt::UserRole + 1;   // and where it ends
 constexpr int kHeadingRole = Qt::UserRole + 2;  // true on a lesson's heading row
 constexpr qint64 kSliceMilliseconds = 12;       // one slice of filling, then the events
 constexpr size_t kIdsPerStep = 4;
+constexpr qint64 kSyncMilliseconds = 100;  // how often a full view takes the rows below it
 
 std::span<const uint8_t> StoredNeedle() {
     const uint8_t* s = gReader.settings.searchString;
@@ -396,6 +397,7 @@ private:
         ShowList();
         if (!SearchListMatches(gReader.searchList, StoredNeedle(), matchCase)) {
             model_->Reset();
+            synced_.invalidate();
             StartSearchList(&gReader.searchList, StoredNeedle(), matchCase);
         }
         if (gReader.searchList.order.empty()) {
@@ -448,7 +450,14 @@ private:
                list.lessons.size() + list.hitCount < wanted) {
             ContinueSearchList(&list, kIdsPerStep);
         }
-        model_->Sync();
+        // Rows below a full view change only the scroll bar: the view takes them (and lays
+        // itself out again, all of it) a few times a second, and at the end.
+        const bool full = model_->rowCount() > list_->ShownRows();
+        if (!full || SearchListDone(list) || !synced_.isValid() ||
+            synced_.elapsed() >= kSyncMilliseconds) {
+            model_->Sync();
+            synced_.start();
+        }
         if (first && model_->rowCount() > 0 && !list_->currentIndex().isValid()) {
             list_->SelectRow(model_->MoveToHit(-1, 1));
         }
@@ -477,6 +486,7 @@ private:
     HitListModel* model_ = nullptr;
     HitListView* list_ = nullptr;
     QTimer fill_;
+    QElapsedTimer synced_;  // since the view last took the rows found
 };
 
 }  // namespace
