@@ -6,8 +6,9 @@
 //   Preferences (Ctrl+,) to its first paint, beside a QDialog of the same rows and size opened
 //     by a key;
 //   the Go menu (Alt+G) to its first paint, beside a QMenu of the same items in a QMenuBar;
-//   a theme change (Light to Dark) to the repainted window, beside QApplication::setPalette of
-//     the same palettes on the same window;
+//   a theme change (Light to Dark, and Sepia to Dark: between two palettes of the reader's own)
+//     to the repainted window, beside QApplication::setPalette of the same palettes on the same
+//     window;
 //   List All (Alt+L) to the first rows painted, and to the whole list shown, beside the core
 //     listing of the same text; and the heap a whole listing keeps.
 // A paint is counted as done when the event loop next turns after its first paint event, so the
@@ -385,8 +386,11 @@ int main(int argc, char** argv) {
     const QPalette dark = QApplication::palette();
     SetTheme(w, Theme::Light);
     const QPalette light = QApplication::palette();
+    SetTheme(w, Theme::Sepia);
+    const QPalette sepia = QApplication::palette();
+    SetTheme(w, Theme::Light);
 
-    std::vector<double> prefs, plainDialog, menu, plainMenu, theme, palette;
+    std::vector<double> prefs, plainDialog, menu, plainMenu, theme, palette, ownTheme, ownPalette;
     std::vector<double> listFirst, listWhole, core;
     const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     const auto one = [&](int round, bool ours) {
@@ -397,6 +401,8 @@ int main(int argc, char** argv) {
             menu.push_back(MenuRound(w));
             if (trace) std::fprintf(stderr, "  menu %g\n", menu.back());
             theme.push_back(Timed([w] { SetTheme(w, Theme::Dark); }, w));
+            SetTheme(w, Theme::Sepia);
+            ownTheme.push_back(Timed([w] { SetTheme(w, Theme::Dark); }, w));
             SetTheme(w, Theme::Light);
             const ListTimes t = ListRound(w, "the");
             listFirst.push_back(t.firstRows);
@@ -407,6 +413,8 @@ int main(int argc, char** argv) {
             plainMenu.push_back(MenuRound(&plain));
             if (trace) std::fprintf(stderr, "  menu %g\n", plainMenu.back());
             palette.push_back(Timed([&] { QApplication::setPalette(dark); }, w));
+            QApplication::setPalette(sepia);
+            ownPalette.push_back(Timed([&] { QApplication::setPalette(dark); }, w));
             QApplication::setPalette(light);
             core.push_back(CoreListing("the"));
         }
@@ -416,8 +424,8 @@ int main(int argc, char** argv) {
         one(0, true);
         one(0, false);
     }
-    for (auto* v : {&prefs, &plainDialog, &menu, &plainMenu, &theme, &palette, &listFirst,
-                    &listWhole, &core}) {
+    for (auto* v : {&prefs, &plainDialog, &menu, &plainMenu, &theme, &palette, &ownTheme,
+                    &ownPalette, &listFirst, &listWhole, &core}) {
         v->clear();
     }
     for (int round = 0; round < rounds; ++round) {
@@ -443,6 +451,9 @@ int main(int argc, char** argv) {
     Print("theme Light to Dark, to the repainted window", theme, "ms");
     Print("QApplication::setPalette alone, repainted", palette, "ms");
     Print("ratio per round", Ratios(theme, palette), "x");
+    Print("theme Sepia to Dark, to the repainted window", ownTheme, "ms");
+    Print("QApplication::setPalette alone, repainted", ownPalette, "ms");
+    Print("ratio per round", Ratios(ownTheme, ownPalette), "x");
     Print("List All \"the\" (Alt+L) to its first rows", listFirst, "ms");
     Print("List All \"the\" to the whole list shown", listWhole, "ms");
     Print("core listing of \"the\" (MakeSearchList)", core, "ms");
