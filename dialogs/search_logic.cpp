@@ -176,16 +176,18 @@ std::u16string LessonRowText(const ListedLesson& lesson) {
     return text;
 }
 
-std::u16string HitRowText(const HitContext& hit, size_t* hitBegin, size_t* hitEnd) {
+std::u16string HitRowText(std::string_view line, const HitContext& hit, size_t* hitBegin,
+                          size_t* hitEnd) {
     std::u16string text;
     if (hit.verse.valid()) {
         text = Utf8ToUtf16(FormatReference(hit.verse, TextLanguageOf(gReader.settings.text)));
         text += u" \u00B7 ";
     }
     if (hit.cutBefore) text += u"\u2026";
-    *hitBegin = text.size() + hit.hitBegin;
-    *hitEnd = text.size() + hit.hitEnd;
-    text += FromLessonBytes(hit.line);
+    // No line (the text is no longer the one searched): no hit to mark either.
+    *hitBegin = text.size() + std::min<size_t>(hit.hitBegin, line.size());
+    *hitEnd = text.size() + std::min<size_t>(hit.hitEnd, line.size());
+    text += FromLessonBytes(line);
     if (hit.cutAfter) text += u"\u2026";
     return text;
 }

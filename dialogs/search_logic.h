@@ -63,9 +63,10 @@ int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows,
 // Hebrew and civil date of the day listed, its range line); a day of today's cycle also says
 // whether it is read: "21 Kislev, 5787 \u00B7 2026-12-01 \u00B7 read \u00B7 Genesis 5:1\u20136:8".
 std::u16string LessonRowText(const ListedLesson& lesson);
-// A hit row as shown: its line of context, with "\u2026" where the paragraph goes on; the hit is
-// text[*hitBegin, *hitEnd).
-std::u16string HitRowText(const HitContext& hit, size_t* hitBegin, size_t* hitEnd);
+// A hit row as shown: its line of context (HitLine's), with "\u2026" where the paragraph goes on;
+// the hit is text[*hitBegin, *hitEnd).
+std::u16string HitRowText(std::string_view line, const HitContext& hit, size_t* hitBegin,
+                          size_t* hitEnd);
 
 // The line above the list: the hits and lessons so far, and how far the listing has come while
 // it runs; what was not found when it is done with none.

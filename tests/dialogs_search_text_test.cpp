@@ -72,7 +72,7 @@ TEST(SearchListRows, KeysPassOverHeadingsAndTheStatusCounts) {
     list.searched = 2;
     EXPECT_EQ(SearchListStatus(list), u"No lesson holds \u201Clamp\u201D.");
     HitContext hit;
-    hit.line = "a lamp";
+    hit.lineLength = 6;
     hit.hitBegin = 2;
     hit.hitEnd = 6;
     hit.cutBefore = true;
@@ -110,9 +110,13 @@ TEST(SearchListRows, KeysPassOverHeadingsAndTheStatusCounts) {
     EXPECT_EQ(RowAt(list, first, 6).lesson, -1);
 
     size_t begin = 0, end = 0;
-    EXPECT_EQ(HitRowText(hit, &begin, &end), u"\u2026a lamp");
+    EXPECT_EQ(HitRowText("a lamp", hit, &begin, &end), u"\u2026a lamp");
     EXPECT_EQ(begin, 3u);
     EXPECT_EQ(end, 7u);
+    // Without its line (the text shown is not the one searched) the row marks nothing.
+    EXPECT_EQ(HitRowText("", hit, &begin, &end), u"\u2026");
+    EXPECT_EQ(begin, 1u);
+    EXPECT_EQ(end, 1u);
     // The range line's Windows-1252 dash is shown as the dash.
     EXPECT_EQ(LessonRowText(list.lessons[0]),
               u"(no day in the next 19 years) \u00B7 Genesis 1:1\u20132:3");

@@ -1366,6 +1366,50 @@ TEST_F(MainWindowTest, StoredThemeColoursTheFirstWindow) {
               QColor(dark.face.red, dark.face.green, dark.face.blue));
 }
 
+namespace {
+
+// Counts the application's palette changes: each one repolishes and repaints every widget.
+class PaletteChanges final : public QObject {
+public:
+    PaletteChanges() { qApp->installEventFilter(this); }
+    ~PaletteChanges() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A chosen theme is one palette change; the desktop's own palette is read again only when the
+// desktop says its look changed.
+TEST_F(MainWindowTest, AThemeChangeSetsThePaletteOnce) {
+    DayleafWindow* w = Start();
+    ASSERT_NE(w, nullptr);
+    const Palette& dark = PaletteOf(Theme::Dark, false);
+    const QColor lightFace = QApplication::palette().color(QPalette::Window);  // Light's face
+    ASSERT_TRUE(w->HandleCommand(CmdThemeFirst + static_cast<int>(Theme::Sepia)));
+    {
+        // From one of the reader's own palettes to another: the desktop's is not put back first.
+        PaletteChanges changes;
+        ASSERT_TRUE(w->HandleCommand(CmdThemeFirst + static_cast<int>(Theme::Dark)));
+        EXPECT_EQ(changes.count, 1);
+    }
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QColor(dark.face.red, dark.face.green, dark.face.blue));
+    PaletteChanges changes;
+    QEvent themeChange(QEvent::ThemeChange);
+    QApplication::sendEvent(w, &themeChange);
+    QTRY_VERIFY_WITH_TIMEOUT(changes.count >= 2, 5000);  // the desktop's read, then the theme's
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QColor(dark.face.red, dark.face.green, dark.face.blue));
+    ASSERT_TRUE(w->HandleCommand(CmdThemeFirst + static_cast<int>(Theme::Light)));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), lightFace);
+}
+
 // Preferences: a change shows at once, Cancel (Escape) puts it back, OK keeps it for the hive.
 TEST_F(MainWindowTest, PreferencesApplyAtOnceCancelUndoesOkKeeps) {
     DayleafWindow* w = Start();

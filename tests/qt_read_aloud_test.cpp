@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -518,6 +519,33 @@ TEST_F(ReadAloudTest, TheVoiceListSaysWhenNoVoiceCouldBeHad) {
     });
     w->HandleCommand(CmdPreferences);
     EXPECT_EQ(voices, QStringList({"The engine's own", "No voice: No audio device available."}));
+}
+
+// The engine's reason for having no voice is read in the open list and its tooltip; the closed
+// list stays as wide as a voice's name, so that the dialog does not grow to the reason's width.
+TEST_F(ReadAloudTest, ALongReasonForNoVoiceDoesNotWidenPreferences) {
+    DayleafWindow* w = Start();
+    ASSERT_TRUE(w && gReader.view);
+    Speech().unavailable =
+        u"No speech engine can speak now (speechd: the speech-dispatcher daemon did not answer "
+        u"on its socket; flite: No audio device available).";
+    ForgetSpeechAnswer();
+    int listWidth = 0, reasonWidth = 0, dialogWidth = 0, screenWidth = 0;
+    QString tip;
+    WhenDialogShows([&](QDialog* dialog) {
+        if (auto* voice = dialog->findChild<QComboBox*>("SpeechVoice")) {
+            listWidth = voice->width();
+            reasonWidth = voice->fontMetrics().horizontalAdvance(voice->itemText(1));
+            tip = voice->toolTip();
+        }
+        dialogWidth = dialog->width();
+        screenWidth = dialog->screen()->availableGeometry().width();
+        dialog->reject();
+    });
+    w->HandleCommand(CmdPreferences);
+    EXPECT_LT(listWidth, reasonWidth);
+    EXPECT_LT(dialogWidth, screenWidth * 3 / 4);
+    EXPECT_TRUE(tip.contains("speech-dispatcher daemon did not answer")) << tip.toStdString();
 }
 
 namespace {

@@ -345,3 +345,53 @@ TEST_F(SearchListTest, ALongListingShowsItsFirstRowsAtOnceAndFillsFromTheEventLo
     window_->HandleCommand(CmdSearch);
     EXPECT_TRUE(keptResponding);
 }
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(SearchListTest, AltLListsAtOnceAndRowsAddedBelowTheViewDoNotRepaintIt) {
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(Start(CrowdedText));
+    int paintsWhileFilling = -1;
+    WhenDialogShows([&](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>("searchText")->setText("the");
+        auto* list = dialog->findChild<QListView*>("hitList");
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            ADD_FAILURE() << "the dialog did not become active";
+            return dialog->reject();
+        }
+        // The key lists as it is pressed, without the button's pressed look first.
+        QTest::keyClick(dialog, Qt::Key_L, Qt::AltModifier);
+        EXPECT_GT(list->model()->rowCount(), 0);
+        EXPECT_FALSE(SearchListDone(gReader.searchList));
+        if (list->model()->rowCount() == 0) return dialog->reject();
+        const QString firstShown = list->indexAt({0, 0}).data().toString();
+        PaintCounter counter(list->viewport());
+        // The first rows painted; from then on the rows come below the last one shown.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 20000);
+        const int before = counter.paints;
+        QTRY_VERIFY_WITH_TIMEOUT(SearchListDone(gReader.searchList), 20000);
+        QApplication::processEvents();
+        paintsWhileFilling = counter.paints - before;
+        EXPECT_EQ(list->model()->rowCount(), 357 * 601);
+        EXPECT_EQ(list->indexAt({0, 0}).data().toString(), firstShown);
+        // Scrolled to the end, the rows added last are there to be painted.
+        QTest::keyClick(list, Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(list->indexAt({0, 0}).row() > 356 * 601, 5000);
+        dialog->reject();
+    });
+    window_->HandleCommand(CmdSearch);
+    // Hundreds of slices added rows below the view; the view itself was not painted for them.
+    EXPECT_LE(paintsWhileFilling, 1);
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
@@ -202,6 +203,42 @@ TEST_F(SearchTest, MatchCaseDecidesWhichWordsMatch) {
             EXPECT_EQ(gReader.view->markStart, expected);
         }
     }
+}
+
+// A listing keeps where each hit and its line lie; the line is read from the lesson when it is
+// shown, and only while the text searched is the one shown.
+TEST_F(SearchTest, AListedHitsLineIsReadFromItsLessonWhileItsTextIsShown) {
+    Open({{0x0A05, LessonBytes({{0xCC, 0, "Tevet 5"}, {0x81, 0, "a needle and a NEEDLE"}})},
+          {0x081F, LessonBytes({{0x81, 0, "joined needle"}})}},
+         Day(8, 20, 5768));
+    SetFixedLocalDate(GregorianDate{11, 1, 2007});
+    SearchList list;
+    const std::span<const uint8_t> needle{reinterpret_cast<const uint8_t*>("needle"), 6};
+    MakeSearchList(&list, needle, false);
+    ASSERT_EQ(list.lessons.size(), 2u);
+    ASSERT_EQ(list.lessons[0].hits.size(), 2u);
+    struct Case {
+        size_t lesson, hit;
+        std::string_view line, found;
+    } cases[] = {{0, 0, "a needle and a NEEDLE", "needle"},
+                 {0, 1, "a needle and a NEEDLE", "NEEDLE"},
+                 {1, 0, "joined needle", "needle"}};
+    for (const Case& c : cases) {
+        const ListedLesson& lesson = list.lessons[c.lesson];
+        const HitContext& hit = lesson.hits[c.hit];
+        const std::string_view line = HitLine(list, lesson, hit);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line.substr(hit.hitBegin, hit.hitEnd - hit.hitBegin), c.found);
+    }
+    EXPECT_TRUE(SearchListMatches(list, needle, false));
+    // Another text: the same ids hold other bytes, so the listing is not that text's.
+    const int32_t shown = gReader.settings.text;
+    gReader.settings.text = shown + 1;
+    EXPECT_FALSE(SearchListMatches(list, needle, false));
+    EXPECT_TRUE(HitLine(list, list.lessons[0], list.lessons[0].hits[0]).empty());
+    gReader.settings.text = shown;
+    EXPECT_EQ(HitLine(list, list.lessons[1], list.lessons[1].hits[0]), "joined needle");
+    SetFixedLocalDate(std::nullopt);
 }
 
 // Going to a listed hit: the day as a chosen day, the mark on the hit; a hit whose text is no

@@ -9,6 +9,7 @@
 #include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
 #include "content/lesson_store.h"
+#include "settings/settings_model.h"
 #include "textview/find_text.h"
 #include "textview/lesson_text.h"
 #include "textview/lesson_view.h"
@@ -48,7 +49,9 @@ HitContext ContextOf(std::span<const uint8_t> text, uint32_t begin, uint32_t end
     }
     HitContext context;
     context.offset = hit;
-    context.line.assign(reinterpret_cast<const char*>(text.data() + from), to - from);
+    context.lineStart = from;
+    context.lineLength = static_cast<uint16_t>(to - from);
+    context.fingerprint = HitFingerprint(text.subspan(hit, length));
     context.hitBegin = static_cast<uint16_t>(hit - from);
     context.hitEnd = static_cast<uint16_t>(hit - from + length);
     context.cutBefore = from > begin;
@@ -57,6 +60,47 @@ HitContext ContextOf(std::span<const uint8_t> text, uint32_t begin, uint32_t end
 }
 
 }  // namespace
+
+// The lessons a few rows on screen come from, at most: decoded once for all their rows.
+struct HitLineCache {
+    static constexpr size_t kLessons = 4;
+    struct Kept {
+        LessonId id = 0;
+        LessonText text;
+    };
+    Kept kept[kLessons];
+    size_t next = 0;  // the slot to take next
+};
+
+uint32_t HitFingerprint(std::span<const uint8_t> bytes) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const uint8_t b : bytes) h = (h ^ b) * 16777619u;
+    return h;
+}
+
+std::string_view HitLine(const SearchList& list, const ListedLesson& lesson,
+                         const HitContext& hit) {
+    if (list.edition != gEditionKind || list.text != gSettings.text) return {};
+    if (!list.lines) list.lines = std::make_shared<HitLineCache>();
+    HitLineCache& cache = *list.lines;
+    const LessonText* text = nullptr;
+    for (const HitLineCache::Kept& k : cache.kept) {
+        if (k.text && k.id == lesson.id) text = &k.text;
+    }
+    if (!text) {
+        HitLineCache::Kept& slot = cache.kept[cache.next];
+        cache.next = (cache.next + 1) % HitLineCache::kLessons;
+        slot.id = lesson.id;
+        slot.text = LoadLesson(lesson.id);
+        text = &slot.text;
+    }
+    const std::span<const uint8_t> bytes = text->span();
+    if (hit.lineStart > bytes.size() || hit.lineLength > bytes.size() - hit.lineStart ||
+        hit.hitBegin > hit.hitEnd || hit.hitEnd > hit.lineLength) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(bytes.data() + hit.lineStart), hit.lineLength};
+}
 
 std::string RangeLine(std::span<const uint8_t> text) {
     ParagraphWalk walk(text);
@@ -74,6 +118,7 @@ void StartSearchList(SearchList* list, std::span<const uint8_t> needle, bool mat
     *list = SearchList{};
     list->needle.assign(reinterpret_cast<const char*>(needle.data()), needle.size());
     list->matchCase = matchCase;
+    list->text = gSettings.text;
     list->today = DeviceToday();
     list->edition = gEditionKind;
     if (needle.empty()) return;
@@ -143,7 +188,7 @@ size_t ContinueSearchList(SearchList* list, size_t ids) {
 
 bool SearchListMatches(const SearchList& list, std::span<const uint8_t> needle, bool matchCase) {
     return !needle.empty() && list.matchCase == matchCase && list.edition == gEditionKind &&
-           list.today == DeviceToday() &&
+           list.text == gSettings.text && list.today == DeviceToday() &&
            std::equal(needle.begin(), needle.end(), list.needle.begin(), list.needle.end(),
                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
 }
@@ -168,11 +213,9 @@ bool GoToListedHit(WindowHost& window, const ListedLesson& lesson, const HitCont
     // id and the edition are the same.
     const std::span<const uint8_t> text = view->text.span();
     const auto at = static_cast<uint32_t>(hit.offset);
-    if ((gCurrentDay.lessonId & kIdMask) != (lesson.id & kIdMask) || at < 2 ||
-        at + needleLength > text.size() ||
-        !std::equal(text.begin() + at, text.begin() + at + needleLength,
-                    hit.line.begin() + hit.hitBegin,
-                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
+    if ((gCurrentDay.lessonId & kIdMask) != (lesson.id & kIdMask) || at < 2 || at > text.size() ||
+        needleLength > text.size() - at ||
+        HitFingerprint(text.subspan(at, needleLength)) != hit.fingerprint) {
         return false;
     }
     ShowSearchHit(&window, *view, at, static_cast<uint32_t>(needleLength));

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/edition_kind.h"
@@ -19,17 +21,25 @@
 #include "textview/verses.h"
 
 class WindowHost;
+struct HitLineCache;
 
-// A line of context around one hit, cut from its paragraph at word boundaries.
+// Where one hit and its line of context lie in the lesson text: the line is cut from its
+// paragraph at word boundaries, up to 36 bytes before the hit and 36 after. Only positions are
+// kept, so that a listing of every hit grows by a few bytes a hit; HitLine reads the line.
 struct HitContext {
-    uint32_t offset = 0;    // of the hit in the lesson text
-    std::string line;       // lesson bytes: up to 36 before the hit, the hit, up to 36 after
+    uint32_t offset = 0;     // of the hit in the lesson text
+    uint32_t lineStart = 0;  // the line is the lesson's bytes [lineStart, lineStart + lineLength)
+    uint16_t lineLength = 0;
     uint16_t hitBegin = 0;  // the hit is line[hitBegin, hitEnd)
     uint16_t hitEnd = 0;
-    bool cutBefore = false;  // the paragraph goes on before the line
-    bool cutAfter = false;   // and after it
-    VerseRef verse;          // the verse the hit falls in (the chapter for a heading); or none
+    bool cutBefore = false;    // the paragraph goes on before the line
+    bool cutAfter = false;     // and after it
+    uint32_t fingerprint = 0;  // of the hit's bytes as found: whether a text still holds them
+    VerseRef verse;            // the verse the hit falls in (the chapter for a heading); or none
 };
+
+// The fingerprint of a hit's bytes.
+uint32_t HitFingerprint(std::span<const uint8_t> bytes);
 
 // A lesson opens with the line that names the verses it holds: those bytes, empty when it does
 // not.
@@ -60,6 +70,9 @@ struct SearchList {
     bool daysOfTodaysCycle = false;     // the order is that of the days of today's cycle
     int32_t selectedRow = -1;           // the dialog's selection; -1 none yet
     int32_t topRow = 0;                 // the dialog's first row shown
+    int32_t text = 0;                   // the built text searched (Settings::text)
+    // The lessons whose lines were read last, kept decoded for the rows around them.
+    mutable std::shared_ptr<HitLineCache> lines;
 };
 
 extern SearchList gSearchList;
@@ -85,6 +98,10 @@ bool SearchListMatches(const SearchList& list, std::span<const uint8_t> needle, 
 
 // The listing of the whole needle at once.
 void MakeSearchList(SearchList* list, std::span<const uint8_t> needle, bool matchCase);
+
+// The bytes of a hit's line of context, read from its lesson; empty when the lesson cannot be
+// read or the text or edition shown is no longer the one searched. Valid until the next call.
+std::string_view HitLine(const SearchList& list, const ListedLesson& lesson, const HitContext& hit);
 
 // Goes to a listed hit as a day chosen in the calendar is gone to, then shows the hit as
 // SearchNext shows one (scrolled into view, marked, the heading banner). True when the hit is

@@ -120,6 +120,10 @@ SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settin
     auto* form = new QFormLayout(group);
     SpeechControls c{new QComboBox(group), new QSlider(Qt::Horizontal, group), new QSpinBox(group)};
     c.voice->setObjectName(QStringLiteral("SpeechVoice"));
+    // As wide as a voice's name, not as the engine's reason for having none: that one would
+    // double the dialog's width (and its first paint) when it comes; the open list shows it whole.
+    c.voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c.voice->setMinimumContentsLength(24);
     FillVoices(c.voice, settings);
     form->addRow(QStringLiteral("&Voice:"), c.voice);
     c.rate->setObjectName(QStringLiteral("SpeechRate"));

@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "dialogs/search_logic.h"
@@ -42,6 +45,7 @@ constexpr int kHitEndRole = Qt::UserRole + 1;   // and where it ends
 constexpr int kHeadingRole = Qt::UserRole + 2;  // true on a lesson's heading row
 constexpr qint64 kSliceMilliseconds = 12;       // one slice of filling, then the events
 constexpr size_t kIdsPerStep = 4;
+constexpr qint64 kSyncMilliseconds = 100;  // how often a full view takes the rows below it
 
 std::span<const uint8_t> StoredNeedle() {
     const uint8_t* s = gReader.settings.searchString;
@@ -100,8 +104,9 @@ public:
             return ToQString(LessonRowText(lesson));
         }
         size_t begin = 0, end = 0;
+        const HitContext& hit = lesson.hits[static_cast<size_t>(row.hit)];
         const std::u16string text =
-            HitRowText(lesson.hits[static_cast<size_t>(row.hit)], &begin, &end);
+            HitRowText(HitLine(gReader.searchList, lesson, hit), hit, &begin, &end);
         if (role == kHitBeginRole) return static_cast<int>(begin);
         if (role == kHitEndRole) return static_cast<int>(end);
         return ToQString(text);
@@ -186,11 +191,36 @@ public:
         scrollTo(index);
     }
     int ShownRows() const {
-        const int rowHeight = std::max(1, sizeHintForRow(0));
+        // Before the first row, the height the delegate gives every row.
+        const int rowHeight =
+            std::max(1, model_->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4);
         return std::max(1, viewport()->height() / rowHeight);
     }
 
+    void reset() override {
+        pending_ = true;
+        onlyBelow_ = false;
+        QListView::reset();
+    }
+    void doItemsLayout() override {
+        // Rows added below the last one shown change nothing on screen: they are laid out for
+        // the scroll bar, and the rows shown are not painted again.
+        const bool quiet = pending_ && onlyBelow_;
+        pending_ = onlyBelow_ = false;
+        if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QListView::doItemsLayout();
+        if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+
 protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override {
+        const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
+        const bool below = lastShown.isValid() && start > lastShown.row();
+        onlyBelow_ = (pending_ ? onlyBelow_ : true) && below;
+        pending_ = true;
+        QListView::rowsInserted(parent, start, end);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const int row = currentIndex().isValid() ? currentIndex().row() : -1;
         int delta = 0;
@@ -215,6 +245,25 @@ protected:
 
 private:
     HitListModel* model_;
+    bool pending_ = false;    // rows were inserted (or the model reset) since the last layout
+    bool onlyBelow_ = false;  // and all of them below the last row shown
+};
+
+// A button whose key (Alt and its letter) clicks it at once: the pressed look that a button plays
+// for its key would hold the listing back a tenth of a second.
+class InstantButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut &&
+            !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            click();
+            return true;
+        }
+        return QPushButton::event(event);
+    }
 };
 
 class SearchDialog final : public QDialog {
@@ -231,8 +280,8 @@ public:
         matchCase_ = new QCheckBox(QStringLiteral("Match Case"), this);
         matchCase_->setObjectName(QStringLiteral("matchCase"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        auto* listAll =
-            buttons->addButton(QStringLiteral("&List All"), QDialogButtonBox::ActionRole);
+        auto* listAll = new InstantButton(QStringLiteral("&List All"), buttons);
+        buttons->addButton(listAll, QDialogButtonBox::ActionRole);
         listAll->setObjectName(QStringLiteral("listAll"));
         // Return stays with OK, the search of one hit at a time.
         listAll->setAutoDefault(false);
@@ -348,6 +397,7 @@ private:
         ShowList();
         if (!SearchListMatches(gReader.searchList, StoredNeedle(), matchCase)) {
             model_->Reset();
+            synced_.invalidate();
             StartSearchList(&gReader.searchList, StoredNeedle(), matchCase);
         }
         if (gReader.searchList.order.empty()) {
@@ -383,6 +433,7 @@ private:
         }
         resize(size);
         move(frame.topLeft());
+        layout()->activate();  // the list's height now, for the rows the first slice finds
     }
 
     // Searches for one slice of time, shows what it found, and comes back from the event loop
@@ -391,11 +442,22 @@ private:
         SearchList& list = gReader.searchList;
         QElapsedTimer clock;
         clock.start();
-        while (!SearchListDone(list) && clock.elapsed() < kSliceMilliseconds) {
+        const bool first = model_->rowCount() == 0;
+        // The first slice ends once it has the rows the list shows, so that they are painted at
+        // once; the later ones fill the rest below them.
+        const size_t wanted = first ? static_cast<size_t>(list_->ShownRows()) : SIZE_MAX;
+        while (!SearchListDone(list) && clock.elapsed() < kSliceMilliseconds &&
+               list.lessons.size() + list.hitCount < wanted) {
             ContinueSearchList(&list, kIdsPerStep);
         }
-        const bool first = model_->rowCount() == 0;
-        model_->Sync();
+        // Rows below a full view change only the scroll bar: the view takes them (and lays
+        // itself out again, all of it) a few times a second, and at the end.
+        const bool full = model_->rowCount() > list_->ShownRows();
+        if (!full || SearchListDone(list) || !synced_.isValid() ||
+            synced_.elapsed() >= kSyncMilliseconds) {
+            model_->Sync();
+            synced_.start();
+        }
         if (first && model_->rowCount() > 0 && !list_->currentIndex().isValid()) {
             list_->SelectRow(model_->MoveToHit(-1, 1));
         }
@@ -424,6 +486,7 @@ private:
     HitListModel* model_ = nullptr;
     HitListView* list_ = nullptr;
     QTimer fill_;
+    QElapsedTimer synced_;  // since the view last took the rows found
 };
 
 }  // namespace

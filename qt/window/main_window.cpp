@@ -329,12 +329,21 @@ DayleafWindow::~DayleafWindow() {
     if (TheDayleafWindow() == this) gReader.mainWindow.window = nullptr;
 }
 
-DesktopLook DayleafWindow::LookOfDesktop() const {
+const QPalette& DayleafWindow::DesktopPalette() const {
     // The application's palette is ours once a theme is shown: an empty one puts back the
-    // desktop's, as it is now, to read.
-    QApplication::setPalette(QPalette());
+    // desktop's, as it is now, to read. That is a palette change of every widget, so it is done
+    // once, and again only when the desktop says its look changed.
+    if (!desktopRead_) {
+        QApplication::setPalette(QPalette());
+        desktop_ = QGuiApplication::palette();
+        desktopRead_ = true;
+    }
+    return desktop_;
+}
+
+DesktopLook DayleafWindow::LookOfDesktop() const {
     DesktopLook look;
-    look.dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    look.dark = DesktopPalette().color(QPalette::Window).lightness() < 128;
     if (look_) {
         if (look_->Scheme() != PortalScheme::NoPreference) {
             look.dark = look_->Scheme() == PortalScheme::Dark;
@@ -349,13 +358,14 @@ void DayleafWindow::FollowDesktop() {
     themePending_ = true;
     QTimer::singleShot(0, this, [this] {
         themePending_ = false;
+        desktopRead_ = false;
         if (!destroyed_) ShowTheme();
     });
 }
 
 void DayleafWindow::ShowTheme() {
     const DesktopLook look = LookOfDesktop();
-    const QPalette desktop = QGuiApplication::palette();
+    const QPalette desktop = DesktopPalette();
     ApplyTheme(gReader.settings.theme, look);
     if (gPalette.systemFace) {
         QApplication::setPalette(desktop);
@@ -388,7 +398,12 @@ void DayleafWindow::ShowTheme() {
     if (bar_) {
         // The bar stands on the window's picture; a theme of its own gives it its own ground.
         bar_->setAutoFillBackground(!gPalette.systemFace);
-        const std::vector<QIcon> images = ButtonImages(gPalette.dark);
+    }
+    if (bar_ && barImagesLight_ != gPalette.dark) {
+        // Light pictures on a dark ground, each set made once.
+        barImagesLight_ = gPalette.dark;
+        std::vector<QIcon>& images = barImages_[gPalette.dark ? 1 : 0];
+        if (images.empty()) images = ButtonImages(gPalette.dark);
         for (const BarButton& b : BarButtons()) {
             const QString name = QStringLiteral("Button%1").arg(b.image + 1);
             for (QAction* action : bar_->actions()) {

@@ -8,11 +8,13 @@
 #error "qt/window/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "notes/notes.h"
 #include "platform/window_host.h"
@@ -93,6 +95,7 @@ public:
     void ShowTheme();
     // What the desktop asks for now: the portal's word, else its palette.
     DesktopLook LookOfDesktop() const;
+    const QPalette& DesktopPalette() const;
 
     // Decodes the icon's pictures once, at the loop's next turn (called after the first frame),
     // and then starts listening for the machine's wake on the system bus.
@@ -233,6 +236,10 @@ private:
     SyncWatch* sync_ = nullptr;
     MediaPlayer* media_ = nullptr;
     bool themePending_ = false;
+    mutable QPalette desktop_;  // the desktop's own palette, when desktopRead_
+    mutable bool desktopRead_ = false;
+    bool barImagesLight_ = false;      // the bar's pictures are the light ones
+    std::vector<QIcon> barImages_[2];  // the dark pictures and the light, once made
     bool needsPaint_ = true;  // the picture must be painted again (first show, resize, invalidate)
     bool surfaceGone_ = false;
     bool destroyed_ = false;

@@ -5,9 +5,11 @@
 // line of context around each hit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/current_day.h"
@@ -22,10 +24,12 @@
 namespace {
 
 // The line of context as the terminal shows it, the hit in bold when `highlight`.
-std::string ContextLine(const HitContext& context, bool highlight) {
+std::string ContextLine(std::string_view text, const HitContext& context, bool highlight) {
     const auto bytes = [&](size_t from, size_t to) {
+        from = std::min(from, text.size());
+        to = std::min(std::max(from, to), text.size());
         return LessonBytesToTerminal(
-            {reinterpret_cast<const uint8_t*>(context.line.data()) + from, to - from});
+            {reinterpret_cast<const uint8_t*>(text.data()) + from, to - from});
     };
     std::string line = "    ";
     if (context.verse.valid()) {
@@ -37,7 +41,7 @@ std::string ContextLine(const HitContext& context, bool highlight) {
     if (highlight) line += "\x1B[1m";
     line += bytes(context.hitBegin, context.hitEnd);
     if (highlight) line += "\x1B[0m";
-    line += bytes(context.hitEnd, context.line.size());
+    line += bytes(context.hitEnd, text.size());
     if (context.cutAfter) line += "\xE2\x80\xA6";
     return line;
 }
@@ -106,7 +110,7 @@ int RunSearchCommand(std::span<const std::string_view> args) {
                         static_cast<unsigned>(lesson.id));
         }
         for (const HitContext& hit : lesson.hits) {
-            std::printf("%s\n", ContextLine(hit, highlight).c_str());
+            std::printf("%s\n", ContextLine(HitLine(list, lesson, hit), hit, highlight).c_str());
         }
     }
     return 0;
