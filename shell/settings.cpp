@@ -20,6 +20,7 @@
 #include "platform/hive_file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "resources/ui_bitmaps.h"
 #include "state/reader_state.h"
@@ -207,10 +208,21 @@ std::string AsciiText(const char16_t* text) {
     return out;
 }
 
+// With none stored, the first text in the interface's language, else the first.
+int TextForLanguage() {
+    const std::string& language = MessageLanguage();
+    const int count = static_cast<int>(InstalledTexts().size());
+    for (int i = 0; !language.empty() && i < count; ++i) {
+        if (TextLanguageCode(i) == language) return i;
+    }
+    return 0;
+}
+
 // An id no built text has is left stored (a later build may know it); the first text is shown.
 void LoadTextName(const SettingRow& row) {
     CheckedPtr<char16_t> text = ReadSettingText(row.name);
     int index = 0;
+    if (!text) index = TextForLanguage();
     if (text) {
         index = FindText(AsciiText(text.get()));
         if (index < 0) {
@@ -647,14 +659,14 @@ void TellUnsavedSettings() {
 std::u16string NotesFileNotice() {
     const NoteStore& notes = gReader.notes;
     if (notes.state == NotesFileState::MovedAside) {
-        return u"The notes file\n" + Widen(notes.path) + u"\ncould not be read: " +
-               Widen(notes.problem) + u".\n\nIt was kept as\n" + Widen(notes.movedTo) +
-               u"\nand this run starts a new one.";
+        return Fill(Tr(u"The notes file\n%1\ncould not be read: %2.\n\nIt was kept as\n%3\nand "
+                       u"this run starts a new one."),
+                    {Widen(notes.path), Widen(notes.problem), Widen(notes.movedTo)});
     }
     if (notes.state == NotesFileState::Blocked) {
-        return u"The notes file\n" + Widen(notes.path) + u"\ncannot be used: " +
-               Widen(notes.problem) + u".\n\nIt is left as it is, and no note of this run " +
-               u"will be saved.";
+        return Fill(Tr(u"The notes file\n%1\ncannot be used: %2.\n\nIt is left as it is, and no "
+                       u"note of this run will be saved."),
+                    {Widen(notes.path), Widen(notes.problem)});
     }
     return {};
 }

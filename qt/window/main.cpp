@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "dialogs/about_logic.h"
+#include "platform/translation.h"
 #include "qt/platform/qt_images.h"
+#include "qt/platform/qt_translation.h"
 #include "qt/window/main_window.h"
 #include "qt/window/warm_start.h"
 #include "resources/edition.h"
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     // The desktop entry's name, without ".desktop": the desktop finds the icon and the entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(DAYLEAF_APP_ID));
+    InstallTranslations(ProgramLocaleDirs());
     DeferBarExtensionImages();  // no image plugin waits before the first frame
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture

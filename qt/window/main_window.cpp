@@ -82,6 +82,13 @@
 
 namespace {
 
+// A menu item's keys as the table spells them; in another language, with the key names Qt's
+// translation gives them ("Ctrl+Inicio").
+QString ShortcutText(std::u16string_view keys) {
+    if (MessageLanguage().empty()) return ToQString(keys);
+    return QKeySequence(ToQString(keys)).toString(QKeySequence::NativeText);
+}
+
 constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
@@ -410,15 +417,15 @@ void DayleafWindow::CreateBar() {
     bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar_->setFocusPolicy(Qt::NoFocus);
 
-    menu_ = new QMenu(ToQString(kMenuTitle), this);
+    menu_ = new QMenu(TrQ(kMenuTitle), this);
     menu_->setObjectName(QStringLiteral("GoMenu"));
     for (const MenuItem& item : GoMenuItems()) {
         if (item.id == 0) {
             menu_->addSeparator();
             continue;
         }
-        QString text = ToQString(item.text);
-        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+        QString text = TrQ(item.text);
+        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ShortcutText(item.shortcut);
         QAction* action = menu_->addAction(text);
         action->setData(item.id);
         action->setObjectName(QString::fromLatin1(CommandName(item.id)));
@@ -459,7 +466,7 @@ void DayleafWindow::CreateBar() {
     goStyle->setParent(go);
     go->setStyle(goStyle);
     go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    menu_->setTitle(ToQString(bottom ? kMenuButtonText : kMenuTitle));
+    menu_->setTitle(TrQ(bottom ? kMenuButtonText : kMenuTitle));
     go->addMenu(menu_);
     CreateViewMenu(*go, bottom);
     go->setFocusPolicy(Qt::NoFocus);
@@ -476,7 +483,7 @@ void DayleafWindow::CreateBar() {
     const std::vector<QIcon> images = ButtonImages();
     for (const BarButton& b : BarButtons()) {
         QAction* action = bar_->addAction(images.at(static_cast<size_t>(b.image)), QString());
-        action->setToolTip(ToQString(b.tooltip));
+        action->setToolTip(TrQ(b.tooltip));
         action->setObjectName(QStringLiteral("Button%1").arg(b.image + 1));
         action->setData(b.command);
         const uint16_t id = b.command;
@@ -491,7 +498,7 @@ void DayleafWindow::CreateBar() {
         // Full screen leaves no title bar, so a bar at the top carries the close button itself.
         QAction* close =
             bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
-        close->setToolTip(QStringLiteral("Close"));
+        close->setToolTip(TrQ("Close"));
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
     }
@@ -501,7 +508,7 @@ void DayleafWindow::CreateBar() {
 }
 
 void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
-    viewMenu_ = new QMenu(ToQString(bottom ? kViewMenuButtonText : kViewMenuTitle), this);
+    viewMenu_ = new QMenu(TrQ(bottom ? kViewMenuButtonText : kViewMenuTitle), this);
     viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
     const auto connectTo = [this](QAction* action, uint16_t id) {
         action->setData(id);
@@ -509,7 +516,7 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
     };
     // A submenu of radio items, one per row of its table, lettered in table order.
     const auto addChoices = [&](const MenuItem& item, const std::vector<std::u16string>& labels) {
-        QMenu* sub = viewMenu_->addMenu(ToQString(item.text));
+        QMenu* sub = viewMenu_->addMenu(TrQ(item.text));
         sub->setObjectName(QString::fromLatin1(CommandName(item.id)) + QStringLiteral("Menu"));
         auto* group = new QActionGroup(sub);
         group->setExclusive(true);
@@ -532,7 +539,7 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
             std::vector<std::u16string> labels;
             for (int i = 0; i < kThemeCount; ++i) {
                 const std::string_view label = ThemeLabel(static_cast<Theme>(i));
-                labels.emplace_back(label.begin(), label.end());
+                labels.push_back(Tr(std::u16string(label.begin(), label.end())));
             }
             themes_ = addChoices(item, labels);
         } else if (item.id == CmdTextFirst) {
@@ -542,8 +549,8 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
             }
             texts_ = addChoices(item, labels);
         } else {
-            QString text = ToQString(item.text);
-            if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+            QString text = TrQ(item.text);
+            if (!item.shortcut.empty()) text += QLatin1Char('\t') + ShortcutText(item.shortcut);
             QAction* action = viewMenu_->addAction(text);
             action->setObjectName(QString::fromLatin1(CommandName(item.id)));
             connectTo(action, item.id);
@@ -574,8 +581,8 @@ void DayleafWindow::UpdateViewItems() {
         // The device option keeps the window full screen from start to end.
         const bool kept = gReader.device.fullScreen != 0;
         fullScreen_->setEnabled(!kept);
-        fullScreen_->setToolTip(kept ? QStringLiteral("The FullScreen device option keeps the "
-                                                      "window full screen.")
+        fullScreen_->setToolTip(kept ? TrQ("The FullScreen device option keeps the "
+                                           "window full screen.")
                                      : QString());
     }
 }
@@ -759,8 +766,8 @@ void DayleafWindow::UpdateReadAloudCheck() {
             ReadingPaused() ? kResumeReadingText : std::u16string_view();
         for (const MenuItem& item : GoMenuItems()) {
             if (item.id != CmdPauseReading) continue;
-            pauseReading_->setText(ToQString(text.empty() ? item.text : text) + QLatin1Char('\t') +
-                                   ToQString(item.shortcut));
+            pauseReading_->setText(TrQ(text.empty() ? item.text : text) + QLatin1Char('\t') +
+                                   ShortcutText(item.shortcut));
         }
     }
 }
@@ -772,12 +779,11 @@ void DayleafWindow::UpdateReadAloudItem() {
     // The engine is asked once, off this thread; until it answers the item waits, and the open
     // menu shows the answer when it comes.
     const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
-    const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
+    const QString why = reading ? QString() : TrQ(ReadAloudUnavailable());
     readAloud_->setEnabled(why.isEmpty());
-    readAloud_->setToolTip(
-        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page")
-        : asked       ? why
-                      : QStringLiteral("Asking the speech engine whether it can read aloud…"));
+    readAloud_->setToolTip(why.isEmpty() ? TrQ("Read the lesson aloud from the top of the page")
+                           : asked       ? why
+                                   : TrQ("Asking the speech engine whether it can read aloud…"));
     if (!asked && !awaitingSpeech_) {
         awaitingSpeech_ = true;
         QTimer::singleShot(100, this, [this] {
@@ -1399,24 +1405,24 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("TextMenu"));
     menu.setToolTipsVisible(true);
-    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    QAction* copy = menu.addAction(TrQ("&Copy"));
     copy->setObjectName(QStringLiteral("TextMenuCopy"));
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    copy->setToolTip(haveVerses ? QStringLiteral("Copy the selected verses with their reference")
-                                : QStringLiteral("Copy the whole lesson"));
+    copy->setToolTip(haveVerses ? TrQ("Copy the selected verses with their reference")
+                                : TrQ("Copy the whole lesson"));
     connect(copy, &QAction::triggered, this, [this] { HandleCommand(CmdCopy); });
     const auto offer = [&](const QString& label, const char* name,
                            void (*hook)(const VerseRange&)) {
         QAction* action = menu.addAction(label);
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(hook && haveVerses);
-        action->setToolTip(!hook        ? QStringLiteral("Notes and highlights are not in this "
-                                                                "version of Dayleaf yet")
+        action->setToolTip(!hook        ? TrQ("Notes and highlights are not in this "
+                                                     "version of Dayleaf yet")
                            : haveVerses ? QString()
-                                        : QStringLiteral("Select a verse first"));
+                                        : TrQ("Select a verse first"));
         if (hook) connect(action, &QAction::triggered, this, [hook, verses] { hook(verses); });
     };
-    offer(QStringLiteral("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
+    offer(TrQ("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
     AddHighlightMenu(menu, haveVerses, verses);
     if (haveVerses) {
         // The notes on the verses, from the keyboard as well as by their mark.
@@ -1428,29 +1434,28 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
             }
         }
         for (const std::string& id : ids) {
-            QAction* open =
-                menu.addAction(QStringLiteral("Open Note: ") + NoteSummary(*FindNote(id), 5));
+            QAction* open = menu.addAction(TrQ("Open Note: ") + NoteSummary(*FindNote(id), 5));
             open->setObjectName(QStringLiteral("TextMenuOpenNote"));
             connect(open, &QAction::triggered, this, [this, id] { OpenNote(id); });
         }
     }
-    QAction* bookmark = menu.addAction(QStringLiteral("&Bookmark"));
+    QAction* bookmark = menu.addAction(TrQ("&Bookmark"));
     bookmark->setObjectName(QStringLiteral("TextMenuBookmark"));
     bookmark->setCheckable(true);
     bookmark->setChecked(IsCurrentLessonBookmarked());
     bookmark->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-    bookmark->setToolTip(QStringLiteral("Bookmark the lesson"));
+    bookmark->setToolTip(TrQ("Bookmark the lesson"));
     connect(bookmark, &QAction::triggered, this, [this] { HandleCommand(CmdBookmark); });
     menu.exec(mapToGlobal(p));
     event->accept();
 }
 
 void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses) {
-    QMenu* colours = menu.addMenu(QStringLiteral("&Highlight"));
+    QMenu* colours = menu.addMenu(TrQ("&Highlight"));
     colours->setObjectName(QStringLiteral("TextMenuHighlight"));
     colours->setEnabled(haveVerses);
     colours->menuAction()->setObjectName(QStringLiteral("TextMenuHighlightAction"));
-    if (!haveVerses) colours->menuAction()->setToolTip(QStringLiteral("Select a verse first"));
+    if (!haveVerses) colours->menuAction()->setToolTip(TrQ("Select a verse first"));
     static const struct {
         const char* label;
         const char* name;
@@ -1474,7 +1479,7 @@ void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRa
                 [this, verses, colour] { HighlightVerses(verses, colour); });
     }
     colours->addSeparator();
-    QAction* clear = colours->addAction(QStringLiteral("&Clear"));
+    QAction* clear = colours->addAction(TrQ("&Clear"));
     clear->setObjectName(QStringLiteral("HighlightClear"));
     connect(clear, &QAction::triggered, this,
             [this, verses] { HighlightVerses(verses, HighlightColour::None); });
@@ -1790,8 +1795,7 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     // Told once, here: the quit does not ask about a file that can never be written.
     if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
         const QString text =
-            QStringLiteral(
-                "The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
+            TrQ("The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
                 "the defaults, and nothing of it will be saved.")
                 .arg(QString::fromStdString(DefaultRegistryPath()),
                      QString::fromStdString(blocked));
