@@ -12,6 +12,7 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/registry.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 
 StudyProgress gStudyProgress;
@@ -386,7 +387,8 @@ CycleYear YearOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today
             CycleMonth m;
             m.firstDate = date;
             m.first = d;
-            m.name = leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
+            m.name = TrBytes(leap ? kHebrewMonthNamesLeap[date.month]
+                                  : kHebrewMonthNamesCommon[date.month]);
             y.months.push_back(m);
         }
         const DayStanding standing = StandingFrom(progress, d, today, y.standing.countFrom);

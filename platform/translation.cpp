@@ -11,12 +11,14 @@
 
 #include "platform/file_io.h"
 #include "platform/text_codec.h"
+#include "platform/windows1252.h"
 
 namespace {
 
 struct Catalogue {
     MessageTable table;
     std::string language;
+    MessageTable bytes;  // TrBytes's answers so far
 };
 Catalogue& Current() {
     static Catalogue catalogue;
@@ -36,8 +38,7 @@ uint32_t Word(std::string_view bytes, size_t at, bool swap) {
 }
 
 // The string the table's entry I names; false when it reaches outside the bytes.
-bool Entry(std::string_view bytes, uint32_t tableAt, uint32_t i, bool swap,
-           std::string_view* out) {
+bool Entry(std::string_view bytes, uint32_t tableAt, uint32_t i, bool swap, std::string_view* out) {
     const uint64_t at = uint64_t{tableAt} + 8 * uint64_t{i};
     if (at + 8 > bytes.size()) return false;
     const uint32_t length = Word(bytes, static_cast<size_t>(at), swap);
@@ -57,9 +58,7 @@ void AddLanguage(std::string_view name, std::vector<std::string>* out) {
     }
 }
 
-bool IsEnglish(std::string_view name) {
-    return name.substr(0, name.find_first_of("_.@")) == "en";
-}
+bool IsEnglish(std::string_view name) { return name.substr(0, name.find_first_of("_.@")) == "en"; }
 
 }  // namespace
 
@@ -126,8 +125,8 @@ std::vector<std::string> WantedLanguages(const char* language, const char* lcAll
 
 std::string StartTranslation(const std::vector<std::string>& localeDirs) {
     const std::vector<std::string> wanted =
-        WantedLanguages(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                        std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+        WantedLanguages(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                        std::getenv("LANG"));
     for (const std::string& language : wanted) {
         // Only a plain name may become part of a path.
         if (language.find('/') != std::string::npos || language.starts_with('.')) continue;
@@ -162,6 +161,7 @@ std::vector<std::string> ProgramLocaleDirs() {
 void UseMessages(MessageTable table, std::string language) {
     Catalogue& c = Current();
     c.table = std::move(table);
+    c.bytes.clear();
     c.language = c.table.empty() ? std::string() : std::move(language);
 }
 
@@ -178,6 +178,26 @@ std::string Tr8(std::string_view english) {
     const MessageTable& table = Current().table;
     const auto it = table.find(english);
     return it == table.end() ? std::string(english) : it->second;
+}
+
+std::string Utf8ToWindows1252(std::string_view utf8) {
+    std::u16string wide;
+    if (!Utf8ToUtf16(utf8, &wide)) return std::string(utf8.size(), '?');
+    std::string out;
+    for (const char16_t c : wide) {
+        const int byte = UnicodeToWindows1252(c);
+        out.push_back(byte > 0 ? static_cast<char>(byte) : '?');
+    }
+    return out;
+}
+
+const char* TrBytes(const char* english) {
+    Catalogue& c = Current();
+    const char* text = TrC(english);
+    if (text == english) return english;
+    const auto it = c.bytes.find(std::string_view(english));
+    if (it != c.bytes.end()) return it->second.c_str();
+    return c.bytes.emplace(english, Utf8ToWindows1252(text)).first->second.c_str();
 }
 
 std::u16string Tr(std::u16string_view english) {

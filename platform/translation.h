@@ -50,6 +50,10 @@ std::u16string Tr(std::u16string_view english);
 // UTF-8 forms; the pointer stays valid until the catalogue changes.
 const char* TrC(const char* english);
 std::string Tr8(std::string_view english);
+// The translation as lesson bytes (Windows-1252), for what is drawn from byte strings (the date
+// bar, the calendar); '?' stands for a character the code page lacks. Valid as TrC's.
+const char* TrBytes(const char* english);
+std::string Utf8ToWindows1252(std::string_view utf8);
 
 // Puts the arguments in for %1 ... %9, so that a translation can order them as its language
 // needs; "%%" is one "%".

@@ -64,7 +64,10 @@ std::string MakeMo(const std::vector<Pair>& pairs, bool bigEndian) {
 const std::vector<Pair> kPairs = {
     {"", "Content-Type: text/plain; charset=UTF-8\n"},
     {"&Go", "&Ir"},
-    {std::string("%1 day\0%1 days", 14), std::string("%1 d\xC3\xAD" "a\0%1 d\xC3\xAD" "as", 16)},
+    {std::string("%1 day\0%1 days", 14), std::string("%1 d\xC3\xAD"
+                                                     "a\0%1 d\xC3\xAD"
+                                                     "as",
+                                                     16)},
     {"Untranslated", ""},
 };
 
@@ -74,7 +77,9 @@ TEST(Catalogue, ReadsEitherByteOrderKeepingTheFirstPluralForm) {
         ASSERT_TRUE(ParseCatalogue(MakeMo(kPairs, big), &table)) << big;
         EXPECT_EQ(table.size(), 2u);
         EXPECT_EQ(table["&Go"], "&Ir");
-        EXPECT_EQ(table["%1 day"], "%1 d\xC3\xAD" "a");
+        EXPECT_EQ(table["%1 day"],
+                  "%1 d\xC3\xAD"
+                  "a");
         EXPECT_EQ(table.count(""), 0u);
         EXPECT_EQ(table.count("Untranslated"), 0u);
     }
@@ -177,7 +182,7 @@ TEST(Catalogue, TheSpanishCatalogueKeepsEveryArgumentAndMnemonic) {
     MessageTable table;
     ASSERT_TRUE(ParseCatalogue(bytes, &table));
     EXPECT_GT(table.size(), 100u);
-    const std::regex argument("%[1-9]|%[-+ #0-9.]*[sdizu]");
+    const std::regex argument("%[1-9]|%[-+#0-9.]*(l|ll|z)?[sdiu]");
     const auto arguments = [&](const std::string& s) {
         std::multiset<std::string> found;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), argument);

@@ -1467,7 +1467,7 @@ void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRa
         {"&Pink", "HighlightPink", HighlightColour::Pink},
     };
     for (const auto& c : kColours) {
-        QAction* action = colours->addAction(QString::fromLatin1(c.label));
+        QAction* action = colours->addAction(TrQ(c.label));
         action->setObjectName(QString::fromLatin1(c.name));
         // A swatch in the theme's own colour for it.
         const Colour shade = gPalette.highlight[static_cast<size_t>(c.colour) - 1];
