@@ -10,6 +10,7 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -29,7 +30,7 @@ const char* FailureReason(LoadFailure failure) {
 
 int RunLessonCommand(std::span<const std::string_view> args) {
     if (args.size() > 1) {
-        std::fprintf(stderr, "dayleaf-cli lesson: one date at most (YYYY-MM-DD)\n");
+        std::fprintf(stderr, "%s", TrC("dayleaf-cli lesson: one date at most (YYYY-MM-DD)\n"));
         return 2;
     }
     GregorianDate civil;
@@ -38,9 +39,9 @@ int RunLessonCommand(std::span<const std::string_view> args) {
     } else if (auto parsed = ParseCivilDate(args[0])) {
         civil = *parsed;
     } else {
-        std::fprintf(stderr,
-                     "dayleaf-cli lesson: \"%.*s\" is not a real date of the form YYYY-MM-DD\n",
-                     static_cast<int>(args[0].size()), args[0].data());
+        std::fprintf(
+            stderr, TrC("dayleaf-cli lesson: \"%.*s\" is not a real date of the form YYYY-MM-DD\n"),
+            static_cast<int>(args[0].size()), args[0].data());
         return 2;
     }
 
