@@ -86,7 +86,12 @@ namespace {
 // translation gives them ("Ctrl+Inicio").
 QString ShortcutText(std::u16string_view keys) {
     if (MessageLanguage().empty()) return ToQString(keys);
-    return QKeySequence(ToQString(keys)).toString(QKeySequence::NativeText);
+    // Qt reads the keys' signs, not their English names.
+    QString spelled = ToQString(keys);
+    spelled.replace(QStringLiteral("Plus"), QStringLiteral("+"));
+    spelled.replace(QStringLiteral("Minus"), QStringLiteral("-"));
+    const QKeySequence sequence(spelled);
+    return sequence.isEmpty() ? ToQString(keys) : sequence.toString(QKeySequence::NativeText);
 }
 
 constexpr char kWindowTitle[] = "Dayleaf";
