@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -269,6 +270,41 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
         CollectDialog(w, command, &seen, &shown);
         EXPECT_TRUE(shown) << CommandName(command);
     }
+    // The search's list: its count, its rows and their days.
+    bool listed = false;
+    WhenDialogShows([&seen, &listed](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        auto* listAll = d->findChild<QAbstractButton*>(QStringLiteral("listAll"));
+        auto* status = d->findChild<QLabel*>(QStringLiteral("listStatus"));
+        ASSERT_TRUE(edit && listAll && status);
+        edit->setText(QStringLiteral("Mathusala"));
+        listAll->click();
+        // The list fills off the event loop; it ends with the count alone.
+        for (int i = 0;
+             i < 1000 && (status->text().isEmpty() || status->text().contains(QChar(0x2026)));
+             ++i) {
+            QTest::qWait(10);
+        }
+        listed = !status->text().isEmpty();
+        seen.Widget(d, QStringLiteral("search list"));
+        if (auto* list = d->findChild<QAbstractItemView*>()) {
+            const QAbstractItemModel* model = list->model();
+            for (int r = 0; model && r < model->rowCount() && r < 20; ++r) {
+                seen.Add(model->index(r, 0).data().toString(), QStringLiteral("search list row"));
+            }
+        }
+        d->reject();
+    });
+    w->HandleCommand(CmdSearch);
+    QTest::qWait(50);
+    EXPECT_TRUE(listed);
+    // A bookmark set, then the question on taking it away.
+    w->HandleCommand(CmdBookmark);
+    const size_t asked = seen.seen.size();
+    w->HandleCommand(CmdBookmark);
+    QTest::qWait(50);
+    EXPECT_GT(seen.seen.size(), asked) << "no question on removing the bookmark";
+
     // Messages: a search that finds nothing, a verse that is no verse.
     const size_t before = seen.seen.size();
     gReader.settings.searchString[0] = 'q';
