@@ -43,6 +43,7 @@
 #include "shell/commands.h"
 #include "state/reader_state.h"
 #include "tests/qt_modal.h"
+#include "textview/verses.h"
 
 namespace {
 
@@ -298,6 +299,16 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
     w->HandleCommand(CmdSearch);
     QTest::qWait(50);
     EXPECT_TRUE(listed);
+    // The note editor.
+    bool noteShown = false;
+    WhenDialogShows([&seen, &noteShown](QDialog* d) {
+        noteShown = true;
+        seen.Widget(d, QStringLiteral("note"));
+        d->reject();
+    });
+    w->AddNoteOn(VerseRange{{0, 42, 1}, {0, 42, 1}});  // Genesis 42:1, in the day's lesson
+    QTest::qWait(50);
+    EXPECT_TRUE(noteShown);
     // A bookmark set, then the question on taking it away.
     w->HandleCommand(CmdBookmark);
     const size_t asked = seen.seen.size();
