@@ -305,10 +305,10 @@ bool AskAfterFailedSave() {
         TellNotSaved();
         return false;
     }
-    std::u16string text = u"The settings could not be saved";
+    std::u16string text = Tr(u"The settings could not be saved");
     bool retry = true;
     if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
-        text += u" to\n" + Widen(file->path());
+        text = Fill(Tr(u"The settings could not be saved to\n%1"), {Widen(file->path())});
         if (!file->lastFailure().empty()) text += u"\n(" + Widen(file->lastFailure()) + u")";
         retry = file->state() != HiveFileState::Unreadable &&
                 file->state() != HiveFileState::Unparsable;
@@ -321,7 +321,7 @@ bool AskAfterFailedSave() {
                        MbButtons::Ok);
         answer = MbResult::No;
     } else {
-        text += u"\n\nTry again?\n\nNo - Quit without saving";
+        text += Tr(u"\n\nTry again?\n\nNo - Quit without saving");
         answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                                 MbButtons::YesNo);
     }
@@ -347,7 +347,8 @@ bool AskAfterFailedNotesSave() {
         tell();
         return false;
     }
-    std::u16string text = u"The notes could not be saved to\n" + Widen(gReader.notes.path);
+    std::u16string text =
+        Fill(Tr(u"The notes could not be saved to\n%1"), {Widen(gReader.notes.path)});
     if (!gReader.notes.lastFailure.empty()) {
         text += u"\n(" + Widen(gReader.notes.lastFailure) + u")";
     }
@@ -358,7 +359,7 @@ bool AskAfterFailedNotesSave() {
         ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                        MbButtons::Ok);
     } else {
-        text += u"\n\nTry again?\n\nNo - Quit without saving the notes";
+        text += Tr(u"\n\nTry again?\n\nNo - Quit without saving the notes");
         answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                                 MbButtons::YesNo);
     }

@@ -804,7 +804,8 @@ void DayleafWindow::ToggleReadAloud() {
     } else if (!StartReadingAloud(*this)) {
         const std::u16string why = ReadAloudUnavailable();
         if (!why.empty()) {
-            ShowMessageBox(MbOwner::MainWindow, u"The lesson cannot be read aloud.\n\n" + why,
+            ShowMessageBox(MbOwner::MainWindow,
+                           Fill(Tr(u"The lesson cannot be read aloud.\n\n%1"), {Tr(why)}),
                            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         }
     }
@@ -816,7 +817,8 @@ void DayleafWindow::OnSpeechDone(bool said) {
     const std::u16string failure = ContinueReadingAloud(*this, said);
     UpdateReadAloudCheck();
     if (!failure.empty()) {
-        ShowMessageBox(MbOwner::MainWindow, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+        ShowMessageBox(MbOwner::MainWindow,
+                       Fill(Tr(u"Reading aloud stopped.\n\n%1"), {Tr(failure)}), u"Dayleaf",
                        MbIcon::Exclamation, MbButtons::Ok);
     }
 }
@@ -1554,10 +1556,10 @@ void DayleafWindow::GoToNote(const std::string& id) {
     VerseSpan where;
     const LessonId lesson = LessonOfVerse(note->range.first, &where);
     if (lesson == 0) {
-        ShowMessageBox(
-            MbOwner::MainWindow,
-            u"No lesson of this cycle holds " + ReferenceText(note->range).toStdU16String() + u".",
-            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow,
+                       Fill(Tr(u"No lesson of this cycle holds %1."),
+                            {ReferenceText(note->range).toStdU16String()}),
+                       u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         return;
     }
     if (lesson != gReader.day.lessonId) GoToLesson(*this, lesson);
@@ -1709,13 +1711,12 @@ std::u16string ChooseTheText(const StartOptions& options) {
         if (index >= 0) {
             gReader.settings.text = index;
         } else {
-            textNote = u"There is no text \"" +
-                       std::u16string(options.textId.begin(), options.textId.end()) +
-                       u"\" (see dayleaf-cli texts).";
+            textNote = Fill(Tr(u"There is no text \"%1\" (see dayleaf-cli texts)."),
+                            {std::u16string(options.textId.begin(), options.textId.end())});
         }
     } else if (const std::string unknown = UnknownStoredText(); !unknown.empty()) {
-        textNote = u"The stored text \"" + std::u16string(unknown.begin(), unknown.end()) +
-                   u"\" is not built in.";
+        textNote = Fill(Tr(u"The stored text \"%1\" is not built in."),
+                        {std::u16string(unknown.begin(), unknown.end())});
     }
     // Without built texts (an edition installed on its own) the tables stay as they are.
     if (!ShowTextTables(gReader.settings.text)) gReader.settings.text = 0;
