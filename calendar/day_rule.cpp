@@ -275,29 +275,21 @@ std::string ClockText(LocalTime time) {
 }
 
 std::string NextChangeText(const DayDecision& decision, GregorianDate today) {
-    if (!decision.nextChange) return "The date is fixed: the day does not change.";
+    if (!decision.nextChange) return Tr8("The date is fixed: the day does not change.");
     const LocalTime at = *decision.nextChange;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month, at.date.day);
     std::string when;
     if (decision.nextChangeBy == DayBegins::Midnight) {
-        when = "at midnight";
-        if (at.date != AddDays(today, 1)) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
-                          at.date.day);
-            when += std::string(" (") + date + ")";
-        }
+        when = at.date != AddDays(today, 1) ? Fill8(Tr8("at midnight (%1)"), {date})
+                                            : Tr8("at midnight");
     } else if (EveningRuleOf(decision.nextChangeBy).minutesAfter > 0) {
-        when = DayRuleMomentText(decision.nextChangeBy) + ", at " + ClockText(at);
+        when = Fill8(Tr8("%1, at %2"), {DayRuleMomentText(decision.nextChangeBy), ClockText(at)});
     } else {
-        when = "at " + DayRuleMomentText(decision.nextChangeBy) + ", " + ClockText(at);
-        if (at.date != today) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
-                          at.date.day);
-            when += std::string(" on ") + date;
-        }
+        when = Fill8(at.date != today ? Tr8("at %1, %2 on %3") : Tr8("at %1, %2"),
+                     {DayRuleMomentText(decision.nextChangeBy), ClockText(at), date});
     }
-    return "The next day begins " + when + ".";
+    return Fill8(Tr8("The next day begins %1."), {when});
 }
 
 std::string DayChangeText() {

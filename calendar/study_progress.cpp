@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
@@ -416,7 +417,9 @@ int32_t FormatStandingTitle(const uint8_t* title, int32_t length, int32_t behind
     out[length] = 0;
     if (behind <= 0) return length;
     char suffix[32];
-    const int n = std::snprintf(suffix, sizeof suffix, " \xB7 %d behind", static_cast<int>(behind));
+    // The middle dot as a lesson byte, the words in the reader's language.
+    const std::string words = Utf8ToWindows1252(Fill8(Tr8("%1 behind"), {std::to_string(behind)}));
+    const int n = std::snprintf(suffix, sizeof suffix, " \xB7 %s", words.c_str());
     if (n <= 0 || length + n >= capacity) return length;
     std::memcpy(out + length, suffix, static_cast<size_t>(n) + 1);
     return length + n;

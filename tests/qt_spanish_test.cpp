@@ -31,6 +31,8 @@
 #include <set>
 #include <string>
 
+#include "calendar/day_rule.h"
+#include "calendar/study_progress.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/translation.h"
@@ -243,6 +245,14 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
     std::u16string bar;
     for (const uint8_t* p = gReader.day.dateTitle; *p; ++p) bar += Windows1252ToUnicode(*p);
     EXPECT_EQ(bar, u"8 de Tebeth de 5787");
+    // The bar when behind, and its tooltip: when the next day begins.
+    uint8_t standing[sizeof(CurrentDay::dateTitle) + 32];
+    const int32_t standingLength = FormatStandingTitle(
+        gReader.day.dateTitle, gReader.day.dateTitleLength, 3, standing, sizeof standing);
+    std::u16string behind;
+    for (int32_t i = 0; i < standingLength; ++i) behind += Windows1252ToUnicode(standing[i]);
+    EXPECT_EQ(behind, u"8 de Tebeth de 5787 \u00B7 3 atrasados");
+    seen.Add(QString::fromStdString(DayChangeText()), QStringLiteral("date bar tooltip"));
 
     seen.Widget(w, QStringLiteral("main window"));
     seen.Menu(w->GoMenu(), QStringLiteral("Go menu"));
