@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Copyright The Dayleaf developers
 # dayleaf-cli under a Spanish locale: its help keeps no English line, and a date, a bad date and
-# the list of texts speak Spanish. cmake -DCLI=<dayleaf-cli> -P this file.
+# the list of texts speak Spanish. cmake -DCLI=<dayleaf-cli> -DDIR=<scratch> -P this file.
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+file(WRITE "${DIR}/registry.reg" "")
+set(ENV{DAYLEAF_REGISTRY} "${DIR}/registry.reg")
 set(ENV{LANGUAGE} "")
 set(ENV{LC_ALL} "")
 set(ENV{LC_MESSAGES} "")
@@ -48,4 +52,12 @@ endif()
 execute_process(COMMAND "${CLI}" texts OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT out MATCHES "rv1909  Reina-Valera 1909 \\(español\\), Dominio público; módulo SWORD")
   message(FATAL_ERROR "the texts in Spanish: ${out}")
+endif()
+# The evening's moments, labelled in Spanish and lined up by characters.
+set(ENV{TZ} "Europe/Madrid")
+set(ENV{DAYLEAF_TODAY} "2026-12-18T20:00")
+execute_process(COMMAND "${CLI}" sun OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT out MATCHES "\nPuesta del sol 17:50\n" OR NOT out MATCHES "\nSegún sunset   9 de Tebeth de 5787 \\(2026-12-19\\)\n"
+   OR NOT out MATCHES "El día siguiente empieza a medianoche\\.")
+  message(FATAL_ERROR "sun in Spanish (exit ${rc}):\n${out}")
 endif()
