@@ -50,9 +50,9 @@ int RunLessonCommand(std::span<const std::string_view> args) {
     uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
     const int32_t titleLength = FormatDateTitle(hebrew, title);
     char dateText[64];
-    std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d (%.*s)", static_cast<int>(civil.year),
-                  static_cast<int>(civil.month), static_cast<int>(civil.day),
-                  static_cast<int>(titleLength), reinterpret_cast<const char*>(title));
+    const std::string shownTitle = LessonBytesToTerminal({title, static_cast<size_t>(titleLength)});
+    std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d (%s)", static_cast<int>(civil.year),
+                  static_cast<int>(civil.month), static_cast<int>(civil.day), shownTitle.c_str());
 
     // As in the reader: a day whose kind of cycle this edition does not carry is refused
     // without asking the store.
