@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "calendar/hebrew_calendar.h"
+#include "dialogs/calendar_logic.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -163,6 +165,24 @@ TEST(Catalogue, LooksUpAndFillsInTheArgumentsInTheTranslationsOrder) {
     UseMessages({}, "es");
     EXPECT_EQ(MessageLanguage(), "");
     EXPECT_EQ(Tr(u"&Go"), u"&Go");
+}
+
+// What the calendar draws from byte strings takes the translation as lesson bytes.
+TEST(Catalogue, TheCalendarDrawsTheMonthsAsLessonBytes) {
+    UseMessages({{"Nissan", "Nis\xC3\xA1n"}, {"Adar I", "Adar I"}, {"Jan", "ene"}}, "es");
+    CalendarState state;
+    OpenCalendar(&state, GregorianToFixed(12, 18, 2026));
+    EXPECT_STREQ(state.cells[1].name, "Nis\xE1n");
+    EXPECT_STREQ(state.cells[2].name, "Iyyar");  // untranslated: the English bytes
+    char label[8];
+    const FixedDay first = GregorianToFixed(1, 1, 2027);
+    const HebrewDate hebrew = FixedToHebrew(first);
+    SetShownDay(&state, first, false);
+    const int32_t n = CivilDayLabel(state, hebrew.day, label);
+    EXPECT_EQ(std::string(label, static_cast<size_t>(n)), "1 ene");
+    UseMessages({}, "");
+    OpenCalendar(&state, GregorianToFixed(12, 18, 2026));
+    EXPECT_STREQ(state.cells[1].name, "Nissan");
 }
 
 // The catalogue the build compiles: found as the programs find it, and each translation keeps
