@@ -18,11 +18,20 @@ namespace {
 struct Catalogue {
     MessageTable table;
     std::string language;
-    MessageTable bytes;  // TrBytes's answers so far
+    MessageTable bytes;    // TrBytes's answers so far
+    bool english = false;  // an EnglishTextsScope lives
 };
 Catalogue& Current() {
     static Catalogue catalogue;
     return catalogue;
+}
+
+const MessageTable kNoMessages;
+
+// The table lookups go to: none while English is asked for.
+const MessageTable& Table() {
+    const Catalogue& c = Current();
+    return c.english ? kNoMessages : c.table;
 }
 
 constexpr uint32_t kMagic = 0x950412de;
@@ -165,17 +174,23 @@ void UseMessages(MessageTable table, std::string language) {
     c.language = c.table.empty() ? std::string() : std::move(language);
 }
 
-const std::string& MessageLanguage() { return Current().language; }
+const std::string& MessageLanguage() {
+    static const std::string kEnglish;
+    return Current().english ? kEnglish : Current().language;
+}
+
+EnglishTextsScope::EnglishTextsScope() : was_(Current().english) { Current().english = true; }
+EnglishTextsScope::~EnglishTextsScope() { Current().english = was_; }
 
 const char* TrC(const char* english) {
-    const MessageTable& table = Current().table;
+    const MessageTable& table = Table();
     if (table.empty() || !english) return english;
     const auto it = table.find(std::string_view(english));
     return it == table.end() ? english : it->second.c_str();
 }
 
 std::string Tr8(std::string_view english) {
-    const MessageTable& table = Current().table;
+    const MessageTable& table = Table();
     const auto it = table.find(english);
     return it == table.end() ? std::string(english) : it->second;
 }
@@ -201,7 +216,7 @@ const char* TrBytes(const char* english) {
 }
 
 std::u16string Tr(std::u16string_view english) {
-    const MessageTable& table = Current().table;
+    const MessageTable& table = Table();
     if (table.empty()) return std::u16string(english);
     std::string key;
     if (!Utf16ToUtf8(english, &key)) return std::u16string(english);

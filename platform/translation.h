@@ -45,6 +45,19 @@ void UseMessages(MessageTable table, std::string language);
 // "es" while a catalogue is in use, "" otherwise.
 const std::string& MessageLanguage();
 
+// While one lives, every lookup gives the English text and MessageLanguage() is "": what
+// programs read (JSON) stays the same in every language.
+class EnglishTextsScope {
+public:
+    EnglishTextsScope();
+    ~EnglishTextsScope();
+    EnglishTextsScope(const EnglishTextsScope&) = delete;
+    EnglishTextsScope& operator=(const EnglishTextsScope&) = delete;
+
+private:
+    bool was_;
+};
+
 // The text in the reader's language; the English text itself when it has no translation.
 std::u16string Tr(std::u16string_view english);
 // UTF-8 forms; the pointer stays valid until the catalogue changes.

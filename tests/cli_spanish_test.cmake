@@ -61,3 +61,8 @@ if(NOT out MATCHES "\nPuesta del sol 17:50\n" OR NOT out MATCHES "\nSegún sunse
    OR NOT out MATCHES "El día siguiente empieza a medianoche\\.")
   message(FATAL_ERROR "sun in Spanish (exit ${rc}):\n${out}")
 endif()
+# JSON is read by programs: the same names in every language.
+execute_process(COMMAND "${CLI}" progress --year --json 2026-12-18 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"month\":\"Kislev\"" OR out MATCHES "Chisleu")
+  message(FATAL_ERROR "progress --year --json under a Spanish locale (exit ${rc}):\n${out}")
+endif()

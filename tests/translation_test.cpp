@@ -162,6 +162,18 @@ TEST(Catalogue, LooksUpAndFillsInTheArgumentsInTheTranslationsOrder) {
     EXPECT_EQ(Fill(Tr(u"%1 of %2"), {u"3", u"7"}), u"7: 3");
     EXPECT_EQ(Fill8("100%% %1, %3 %9", {"a", "b"}), "100% a, %3 %9");
     EXPECT_EQ(Fill(u"%", {u"x"}), u"%");
+    {
+        // Output for programs asks for the English texts for a while.
+        EnglishTextsScope english;
+        EXPECT_EQ(Tr(u"&Go"), u"&Go");
+        EXPECT_STREQ(TrC("Tevet"), "Tevet");
+        EXPECT_STREQ(TrBytes("Tevet"), "Tevet");
+        EXPECT_EQ(MessageLanguage(), "");
+        { EnglishTextsScope again; }
+        EXPECT_EQ(Tr8("%1 of %2"), "%1 of %2");
+    }
+    EXPECT_EQ(MessageLanguage(), "es");
+    EXPECT_STREQ(TrC("Tevet"), "Tebeth");
     UseMessages({}, "es");
     EXPECT_EQ(MessageLanguage(), "");
     EXPECT_EQ(Tr(u"&Go"), u"&Go");

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress_text.h"
@@ -260,6 +261,9 @@ int RunProgressCommand(std::span<const std::string_view> args) {
         TellDamaged("progress", *day);
         return 1;
     }
+    // JSON is read by programs: its names are the same in every language.
+    std::optional<EnglishTextsScope> english;
+    if (json) english.emplace();
     if (year) return PrintYear(YearOf(gReader.progress, *day, today), json);
     const CycleStanding s = StandingOf(gReader.progress, *day, today);
     if (json) {
