@@ -17,13 +17,13 @@ namespace {
 
 const char* FailureReason(LoadFailure failure) {
     switch (failure) {
-        case LoadFailure::NoResource: return "its lesson is not in this edition";
-        case LoadFailure::Unavailable: return "its lesson's resource cannot be read";
-        case LoadFailure::NoRecord: return "its lesson's record is missing";
-        case LoadFailure::BadRecord: return "its lesson's record is damaged";
-        case LoadFailure::SizeMismatch: return "its lesson's record is cut short";
+        case LoadFailure::NoResource: return TrC("its lesson is not in this edition");
+        case LoadFailure::Unavailable: return TrC("its lesson's resource cannot be read");
+        case LoadFailure::NoRecord: return TrC("its lesson's record is missing");
+        case LoadFailure::BadRecord: return TrC("its lesson's record is damaged");
+        case LoadFailure::SizeMismatch: return TrC("its lesson's record is cut short");
     }
-    return "its lesson cannot be loaded";
+    return TrC("its lesson cannot be loaded");
 }
 
 }  // namespace
@@ -62,21 +62,21 @@ int RunLessonCommand(std::span<const std::string_view> args) {
             hebrew.month == 7 || hebrew.month == 8 || (hebrew.month == 9 && hebrew.day <= 18);
         const int32_t first = beganLastYear ? hebrew.year - 1 : hebrew.year;
         std::fprintf(stderr,
-                     "dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle %s "
-                     "(19 Kislev %d to 18 Kislev %d), and this edition (%s) holds the lessons "
-                     "of %s only\n",
-                     dateText, leapCycle ? "with a leap month" : "without a leap month",
+                     TrC("dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle %s "
+                         "(19 Kislev %d to 18 Kislev %d), and this edition (%s) holds the lessons "
+                         "of %s only\n"),
+                     dateText, leapCycle ? TrC("with a leap month") : TrC("without a leap month"),
                      static_cast<int>(first), static_cast<int>(first + 1),
                      EditionNameAscii(CurrentEditionKind()).data(),
-                     leapCycle ? "regular years" : "cycles with a leap month");
+                     leapCycle ? TrC("regular years") : TrC("cycles with a leap month"));
         return 3;
     }
     const LessonId id = ScheduleLessonId(hebrew);
     LoadFailure failure{};
     const LessonText text = LoadLesson(id, &failure);
     if (!text) {
-        std::fprintf(stderr, "dayleaf-cli lesson: no lesson for %s: %s (lesson 0x%04X)\n", dateText,
-                     FailureReason(failure), static_cast<unsigned>(id));
+        std::fprintf(stderr, TrC("dayleaf-cli lesson: no lesson for %s: %s (lesson 0x%04X)\n"),
+                     dateText, FailureReason(failure), static_cast<unsigned>(id));
         return 3;
     }
     const std::string out = PlainTextToTerminal(LessonToPlainText(text.span(), LineEnd::Lf));
