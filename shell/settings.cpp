@@ -210,7 +210,8 @@ std::string AsciiText(const char16_t* text) {
 
 // With none stored, the first text in the interface's language, else the first.
 int TextForLanguage() {
-    const std::string& language = MessageLanguage();
+    // "es_AR" reads the texts of "es".
+    const std::string language = MessageLanguage().substr(0, MessageLanguage().find('_'));
     const int count = static_cast<int>(InstalledTexts().size());
     for (int i = 0; !language.empty() && i < count; ++i) {
         if (TextLanguageCode(i) == language) return i;
