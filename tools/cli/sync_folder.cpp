@@ -22,6 +22,7 @@
 #include "platform/hive_file.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 
@@ -155,9 +156,10 @@ int64_t SyncWallMs() {
 }
 
 std::string ArrivalText(const SyncArrival& a) {
-    return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") +
-           std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark, " : " bookmarks, ") +
-           std::to_string(a.notes) + (a.notes == 1 ? " note" : " notes") + " from " + a.host;
+    return Fill8(Tr8("%1 %2, %3 %4, %5 %6 from %7"),
+                 {std::to_string(a.marks), Tr8(a.marks == 1 ? "mark" : "marks"),
+                  std::to_string(a.bookmarks), Tr8(a.bookmarks == 1 ? "bookmark" : "bookmarks"),
+                  std::to_string(a.notes), Tr8(a.notes == 1 ? "note" : "notes"), a.host});
 }
 
 SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string& extra,
@@ -263,7 +265,8 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
         std::string why;
         if (ParseDeviceFile(extra, &imported, &why) != DeviceParse::Ok) return fail(why);
         const MergeCount count = MergeDeviceFile(&own, imported);
-        report.arrivals.push_back({"the imported file", count.marks, count.bookmarks, count.notes});
+        report.arrivals.push_back(
+            {Tr8("the imported file"), count.marks, count.bookmarks, count.notes});
     }
 
     for (const auto& [key, entry] : own.marks) {
