@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -336,8 +338,10 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
     QTest::qWait(100);
     EXPECT_GT(seen.seen.size(), before) << "no message for a search that finds nothing";
     WhenDialogShows([&seen](QDialog* d) {
-        if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("Zzz 99:99"));
-        d->accept();
+        if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("Sal 999"));
+        // OK, as the reader presses it: the dialog stays and says what is wrong.
+        if (auto* box = d->findChild<QDialogButtonBox*>())
+            box->button(QDialogButtonBox::Ok)->click();
         QTest::qWait(50);
         seen.Widget(d, QStringLiteral("go to verse after a wrong reference"));
         d->reject();

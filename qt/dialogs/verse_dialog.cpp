@@ -43,8 +43,8 @@ bool ShowGoToVerse(QWidget* owner, const CycleVerses& cycle, VerseRange* chosen)
             return;
         }
         const std::string message =
-            r.ok ? "No lesson of this study cycle holds " +
-                       FormatReference(r.range, TextLanguageOf(gReader.settings.text))
+            r.ok ? Fill8(Tr8("No lesson of this study cycle holds %1"),
+                         {FormatReference(r.range, TextLanguageOf(gReader.settings.text))})
                  : r.message;
         error->setText(QString::fromStdString(message));
         error->setVisible(true);
