@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "calendar/hebrew_calendar.h"
+#include "platform/translation.h"
 #include "settings/settings_model.h"
 
 CurrentDay gCurrentDay;
@@ -40,8 +42,16 @@ int32_t FormatDateTitle(const HebrewDate& date, uint8_t* buffer) {
     const char* name =
         leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
     char text[sizeof(CurrentDay::dateTitle)];
-    const int wanted = std::snprintf(text, sizeof text, "%d %s, %d", static_cast<int>(date.day),
-                                     name, static_cast<int>(date.year));
+    int wanted = 0;
+    if (MessageLanguage().empty()) {
+        wanted = std::snprintf(text, sizeof text, "%d %s, %d", static_cast<int>(date.day), name,
+                               static_cast<int>(date.year));
+    } else {
+        // The translation orders the parts; the bar draws lesson bytes.
+        const std::string shown = Utf8ToWindows1252(Fill8(
+            TrC("%1 %2, %3"), {std::to_string(date.day), TrC(name), std::to_string(date.year)}));
+        wanted = std::snprintf(text, sizeof text, "%s", shown.c_str());
+    }
     if (wanted <= 0) return 0;
     // Out-of-range numbers are cut at the buffer's end, never written past it.
     const int32_t written = wanted < static_cast<int>(sizeof text) ? wanted : sizeof text - 1;

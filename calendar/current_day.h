@@ -14,7 +14,7 @@ struct CurrentDay {
     FixedDay fixedDay = 0;  // 0 until a day is set; stored as "Day"
     HebrewDate hebrew;
     LessonId lessonId = 0;        // stored as "Lesson"
-    uint8_t dateTitle[20] = {};   // 8-bit, NUL-terminated
+    uint8_t dateTitle[32] = {};   // 8-bit, NUL-terminated
     int32_t dateTitleLength = 0;  // 0: no title
     int16_t startLine = 0;        // first line to show at start-up ("LastPosition")
 };

@@ -10,6 +10,7 @@
 
 #include "calendar/hebrew_calendar.h"
 #include "platform/time_zone.h"
+#include "platform/translation.h"
 #include "settings/settings_model.h"
 
 namespace {
@@ -67,12 +68,13 @@ EveningRule EveningRuleOf(DayBegins rule) {
 
 std::string DayRuleMomentText(DayBegins rule) {
     const EveningRule r = EveningRuleOf(rule);
-    if (r.minutesAfter > 0) return std::to_string(r.minutesAfter) + " minutes after sunset";
+    if (r.minutesAfter > 0)
+        return Fill8(Tr8("%1 minutes after sunset"), {std::to_string(r.minutesAfter)});
     switch (rule) {
-        case DayBegins::Midnight: return "midnight";
-        case DayBegins::Sunset: return "sunset";
-        case DayBegins::Nightfall: return "nightfall";
-        case DayBegins::ThreeStars: return "nightfall by three medium stars";
+        case DayBegins::Midnight: return Tr8("midnight");
+        case DayBegins::Sunset: return Tr8("sunset");
+        case DayBegins::Nightfall: return Tr8("nightfall");
+        case DayBegins::ThreeStars: return Tr8("nightfall by three medium stars");
         default: return {};
     }
 }
@@ -97,12 +99,13 @@ std::string NoEveningText(GregorianDate date, GeoPlace place, DayBegins rule) {
     switch (EveningSunStays(date, place, Depression(rule))) {
         case SunStays::Crosses: return {};
         case SunStays::Above:
-            return night ? "the sun does not get " + degrees + " below the horizon"
-                         : "the sun does not set";
+            return night ? Fill8(Tr8("the sun does not get %1 below the horizon"), {degrees})
+                         : Tr8("the sun does not set");
         case SunStays::Below:
-            return night ? "the sun does not rise (it stays more than " + degrees +
-                               " below the horizon)"
-                         : "the sun does not rise";
+            return night ? Fill8(Tr8("the sun does not rise (it stays more than %1 below the "
+                                     "horizon)"),
+                                 {degrees})
+                         : Tr8("the sun does not rise");
     }
     return {};
 }
@@ -218,23 +221,25 @@ std::string PlaceCoordinatesText(GeoPlace place) {
 }
 
 std::string PlaceSourceText(const DayPlace& place) {
-    if (place.fromSettings) return "the stored Latitude and Longitude";
+    if (place.fromSettings) return Tr8("the stored Latitude and Longitude");
     const std::string named =
-        place.zoneFrom.empty() ? std::string() : " (named by " + place.zoneFrom + ")";
+        place.zoneFrom.empty() ? std::string() : Fill8(Tr8(" (named by %1)"), {place.zoneFrom});
     if (place.zone.empty() && !place.known) {
-        return "no time zone is named (TZ, /etc/localtime, /etc/timezone): set a latitude and "
-               "longitude";
+        return Tr8(
+            "no time zone is named (TZ, /etc/localtime, /etc/timezone): set a latitude and "
+            "longitude");
     }
     if (!place.known) {
-        return "the time zone " + place.zone + named +
-               " has no city in the time zone tables: set a latitude and longitude";
+        return Fill8(Tr8("the time zone %1%2 has no city in the time zone tables: set a latitude "
+                         "and longitude"),
+                     {place.zone, named});
     }
-    std::string text = "the principal city of the time zone " + place.zone;
+    std::string zone = place.zone;
     if (!place.zoneListed.empty() && place.zoneListed != place.zone) {
-        text += " (" + place.zoneListed + ")";
+        zone += " (" + place.zoneListed + ")";
     }
-    text += named;
-    if (place.halfStored) text += "; one coordinate alone is stored and not used";
+    std::string text = Fill8(Tr8("the principal city of the time zone %1%2"), {zone, named});
+    if (place.halfStored) text += Tr8("; one coordinate alone is stored and not used");
     return text;
 }
 
@@ -244,17 +249,19 @@ std::string FallbackText(DayRuleFallback fallback, DayBegins rule) {
     switch (fallback) {
         case DayRuleFallback::None: return {};
         case DayRuleFallback::NoTime:
-            return "The date is fixed without a time of day: the day begins at midnight.";
+            return Tr8("The date is fixed without a time of day: the day begins at midnight.");
         case DayRuleFallback::NoPlace:
-            return "No place is known for the sun: the day begins at midnight.";
+            return Tr8("No place is known for the sun: the day begins at midnight.");
         case DayRuleFallback::SunStaysUp:
-            return night ? "Night does not fall here today (the sun stays above " + degrees +
-                               " below the horizon): the day begins at midnight."
-                         : "The sun does not set here today: the day begins at midnight.";
+            return night ? Fill8(Tr8("Night does not fall here today (the sun stays above %1 "
+                                     "below the horizon): the day begins at midnight."),
+                                 {degrees})
+                         : Tr8("The sun does not set here today: the day begins at midnight.");
         case DayRuleFallback::SunStaysDown:
-            return night ? "The sun does not rise here today (it stays more than " + degrees +
-                               " below the horizon): the day begins at midnight."
-                         : "The sun does not rise here today: the day begins at midnight.";
+            return night ? Fill8(Tr8("The sun does not rise here today (it stays more than %1 "
+                                     "below the horizon): the day begins at midnight."),
+                                 {degrees})
+                         : Tr8("The sun does not rise here today: the day begins at midnight.");
     }
     return {};
 }
@@ -268,29 +275,21 @@ std::string ClockText(LocalTime time) {
 }
 
 std::string NextChangeText(const DayDecision& decision, GregorianDate today) {
-    if (!decision.nextChange) return "The date is fixed: the day does not change.";
+    if (!decision.nextChange) return Tr8("The date is fixed: the day does not change.");
     const LocalTime at = *decision.nextChange;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month, at.date.day);
     std::string when;
     if (decision.nextChangeBy == DayBegins::Midnight) {
-        when = "at midnight";
-        if (at.date != AddDays(today, 1)) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
-                          at.date.day);
-            when += std::string(" (") + date + ")";
-        }
+        when = at.date != AddDays(today, 1) ? Fill8(Tr8("at midnight (%1)"), {date})
+                                            : Tr8("at midnight");
     } else if (EveningRuleOf(decision.nextChangeBy).minutesAfter > 0) {
-        when = DayRuleMomentText(decision.nextChangeBy) + ", at " + ClockText(at);
+        when = Fill8(Tr8("%1, at %2"), {DayRuleMomentText(decision.nextChangeBy), ClockText(at)});
     } else {
-        when = "at " + DayRuleMomentText(decision.nextChangeBy) + ", " + ClockText(at);
-        if (at.date != today) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", at.date.year, at.date.month,
-                          at.date.day);
-            when += std::string(" on ") + date;
-        }
+        when = Fill8(at.date != today ? Tr8("at %1, %2 on %3") : Tr8("at %1, %2"),
+                     {DayRuleMomentText(decision.nextChangeBy), ClockText(at), date});
     }
-    return "The next day begins " + when + ".";
+    return Fill8(Tr8("The next day begins %1."), {when});
 }
 
 std::string DayChangeText() {

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/registry.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 
 StudyProgress gStudyProgress;
@@ -394,7 +396,8 @@ CycleYear YearOf(const StudyProgress& progress, FixedDay inCycle, FixedDay today
             CycleMonth m;
             m.firstDate = date;
             m.first = d;
-            m.name = leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
+            m.name = TrBytes(leap ? kHebrewMonthNamesLeap[date.month]
+                                  : kHebrewMonthNamesCommon[date.month]);
             y.months.push_back(m);
         }
         const DayStanding standing = StandingFrom(progress, d, today, y.standing.countFrom);
@@ -422,7 +425,9 @@ int32_t FormatStandingTitle(const uint8_t* title, int32_t length, int32_t behind
     out[length] = 0;
     if (behind <= 0) return length;
     char suffix[32];
-    const int n = std::snprintf(suffix, sizeof suffix, " \xB7 %d behind", static_cast<int>(behind));
+    // The middle dot as a lesson byte, the words in the reader's language.
+    const std::string words = Utf8ToWindows1252(Fill8(Tr8("%1 behind"), {std::to_string(behind)}));
+    const int n = std::snprintf(suffix, sizeof suffix, " \xB7 %s", words.c_str());
     if (n <= 0 || length + n >= capacity) return length;
     std::memcpy(out + length, suffix, static_cast<size_t>(n) + 1);
     return length + n;

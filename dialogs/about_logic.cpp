@@ -4,6 +4,8 @@
 #include "dialogs/about_logic.h"
 
 #include "content/edition_kind.h"
+#include "platform/text_codec.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 
@@ -49,27 +51,27 @@ bool Unreserved(char16_t c) {
 std::u16string AboutTextLine() {
     const std::span<const TextEntry> texts = InstalledTexts();
     const auto shown = static_cast<size_t>(gReader.settings.text);
-    if (shown == 0 || shown >= texts.size()) return kAboutEditionLine;
-    std::u16string line;
-    for (char c : texts[shown].name) line.push_back(static_cast<unsigned char>(c));
-    line += u", Hebrew Scriptures (";
-    for (char c : texts[shown].licence) {
-        line.push_back(c >= 'A' && c <= 'Z' && line.back() == u'('
-                           ? static_cast<char16_t>(c - 'A' + 'a')
-                           : static_cast<unsigned char>(c));
+    if (shown == 0 || shown >= texts.size()) return Tr(kAboutEditionLine);
+    std::u16string name;
+    for (char c : texts[shown].name) name.push_back(static_cast<unsigned char>(c));
+    std::u16string licence;
+    if (!Utf8ToUtf16(Tr8(texts[shown].licence), &licence)) licence.clear();
+    // Within the brackets the licence reads on from the name: "(public domain)".
+    if (!licence.empty() && licence[0] >= u'A' && licence[0] <= u'Z') {
+        licence[0] = static_cast<char16_t>(licence[0] - u'A' + u'a');
     }
-    return line + u")";
+    return Fill(Tr(u"%1, Hebrew Scriptures (%2)"), {name, licence});
 }
 
 std::u16string AboutSourceLine() {
     const std::span<const TextEntry> texts = InstalledTexts();
     const auto shown = static_cast<size_t>(gReader.settings.text);
-    if (shown == 0 || shown >= texts.size()) return kAboutSourceLine;
-    std::u16string line = u"The text: ";
-    for (char c : texts[shown].name) line.push_back(static_cast<unsigned char>(c));
-    line += u", from the ";
-    for (char c : texts[shown].source) line.push_back(static_cast<unsigned char>(c));
-    return line + u".";
+    if (shown == 0 || shown >= texts.size()) return Tr(kAboutSourceLine);
+    std::u16string name;
+    for (char c : texts[shown].name) name.push_back(static_cast<unsigned char>(c));
+    std::u16string source;
+    if (!Utf8ToUtf16(Tr8(texts[shown].source), &source)) source.clear();
+    return Fill(Tr(u"The text: %1, from the %2."), {name, source});
 }
 
 std::u16string_view AboutProductLine() { return EditionName(CurrentEditionKind()); }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
+#include "platform/translation.h"
 #include "settings/theme.h"
 #include "state/reader_state.h"
 #include "textview/view_draw.h"
@@ -20,6 +22,12 @@ constexpr const char* kPickerNames[12] = {"",         "Nissan", "Iyyar", "Sivan"
 
 constexpr const char* kCivilMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// One letter a weekday, Sunday first, in the reader's language.
+const char* WeekdayLetters() {
+    const char* letters = TrBytes(kWeekdayLetters);
+    return std::strlen(letters) == 7 ? letters : kWeekdayLetters;
+}
 
 int32_t Mod7(int32_t value) { return ((value % 7) + 7) % 7; }
 
@@ -52,10 +60,10 @@ void ShowMonth(CalendarState* state, int32_t month, int32_t year) {
 
 void OpenCalendar(CalendarState* state, FixedDay day) {
     *state = CalendarState{};
-    for (int k = 1; k <= 11; ++k) state->cells[k].name = kPickerNames[k];
-    state->adarCells[0][0].name = "Adar";
+    for (int k = 1; k <= 11; ++k) state->cells[k].name = TrBytes(kPickerNames[k]);
+    state->adarCells[0][0].name = TrBytes("Adar");
     state->adarCells[0][1].name = "";
-    state->adarCells[1][0].name = "Adar I";
+    state->adarCells[1][0].name = TrBytes("Adar I");
     state->adarCells[1][1].name = "II";
     state->today = Today();
     SetShownDay(state, day, true);
@@ -303,7 +311,7 @@ CalendarTap CalendarKeyDown(CalendarState* state, CalendarKey key) {
 int32_t CivilDayLabel(const CalendarState& state, int32_t day, char (&out)[8]) {
     const GregorianDate civil = FixedToGregorian(state.cursorDay - state.shownDay + day);
     int n = civil.day == 1 && 1 <= civil.month && civil.month <= 12
-                ? std::snprintf(out, sizeof out, "1 %s", kCivilMonthNames[civil.month - 1])
+                ? std::snprintf(out, sizeof out, "1 %s", TrBytes(kCivilMonthNames[civil.month - 1]))
                 : std::snprintf(out, sizeof out, "%d", civil.day);
     if (n < 0) n = 0;
     if (n >= static_cast<int>(sizeof out)) n = sizeof out - 1;
@@ -529,7 +537,7 @@ void DrawCalendar(CalendarState* state, Surface& surface) {
     }
     FontHandle before = surface.SelectFont(s.boldFont);
     for (int32_t j = 0; j < 7; ++j) {
-        DrawColouredRun(surface, Bytes(kWeekdayLetters) + j, 1, s.gridLeft + j * s.cellWidth + 1,
+        DrawColouredRun(surface, Bytes(WeekdayLetters()) + j, 1, s.gridLeft + j * s.cellWidth + 1,
                         s.gridTop + 1, s.cellWidth - 2, s.cellHeight - 2, gPalette.ink,
                         gPalette.paper);
     }

@@ -10,6 +10,7 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "dialogs/search_logic.h"
+#include "platform/translation.h"
 #include "textview/search_list.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::u16string Number(int64_t n) { return FromBytes(std::to_string(n)); }
 const char* MonthName(const HebrewDate& date) {
     const bool leap = IsHebrewLeapYear(date.year);
     if (date.month < 1 || date.month > (leap ? 13 : 12)) return "";
-    return leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
+    return TrBytes(leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month]);
 }
 
 }  // namespace
@@ -65,34 +66,40 @@ std::vector<CatchUpRow> CatchUpRows(const StudyProgress& progress, FixedDay toda
 
 std::u16string CaughtUpText(const StudyProgress& progress, FixedDay today, int32_t pace) {
     if (DaysBehind(progress, today) == 0) {
-        return u"Nothing is behind: you are caught up.";
+        return Tr(u"Nothing is behind: you are caught up.");
     }
     const FixedDay day = CaughtUpDay(progress, today, pace);
     static constexpr const char16_t* kWords[] = {u"two", u"three", u"four"};
-    const std::u16string words =
-        pace >= 2 && pace <= 4 ? std::u16string(kWords[pace - 2]) : Number(pace);
-    if (day == 0) return u"At " + words + u" lessons a day you are not caught up in this calendar.";
+    const std::u16string words = pace >= 2 && pace <= 4 ? Tr(kWords[pace - 2]) : Number(pace);
+    if (day == 0) {
+        return Fill(Tr(u"At %1 lessons a day you are not caught up in this calendar."), {words});
+    }
     const HebrewDate date = FixedToHebrew(day);
-    std::u16string when = Number(date.day) + u" " + FromBytes(MonthName(date));
-    if (date.year != FixedToHebrew(today).year) when += u", " + Number(date.year);
-    return u"At " + words + u" lessons a day you are caught up on " + when + u".";
+    std::u16string when;
+    if (date.year != FixedToHebrew(today).year) {
+        when = Fill(Tr(u"%1 %2, %3"),
+                    {Number(date.day), FromBytes(MonthName(date)), Number(date.year)});
+    } else {
+        when = Fill(Tr(u"%1 %2"), {Number(date.day), FromBytes(MonthName(date))});
+    }
+    return Fill(Tr(u"At %1 lessons a day you are caught up on %2."), {words, when});
 }
 
 std::u16string CatchUpRowName(const CatchUpRow& row) {
     std::u16string name = row.hebrew + u", " + row.civil;
     if (!row.range.empty()) name += u", " + row.range;
-    if (row.skipped) name += u", skipped";
+    if (row.skipped) name += Tr(u", skipped");
     return name;
 }
 
 std::u16string StandingWord(DayStanding standing) {
     switch (standing) {
-        case DayStanding::Read: return u"read";
-        case DayStanding::Skipped: return u"skipped";
-        case DayStanding::Missed: return u"missed";
-        case DayStanding::Today: return u"today, unread";
-        case DayStanding::Ahead: return u"ahead";
-        case DayStanding::NotCounted: return u"not counted";
+        case DayStanding::Read: return Tr(u"read");
+        case DayStanding::Skipped: return Tr(u"skipped");
+        case DayStanding::Missed: return Tr(u"missed");
+        case DayStanding::Today: return Tr(u"today, unread");
+        case DayStanding::Ahead: return Tr(u"ahead");
+        case DayStanding::NotCounted: return Tr(u"not counted");
     }
     return {};
 }
@@ -128,17 +135,18 @@ std::vector<std::u16string> YearFigureLines(const CycleYear& year) {
     const CycleStanding& s = year.standing;
     const StudyCycle& c = s.cycle;
     std::vector<std::u16string> lines;
-    lines.push_back(u"Cycle " + HebrewText(c.first) + u" to " + HebrewText(c.first + c.length - 1) +
-                    u" (" + CivilText(c.first) + u" to " + CivilText(c.first + c.length - 1) +
-                    u")");
-    lines.push_back(u"Read " + Number(s.read) + u" of " + Number(s.counted) + u" days, " +
-                    Number(s.missed) + u" missed, " + Number(s.skipped) + u" skipped, " +
-                    Number(s.readAhead) + u" read ahead");
-    lines.push_back(u"Current streak " + Number(year.currentStreak) + u", longest streak " +
-                    Number(year.longestStreak));
+    lines.push_back(Fill(Tr(u"Cycle %1 to %2 (%3 to %4)"),
+                         {HebrewText(c.first), HebrewText(c.first + c.length - 1),
+                          CivilText(c.first), CivilText(c.first + c.length - 1)}));
+    lines.push_back(Fill(Tr(u"Read %1 of %2 days, %3 missed, %4 skipped, %5 read ahead"),
+                         {Number(s.read), Number(s.counted), Number(s.missed), Number(s.skipped),
+                          Number(s.readAhead)}));
+    lines.push_back(Fill(Tr(u"Current streak %1, longest streak %2"),
+                         {Number(year.currentStreak), Number(year.longestStreak)}));
     for (const CycleMonth& m : year.months) {
-        lines.push_back(FromBytes(m.name) + u" " + Number(m.firstDate.year) + u": " +
-                        Number(m.read) + u" of " + Number(m.days) + u" read");
+        lines.push_back(
+            Fill(Tr(u"%1 %2: %3 of %4 read"),
+                 {FromBytes(m.name), Number(m.firstDate.year), Number(m.read), Number(m.days)}));
     }
     return lines;
 }

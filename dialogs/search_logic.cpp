@@ -9,6 +9,7 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "calendar/study_progress.h"
+#include "platform/translation.h"
 #include "platform/windows1252.h"
 #include "state/reader_state.h"
 #include "textview/verses.h"
@@ -57,8 +58,9 @@ std::u16string UnsearchableMessage(std::u16string_view text, size_t index) {
             shown.push_back(text[index + 1]);
         }
     }
-    return u"The lessons hold only Western European (Windows-1252) characters, so \u201C" + shown +
-           u"\u201D cannot be searched for.";
+    return Fill(Tr(u"The lessons hold only Western European (Windows-1252) characters, so "
+                   u"\u201C%1\u201D cannot be searched for."),
+                {shown});
 }
 
 namespace {
@@ -101,7 +103,7 @@ std::u16string Count(size_t n) {
 }
 
 std::u16string Plural(size_t n, std::u16string_view one, std::u16string_view many) {
-    return Count(n) + u" " + std::u16string(n == 1 ? one : many);
+    return Count(n) + u" " + Tr(n == 1 ? one : many);
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ int32_t MoveToHitRow(const SearchList& list, std::span<const int32_t> firstRows,
 std::u16string LessonRowText(const ListedLesson& lesson) {
     std::u16string text;
     if (lesson.day == 0) {
-        text = u"(no day in the next 19 years)";
+        text = Tr(u"(no day in the next 19 years)");
     } else {
         uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
         const int32_t length = FormatDateTitle(FixedToHebrew(lesson.day), title);
@@ -169,7 +171,8 @@ std::u16string LessonRowText(const ListedLesson& lesson) {
             FromLessonBytes({reinterpret_cast<const char*>(title), static_cast<size_t>(length)}) +
             u" \u00B7 " + FromAscii(date);
         if (lesson.inTodaysCycle) {
-            text += IsDayRead(gReader.progress, lesson.day) ? u" \u00B7 read" : u" \u00B7 unread";
+            text +=
+                Tr(IsDayRead(gReader.progress, lesson.day) ? u" \u00B7 read" : u" \u00B7 unread");
         }
     }
     if (!lesson.rangeLine.empty()) text += u" \u00B7 " + FromLessonBytes(lesson.rangeLine);
@@ -193,16 +196,18 @@ std::u16string HitRowText(std::string_view line, const HitContext& hit, size_t* 
 }
 
 std::u16string SearchListStatus(const SearchList& list) {
-    const std::u16string found = Plural(list.hitCount, u"hit", u"hits") + u" in " +
-                                 Plural(list.lessons.size(), u"lesson", u"lessons");
+    const std::u16string found =
+        Fill(Tr(u"%1 in %2"), {Plural(list.hitCount, u"hit", u"hits"),
+                               Plural(list.lessons.size(), u"lesson", u"lessons")});
     if (!SearchListDone(list)) {
         const size_t percent = list.order.empty() ? 0 : list.searched * 100 / list.order.size();
-        return u"Listing\u2026 " + found + u" so far (" + Count(percent) + u"% searched)";
+        return Fill(Tr(u"Listing\u2026 %1 so far (%2% searched)"), {found, Count(percent)});
     }
     if (list.lessons.empty()) {
         std::u16string shown = FromLessonBytes(list.needle);
-        return u"No lesson holds \u201C" + shown + u"\u201D" +
-               (list.matchCase ? u" (matching case)." : u".");
+        return Fill(Tr(list.matchCase ? u"No lesson holds \u201C%1\u201D (matching case)."
+                                      : u"No lesson holds \u201C%1\u201D."),
+                    {shown});
     }
     return found;
 }

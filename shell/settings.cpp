@@ -20,6 +20,7 @@
 #include "platform/hive_file.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "resources/ui_bitmaps.h"
 #include "state/reader_state.h"
@@ -214,11 +215,23 @@ std::string AsciiText(const char16_t* text) {
     return out;
 }
 
+// With none stored, the first text in the interface's language, else the first.
+int TextForLanguage() {
+    // "es_AR" reads the texts of "es".
+    const std::string language = MessageLanguage().substr(0, MessageLanguage().find('_'));
+    const int count = static_cast<int>(InstalledTexts().size());
+    for (int i = 0; !language.empty() && i < count; ++i) {
+        if (TextLanguageCode(i) == language) return i;
+    }
+    return 0;
+}
+
 // An id no built text has is left stored (a later build may know it); the fallback is shown: the
 // first text, or none for a row whose fallback is none (-1), where an empty text is none too.
+// With nothing stored, the main text is the first in the interface's language.
 void LoadTextName(const SettingRow& row) {
     CheckedPtr<char16_t> text = ReadSettingText(row.name);
-    int index = row.fallback;
+    int index = !text && row.fallback >= 0 ? TextForLanguage() : row.fallback;
     if (text && !(row.fallback < 0 && text[0] == 0)) {
         index = FindText(AsciiText(text.get()));
         if (index < 0) {
@@ -301,10 +314,10 @@ bool AskAfterFailedSave() {
         TellNotSaved();
         return false;
     }
-    std::u16string text = u"The settings could not be saved";
+    std::u16string text = Tr(u"The settings could not be saved");
     bool retry = true;
     if (const auto* file = dynamic_cast<const HiveFileRegistry*>(InstalledRegistry())) {
-        text += u" to\n" + Widen(file->path());
+        text = Fill(Tr(u"The settings could not be saved to\n%1"), {Widen(file->path())});
         if (!file->lastFailure().empty()) text += u"\n(" + Widen(file->lastFailure()) + u")";
         retry = file->state() != HiveFileState::Unreadable &&
                 file->state() != HiveFileState::Unparsable;
@@ -317,7 +330,7 @@ bool AskAfterFailedSave() {
                        MbButtons::Ok);
         answer = MbResult::No;
     } else {
-        text += u"\n\nTry again?\n\nNo - Quit without saving";
+        text += Tr(u"\n\nTry again?\n\nNo - Quit without saving");
         answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                                 MbButtons::YesNo);
     }
@@ -343,7 +356,8 @@ bool AskAfterFailedNotesSave() {
         tell();
         return false;
     }
-    std::u16string text = u"The notes could not be saved to\n" + Widen(gReader.notes.path);
+    std::u16string text =
+        Fill(Tr(u"The notes could not be saved to\n%1"), {Widen(gReader.notes.path)});
     if (!gReader.notes.lastFailure.empty()) {
         text += u"\n(" + Widen(gReader.notes.lastFailure) + u")";
     }
@@ -354,7 +368,7 @@ bool AskAfterFailedNotesSave() {
         ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                        MbButtons::Ok);
     } else {
-        text += u"\n\nTry again?\n\nNo - Quit without saving the notes";
+        text += Tr(u"\n\nTry again?\n\nNo - Quit without saving the notes");
         answer = ShowMessageBox(MbOwner::MainWindow, text, kProgramCaption, MbIcon::Exclamation,
                                 MbButtons::YesNo);
     }
@@ -658,14 +672,14 @@ void TellUnsavedSettings() {
 std::u16string NotesFileNotice() {
     const NoteStore& notes = gReader.notes;
     if (notes.state == NotesFileState::MovedAside) {
-        return u"The notes file\n" + Widen(notes.path) + u"\ncould not be read: " +
-               Widen(notes.problem) + u".\n\nIt was kept as\n" + Widen(notes.movedTo) +
-               u"\nand this run starts a new one.";
+        return Fill(Tr(u"The notes file\n%1\ncould not be read: %2.\n\nIt was kept as\n%3\nand "
+                       u"this run starts a new one."),
+                    {Widen(notes.path), Widen(notes.problem), Widen(notes.movedTo)});
     }
     if (notes.state == NotesFileState::Blocked) {
-        return u"The notes file\n" + Widen(notes.path) + u"\ncannot be used: " +
-               Widen(notes.problem) + u".\n\nIt is left as it is, and no note of this run " +
-               u"will be saved.";
+        return Fill(Tr(u"The notes file\n%1\ncannot be used: %2.\n\nIt is left as it is, and no "
+                       u"note of this run will be saved."),
+                    {Widen(notes.path), Widen(notes.problem)});
     }
     return {};
 }

@@ -22,6 +22,7 @@
 #include "platform/hive_file.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 
@@ -154,12 +155,16 @@ int64_t SyncWallMs() {
 }
 
 std::string ArrivalText(const SyncArrival& a) {
+    const auto counted = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + Tr8(n == 1 ? one : many);
+    };
+    const std::string marks = counted(a.marks, "mark", "marks");
+    const std::string bookmarks = counted(a.bookmarks, "bookmark", "bookmarks");
+    const std::string notes = counted(a.notes, "note", "notes");
     // Without skips the line stays as it was before skips travelled: people and scripts read it.
-    const std::string skips =
-        a.skips == 0 ? "" : std::to_string(a.skips) + (a.skips == 1 ? " skip, " : " skips, ");
-    return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") + skips +
-           std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark, " : " bookmarks, ") +
-           std::to_string(a.notes) + (a.notes == 1 ? " note" : " notes") + " from " + a.host;
+    if (a.skips == 0) return Fill8(Tr8("%1, %2, %3 from %4"), {marks, bookmarks, notes, a.host});
+    return Fill8(Tr8("%1, %2, %3, %4 from %5"),
+                 {marks, counted(a.skips, "skip", "skips"), bookmarks, notes, a.host});
 }
 
 SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std::string& extra,
@@ -290,7 +295,7 @@ SyncReport MergeSyncFolder(const std::string& folder, int64_t wallMs, const std:
         if (ParseDeviceFile(extra, &imported, &why) != DeviceParse::Ok) return fail(why);
         const MergeCount count = MergeDeviceFile(&own, imported);
         report.arrivals.push_back(
-            {"the imported file", count.marks, count.skips, count.bookmarks, count.notes});
+            {Tr8("the imported file"), count.marks, count.skips, count.bookmarks, count.notes});
     }
 
     for (const auto& [key, entry] : own.marks) {

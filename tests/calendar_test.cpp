@@ -12,6 +12,7 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
 
@@ -257,7 +258,7 @@ TEST(Schedule, DateTitles) {
         {{14, 1, 5768}, ""},
     };
     for (const Case& c : cases) {
-        uint8_t buffer[20];
+        uint8_t buffer[sizeof(CurrentDay::dateTitle)];
         std::memset(buffer, 0xAA, sizeof buffer);
         const int32_t length = FormatDateTitle(c.date, buffer);
         EXPECT_EQ(length, static_cast<int32_t>(std::strlen(c.title))) << c.title;
@@ -268,12 +269,23 @@ TEST(Schedule, DateTitles) {
         }
     }
     // Numbers too long for the buffer are cut, never written past it.
-    uint8_t guarded[24];
+    constexpr size_t kTitle = sizeof(CurrentDay::dateTitle);
+    uint8_t guarded[kTitle + 4];
     std::memset(guarded, 0xAA, sizeof guarded);
-    const int32_t length = FormatDateTitle(HebrewDate{8, -2000000000, 2000000000}, guarded);
-    EXPECT_EQ(length, 19);
-    EXPECT_EQ(guarded[19], 0);
-    EXPECT_EQ(guarded[20], 0xAA);
+    // In Spanish the words are longer: "-2000000000 de Chesván de 2000000000".
+    for (const bool spanish : {false, true}) {
+        if (spanish)
+            UseMessages({{"Cheshvan", "Chesv\xC3\xA1n"}, {"%1 %2, %3", "%1 de %2 de %3"}}, "es");
+        const int32_t length = FormatDateTitle(HebrewDate{8, -2000000000, 2000000000}, guarded);
+        EXPECT_EQ(length, static_cast<int32_t>(kTitle - 1)) << spanish;
+        EXPECT_EQ(guarded[kTitle - 1], 0) << spanish;
+        EXPECT_EQ(guarded[kTitle], 0xAA) << spanish;
+    }
+    // The Spanish bar: the month as the Spanish text spells it, as lesson bytes.
+    uint8_t title[kTitle] = {};
+    EXPECT_EQ(FormatDateTitle(HebrewDate{8, 29, 5787}, title), 21);
+    EXPECT_STREQ(reinterpret_cast<const char*>(title), "29 de Chesv\xE1n de 5787");
+    UseMessages({}, "");
 }
 
 class CurrentDayTest : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "platform/headless/memory_registry.h"
 #include "platform/headless/message_box.h"
 #include "platform/headless/recording_window_host.h"
+#include "platform/translation.h"
 #include "resources/edition.h"
 #include "resources/ui_bitmaps.h"
 #include "shell/settings.h"
@@ -259,20 +260,32 @@ TEST_F(Texts, TheStoredChoiceAndAnUnknownIdThatFallsBackToTheFirstText) {
         const char16_t* stored;  // null: nothing stored
         int shown;
         bool unknown;
+        const char* language = "";  // of the interface
     } cases[] = {
-        {nullptr, kWeb, false},   {u"kjv", kKjv, false},
-        {u"rv1909", kRv, false},  {u"KJV", kWeb, true},  // ids are exact
+        {nullptr, kWeb, false},
+        {u"kjv", kKjv, false},
+        {u"rv1909", kRv, false},
+        {u"KJV", kWeb, true},  // ids are exact
         {u"vulgate", kWeb, true},
+        // With nothing stored, a Spanish interface starts on the Spanish text.
+        {nullptr, kRv, false, "es"},
+        {nullptr, kRv, false, "es_AR"},
+        {nullptr, kWeb, false, "fr"},
+        {u"kjv", kKjv, false, "es"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored ? std::string(c.stored,
-                                            c.stored + std::char_traits<char16_t>::length(c.stored))
-                              : "none");
+        SCOPED_TRACE(
+            std::string(c.language) + " " +
+            (c.stored
+                 ? std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored))
+                 : "none"));
         ResetReaderState();
         InstallTexts(BuiltTexts());
         ScopedService<MemoryRegistry> registry;
         if (c.stored) registry.service.SetString(kUserKey, "Text", c.stored);
+        UseMessages(*c.language ? MessageTable{{"&Go", "&Ir"}} : MessageTable{}, c.language);
         LoadSettings();
+        UseMessages({}, "");
         EXPECT_EQ(gReader.settings.text, c.shown);
         EXPECT_EQ(!UnknownStoredText().empty(), c.unknown);
         SaveSettings();

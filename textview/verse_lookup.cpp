@@ -11,6 +11,7 @@
 #include "calendar/study_progress.h"
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
+#include "platform/translation.h"
 #include "textview/lesson_view.h"
 #include "textview/navigation.h"
 #include "textview/search.h"
@@ -107,7 +108,7 @@ std::string Quoted(std::string_view s) { return "\u201C" + std::string(s) + "\u2
 std::string Unreadable(std::string_view typed, size_t begin, size_t at) {
     std::string_view read = typed.substr(begin, at - begin);
     while (!read.empty() && read.back() == ' ') read.remove_suffix(1);
-    return Quoted(typed.substr(at)) + " after " + Quoted(read) + " cannot be read";
+    return Fill8(Tr8("%1 after %2 cannot be read"), {Quoted(typed.substr(at)), Quoted(read)});
 }
 
 // The book a folded name stands for; -1 none, -2 more than one (*candidates names them).
@@ -179,13 +180,14 @@ int VerseCount(const CycleVerses& cycle, int book, int chapter) {
 std::string CheckRef(const CycleVerses& cycle, const VerseRef& ref, RefLanguage language) {
     const int chapters = ChapterCount(cycle, ref.book);
     if (ref.chapter < 1 || ref.chapter > chapters) {
-        return std::string(BookName(ref.book, language)) + " has " + std::to_string(chapters) +
-               (chapters == 1 ? " chapter" : " chapters");
+        return Fill8(Tr8(chapters == 1 ? "%1 has %2 chapter" : "%1 has %2 chapters"),
+                     {BookName(ref.book, language), std::to_string(chapters)});
     }
     const int verses = VerseCount(cycle, ref.book, ref.chapter);
     if (ref.verse > verses) {
-        return FormatReference(VerseRef{ref.book, ref.chapter, 0}, language) + " has " +
-               std::to_string(verses) + (verses == 1 ? " verse" : " verses");
+        return Fill8(Tr8(verses == 1 ? "%1 has %2 verse" : "%1 has %2 verses"),
+                     {FormatReference(VerseRef{ref.book, ref.chapter, 0}, language),
+                      std::to_string(verses)});
     }
     return {};
 }
@@ -241,7 +243,7 @@ ReadReference ParseReference(std::string_view typed, const CycleVerses& cycle,
     Scanner sc{typed};
     sc.SkipSpaces();
     if (sc.i >= typed.size()) {
-        r.message = "Type a reference, such as Genesis 12:10 or Psalm 23";
+        r.message = Tr8("Type a reference, such as Genesis 12:10 or Psalm 23");
         return r;
     }
     // The book: a number, then words of letters (spaces and periods between them).
@@ -250,7 +252,7 @@ ReadReference ParseReference(std::string_view typed, const CycleVerses& cycle,
     if (sc.Digit()) {
         key += static_cast<char>(sc.s[sc.i++]);
         if (sc.Digit()) {
-            r.message = Quoted(typed.substr(nameBegin)) + " names no book";
+            r.message = Fill8(Tr8("%1 names no book"), {Quoted(typed.substr(nameBegin))});
             return r;
         }
     } else {
@@ -274,22 +276,22 @@ ReadReference ParseReference(std::string_view typed, const CycleVerses& cycle,
     }
     const std::string_view word = typed.substr(nameBegin, nameEnd - nameBegin);
     if (key.empty() || !std::isalpha(static_cast<unsigned char>(key.back()))) {
-        r.message = Quoted(typed.substr(nameBegin)) + " names no book";
+        r.message = Fill8(Tr8("%1 names no book"), {Quoted(typed.substr(nameBegin))});
         return r;
     }
     std::vector<int> candidates;
     const int book = FindBook(key, &candidates);
     if (book == -1) {
-        r.message = Quoted(word) + " is not the name of a book in this text";
+        r.message = Fill8(Tr8("%1 is not the name of a book in this text"), {Quoted(word)});
         return r;
     }
     if (book == -2) {
         std::string names;
         for (size_t k = 0; k < candidates.size(); ++k) {
-            if (k > 0) names += k + 1 == candidates.size() ? " or " : ", ";
+            if (k > 0) names += k + 1 == candidates.size() ? Tr8(" or ") : ", ";
             names += BookName(candidates[k], language);
         }
-        r.message = Quoted(word) + " could be " + names + "; type more of the name";
+        r.message = Fill8(Tr8("%1 could be %2; type more of the name"), {Quoted(word), names});
         return r;
     }
 
@@ -338,7 +340,7 @@ ReadReference ParseReference(std::string_view typed, const CycleVerses& cycle,
         sc.Take();
         last.chapter = first.chapter;
         if (!readPlace(&last, true, first.verse > 0)) {
-            r.message = "the range " + Quoted(typed.substr(nameBegin)) + " has no end";
+            r.message = Fill8(Tr8("the range %1 has no end"), {Quoted(typed.substr(nameBegin))});
             return r;
         }
     }
@@ -355,7 +357,8 @@ ReadReference ParseReference(std::string_view typed, const CycleVerses& cycle,
         }
     }
     if (last < first) {
-        r.message = FormatReference(VerseRange{first, last}, language) + " ends before it begins";
+        r.message = Fill8(Tr8("%1 ends before it begins"),
+                          {FormatReference(VerseRange{first, last}, language)});
         return r;
     }
     r.ok = true;

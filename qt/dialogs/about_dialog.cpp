@@ -94,17 +94,18 @@ private:
 class AboutDialog final : public QDialog {
 public:
     explicit AboutDialog(QWidget* owner) : QDialog(owner) {
-        setWindowTitle(ToQString(kAboutTitle));
+        setWindowTitle(TrQ(kAboutTitle));
         setObjectName(QStringLiteral("aboutDialog"));
         auto* grid = new QGridLayout(this);
-        grid->addWidget(new QLabel(ToQString(AboutProductLine()), this), 0, 0);
+        grid->addWidget(new QLabel(TrQ(AboutProductLine()), this), 0, 0);
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("picture"));
         picture->setPixmap(QPixmap::fromImage(AboutPicture()));
         grid->addWidget(picture, 0, 1, 3, 1, Qt::AlignTop | Qt::AlignRight);
-        grid->addWidget(new QLabel(ToQString(kAboutVersionLine), this), 1, 0);
+        grid->addWidget(new QLabel(TrQ("Version %1").arg(QStringLiteral(DAYLEAF_VERSION)), this), 1,
+                        0);
         grid->addWidget(new QLabel(ToQString(AboutTextLine()), this), 2, 0);
-        grid->addWidget(new QLabel(ToQString(kAboutLicenceLine), this), 3, 0, 1, 2);
+        grid->addWidget(new QLabel(TrQ(kAboutLicenceLine), this), 3, 0, 1, 2);
         grid->addWidget(new QLabel(ToQString(AboutSourceLine()), this), 4, 0, 1, 2);
         // Without the maker's address there is no site to link to: no link at all.
         if (UpdateCheckOffered()) {

@@ -17,6 +17,7 @@
 #include "dialogs/section_index_logic.h"
 #include "dialogs/section_tree.h"
 #include "platform/windows1252.h"
+#include "qt/platform/qt_text.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ public:
             const char* month = c->isLeap || c->shownMonth == 13
                                     ? kHebrewMonthNamesLeap[c->shownMonth]
                                     : kHebrewMonthNamesCommon[c->shownMonth];
-            return QStringLiteral("%1 %2").arg(QString::fromLatin1(month)).arg(c->shownYear);
+            return QStringLiteral("%1 %2").arg(QString::fromUtf8(TrC(month))).arg(c->shownYear);
         }
         return QAccessibleWidget::text(t);
     }
@@ -209,7 +210,8 @@ public:
         return {child(ChildOfDay(c->markedDay))};
     }
     QString columnDescription(int column) const override {
-        return column >= 0 && column < 7 ? QString::fromLatin1(kWeekdayNames[column]) : QString();
+        return column >= 0 && column < 7 ? QString::fromUtf8(TrC(kWeekdayNames[column]))
+                                         : QString();
     }
     QString rowDescription(int) const override { return {}; }
     int selectedColumnCount() const override { return 0; }
@@ -287,7 +289,7 @@ QString DrawnItem::text(QAccessible::Text t) const {
     if (const CalendarState* c = canvas->Calendar()) {
         if (t != QAccessible::Name) return {};
         if (canvas->IsHeader(index_)) {
-            return QString::fromLatin1(kWeekdayNames[index_ - canvas->SlotCount()]);
+            return QString::fromUtf8(TrC(kWeekdayNames[index_ - canvas->SlotCount()]));
         }
         const int day = canvas->DayOfChild(index_);
         return day ? CalendarCellName(*c, day) : QString();
@@ -300,9 +302,9 @@ QString DrawnItem::text(QAccessible::Text t) const {
     if (t == QAccessible::Description) {
         // The depth and the branches above, for a reader who hears one item at a time.
         const std::vector<uint32_t> above = TreeAncestors(*s->tree, first);
-        QString where = QStringLiteral("level %1").arg(above.size() + 1);
+        QString where = TrQ("level %1").arg(above.size() + 1);
         for (size_t k = 0; k < above.size(); ++k) {
-            where += (k == 0 ? QStringLiteral(", in ") : QStringLiteral(", "));
+            where += (k == 0 ? TrQ(", in ") : QStringLiteral(", "));
             where += TreeLabel(*s->tree, above[k]);
         }
         return where;
@@ -435,13 +437,13 @@ QString CalendarCellName(const CalendarState& state, int32_t day) {
     const char* month = state.isLeap ? kHebrewMonthNamesLeap[state.shownMonth]
                                      : kHebrewMonthNamesCommon[state.shownMonth];
     const GregorianDate civil = FixedToGregorian(f);
-    return QStringLiteral("%1 %2 %3, %4 %5 %6 %7")
+    return TrQ("%1 %2 %3, %4 %5 %6 %7")
         .arg(day)
-        .arg(QString::fromLatin1(month))
+        .arg(QString::fromUtf8(TrC(month)))
         .arg(state.shownYear)
-        .arg(QString::fromLatin1(kWeekdayNames[((f % 7) + 7) % 7]))
+        .arg(QString::fromUtf8(TrC(kWeekdayNames[((f % 7) + 7) % 7])))
         .arg(civil.day)
-        .arg(QString::fromLatin1(kCivilMonthNames[civil.month]))
+        .arg(QString::fromUtf8(TrC(kCivilMonthNames[civil.month])))
         .arg(civil.year);
 }
 

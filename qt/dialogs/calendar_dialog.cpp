@@ -12,6 +12,7 @@
 #include "qt/dialogs/accessible_dialogs.h"
 #include "qt/dialogs/dialogs.h"
 #include "qt/dialogs/drawn_canvas.h"
+#include "qt/platform/qt_text.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ CalendarKey KeyOf(int qtKey) {
 class CalendarDialog final : public QDialog {
 public:
     CalendarDialog(QWidget* owner, CalendarState* state) : QDialog(owner), state_(state) {
-        setWindowTitle(QStringLiteral("Hebrew Calendar"));
+        setWindowTitle(TrQ("Hebrew Calendar"));
         setObjectName(QStringLiteral("calendarDialog"));
         canvas_ = new DrawnCanvas(this);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

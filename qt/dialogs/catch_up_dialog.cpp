@@ -27,16 +27,16 @@ enum Column { kHebrewColumn, kCivilColumn, kRangeColumn, kActionColumn };
 class CatchUpDialog final : public QDialog {
 public:
     explicit CatchUpDialog(QWidget* owner) : QDialog(owner) {
-        setWindowTitle(QStringLiteral("Catch Up"));
+        setWindowTitle(TrQ("Catch Up"));
         setObjectName(QStringLiteral("catchUpDialog"));
         auto* layout = new QVBoxLayout(this);
         auto* paceRow = new QFormLayout;
         pace_ = new QComboBox(this);
         pace_->setObjectName(QStringLiteral("pace"));
         for (const int32_t p : kCatchUpPaces) {
-            pace_->addItem(QStringLiteral("%1 lessons a day").arg(p), p);
+            pace_->addItem(TrQ("%1 lessons a day").arg(p), p);
         }
-        paceRow->addRow(QStringLiteral("&Pace:"), pace_);
+        paceRow->addRow(TrQ("&Pace:"), pace_);
         layout->addLayout(paceRow);
         sentence_ = new QLabel(this);
         sentence_->setObjectName(QStringLiteral("caughtUp"));
@@ -45,15 +45,14 @@ public:
 
         list_ = new QTreeWidget(this);
         list_->setObjectName(QStringLiteral("behindList"));
-        list_->setAccessibleName(QStringLiteral("Days behind"));
+        list_->setAccessibleName(TrQ("Days behind"));
         list_->setRootIsDecorated(false);
-        list_->setHeaderLabels({QStringLiteral("Hebrew date"), QStringLiteral("Date"),
-                                QStringLiteral("Lesson"), QString()});
+        list_->setHeaderLabels({TrQ("Hebrew date"), TrQ("Date"), TrQ("Lesson"), QString()});
         list_->header()->setStretchLastSection(false);
         list_->header()->setSectionResizeMode(kRangeColumn, QHeaderView::Stretch);
         list_->header()->setSectionResizeMode(kActionColumn, QHeaderView::ResizeToContents);
         layout->addWidget(list_, 1);
-        empty_ = new QLabel(QStringLiteral("No day of this cycle is behind."), this);
+        empty_ = new QLabel(TrQ("No day of this cycle is behind."), this);
         layout->addWidget(empty_);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -109,17 +108,14 @@ private:
         auto* actions = new QWidget(list_);
         auto* box = new QHBoxLayout(actions);
         box->setContentsMargins(2, 0, 2, 0);
-        auto* read = new QPushButton(QStringLiteral("Read"), actions);
+        auto* read = new QPushButton(TrQ("Read"), actions);
         read->setObjectName(QStringLiteral("read"));
-        read->setAccessibleName(QStringLiteral("Mark read: ") + ToQString(row.hebrew));
-        auto* skip = new QPushButton(
-            row.skipped ? QStringLiteral("Unskip") : QStringLiteral("Skip"), actions);
+        read->setAccessibleName(TrQ("Mark read: ") + ToQString(row.hebrew));
+        auto* skip = new QPushButton(row.skipped ? TrQ("Unskip") : TrQ("Skip"), actions);
         skip->setObjectName(QStringLiteral("skip"));
-        skip->setAccessibleName(
-            (row.skipped ? QStringLiteral("Unskip: ") : QStringLiteral("Skip: ")) +
-            ToQString(row.hebrew));
-        skip->setToolTip(
-            QStringLiteral("Leave this day out of the days behind without reading it"));
+        skip->setAccessibleName((row.skipped ? TrQ("Unskip: ") : TrQ("Skip: ")) +
+                                ToQString(row.hebrew));
+        skip->setToolTip(TrQ("Leave this day out of the days behind without reading it"));
         box->addWidget(read);
         box->addWidget(skip);
         list_->setItemWidget(item, kActionColumn, actions);

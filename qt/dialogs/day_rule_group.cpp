@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/day_rule.h"
+#include "qt/platform/qt_text.h"
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 
@@ -27,24 +28,23 @@ QString Stored(int32_t value) {
 }  // namespace
 
 DayRuleGroup::DayRuleGroup(QWidget* parent) : QObject(parent) {
-    box_ = new QGroupBox(QStringLiteral("Day"), parent);
+    box_ = new QGroupBox(TrQ("Day"), parent);
     auto* form = new QFormLayout(box_);
     rule_ = new QComboBox(box_);
     rule_->setObjectName(QStringLiteral("DayBegins"));
-    rule_->addItem(QStringLiteral("Midnight"), static_cast<int>(DayBegins::Midnight));
-    rule_->addItem(QStringLiteral("Sunset"), static_cast<int>(DayBegins::Sunset));
-    rule_->addItem(QStringLiteral("Nightfall (the sun 8.5\u00B0 below the horizon)"),
+    rule_->addItem(TrQ("Midnight"), static_cast<int>(DayBegins::Midnight));
+    rule_->addItem(TrQ("Sunset"), static_cast<int>(DayBegins::Sunset));
+    rule_->addItem(TrQ("Nightfall (the sun 8.5\u00B0 below the horizon)"),
                    static_cast<int>(DayBegins::Nightfall));
-    rule_->addItem(QStringLiteral("Nightfall by three medium stars (7.083\u00B0)"),
+    rule_->addItem(TrQ("Nightfall by three medium stars (7.083\u00B0)"),
                    static_cast<int>(DayBegins::ThreeStars));
     for (DayBegins fixed :
          {DayBegins::SunsetPlus42, DayBegins::SunsetPlus50, DayBegins::SunsetPlus72}) {
-        rule_->addItem(
-            QStringLiteral("%1 minutes after sunset").arg(EveningRuleOf(fixed).minutesAfter),
-            static_cast<int>(fixed));
+        rule_->addItem(TrQ("%1 minutes after sunset").arg(EveningRuleOf(fixed).minutesAfter),
+                       static_cast<int>(fixed));
     }
     rule_->setCurrentIndex(rule_->findData(static_cast<int>(gReader.settings.dayBegins)));
-    form->addRow(QStringLiteral("The day &begins at:"), rule_);
+    form->addRow(TrQ("The day &begins at:"), rule_);
 
     // Empty fields take the time zone's city, whose coordinates stand in them greyed.
     const DayPlace zone = ZoneDayPlace();
@@ -56,8 +56,8 @@ DayRuleGroup::DayRuleGroup(QWidget* parent) : QObject(parent) {
         latitude_->setPlaceholderText(QString::number(zone.place.latitude, 'f', 6));
         longitude_->setPlaceholderText(QString::number(zone.place.longitude, 'f', 6));
     }
-    form->addRow(QStringLiteral("&Latitude (\u00B0 north):"), latitude_);
-    form->addRow(QStringLiteral("L&ongitude (\u00B0 east):"), longitude_);
+    form->addRow(TrQ("&Latitude (\u00B0 north):"), latitude_);
+    form->addRow(TrQ("L&ongitude (\u00B0 east):"), longitude_);
     place_ = new QLabel(box_);
     place_->setObjectName(QStringLiteral("DayPlace"));
     place_->setWordWrap(true);
@@ -77,17 +77,16 @@ bool DayRuleGroup::ReadPlace(int32_t* latitude, int32_t* longitude, QString* fau
     *latitude = *longitude = kNoCoordinate;
     const QString lat = latitude_->text().trimmed(), lon = longitude_->text().trimmed();
     if (!lat.isEmpty() && !ParseCoordinate(lat.toStdU16String(), kMaxLatitude, latitude)) {
-        *fault = QStringLiteral("The latitude is decimal degrees from -90 to 90, north positive.");
+        *fault = TrQ("The latitude is decimal degrees from -90 to 90, north positive.");
         return false;
     }
     if (!lon.isEmpty() && !ParseCoordinate(lon.toStdU16String(), kMaxLongitude, longitude)) {
-        *fault =
-            QStringLiteral("The longitude is decimal degrees from -180 to 180, east positive.");
+        *fault = TrQ("The longitude is decimal degrees from -180 to 180, east positive.");
         return false;
     }
     if (lat.isEmpty() != lon.isEmpty()) {
-        *fault = QStringLiteral(
-            "Give both the latitude and the longitude, or neither for the time zone's city.");
+        *fault =
+            TrQ("Give both the latitude and the longitude, or neither for the time zone's city.");
         return false;
     }
     return true;
@@ -119,11 +118,11 @@ void DayRuleGroup::Update() {
         for (DayBegins moment : moments) {
             const std::optional<LocalTime> at = EveningMoment(clock.now.date, place.place, moment);
             text +=
-                (EveningRuleOf(moment).minutesAfter > 0 ? QStringLiteral(" Today, %1: %2.")
-                                                        : QStringLiteral(" Today's %1: %2."))
+                (EveningRuleOf(moment).minutesAfter > 0 ? TrQ(" Today, %1: %2.")
+                                                        : TrQ(" Today's %1: %2."))
                     .arg(Text(DayRuleMomentText(moment)),
                          at ? Text(ClockText(*at))
-                            : QStringLiteral("none, %1")
+                            : TrQ("none, %1")
                                   .arg(Text(NoEveningText(clock.now.date, place.place, moment))));
         }
     }
@@ -135,7 +134,7 @@ void DayRuleGroup::Update() {
     }
     for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
         if (WasNotTaken(name)) {
-            note += QStringLiteral(" The stored %1 cannot be read; it is kept until you choose.")
+            note += TrQ(" The stored %1 cannot be read; it is kept until you choose.")
                         .arg(QLatin1String(name));
         }
     }
@@ -148,10 +147,12 @@ bool DayRuleGroup::Accept() {
     QString fault;
     if (!ReadPlace(&lat, &lon, &fault)) {
         Update();
-        (latitude_->text().trimmed().isEmpty() || fault.contains(QStringLiteral("longitude"))
-             ? longitude_
-             : latitude_)
-            ->setFocus();
+        // The field at fault takes the focus; the longitude, when the two do not pair.
+        const std::u16string latText = latitude_->text().trimmed().toStdU16String();
+        int32_t probe = kNoCoordinate;
+        const bool latitudeBad =
+            !latText.empty() && !ParseCoordinate(latText, kMaxLatitude, &probe);
+        (latitudeBad ? latitude_ : longitude_)->setFocus();
         return false;
     }
     Settings& s = gReader.settings;

@@ -27,7 +27,7 @@ QRect ToQRect(const Rect& r) {
 class FontDialog final : public QDialog {
 public:
     FontDialog(QWidget* owner, FontChoice* choice) : QDialog(owner), choice_(choice) {
-        setWindowTitle(QStringLiteral("Choose Font"));
+        setWindowTitle(TrQ("Choose Font"));
         setObjectName(QStringLiteral("fontDialog"));
         area_ = new QWidget(this);
         area_->installEventFilter(this);

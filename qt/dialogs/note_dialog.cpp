@@ -10,12 +10,13 @@
 #include <QVBoxLayout>
 
 #include "qt/dialogs/dialogs.h"
+#include "qt/platform/qt_text.h"
 
 NoteDialogResult ShowNoteDialog(QWidget* owner, const QString& reference, QString* text,
                                 bool existing) {
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("noteDialog"));
-    dialog.setWindowTitle(existing ? QStringLiteral("Note") : QStringLiteral("Add Note"));
+    dialog.setWindowTitle(existing ? TrQ("Note") : TrQ("Add Note"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(reference, &dialog);
     label->setObjectName(QStringLiteral("noteReference"));
@@ -26,7 +27,7 @@ NoteDialogResult ShowNoteDialog(QWidget* owner, const QString& reference, QStrin
     edit->setObjectName(QStringLiteral("noteText"));
     edit->setPlainText(*text);
     edit->setTabChangesFocus(true);  // Tab reaches the buttons; a note is plain lines
-    edit->setAccessibleName(QStringLiteral("Note on ") + reference);
+    edit->setAccessibleName(TrQ("Note on ") + reference);
     const QFontMetrics metrics(edit->font());
     edit->setMinimumSize(metrics.averageCharWidth() * 44, metrics.lineSpacing() * 6);
     label->setBuddy(edit);
@@ -37,7 +38,7 @@ NoteDialogResult ShowNoteDialog(QWidget* owner, const QString& reference, QStrin
     NoteDialogResult result = NoteDialogResult::Cancelled;
     if (existing) {
         QPushButton* remove =
-            buttons->addButton(QStringLiteral("&Delete Note"), QDialogButtonBox::DestructiveRole);
+            buttons->addButton(TrQ("&Delete Note"), QDialogButtonBox::DestructiveRole);
         remove->setObjectName(QStringLiteral("noteDelete"));
         QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog, &result] {
             result = NoteDialogResult::Deleted;

@@ -58,7 +58,7 @@ void FillVoices(QComboBox* list, const Settings& settings) {
     const auto fill = [list, stored](const SpeechAnswer* answer, const QString& none) {
         const QString chosen = list->count() > 0 ? list->currentData().toString() : stored;
         list->clear();
-        list->addItem(QStringLiteral("The engine's own"), QString());
+        list->addItem(TrQ("The engine's own"), QString());
         if (answer) {
             for (const std::u16string& name : answer->voices) {
                 list->addItem(ToQString(name), ToQString(name));
@@ -66,7 +66,7 @@ void FillVoices(QComboBox* list, const Settings& settings) {
         }
         if (!stored.isEmpty() && list->findData(stored) < 0) {
             // Kept for an engine that has it again.
-            list->addItem(stored + QStringLiteral(" (not available)"), stored);
+            list->addItem(stored + TrQ(" (not available)"), stored);
         }
         list->setToolTip(none);
         if (!none.isEmpty()) {
@@ -79,22 +79,22 @@ void FillVoices(QComboBox* list, const Settings& settings) {
         list->setCurrentIndex(std::max(0, list->findData(chosen)));
     };
     if (!InstalledSpeechService()) {
-        fill(nullptr, QStringLiteral("No voice: no speech engine in this build."));
+        fill(nullptr, TrQ("No voice: no speech engine in this build."));
         return;
     }
     const auto answered = [fill](const SpeechAnswer& answer) {
         fill(&answer, answer.unavailable.empty() && !answer.voices.empty()
                           ? QString()
-                          : QStringLiteral("No voice: ") +
-                                (answer.unavailable.empty() ? QStringLiteral("the engine has none.")
-                                                            : ToQString(answer.unavailable)));
+                          : TrQ("No voice: ") + (answer.unavailable.empty()
+                                                     ? TrQ("the engine has none.")
+                                                     : ToQString(answer.unavailable)));
     };
     const SpeechAnswer now = AskSpeechService();
     if (now.known) {
         answered(now);
         return;
     }
-    fill(nullptr, QStringLiteral("Asking the speech engine for its voices…"));
+    fill(nullptr, TrQ("Asking the speech engine for its voices…"));
     auto* wait = new QTimer(list);
     wait->setInterval(50);
     auto since = std::make_shared<QElapsedTimer>();
@@ -104,8 +104,8 @@ void FillVoices(QComboBox* list, const Settings& settings) {
         if (answer.known) {
             answered(answer);
         } else if (since->elapsed() >= kVoiceWaitMs) {
-            fill(nullptr, QStringLiteral("No voice: the speech engine did not answer within %1 "
-                                         "seconds.")
+            fill(nullptr, TrQ("No voice: the speech engine did not answer within %1 "
+                              "seconds.")
                               .arg(kVoiceWaitMs / 1000));
         } else {
             return;
@@ -116,7 +116,7 @@ void FillVoices(QComboBox* list, const Settings& settings) {
 }
 
 SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
-    auto* group = new QGroupBox(QStringLiteral("Reading aloud"), &dialog);
+    auto* group = new QGroupBox(TrQ("Reading aloud"), &dialog);
     auto* form = new QFormLayout(group);
     SpeechControls c{new QComboBox(group), new QSlider(Qt::Horizontal, group), new QSpinBox(group)};
     c.voice->setObjectName(QStringLiteral("SpeechVoice"));
@@ -125,18 +125,18 @@ SpeechControls AddSpeechGroup(QDialog& dialog, QVBoxLayout* layout, const Settin
     c.voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c.voice->setMinimumContentsLength(24);
     FillVoices(c.voice, settings);
-    form->addRow(QStringLiteral("&Voice:"), c.voice);
+    form->addRow(TrQ("&Voice:"), c.voice);
     c.rate->setObjectName(QStringLiteral("SpeechRate"));
     c.rate->setRange(-kMaxSpeechRate, kMaxSpeechRate);
     c.rate->setValue(settings.speechRate);
     c.rate->setTickPosition(QSlider::TicksBelow);
-    c.rate->setAccessibleName(QStringLiteral("Rate, slower to faster"));
-    form->addRow(QStringLiteral("R&ate:"), c.rate);
+    c.rate->setAccessibleName(TrQ("Rate, slower to faster"));
+    form->addRow(TrQ("R&ate:"), c.rate);
     c.volume->setObjectName(QStringLiteral("SpeechVolume"));
     c.volume->setRange(0, 100);
     c.volume->setSuffix(QStringLiteral(" %"));
     c.volume->setValue(settings.speechVolume);
-    form->addRow(QStringLiteral("Vol&ume:"), c.volume);
+    form->addRow(TrQ("Vol&ume:"), c.volume);
     layout->addWidget(group);
     return c;
 }
@@ -159,23 +159,23 @@ struct AppearanceControls {
 // Each topic is a group with a form of its own, so that later settings find their place.
 AppearanceControls AddAppearanceGroup(QDialog& dialog, QVBoxLayout* layout,
                                       const Settings& settings) {
-    auto* look = new QGroupBox(QStringLiteral("Appearance"), &dialog);
+    auto* look = new QGroupBox(TrQ("Appearance"), &dialog);
     auto* lookForm = new QFormLayout(look);
     auto* theme = new QComboBox(look);
     theme->setObjectName(QStringLiteral("Theme"));
     for (const ThemeEntry& e : kThemes) {
-        theme->addItem(QString::fromLatin1(e.label), static_cast<int>(e.theme));
+        theme->addItem(TrQ(e.label), static_cast<int>(e.theme));
     }
     theme->setCurrentIndex(theme->findData(static_cast<int>(settings.theme)));
-    lookForm->addRow(QStringLiteral("&Theme:"), theme);
+    lookForm->addRow(TrQ("&Theme:"), theme);
 
     auto* column = new QSpinBox(look);
     column->setObjectName(QStringLiteral("ReadingColumn"));
     column->setRange(0, 200);
     column->setSuffix(QStringLiteral(" em"));
-    column->setSpecialValueText(QStringLiteral("Full width"));
+    column->setSpecialValueText(TrQ("Full width"));
     column->setValue(settings.readingColumn);
-    lookForm->addRow(QStringLiteral("&Reading column:"), column);
+    lookForm->addRow(TrQ("&Reading column:"), column);
     layout->addWidget(look);
     return {theme, column};
 }
@@ -187,15 +187,14 @@ struct StudyControls {
 };
 
 StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
-    auto* study = new QGroupBox(QStringLiteral("Study progress"), &dialog);
+    auto* study = new QGroupBox(TrQ("Study progress"), &dialog);
     auto* studyForm = new QFormLayout(study);
     auto* automatic =
-        new QCheckBox(QStringLiteral("Count a lesson as read when its &end has been shown"), study);
+        new QCheckBox(TrQ("Count a lesson as read when its &end has been shown"), study);
     automatic->setObjectName(QStringLiteral("AutoReadMarks"));
     automatic->setChecked(gReader.progress.automatic);
     studyForm->addRow(automatic);
-    auto* showBehind =
-        new QCheckBox(QStringLiteral("S&how how many days behind in the date bar"), study);
+    auto* showBehind = new QCheckBox(TrQ("S&how how many days behind in the date bar"), study);
     showBehind->setObjectName(QStringLiteral("ShowBehind"));
     showBehind->setChecked(settings.showBehind != 0);
     studyForm->addRow(showBehind);
@@ -205,19 +204,17 @@ StudyControls AddStudyGroup(QDialog& dialog, QVBoxLayout* layout, const Settings
 
 // The text read: every built one, by name and language.
 QComboBox* AddReadingGroup(QDialog& dialog, QVBoxLayout* layout, const Settings& settings) {
-    auto* reading = new QGroupBox(QStringLiteral("Reading"), &dialog);
+    auto* reading = new QGroupBox(TrQ("Reading"), &dialog);
     auto* readingForm = new QFormLayout(reading);
     auto* text = new QComboBox(reading);
     text->setObjectName(QStringLiteral("Text"));
     for (const TextEntry& t : InstalledTexts()) {
-        text->addItem(
-            QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())) +
-            QStringLiteral(" (") +
-            QString::fromLatin1(t.language.data(), static_cast<qsizetype>(t.language.size())) +
-            QLatin1Char(')'));
+        text->addItem(QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())) +
+                      QStringLiteral(" (") + TrQ(std::string(t.language).c_str()) +
+                      QLatin1Char(')'));
     }
     text->setCurrentIndex(settings.text);
-    readingForm->addRow(QStringLiteral("Te&xt:"), text);
+    readingForm->addRow(TrQ("Te&xt:"), text);
     layout->addWidget(reading);
     return text;
 }
@@ -281,7 +278,7 @@ int ShowPreferences(QWidget* owner, const std::function<void()>& apply) {
 
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("PreferencesDialog"));
-    dialog.setWindowTitle(QStringLiteral("Preferences"));
+    dialog.setWindowTitle(TrQ("Preferences"));
     // The groups scroll on a screen too small for them; OK and Cancel stay below, always seen.
     auto* outer = new QVBoxLayout(&dialog);
     auto* contents = new QWidget;

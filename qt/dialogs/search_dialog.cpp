@@ -272,16 +272,20 @@ public:
         : QDialog(owner), mainWindow_(dynamic_cast<WindowHost*>(owner)) {
         setWindowTitle(QStringLiteral("Dayleaf"));
         setObjectName(QStringLiteral("searchDialog"));
-        auto* label = new QLabel(QStringLiteral("Search"), this);
+        auto* label = new QLabel(TrQ("Search"), this);
         edit_ = new QLineEdit(this);
         edit_->setObjectName(QStringLiteral("searchText"));
         edit_->setMaxLength(kSearchTextChars);
         label->setBuddy(edit_);
-        matchCase_ = new QCheckBox(QStringLiteral("Match Case"), this);
+        matchCase_ = new QCheckBox(TrQ("Match Case"), this);
         matchCase_->setObjectName(QStringLiteral("matchCase"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+<<<<<<< HEAD
         auto* listAll = new InstantButton(QStringLiteral("&List All"), buttons);
         buttons->addButton(listAll, QDialogButtonBox::ActionRole);
+=======
+        auto* listAll = buttons->addButton(TrQ("&List All"), QDialogButtonBox::ActionRole);
+>>>>>>> h/spanish
         listAll->setObjectName(QStringLiteral("listAll"));
         // Return stays with OK, the search of one hit at a time.
         listAll->setAutoDefault(false);
@@ -293,7 +297,7 @@ public:
         model_ = new HitListModel(this);
         list_ = new HitListView(this, model_);
         list_->setObjectName(QStringLiteral("hitList"));
-        list_->setAccessibleName(QStringLiteral("Hits"));
+        list_->setAccessibleName(TrQ("Hits"));
         list_->setModel(model_);
         list_->setItemDelegate(new HitDelegate(list_));
         list_->setUniformItemSizes(true);
@@ -401,7 +405,7 @@ private:
             StartSearchList(&gReader.searchList, StoredNeedle(), matchCase);
         }
         if (gReader.searchList.order.empty()) {
-            status_->setText(QStringLiteral("Type the text to list."));
+            status_->setText(TrQ("Type the text to list."));
             edit_->setFocus();
             return;
         }

@@ -17,6 +17,7 @@
 #include "qt/dialogs/accessible_dialogs.h"
 #include "qt/dialogs/dialogs.h"
 #include "qt/dialogs/drawn_canvas.h"
+#include "qt/platform/qt_text.h"
 #include "resources/ui_bitmaps.h"
 #include "settings/theme.h"
 
@@ -94,7 +95,7 @@ ScrollRequest RequestOf(int action) {
 class SectionIndexDialog final : public QDialog {
 public:
     SectionIndexDialog(QWidget* owner, IndexDialogState* state) : QDialog(owner), state_(state) {
-        setWindowTitle(QStringLiteral("Choose Section"));
+        setWindowTitle(TrQ("Choose Section"));
         setObjectName(QStringLiteral("sectionIndexDialog"));
         canvas_ = new DrawnCanvas(this);
         bar_ = new QScrollBar(Qt::Vertical, this);

@@ -8,20 +8,21 @@
 #include <QVBoxLayout>
 
 #include "qt/dialogs/dialogs.h"
+#include "qt/platform/qt_text.h"
 #include "state/reader_state.h"
 #include "textview/verse_lookup.h"
 
 bool ShowGoToVerse(QWidget* owner, const CycleVerses& cycle, VerseRange* chosen) {
     QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Go to Verse"));
+    dialog.setWindowTitle(TrQ("Go to Verse"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* prompt = new QLabel(QStringLiteral("&Reference (Genesis 12:10, Ps 23:1-3, Sal 23):"));
+    auto* prompt = new QLabel(TrQ("&Reference (Genesis 12:10, Ps 23:1-3, Sal 23):"));
     auto* field = new QLineEdit;
-    field->setAccessibleName(QStringLiteral("Reference"));
+    field->setAccessibleName(TrQ("Reference"));
     prompt->setBuddy(field);
     auto* error = new QLabel;
     error->setWordWrap(true);
-    error->setAccessibleName(QStringLiteral("Error"));
+    error->setAccessibleName(TrQ("Error"));
     error->setVisible(false);
     // The theme's own warning colour would not reach 7:1 on every background; bold carries it.
     error->setStyleSheet(QStringLiteral("font-weight: bold"));
@@ -42,8 +43,8 @@ bool ShowGoToVerse(QWidget* owner, const CycleVerses& cycle, VerseRange* chosen)
             return;
         }
         const std::string message =
-            r.ok ? "No lesson of this study cycle holds " +
-                       FormatReference(r.range, TextLanguageOf(gReader.settings.text))
+            r.ok ? Fill8(Tr8("No lesson of this study cycle holds %1"),
+                         {FormatReference(r.range, TextLanguageOf(gReader.settings.text))})
                  : r.message;
         error->setText(QString::fromStdString(message));
         error->setVisible(true);

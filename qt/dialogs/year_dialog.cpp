@@ -42,7 +42,7 @@ QWidget* LegendEntry(QWidget* parent, DayStanding standing) {
 class YearDialog final : public QDialog {
 public:
     explicit YearDialog(QWidget* owner) : QDialog(owner) {
-        setWindowTitle(QStringLiteral("Year at a Glance"));
+        setWindowTitle(TrQ("Year at a Glance"));
         setObjectName(QStringLiteral("yearDialog"));
         const FixedDay today = TodayFixedDay();
         const CycleYear year = YearOf(gReader.progress, today, today);
@@ -69,7 +69,7 @@ public:
 
         grid_ = new QTableWidget(static_cast<int>(year.months.size()), kDayColumns + 1, this);
         grid_->setObjectName(QStringLiteral("yearGrid"));
-        grid_->setAccessibleName(QStringLiteral("Days of the study cycle"));
+        grid_->setAccessibleName(TrQ("Days of the study cycle"));
         grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid_->setSelectionMode(QAbstractItemView::SingleSelection);
         grid_->setShowGrid(true);
@@ -85,7 +85,7 @@ public:
         for (int d = 1; d <= kDayColumns; ++d) {
             days << (d == 1 || d % 5 == 0 ? QString::number(d) : QString());
         }
-        days << QStringLiteral("Read");
+        days << TrQ("Read");
         grid_->setHorizontalHeaderLabels(days);
         QFont small = grid_->horizontalHeader()->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -121,7 +121,7 @@ public:
             auto* read = new QTableWidgetItem(QString::number(month.read));
             read->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             read->setData(Qt::AccessibleTextRole,
-                          QStringLiteral("%1 of %2 days read").arg(month.read).arg(month.days));
+                          TrQ("%1 of %2 days read").arg(month.read).arg(month.days));
             grid_->setItem(row, kDayColumns, read);
         }
         // The keyboard starts on today without selecting it: a selection would hide its colour.

@@ -17,9 +17,10 @@
 
 namespace {
 
-// CR LF from the program's texts becomes one line break on the desktop.
+// CR LF from the program's texts becomes one line break on the desktop. A whole message of the
+// core is put in the reader's language here; one built from parts is translated as it is built.
 QString BoxText(std::u16string_view text) {
-    QString s = ToQString(text);
+    QString s = TrQ(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }
@@ -45,7 +46,7 @@ MbResult QtMessageBoxes::Show(MbOwner owner, std::u16string_view text, std::u16s
     box.setText(BoxText(text));
     box.setTextFormat(Qt::PlainText);
     // A box without a caption of its own shows the owner's title, as the system does.
-    QString title = ToQString(caption);
+    QString title = TrQ(caption);
     if (title.isEmpty() && owned && owner_) title = owner_->windowTitle();
     box.setWindowTitle(title);
     struct Choice {

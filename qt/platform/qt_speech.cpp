@@ -23,7 +23,7 @@ const char* const kEngines[] = {"speechd", "flite"};
 QString StatedProblem(const QTextToSpeech& engine) {
     const QString why = engine.errorString();
     if (!why.isEmpty()) return why;
-    if (engine.availableVoices().isEmpty()) return QStringLiteral("it has no voice");
+    if (engine.availableVoices().isEmpty()) return TrQ("it has no voice");
     return {};
 }
 
@@ -60,8 +60,8 @@ QString SilentTrial(QTextToSpeech& engine) {
     if (!ended) engine.stop();
     const QString why = engine.errorString();
     if (!why.isEmpty()) return why;
-    return began ? QStringLiteral("it did not finish a test utterance")
-                 : QStringLiteral("it did not say a test utterance");
+    return began ? TrQ("it did not finish a test utterance")
+                 : TrQ("it did not say a test utterance");
 }
 
 // The trial with the engine's own voice, then with each other one, an engine of its own for
@@ -134,7 +134,7 @@ void QtSpeech::Probe() {
     why_ = present.isEmpty() ? QStringLiteral(
                                    "No speech engine is installed (Debian packages "
                                    "qt6-speech-flite-plugin or qt6-speech-speechd-plugin).")
-                             : QStringLiteral("No speech engine can speak now (") +
+                             : TrQ("No speech engine can speak now (") +
                                    problems.join(QStringLiteral("; ")) + QStringLiteral(").");
 }
 
@@ -154,8 +154,8 @@ QTextToSpeech* QtSpeech::Engine() {
     if (!problem.isEmpty()) {
         const std::lock_guard<std::mutex> hold(probed_);
         working_.clear();
-        why_ = QStringLiteral("No speech engine can speak now (") + name + QStringLiteral(": ") +
-               problem + QStringLiteral(").");
+        why_ = TrQ("No speech engine can speak now (") + name + QStringLiteral(": ") + problem +
+               QStringLiteral(").");
         return nullptr;
     }
     connect(engine.get(), &QTextToSpeech::stateChanged, this,
@@ -185,7 +185,7 @@ void QtSpeech::OnState(int state) {
         failure_ = why.isEmpty() ? QStringLiteral(
                                        "The speech engine stopped without saying why; "
                                        "the audio output may have been too slow.")
-                                 : QStringLiteral("The speech engine stopped: ") + why;
+                                 : TrQ("The speech engine stopped: ") + why;
         // Made again on the next use: the audio device may be back by then.
         engine_.release()->deleteLater();
         NotifySpeechDone(false);
@@ -252,7 +252,7 @@ void QtSpeech::Say(std::u16string_view text) {
     if (!engine) {
         {
             const std::lock_guard<std::mutex> hold(probed_);
-            failure_ = why_.isEmpty() ? QStringLiteral("No speech engine can speak now.") : why_;
+            failure_ = why_.isEmpty() ? TrQ("No speech engine can speak now.") : why_;
         }
         // Told at the loop's next turn, as an engine's own failure would be.
         QTimer::singleShot(0, this, [] { NotifySpeechDone(false); });

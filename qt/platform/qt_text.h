@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/translation.h"
+
 inline QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
                    static_cast<qsizetype>(text.size()));
@@ -24,3 +26,7 @@ inline std::u16string_view ViewOfQString(const QString& text) {
 inline std::u16string FromQString(const QString& text) {
     return std::u16string(ViewOfQString(text));
 }
+
+// A text of the program in the reader's language (platform/translation.h).
+inline QString TrQ(const char* english) { return QString::fromUtf8(TrC(english)); }
+inline QString TrQ(std::u16string_view english) { return ToQString(Tr(english)); }

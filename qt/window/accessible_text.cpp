@@ -79,7 +79,7 @@ QString NotesDescription() {
     if (!view || !view->text) return {};
     QStringList parts;
     for (const Note* note : NotesInText(view->text.span())) {
-        parts << QStringLiteral("Note on %1: %2")
+        parts << TrQ("Note on %1: %2")
                      .arg(QString::fromStdString(FormatReference(
                               VerseRangeOf(note->range), TextLanguageOf(gReader.settings.text))),
                           QString::fromStdString(note->text).simplified());
@@ -107,7 +107,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         switch (t) {
-            case QAccessible::Name: return QStringLiteral("Lesson");
+            case QAccessible::Name: return TrQ("Lesson");
             case QAccessible::Value: return CurrentText();
             case QAccessible::Description: return NotesDescription();
             default: return {};

@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "dialogs/about_logic.h"
+#include "platform/translation.h"
 #include "qt/platform/qt_images.h"
+#include "qt/platform/qt_translation.h"
 #include "qt/window/main_window.h"
 #include "qt/window/warm_start.h"
 #include "resources/edition.h"
@@ -40,7 +42,7 @@ int AnswerWithoutDisplay(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
+            std::fputs(TrC(kHelp), stdout);
         } else if (arg == "--version") {
             std::printf("dayleaf %s (%s)\n", DAYLEAF_VERSION,
                         EditionNameAscii(BuiltEditionKind()).data());
@@ -48,7 +50,8 @@ int AnswerWithoutDisplay(int argc, char** argv) {
             continue;
         }
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "dayleaf: cannot write the output: %s\n", std::strerror(errno));
+            std::fprintf(stderr, TrC("dayleaf: cannot write the output: %s\n"),
+                         std::strerror(errno));
             return 4;
         }
         return 0;
@@ -122,13 +125,14 @@ void TakeDisplayOption(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's texts before Qt's: --help and the display's absence are told without it.
+    StartTranslation(ProgramLocaleDirs());
     if (const int status = AnswerWithoutDisplay(argc, argv); status >= 0) return status;
     TakeDisplayOption(argc, argv);
     if (!DisplayToOpen(argc, argv)) {
-        std::fputs(
-            "dayleaf: no display to open the window on; dayleaf-cli shows the lesson on the "
-            "terminal\n",
-            stderr);
+        std::fputs(TrC("dayleaf: no display to open the window on; dayleaf-cli shows the lesson on "
+                       "the terminal\n"),
+                   stderr);
         return 1;
     }
     WarmStart warm;
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Dayleaf"));
     // The desktop entry's name, without ".desktop": the desktop finds the icon and the entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(DAYLEAF_APP_ID));
+    InstallTranslations(ProgramLocaleDirs());
     DeferBarExtensionImages();  // no image plugin waits before the first frame
     InstallEditionResources();
     AddUiResources();  // the tree marks that the settings load takes, the About picture

@@ -85,6 +85,18 @@
 
 namespace {
 
+// A menu item's keys as the table spells them; in another language, with the key names Qt's
+// translation gives them ("Ctrl+Inicio").
+QString ShortcutText(std::u16string_view keys) {
+    if (MessageLanguage().empty()) return ToQString(keys);
+    // Qt reads the keys' signs, not their English names.
+    QString spelled = ToQString(keys);
+    spelled.replace(QStringLiteral("Plus"), QStringLiteral("+"));
+    spelled.replace(QStringLiteral("Minus"), QStringLiteral("-"));
+    const QKeySequence sequence(spelled);
+    return sequence.isEmpty() ? ToQString(keys) : sequence.toString(QKeySequence::NativeText);
+}
+
 constexpr char kWindowTitle[] = "Dayleaf";
 constexpr int kInstanceTimeoutMs = 10000;
 constexpr int kWheelLines = 3;
@@ -431,15 +443,15 @@ void DayleafWindow::CreateBar() {
     bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar_->setFocusPolicy(Qt::NoFocus);
 
-    menu_ = new QMenu(ToQString(kMenuTitle), this);
+    menu_ = new QMenu(TrQ(kMenuTitle), this);
     menu_->setObjectName(QStringLiteral("GoMenu"));
     for (const MenuItem& item : GoMenuItems()) {
         if (item.id == 0) {
             menu_->addSeparator();
             continue;
         }
-        QString text = ToQString(item.text);
-        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+        QString text = TrQ(item.text);
+        if (!item.shortcut.empty()) text += QLatin1Char('\t') + ShortcutText(item.shortcut);
         QAction* action = menu_->addAction(text);
         action->setData(item.id);
         action->setObjectName(QString::fromLatin1(CommandName(item.id)));
@@ -480,7 +492,7 @@ void DayleafWindow::CreateBar() {
     goStyle->setParent(go);
     go->setStyle(goStyle);
     go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    menu_->setTitle(ToQString(bottom ? kMenuButtonText : kMenuTitle));
+    menu_->setTitle(TrQ(bottom ? kMenuButtonText : kMenuTitle));
     go->addMenu(menu_);
     CreateViewMenu(*go, bottom);
     go->setFocusPolicy(Qt::NoFocus);
@@ -497,7 +509,7 @@ void DayleafWindow::CreateBar() {
     const std::vector<QIcon> images = ButtonImages();
     for (const BarButton& b : BarButtons()) {
         QAction* action = bar_->addAction(images.at(static_cast<size_t>(b.image)), QString());
-        action->setToolTip(ToQString(b.tooltip));
+        action->setToolTip(TrQ(b.tooltip));
         action->setObjectName(QStringLiteral("Button%1").arg(b.image + 1));
         action->setData(b.command);
         const uint16_t id = b.command;
@@ -512,7 +524,7 @@ void DayleafWindow::CreateBar() {
         // Full screen leaves no title bar, so a bar at the top carries the close button itself.
         QAction* close =
             bar_->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
-        close->setToolTip(QStringLiteral("Close"));
+        close->setToolTip(TrQ("Close"));
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
     }
@@ -522,7 +534,7 @@ void DayleafWindow::CreateBar() {
 }
 
 void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
-    viewMenu_ = new QMenu(ToQString(bottom ? kViewMenuButtonText : kViewMenuTitle), this);
+    viewMenu_ = new QMenu(TrQ(bottom ? kViewMenuButtonText : kViewMenuTitle), this);
     viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
     const auto connectTo = [this](QAction* action, uint16_t id) {
         action->setData(id);
@@ -530,7 +542,7 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
     };
     // A submenu of radio items, one per row of its table, lettered in table order.
     const auto addChoices = [&](const MenuItem& item, const std::vector<std::u16string>& labels) {
-        QMenu* sub = viewMenu_->addMenu(ToQString(item.text));
+        QMenu* sub = viewMenu_->addMenu(TrQ(item.text));
         sub->setObjectName(QString::fromLatin1(CommandName(item.id)) + QStringLiteral("Menu"));
         auto* group = new QActionGroup(sub);
         group->setExclusive(true);
@@ -553,7 +565,7 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
             std::vector<std::u16string> labels;
             for (int i = 0; i < kThemeCount; ++i) {
                 const std::string_view label = ThemeLabel(static_cast<Theme>(i));
-                labels.emplace_back(label.begin(), label.end());
+                labels.push_back(Tr(std::u16string(label.begin(), label.end())));
             }
             themes_ = addChoices(item, labels);
         } else if (item.id == CmdTextFirst) {
@@ -570,8 +582,8 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
             parallels_ = addChoices(item, labels);
             parallelMenu_ = viewMenu_->actions().back();
         } else {
-            QString text = ToQString(item.text);
-            if (!item.shortcut.empty()) text += QLatin1Char('\t') + ToQString(item.shortcut);
+            QString text = TrQ(item.text);
+            if (!item.shortcut.empty()) text += QLatin1Char('\t') + ShortcutText(item.shortcut);
             QAction* action = viewMenu_->addAction(text);
             action->setObjectName(QString::fromLatin1(CommandName(item.id)));
             connectTo(action, item.id);
@@ -603,8 +615,8 @@ void DayleafWindow::UpdateViewItems() {
         // The device option keeps the window full screen from start to end.
         const bool kept = gReader.device.fullScreen != 0;
         fullScreen_->setEnabled(!kept);
-        fullScreen_->setToolTip(kept ? QStringLiteral("The FullScreen device option keeps the "
-                                                      "window full screen.")
+        fullScreen_->setToolTip(kept ? TrQ("The FullScreen device option keeps the "
+                                           "window full screen.")
                                      : QString());
     }
 }
@@ -837,8 +849,8 @@ void DayleafWindow::UpdateReadAloudCheck() {
             ReadingPaused() ? kResumeReadingText : std::u16string_view();
         for (const MenuItem& item : GoMenuItems()) {
             if (item.id != CmdPauseReading) continue;
-            pauseReading_->setText(ToQString(text.empty() ? item.text : text) + QLatin1Char('\t') +
-                                   ToQString(item.shortcut));
+            pauseReading_->setText(TrQ(text.empty() ? item.text : text) + QLatin1Char('\t') +
+                                   ShortcutText(item.shortcut));
         }
     }
     if (media_) media_->Refresh();
@@ -851,12 +863,11 @@ void DayleafWindow::UpdateReadAloudItem() {
     // The engine is asked once, off this thread; until it answers the item waits, and the open
     // menu shows the answer when it comes.
     const bool asked = reading || !InstalledSpeechService() || AskSpeechService().known;
-    const QString why = reading ? QString() : ToQString(ReadAloudUnavailable());
+    const QString why = reading ? QString() : TrQ(ReadAloudUnavailable());
     readAloud_->setEnabled(why.isEmpty());
-    readAloud_->setToolTip(
-        why.isEmpty() ? QStringLiteral("Read the lesson aloud from the top of the page")
-        : asked       ? why
-                      : QStringLiteral("Asking the speech engine whether it can read aloud…"));
+    readAloud_->setToolTip(why.isEmpty() ? TrQ("Read the lesson aloud from the top of the page")
+                           : asked       ? why
+                                   : TrQ("Asking the speech engine whether it can read aloud…"));
     if (!asked && !awaitingSpeech_) {
         awaitingSpeech_ = true;
         QTimer::singleShot(100, this, [this] {
@@ -872,7 +883,8 @@ void DayleafWindow::ToggleReadAloud() {
     } else if (!StartReadingAloud(*this)) {
         const std::u16string why = ReadAloudUnavailable();
         if (!why.empty()) {
-            ShowMessageBox(MbOwner::MainWindow, u"The lesson cannot be read aloud.\n\n" + why,
+            ShowMessageBox(MbOwner::MainWindow,
+                           Fill(Tr(u"The lesson cannot be read aloud.\n\n%1"), {Tr(why)}),
                            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         }
     }
@@ -884,7 +896,8 @@ void DayleafWindow::OnSpeechDone(bool said) {
     const std::u16string failure = ContinueReadingAloud(*this, said);
     UpdateReadAloudCheck();
     if (!failure.empty()) {
-        ShowMessageBox(MbOwner::MainWindow, u"Reading aloud stopped.\n\n" + failure, u"Dayleaf",
+        ShowMessageBox(MbOwner::MainWindow,
+                       Fill(Tr(u"Reading aloud stopped.\n\n%1"), {Tr(failure)}), u"Dayleaf",
                        MbIcon::Exclamation, MbButtons::Ok);
     }
 }
@@ -1494,24 +1507,24 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("TextMenu"));
     menu.setToolTipsVisible(true);
-    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    QAction* copy = menu.addAction(TrQ("&Copy"));
     copy->setObjectName(QStringLiteral("TextMenuCopy"));
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    copy->setToolTip(haveVerses ? QStringLiteral("Copy the selected verses with their reference")
-                                : QStringLiteral("Copy the whole lesson"));
+    copy->setToolTip(haveVerses ? TrQ("Copy the selected verses with their reference")
+                                : TrQ("Copy the whole lesson"));
     connect(copy, &QAction::triggered, this, [this] { HandleCommand(CmdCopy); });
     const auto offer = [&](const QString& label, const char* name,
                            void (*hook)(const VerseRange&)) {
         QAction* action = menu.addAction(label);
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(hook && haveVerses);
-        action->setToolTip(!hook        ? QStringLiteral("Notes and highlights are not in this "
-                                                                "version of Dayleaf yet")
+        action->setToolTip(!hook        ? TrQ("Notes and highlights are not in this "
+                                                     "version of Dayleaf yet")
                            : haveVerses ? QString()
-                                        : QStringLiteral("Select a verse first"));
+                                        : TrQ("Select a verse first"));
         if (hook) connect(action, &QAction::triggered, this, [hook, verses] { hook(verses); });
     };
-    offer(QStringLiteral("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
+    offer(TrQ("Add &Note…"), "TextMenuNote", gSelectionHooks.addNote);
     AddHighlightMenu(menu, haveVerses, verses);
     if (haveVerses) {
         // The notes on the verses, from the keyboard as well as by their mark.
@@ -1523,29 +1536,28 @@ void DayleafWindow::contextMenuEvent(QContextMenuEvent* event) {
             }
         }
         for (const std::string& id : ids) {
-            QAction* open =
-                menu.addAction(QStringLiteral("Open Note: ") + NoteSummary(*FindNote(id), 5));
+            QAction* open = menu.addAction(TrQ("Open Note: ") + NoteSummary(*FindNote(id), 5));
             open->setObjectName(QStringLiteral("TextMenuOpenNote"));
             connect(open, &QAction::triggered, this, [this, id] { OpenNote(id); });
         }
     }
-    QAction* bookmark = menu.addAction(QStringLiteral("&Bookmark"));
+    QAction* bookmark = menu.addAction(TrQ("&Bookmark"));
     bookmark->setObjectName(QStringLiteral("TextMenuBookmark"));
     bookmark->setCheckable(true);
     bookmark->setChecked(IsCurrentLessonBookmarked());
     bookmark->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-    bookmark->setToolTip(QStringLiteral("Bookmark the lesson"));
+    bookmark->setToolTip(TrQ("Bookmark the lesson"));
     connect(bookmark, &QAction::triggered, this, [this] { HandleCommand(CmdBookmark); });
     menu.exec(mapToGlobal(p));
     event->accept();
 }
 
 void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRange& verses) {
-    QMenu* colours = menu.addMenu(QStringLiteral("&Highlight"));
+    QMenu* colours = menu.addMenu(TrQ("&Highlight"));
     colours->setObjectName(QStringLiteral("TextMenuHighlight"));
     colours->setEnabled(haveVerses);
     colours->menuAction()->setObjectName(QStringLiteral("TextMenuHighlightAction"));
-    if (!haveVerses) colours->menuAction()->setToolTip(QStringLiteral("Select a verse first"));
+    if (!haveVerses) colours->menuAction()->setToolTip(TrQ("Select a verse first"));
     static const struct {
         const char* label;
         const char* name;
@@ -1557,7 +1569,7 @@ void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRa
         {"&Pink", "HighlightPink", HighlightColour::Pink},
     };
     for (const auto& c : kColours) {
-        QAction* action = colours->addAction(QString::fromLatin1(c.label));
+        QAction* action = colours->addAction(TrQ(c.label));
         action->setObjectName(QString::fromLatin1(c.name));
         // A swatch in the theme's own colour for it.
         const Colour shade = gPalette.highlight[static_cast<size_t>(c.colour) - 1];
@@ -1569,7 +1581,7 @@ void DayleafWindow::AddHighlightMenu(QMenu& menu, bool haveVerses, const VerseRa
                 [this, verses, colour] { HighlightVerses(verses, colour); });
     }
     colours->addSeparator();
-    QAction* clear = colours->addAction(QStringLiteral("&Clear"));
+    QAction* clear = colours->addAction(TrQ("&Clear"));
     clear->setObjectName(QStringLiteral("HighlightClear"));
     connect(clear, &QAction::triggered, this,
             [this, verses] { HighlightVerses(verses, HighlightColour::None); });
@@ -1640,10 +1652,10 @@ void DayleafWindow::GoToNote(const std::string& id) {
     VerseSpan where;
     const LessonId lesson = LessonOfVerse(note->range.first, &where);
     if (lesson == 0) {
-        ShowMessageBox(
-            MbOwner::MainWindow,
-            u"No lesson of this cycle holds " + ReferenceText(note->range).toStdU16String() + u".",
-            u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
+        ShowMessageBox(MbOwner::MainWindow,
+                       Fill(Tr(u"No lesson of this cycle holds %1."),
+                            {ReferenceText(note->range).toStdU16String()}),
+                       u"Dayleaf", MbIcon::Exclamation, MbButtons::Ok);
         return;
     }
     if (lesson != gReader.day.lessonId) GoToLesson(*this, lesson);
@@ -1799,13 +1811,12 @@ std::u16string ChooseTheText(const StartOptions& options) {
         if (index >= 0) {
             gReader.settings.text = index;
         } else {
-            textNote = u"There is no text \"" +
-                       std::u16string(options.textId.begin(), options.textId.end()) +
-                       u"\" (see dayleaf-cli texts).";
+            textNote = Fill(Tr(u"There is no text \"%1\" (see dayleaf-cli texts)."),
+                            {std::u16string(options.textId.begin(), options.textId.end())});
         }
     } else if (const std::string unknown = UnknownStoredText(); !unknown.empty()) {
-        textNote = u"The stored text \"" + std::u16string(unknown.begin(), unknown.end()) +
-                   u"\" is not built in.";
+        textNote = Fill(Tr(u"The stored text \"%1\" is not built in."),
+                        {std::u16string(unknown.begin(), unknown.end())});
     }
     // Without built texts (an edition installed on its own) the tables stay as they are.
     if (!ShowTextTables(gReader.settings.text)) gReader.settings.text = 0;
@@ -1894,8 +1905,7 @@ void ShowTheWindow(DayleafWindow* window, const std::u16string& textNote) {
     // Told once, here: the quit does not ask about a file that can never be written.
     if (const std::string blocked = SettingsBlockedReason(); !blocked.empty()) {
         const QString text =
-            QStringLiteral(
-                "The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
+            TrQ("The settings file\n%1\ncannot be used: %2.\n\nThis run starts from "
                 "the defaults, and nothing of it will be saved.")
                 .arg(QString::fromStdString(DefaultRegistryPath()),
                      QString::fromStdString(blocked));

@@ -15,6 +15,7 @@
 #include "content/section_index.h"
 #include "platform/clock.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
@@ -27,9 +28,9 @@ std::string BookmarkDay(LessonId id) {
     const int day = id & 0x1F;
     const bool leapCycle = (id & kLeapCycleBit) != 0;
     if (month < 1 || month > 13 || day < 1 || (id & 0xE0) != 0 || (id & 0xE000) != 0) return "?";
-    const char* name =
-        leapCycle || month == 13 ? kHebrewMonthNamesLeap[month] : kHebrewMonthNamesCommon[month];
-    const char* cycle = leapCycle ? " (leap cycle)" : "";
+    const char* name = TrC(leapCycle || month == 13 ? kHebrewMonthNamesLeap[month]
+                                                    : kHebrewMonthNamesCommon[month]);
+    const char* cycle = leapCycle ? TrC(" (leap cycle)") : "";
     char text[64];
     if (day == 31) {
         std::snprintf(text, sizeof text, "29-30 %s%s", name, cycle);
@@ -85,9 +86,11 @@ std::string ReadingDay(FixedDay day) {
     const int32_t length = FormatDateTitle(hebrew, title);
     const GregorianDate civil = FixedToGregorian(day);
     char text[64];
-    std::snprintf(text, sizeof text, "%.*s (%04d-%02d-%02d)", static_cast<int>(length),
-                  reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
-                  static_cast<int>(civil.month), static_cast<int>(civil.day));
+    // The month's name may be no ASCII: the terminal's characters, not lesson bytes.
+    const std::string shown = LessonBytesToTerminal({title, static_cast<size_t>(length)});
+    std::snprintf(text, sizeof text, "%s (%04d-%02d-%02d)", shown.c_str(),
+                  static_cast<int>(civil.year), static_cast<int>(civil.month),
+                  static_cast<int>(civil.day));
     return text;
 }
 
@@ -95,14 +98,14 @@ std::string ReadingDay(FixedDay day) {
 
 int RunBookmarksCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli bookmarks: takes no arguments\n");
+        std::fprintf(stderr, "%s", TrC("dayleaf-cli bookmarks: takes no arguments\n"));
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
     gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
     if (gReader.bookmarks.count == 0) {
-        std::fprintf(stderr, "dayleaf-cli bookmarks: no bookmarks in %s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli bookmarks: no bookmarks in %s\n"),
                      registry.path().c_str());
         return 0;
     }

@@ -2,10 +2,13 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli date: the Hebrew date, lesson id and day number of civil dates.
 #include <cstdio>
+#include <string>
 
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
+#include "clipboard/plain_text.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -15,8 +18,10 @@ void PrintDay(const GregorianDate& civil) {
     const HebrewDate hebrew = FixedToHebrew(day);
     uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
     const int32_t length = FormatDateTitle(hebrew, title);
-    std::printf("%.*s\t0x%04X\t%d\n", static_cast<int>(length), reinterpret_cast<char*>(title),
-                static_cast<unsigned>(ScheduleLessonId(hebrew)), static_cast<int>(day));
+    // Another language's month names are not ASCII: the terminal's characters, not lesson bytes.
+    const std::string shown = LessonBytesToTerminal({title, static_cast<size_t>(length)});
+    std::printf("%s\t0x%04X\t%d\n", shown.c_str(), static_cast<unsigned>(ScheduleLessonId(hebrew)),
+                static_cast<int>(day));
 }
 
 }  // namespace
@@ -32,9 +37,10 @@ int RunDateCommand(std::span<const std::string_view> args) {
             PrintDay(*civil);
         } else {
             std::fflush(stdout);
-            std::fprintf(stderr,
-                         "dayleaf-cli date: \"%.*s\" is not a real date of the form YYYY-MM-DD\n",
-                         static_cast<int>(arg.size()), arg.data());
+            std::fprintf(
+                stderr,
+                TrC("dayleaf-cli date: \"%.*s\" is not a real date of the form YYYY-MM-DD\n"),
+                static_cast<int>(arg.size()), arg.data());
             status = 2;
         }
     }

@@ -269,8 +269,8 @@ int RunIcsCommand(std::span<const std::string_view> args) {
         uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
         const int32_t titleLength = FormatDateTitle(
             FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year)), title);
-        const std::string hebrew(reinterpret_cast<const char*>(title),
-                                 static_cast<size_t>(titleLength));
+        // UTF-8, as the file is: another language's month names are not ASCII.
+        const std::string hebrew = LessonBytesToTerminal({title, static_cast<size_t>(titleLength)});
         out.Line("BEGIN:VEVENT");
         // The day and the text make the event: a later export replaces it, whatever the rule.
         out.Property("UID", Digits(civil) + "-" + textId + "@dayleaf");

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "shell/day_end_reminder.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
@@ -448,10 +449,10 @@ int SendReminder(FixedDay today, bool last, const std::string& endsAt, int* pipe
     const std::string range = DayRangeText(today);
     const std::string title = DayTitleText(today);
     const std::string summary =
-        (last ? "Last reminder: " : "Today's lesson: ") + (range.empty() ? title : range);
+        Tr8(last ? "Last reminder: " : "Today's lesson: ") + (range.empty() ? title : range);
     std::string body = range.empty() ? "" : title;
     if (last && !endsAt.empty()) {
-        body += (body.empty() ? "" : "; ") + std::string("the day ends at ") + endsAt;
+        body += (body.empty() ? "" : "; ") + Fill8(Tr8("the day ends at %1"), {endsAt});
     }
     Message call = NotifyCall(summary, body, actions);
     if (!call.message) return Fail("out of memory");

@@ -4,21 +4,22 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 int RunTextsCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli texts: takes no arguments\n");
+        std::fprintf(stderr, "%s", TrC("dayleaf-cli texts: takes no arguments\n"));
         return 2;
     }
     for (const TextEntry& t : InstalledTexts()) {
-        std::printf("%-7.*s %.*s (%.*s), %.*s; %.*s\n", static_cast<int>(t.id.size()), t.id.data(),
-                    static_cast<int>(t.name.size()), t.name.data(),
-                    static_cast<int>(t.language.size()), t.language.data(),
-                    static_cast<int>(t.licence.size()), t.licence.data(),
-                    static_cast<int>(t.source.size()), t.source.data());
+        const std::string language = Tr8(t.language), licence = Tr8(t.licence),
+                          source = Tr8(t.source);
+        std::printf("%-7.*s %.*s (%s), %s; %s\n", static_cast<int>(t.id.size()), t.id.data(),
+                    static_cast<int>(t.name.size()), t.name.data(), language.c_str(),
+                    licence.c_str(), source.c_str());
     }
     return 0;
 }
@@ -26,13 +27,12 @@ int RunTextsCommand(std::span<const std::string_view> args) {
 bool SelectCliText(std::string_view id) {
     const int index = FindText(id);
     if (index < 0 || !ShowTextTables(index)) {
-        std::fprintf(stderr,
-                     "dayleaf-cli: no text \"%.*s\"; the texts are:", static_cast<int>(id.size()),
-                     id.data());
+        std::fprintf(stderr, TrC("dayleaf-cli: no text \"%.*s\"; the texts are:"),
+                     static_cast<int>(id.size()), id.data());
         for (const TextEntry& t : InstalledTexts()) {
             std::fprintf(stderr, " %.*s", static_cast<int>(t.id.size()), t.id.data());
         }
-        std::fprintf(stderr, " (see dayleaf-cli texts)\n");
+        std::fprintf(stderr, "%s", TrC(" (see dayleaf-cli texts)\n"));
         return false;
     }
     gReader.settings.text = index;

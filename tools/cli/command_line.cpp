@@ -10,43 +10,46 @@
 #include <utility>
 #include <vector>
 
+#include "platform/translation.h"
+
 namespace {
 
 void PrintHelp(const CliProgram& program, std::FILE* out) {
     const auto text = [out](std::string_view s) {
         std::fprintf(out, "%.*s", static_cast<int>(s.size()), s.data());
     };
-    text("Usage: ");
+    text(Tr8("Usage: "));
     text(program.name);
-    text(" [OPTION...] COMMAND [ARG...]\n");
-    text(program.summary);
-    text("\n\nCommands:\n");
+    text(Tr8(" [OPTION...] COMMAND [ARG...]\n"));
+    text(Tr8(program.summary));
+    text(Tr8("\n\nCommands:\n"));
     for (const CliCommand& c : program.commands) {
         text("  ");
-        text(c.usage);
+        text(Tr8(c.usage));
         text("\n");
     }
-    text("\nOptions:\n  --help, -h              this text (COMMAND --help: the command's)\n");
+    text(Tr8("\nOptions:\n  --help, -h              this text (COMMAND --help: the command's)\n"));
     for (const CliGlobalOption& o : program.globals) {
         text("  ");
-        text(o.help);
+        text(Tr8(o.help));
         text("\n");
     }
-    text(program.epilogue);
+    text(Tr8(program.epilogue));
 }
 
 void PrintCommandHelp(const CliProgram& program, const CliCommand& c) {
-    std::printf("Usage: %.*s %.*s\nOptions: --help", static_cast<int>(program.name.size()),
-                program.name.data(), static_cast<int>(c.usage.size()), c.usage.data());
+    const std::string usage = Tr8(c.usage);
+    std::printf(TrC("Usage: %.*s %.*s\nOptions: --help"), static_cast<int>(program.name.size()),
+                program.name.data(), static_cast<int>(usage.size()), usage.data());
     for (std::string_view flag : c.flags) {
         if (flag.ends_with('=')) {
-            std::printf(", --%.*s VALUE", static_cast<int>(flag.size() - 1), flag.data());
+            std::printf(TrC(", --%.*s VALUE"), static_cast<int>(flag.size() - 1), flag.data());
         } else if (!flag.empty()) {
             std::printf(", --%.*s", static_cast<int>(flag.size()), flag.data());
         }
     }
     for (const CliGlobalOption& o : program.globals) {
-        std::printf(", --%s%s", o.name, o.takesValue ? " VALUE" : "");
+        std::printf(", --%s%s", o.name, o.takesValue ? TrC(" VALUE") : "");
     }
     std::printf("\n");
 }
@@ -93,10 +96,10 @@ void ReportBadOption(const std::string& who, char** argv, int index, int unknown
         given.resize(eq);
     }
     // getopt_long names a known option given a value it does not take by the option's id.
-    const char* what = missingValue           ? "a value is needed after the option"
-                       : unknownChar >= 0x100 ? "no value is taken by the option"
-                                              : "unknown option";
-    std::fprintf(stderr, "%s: %s '%s' (try --help)\n", who.c_str(), what, given.c_str());
+    const char* what = missingValue           ? TrC("a value is needed after the option")
+                       : unknownChar >= 0x100 ? TrC("no value is taken by the option")
+                                              : TrC("unknown option");
+    std::fprintf(stderr, TrC("%s: %s '%s' (try --help)\n"), who.c_str(), what, given.c_str());
 }
 
 // Parses argv (null-terminated; argv[0] names the program or the command) with getopt_long.
@@ -168,7 +171,7 @@ int RunCommandLine(const CliProgram& program, int argc, char** argv) {
         if (c.name == rest[0]) command = &c;
     }
     if (!command) {
-        std::fprintf(stderr, "%.*s: unknown command \"%.*s\" (try --help)\n",
+        std::fprintf(stderr, TrC("%.*s: unknown command \"%.*s\" (try --help)\n"),
                      static_cast<int>(program.name.size()), program.name.data(),
                      static_cast<int>(rest[0].size()), rest[0].data());
         return kCliUsageError;

@@ -9,6 +9,7 @@
 
 #include "dialogs/about_logic.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
 #include "tools/cli/command_line.h"
@@ -80,7 +81,8 @@ std::string_view gText;
 
 int TakeText(std::string_view id) {
     if (id.empty()) {
-        std::fprintf(stderr, "dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n");
+        std::fprintf(stderr, "%s",
+                     TrC("dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n"));
         return kCliUsageError;
     }
     gText = id;
@@ -89,7 +91,7 @@ int TakeText(std::string_view id) {
 
 int TakeSyncFolder(std::string_view folder) {
     if (folder.empty()) {
-        std::fprintf(stderr, "dayleaf-cli: --sync-folder needs a folder\n");
+        std::fprintf(stderr, "%s", TrC("dayleaf-cli: --sync-folder needs a folder\n"));
         return kCliUsageError;
     }
     SetSyncFolderOption(std::string(folder));
@@ -112,7 +114,7 @@ int PrepareCommand() {
         gStartSync = SyncOnce(folder, SyncWallMs());
         TellSyncSkips(gStartSync);
         if (!gStartSync.ok) {
-            std::fprintf(stderr, "dayleaf-cli: not merged with the sync folder: %s\n",
+            std::fprintf(stderr, TrC("dayleaf-cli: not merged with the sync folder: %s\n"),
                          gStartSync.failure.c_str());
         }
     }
@@ -145,10 +147,12 @@ constexpr CliProgram kProgram = {
 
 int main(int argc, char** argv) {
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
+    StartTranslation(ProgramLocaleDirs());
     const int status = RunCommandLine(kProgram, argc, argv);
     // What could not be written is lost to the reader of the output: say so, and fail.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "dayleaf-cli: cannot write the output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, TrC("dayleaf-cli: cannot write the output: %s\n"),
+                     std::strerror(errno));
         return kCliWriteError;
     }
     return status;

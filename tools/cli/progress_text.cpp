@@ -12,7 +12,8 @@
 std::string DayTitleText(FixedDay day) {
     uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
     const int32_t length = FormatDateTitle(FixedToHebrew(day), title);
-    return std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length));
+    // The month's name may be no ASCII (another language's): UTF-8, not lesson bytes.
+    return LessonBytesToTerminal({title, static_cast<size_t>(length)});
 }
 
 std::string DayRangeText(FixedDay day) {
