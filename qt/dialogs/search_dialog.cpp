@@ -280,12 +280,8 @@ public:
         matchCase_ = new QCheckBox(TrQ("Match Case"), this);
         matchCase_->setObjectName(QStringLiteral("matchCase"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-<<<<<<< HEAD
-        auto* listAll = new InstantButton(QStringLiteral("&List All"), buttons);
+        auto* listAll = new InstantButton(TrQ("&List All"), buttons);
         buttons->addButton(listAll, QDialogButtonBox::ActionRole);
-=======
-        auto* listAll = buttons->addButton(TrQ("&List All"), QDialogButtonBox::ActionRole);
->>>>>>> h/spanish
         listAll->setObjectName(QStringLiteral("listAll"));
         // Return stays with OK, the search of one hit at a time.
         listAll->setAutoDefault(false);
