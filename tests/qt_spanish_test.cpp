@@ -13,8 +13,8 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDirIterator>
-#include <QFontDatabase>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,9 +86,9 @@ std::set<QString> EnglishSourceTexts() {
     const QRegularExpression literal(QStringLiteral(R"re(((?:u8|u|L)?"(?:[^"\\\n]|\\.)*"\s*)+)re"));
     const QRegularExpression piece(QStringLiteral(R"re((?:u8|u|L)?"((?:[^"\\\n]|\\.)*)")re"));
     const QRegularExpression words(QStringLiteral("[A-Za-z]{2}"));
-    for (const char* folder : {"platform", "content", "resources", "settings", "calendar",
-                               "textview", "bookmarks", "clipboard", "notes", "state", "dialogs",
-                               "shell", "qt", "tools/cli"}) {
+    for (const char* folder :
+         {"platform", "content", "resources", "settings", "calendar", "textview", "bookmarks",
+          "clipboard", "notes", "state", "dialogs", "shell", "qt", "tools/cli"}) {
         QDirIterator it(QStringLiteral(DAYLEAF_SOURCE_DIR "/") + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -137,7 +137,8 @@ public:
         // The lesson itself is the text, not the interface.
         if (a->role() != QAccessible::EditableText && a->role() != QAccessible::StaticText) {
             Add(a->text(QAccessible::Name), where + QStringLiteral(" accessible name"));
-            Add(a->text(QAccessible::Description), where + QStringLiteral(" accessible description"));
+            Add(a->text(QAccessible::Description),
+                where + QStringLiteral(" accessible description"));
         }
         const int n = std::min(a->childCount(), 400);
         for (int i = 0; i < n; ++i) Accessible(a->child(i), where, depth + 1);
@@ -295,7 +296,8 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
         same.insert(QString::fromLatin1(t.name.data(), static_cast<qsizetype>(t.name.size())));
     }
     const std::set<QString> english = EnglishSourceTexts();
-    ASSERT_TRUE(english.count(QStringLiteral("Search Again")) && english.count(QStringLiteral("Go")) &&
+    ASSERT_TRUE(english.count(QStringLiteral("Search Again")) &&
+                english.count(QStringLiteral("Go")) &&
                 english.count(QStringLiteral("The reminder could not be %1: %2")))
         << "the sources' texts were not read from " DAYLEAF_SOURCE_DIR;
     std::string bytes, error;

@@ -15,8 +15,10 @@
 #include "content/section_index.h"
 #include "platform/clock.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -80,29 +82,25 @@ std::unordered_map<LessonId, FixedDay> NextReadingDays(const std::vector<LessonI
 
 // The day as "19 Kislev, 5788 (2027-12-19)".
 std::string ReadingDay(FixedDay day) {
-    const HebrewDate hebrew = FixedToHebrew(day);
-    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-    const int32_t length = FormatDateTitle(hebrew, title);
     const GregorianDate civil = FixedToGregorian(day);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*s (%04d-%02d-%02d)", static_cast<int>(length),
-                  reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
+    char text[24];
+    std::snprintf(text, sizeof text, " (%04d-%02d-%02d)", static_cast<int>(civil.year),
                   static_cast<int>(civil.month), static_cast<int>(civil.day));
-    return text;
+    return DayTitleText(day) + text;
 }
 
 }  // namespace
 
 int RunBookmarksCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli bookmarks: takes no arguments\n");
+        std::fprintf(stderr, TrC("dayleaf-cli bookmarks: takes no arguments\n"));
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
     gReader.bookmarks = BookmarkList{};
     LoadBookmarks();
     if (gReader.bookmarks.count == 0) {
-        std::fprintf(stderr, "dayleaf-cli bookmarks: no bookmarks in %s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli bookmarks: no bookmarks in %s\n"),
                      registry.path().c_str());
         return 0;
     }

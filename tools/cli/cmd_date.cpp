@@ -6,16 +6,16 @@
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
 void PrintDay(const GregorianDate& civil) {
     const FixedDay day = GregorianToFixed(civil.month, civil.day, civil.year);
     const HebrewDate hebrew = FixedToHebrew(day);
-    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-    const int32_t length = FormatDateTitle(hebrew, title);
-    std::printf("%.*s\t0x%04X\t%d\n", static_cast<int>(length), reinterpret_cast<char*>(title),
+    std::printf("%s\t0x%04X\t%d\n", DayTitleText(day).c_str(),
                 static_cast<unsigned>(ScheduleLessonId(hebrew)), static_cast<int>(day));
 }
 
@@ -32,9 +32,10 @@ int RunDateCommand(std::span<const std::string_view> args) {
             PrintDay(*civil);
         } else {
             std::fflush(stdout);
-            std::fprintf(stderr,
-                         "dayleaf-cli date: \"%.*s\" is not a real date of the form YYYY-MM-DD\n",
-                         static_cast<int>(arg.size()), arg.data());
+            std::fprintf(
+                stderr,
+                TrC("dayleaf-cli date: \"%.*s\" is not a real date of the form YYYY-MM-DD\n"),
+                static_cast<int>(arg.size()), arg.data());
             status = 2;
         }
     }

@@ -18,10 +18,12 @@
 #include "content/lesson_store.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ics_text.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr int32_t kMostDays = 3660;
 constexpr int kVersesInDescription = 3;
 
 int Usage(const std::string& why) {
-    std::fprintf(stderr, "dayleaf-cli ics: %s\n", why.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli ics: %s\n"), why.c_str());
     return 2;
 }
 
@@ -234,7 +236,7 @@ int RunIcsCommand(std::span<const std::string_view> args) {
     const DayPlace place = rule == DayBegins::Midnight ? DayPlace{} : DayPlaceInUse();
     const bool timed = rule != DayBegins::Midnight && place.known;
     if (rule != DayBegins::Midnight && !place.known) {
-        std::fprintf(stderr, "dayleaf-cli ics: %s; the events last all day\n",
+        std::fprintf(stderr, TrC("dayleaf-cli ics: %s; the events last all day\n"),
                      PlaceSourceText(place).c_str());
     }
     const ZoneName zone = FindLocalZone(std::getenv("TZ"));
@@ -266,11 +268,8 @@ int RunIcsCommand(std::span<const std::string_view> args) {
             ++missing;
             continue;
         }
-        uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-        const int32_t titleLength = FormatDateTitle(
-            FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year)), title);
-        const std::string hebrew(reinterpret_cast<const char*>(title),
-                                 static_cast<size_t>(titleLength));
+        const std::string hebrew =
+            EnglishDayTitle(GregorianToFixed(civil.month, civil.day, civil.year));
         out.Line("BEGIN:VEVENT");
         // The day and the text make the event: a later export replaces it, whatever the rule.
         out.Property("UID", Digits(civil) + "-" + textId + "@dayleaf");
@@ -298,11 +297,12 @@ int RunIcsCommand(std::span<const std::string_view> args) {
     }
     out.Line("END:VCALENDAR");
     if (missing > 0) {
-        std::fprintf(stderr,
-                     "dayleaf-cli ics: %d of the %d days have no lesson in this edition (%s) and "
-                     "are left out\n",
-                     static_cast<int>(missing), static_cast<int>(days),
-                     EditionNameAscii(CurrentEditionKind()).data());
+        std::fprintf(
+            stderr,
+            TrC("dayleaf-cli ics: %d of the %d days have no lesson in this edition (%s) and "
+                "are left out\n"),
+            static_cast<int>(missing), static_cast<int>(days),
+            EditionNameAscii(CurrentEditionKind()).data());
     }
     const std::string& text = out.Text();
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return 4;

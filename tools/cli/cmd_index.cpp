@@ -13,6 +13,7 @@
 #include "content/lesson_store.h"
 #include "content/section_index.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string LessonDay(LessonId id) {
 
 int RunIndexCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli index: takes no arguments\n");
+        std::fprintf(stderr, TrC("dayleaf-cli index: takes no arguments\n"));
         return 2;
     }
     // The table of contents of today's kind of cycle, as the reader's dialog shows it.
@@ -49,8 +50,8 @@ int RunIndexCommand(std::span<const std::string_view> args) {
     const LessonText text = LoadLesson(EditionIndexFor(leapToday), &failure);
     if (!text) {
         std::fprintf(stderr,
-                     "dayleaf-cli index: the table of contents cannot be loaded "
-                     "(load failure %d)\n",
+                     TrC("dayleaf-cli index: the table of contents cannot be loaded "
+                         "(load failure %d)\n"),
                      static_cast<int>(failure));
         return 1;
     }
@@ -85,7 +86,7 @@ int RunIndexCommand(std::span<const std::string_view> args) {
         }
     }
     if (!index.ended) {
-        std::fprintf(stderr, "dayleaf-cli index: the table of contents ends early\n");
+        std::fprintf(stderr, TrC("dayleaf-cli index: the table of contents ends early\n"));
         return 1;
     }
     return 0;

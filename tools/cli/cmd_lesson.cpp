@@ -10,26 +10,28 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
 const char* FailureReason(LoadFailure failure) {
     switch (failure) {
-        case LoadFailure::NoResource: return "its lesson is not in this edition";
-        case LoadFailure::Unavailable: return "its lesson's resource cannot be read";
-        case LoadFailure::NoRecord: return "its lesson's record is missing";
-        case LoadFailure::BadRecord: return "its lesson's record is damaged";
-        case LoadFailure::SizeMismatch: return "its lesson's record is cut short";
+        case LoadFailure::NoResource: return TrC("its lesson is not in this edition");
+        case LoadFailure::Unavailable: return TrC("its lesson's resource cannot be read");
+        case LoadFailure::NoRecord: return TrC("its lesson's record is missing");
+        case LoadFailure::BadRecord: return TrC("its lesson's record is damaged");
+        case LoadFailure::SizeMismatch: return TrC("its lesson's record is cut short");
     }
-    return "its lesson cannot be loaded";
+    return TrC("its lesson cannot be loaded");
 }
 
 }  // namespace
 
 int RunLessonCommand(std::span<const std::string_view> args) {
     if (args.size() > 1) {
-        std::fprintf(stderr, "dayleaf-cli lesson: one date at most (YYYY-MM-DD)\n");
+        std::fprintf(stderr, TrC("dayleaf-cli lesson: one date at most (YYYY-MM-DD)\n"));
         return 2;
     }
     GregorianDate civil;
@@ -38,20 +40,18 @@ int RunLessonCommand(std::span<const std::string_view> args) {
     } else if (auto parsed = ParseCivilDate(args[0])) {
         civil = *parsed;
     } else {
-        std::fprintf(stderr,
-                     "dayleaf-cli lesson: \"%.*s\" is not a real date of the form YYYY-MM-DD\n",
-                     static_cast<int>(args[0].size()), args[0].data());
+        std::fprintf(
+            stderr, TrC("dayleaf-cli lesson: \"%.*s\" is not a real date of the form YYYY-MM-DD\n"),
+            static_cast<int>(args[0].size()), args[0].data());
         return 2;
     }
 
     const FixedDay day = GregorianToFixed(civil.month, civil.day, civil.year);
     const HebrewDate hebrew = FixedToHebrew(day);
-    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-    const int32_t titleLength = FormatDateTitle(hebrew, title);
-    char dateText[64];
-    std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d (%.*s)", static_cast<int>(civil.year),
-                  static_cast<int>(civil.month), static_cast<int>(civil.day),
-                  static_cast<int>(titleLength), reinterpret_cast<const char*>(title));
+    char civilText[16];
+    std::snprintf(civilText, sizeof civilText, "%04d-%02d-%02d", static_cast<int>(civil.year),
+                  static_cast<int>(civil.month), static_cast<int>(civil.day));
+    const std::string dateText = std::string(civilText) + " (" + DayTitleText(day) + ")";
 
     // As in the reader: a day whose kind of cycle this edition does not carry is refused
     // without asking the store.
@@ -61,21 +61,22 @@ int RunLessonCommand(std::span<const std::string_view> args) {
             hebrew.month == 7 || hebrew.month == 8 || (hebrew.month == 9 && hebrew.day <= 18);
         const int32_t first = beganLastYear ? hebrew.year - 1 : hebrew.year;
         std::fprintf(stderr,
-                     "dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle %s "
-                     "(19 Kislev %d to 18 Kislev %d), and this edition (%s) holds the lessons "
-                     "of %s only\n",
-                     dateText, leapCycle ? "with a leap month" : "without a leap month",
+                     TrC("dayleaf-cli lesson: no lesson for %s: the day lies in a study cycle %s "
+                         "(19 Kislev %d to 18 Kislev %d), and this edition (%s) holds the lessons "
+                         "of %s only\n"),
+                     dateText.c_str(),
+                     leapCycle ? TrC("with a leap month") : TrC("without a leap month"),
                      static_cast<int>(first), static_cast<int>(first + 1),
                      EditionNameAscii(CurrentEditionKind()).data(),
-                     leapCycle ? "regular years" : "cycles with a leap month");
+                     leapCycle ? TrC("regular years") : TrC("cycles with a leap month"));
         return 3;
     }
     const LessonId id = ScheduleLessonId(hebrew);
     LoadFailure failure{};
     const LessonText text = LoadLesson(id, &failure);
     if (!text) {
-        std::fprintf(stderr, "dayleaf-cli lesson: no lesson for %s: %s (lesson 0x%04X)\n", dateText,
-                     FailureReason(failure), static_cast<unsigned>(id));
+        std::fprintf(stderr, TrC("dayleaf-cli lesson: no lesson for %s: %s (lesson 0x%04X)\n"),
+                     dateText.c_str(), FailureReason(failure), static_cast<unsigned>(id));
         return 3;
     }
     const std::string out = PlainTextToTerminal(LessonToPlainText(text.span(), LineEnd::Lf));

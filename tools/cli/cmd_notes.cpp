@@ -15,6 +15,7 @@
 #include "notes/notes.h"
 #include "platform/clock.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "platform/types.h"
 #include "state/reader_state.h"
 #include "textview/verses.h"
@@ -115,12 +116,12 @@ void PrintPlain(const std::vector<Note>& notes, const std::map<VersePlace, std::
         first = false;
         std::printf("%s (%s)\n", FormatReference(VerseRangeOf(note.range), language).c_str(),
                     textName.c_str());
-        std::printf("Created %s, modified %s\n", LocalDate(note.created).c_str(),
+        std::printf(TrC("Created %s, modified %s\n"), LocalDate(note.created).c_str(),
                     LocalDate(note.modified).c_str());
         const auto shown = VersesOf(note, verses);
-        if (shown.empty()) std::printf("  (the text shown has none of these verses)\n");
+        if (shown.empty()) std::printf(TrC("  (the text shown has none of these verses)\n"));
         for (const auto& [place, text] : shown) std::printf("%s", Prefixed(*text, "  ").c_str());
-        std::printf("Note:\n%s", Prefixed(note.text, "  ").c_str());
+        std::printf(TrC("Note:\n%s"), Prefixed(note.text, "  ").c_str());
     }
 }
 
@@ -188,18 +189,18 @@ int RunNotesCommand(std::span<const std::string_view> args) {
             ++formats;
         } else {
             std::fprintf(stderr,
-                         "dayleaf-cli notes: takes no arguments but --markdown or --json\n");
+                         TrC("dayleaf-cli notes: takes no arguments but --markdown or --json\n"));
             return 2;
         }
     }
     if (formats > 1) {
-        std::fprintf(stderr, "dayleaf-cli notes: --markdown and --json, not both\n");
+        std::fprintf(stderr, TrC("dayleaf-cli notes: --markdown and --json, not both\n"));
         return 2;
     }
     const std::string path = NotesPathBeside(DefaultRegistryPath());
     LoadNotes(path, NotesFileMode::ReadOnly);
     if (gReader.notes.state == NotesFileState::Blocked) {
-        std::fprintf(stderr, "dayleaf-cli notes: the notes file %s cannot be read: %s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli notes: the notes file %s cannot be read: %s\n"),
                      path.c_str(), gReader.notes.problem.c_str());
         return 1;
     }
@@ -211,7 +212,7 @@ int RunNotesCommand(std::span<const std::string_view> args) {
     switch (format) {
         case NotesFormat::Plain:
             if (notes.empty())
-                std::fprintf(stderr, "dayleaf-cli notes: no notes in %s\n", path.c_str());
+                std::fprintf(stderr, TrC("dayleaf-cli notes: no notes in %s\n"), path.c_str());
             PrintPlain(notes, verses, language, textName);
             break;
         case NotesFormat::Markdown: PrintMarkdown(notes, verses, language, textName); break;

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress_text.h"
@@ -112,9 +113,11 @@ std::optional<FixedDay> ParseDay(std::string_view text) {
 void TellDamaged(const char* command, FixedDay day, bool reads = true) {
     const StudyCycle cycle = CycleOfDay(day);
     std::fprintf(stderr,
-                 "dayleaf-cli %s: the stored days %s of the cycle from 19 Kislev %d "
-                 "(\"%s\") are not a whole cycle; they are left as they are\n",
-                 command, reads ? "read" : "skipped", static_cast<int>(cycle.year),
+                 reads ? TrC("dayleaf-cli %s: the stored days read of the cycle from 19 Kislev %d "
+                             "(\"%s\") are not a whole cycle; they are left as they are\n")
+                       : TrC("dayleaf-cli %s: the stored days skipped of the cycle from 19 Kislev "
+                             "%d (\"%s\") are not a whole cycle; they are left as they are\n"),
+                 command, static_cast<int>(cycle.year),
                  (reads ? CycleValueName(cycle.year) : SkipValueName(cycle.year)).c_str());
 }
 
@@ -149,7 +152,8 @@ int PrintYear(const CycleYear& year, bool json) {
             std::string days;
             const auto from = static_cast<size_t>(m.first - s.cycle.first);
             for (int32_t d = 0; d < m.days; ++d) days += StandingMark(year.days[from + d]);
-            out += std::string(i ? "," : "") + "{\"month\":" + JsonString(m.name) +
+            out += std::string(i ? "," : "") +
+                   "{\"month\":" + JsonString(EnglishMonthName(m.firstDate)) +
                    ",\"year\":" + std::to_string(m.firstDate.year) + ",\"first\":\"" +
                    CivilText(m.first) + "\",\"days\":" + std::to_string(m.days) +
                    ",\"read\":" + std::to_string(m.read) + ",\"grid\":" + JsonString(days) + "}";
@@ -179,8 +183,8 @@ int PrintYear(const CycleYear& year, bool json) {
 int ExportOrImport(const std::string& exportPath, const std::string& importPath) {
     if (!importPath.empty() && ReaderRuns()) {
         std::fprintf(stderr,
-                     "dayleaf-cli progress: the reader is running and would save its own marks "
-                     "over the imported ones; close it and try again\n");
+                     TrC("dayleaf-cli progress: the reader is running and would save its own marks "
+                         "over the imported ones; close it and try again\n"));
         return 1;
     }
     std::string text;
@@ -188,10 +192,10 @@ int ExportOrImport(const std::string& exportPath, const std::string& importPath)
         std::string error;
         const FileReadResult read = ReadWholeFile(importPath, kDeviceFileLimit, &text, &error);
         if (read != FileReadResult::Ok) {
-            std::fprintf(stderr, "dayleaf-cli progress: %s cannot be read%s%s\n",
+            std::fprintf(stderr, TrC("dayleaf-cli progress: %s cannot be read%s%s\n"),
                          importPath.c_str(), error.empty() ? "" : ": ",
-                         read == FileReadResult::Missing    ? "there is no such file"
-                         : read == FileReadResult::TooLarge ? "it is too large"
+                         read == FileReadResult::Missing    ? TrC("there is no such file")
+                         : read == FileReadResult::TooLarge ? TrC("it is too large")
                                                             : error.c_str());
             return 1;
         }
@@ -200,7 +204,7 @@ int ExportOrImport(const std::string& exportPath, const std::string& importPath)
     const SyncReport report = SyncOnce(SyncFolderSetting(), SyncWallMs(), text, exportPath);
     TellSyncSkips(report);
     if (!report.ok) {
-        std::fprintf(stderr, "dayleaf-cli progress: %s%s%s; nothing was changed\n",
+        std::fprintf(stderr, TrC("dayleaf-cli progress: %s%s%s; nothing was changed\n"),
                      importPath.empty() ? "" : importPath.c_str(), importPath.empty() ? "" : ": ",
                      report.failure.c_str());
         return 1;
@@ -233,16 +237,17 @@ int RunProgressCommand(std::span<const std::string_view> args) {
             day = parsed;
         } else {
             std::fprintf(stderr,
-                         "dayleaf-cli progress: \"%.*s\" is not a date of the form YYYY-MM-DD "
-                         "(one date at most, --json and --year)\n",
+                         TrC("dayleaf-cli progress: \"%.*s\" is not a date of the form YYYY-MM-DD "
+                             "(one date at most, --json and --year)\n"),
                          static_cast<int>(arg.size()), arg.data());
             return 2;
         }
     }
     if (!exportPath.empty() || !importPath.empty()) {
         if (day || json || year || (!exportPath.empty() && !importPath.empty())) {
-            std::fprintf(stderr,
-                         "dayleaf-cli progress: --export FILE and --import FILE each go alone\n");
+            std::fprintf(
+                stderr,
+                TrC("dayleaf-cli progress: --export FILE and --import FILE each go alone\n"));
             return 2;
         }
         return ExportOrImport(exportPath, importPath);
@@ -250,7 +255,8 @@ int RunProgressCommand(std::span<const std::string_view> args) {
     const FixedDay today = TodayFixedDay();
     if (!day) day = today;
     if (!IsCalendarDay(*day) || !IsCalendarCycle(CycleOfDay(*day))) {
-        std::fprintf(stderr, "dayleaf-cli progress: the date lies outside the calendar's cycles\n");
+        std::fprintf(stderr,
+                     TrC("dayleaf-cli progress: the date lies outside the calendar's cycles\n"));
         return 2;
     }
     OpenUserRegistry(HiveFileMode::ReadOnly);
@@ -274,24 +280,24 @@ int RunProgressCommand(std::span<const std::string_view> args) {
                           ",\"readAhead\":" + std::to_string(s.readAhead) + ",\"missedDays\":[";
         for (size_t i = 0; i < s.missedDays.size(); ++i) {
             const FixedDay d = s.missedDays[i];
-            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(EnglishDayTitle(d)) +
                    ",\"date\":\"" + CivilText(d) + "\",\"range\":" + JsonString(DayRangeText(d)) +
                    "}";
         }
         out += "],\"skippedDays\":[";
         for (size_t i = 0; i < s.skippedDays.size(); ++i) {
             const FixedDay d = s.skippedDays[i];
-            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(EnglishDayTitle(d)) +
                    ",\"date\":\"" + CivilText(d) + "\"}";
         }
         std::printf("%s]}\n", out.c_str());
         return 0;
     }
-    std::printf("read %d of %d days, %d missed", static_cast<int>(s.read),
+    std::printf(TrC("read %d of %d days, %d missed"), static_cast<int>(s.read),
                 static_cast<int>(s.counted), static_cast<int>(s.missed));
-    if (s.skipped > 0) std::printf(", %d skipped", static_cast<int>(s.skipped));
-    std::printf(", streak %d", static_cast<int>(s.streak));
-    if (s.readAhead > 0) std::printf(", %d read ahead", static_cast<int>(s.readAhead));
+    if (s.skipped > 0) std::printf(TrC(", %d skipped"), static_cast<int>(s.skipped));
+    std::printf(TrC(", streak %d"), static_cast<int>(s.streak));
+    if (s.readAhead > 0) std::printf(TrC(", %d read ahead"), static_cast<int>(s.readAhead));
     std::printf("\n");
     for (const FixedDay d : s.missedDays) {
         std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(),
@@ -321,16 +327,17 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         const auto parsed = ParseDay(arg);
         if (!parsed || !IsCalendarCycle(CycleOfDay(*parsed))) {
             std::fprintf(stderr,
-                         "dayleaf-cli mark: \"%.*s\" is not a date of the form YYYY-MM-DD; "
-                         "nothing was marked\n",
+                         TrC("dayleaf-cli mark: \"%.*s\" is not a date of the form YYYY-MM-DD; "
+                             "nothing was marked\n"),
                          static_cast<int>(arg.size()), arg.data());
             return 2;
         }
         days.push_back(*parsed);
     }
     if (days.empty() || (skip && unread)) {
-        std::fprintf(stderr, "dayleaf-cli mark: usage: mark [--unread | --skip] YYYY-MM-DD...%s\n",
-                     skip && unread ? " (--unread and --skip do not go together)" : "");
+        std::fprintf(stderr,
+                     TrC("dayleaf-cli mark: usage: mark [--unread | --skip] YYYY-MM-DD...%s\n"),
+                     skip && unread ? TrC(" (--unread and --skip do not go together)") : "");
         return 2;
     }
     // The save keeps the cycles from a few decades back on; a mark before them would be dropped
@@ -338,17 +345,17 @@ int RunMarkCommand(std::span<const std::string_view> args) {
     const FixedDay firstKept = FirstKeptDay(TodayFixedDay());
     for (const FixedDay d : days) {
         if (d >= firstKept) continue;
-        std::fprintf(stderr,
-                     "dayleaf-cli mark: %s is older than the days read that are kept; the first "
-                     "day that can be marked is %s (%s); nothing was marked\n",
-                     CivilText(d).c_str(), DayTitleText(firstKept).c_str(),
-                     CivilText(firstKept).c_str());
+        std::fprintf(
+            stderr,
+            TrC("dayleaf-cli mark: %s is older than the days read that are kept; the first "
+                "day that can be marked is %s (%s); nothing was marked\n"),
+            CivilText(d).c_str(), DayTitleText(firstKept).c_str(), CivilText(firstKept).c_str());
         return 1;
     }
     if (ReaderRuns()) {
-        std::fprintf(stderr,
-                     "dayleaf-cli mark: the reader is running and would save its own marks over "
-                     "these; mark the days in the reader (Ctrl+R) or close it and try again\n");
+        std::fprintf(
+            stderr, TrC("dayleaf-cli mark: the reader is running and would save its own marks over "
+                        "these; mark the days in the reader (Ctrl+R) or close it and try again\n"));
         return 1;
     }
     HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadWrite);
@@ -361,7 +368,7 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         if ((readsTouched && IsCycleDamaged(gReader.progress, d)) ||
             (skipsTouched && IsSkipCycleDamaged(gReader.progress, d))) {
             TellDamaged("mark", d, readsTouched && IsCycleDamaged(gReader.progress, d));
-            std::fprintf(stderr, "dayleaf-cli mark: nothing was marked\n");
+            std::fprintf(stderr, TrC("dayleaf-cli mark: nothing was marked\n"));
             return 1;
         }
     }
@@ -374,7 +381,7 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         }
     }
     if (!SaveStudyProgress(&gReader.progress, TodayFixedDay()) || !FlushRegistry()) {
-        std::fprintf(stderr, "dayleaf-cli mark: the marks could not be saved to %s%s%s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli mark: the marks could not be saved to %s%s%s\n"),
                      registry.path().c_str(), registry.lastFailure().empty() ? "" : ": ",
                      registry.lastFailure().c_str());
         return 1;
@@ -385,17 +392,17 @@ int RunMarkCommand(std::span<const std::string_view> args) {
         TellSyncSkips(report);
         if (!report.ok) {
             std::fprintf(stderr,
-                         "dayleaf-cli mark: marked here, but not written to the sync "
-                         "folder: %s\n",
+                         TrC("dayleaf-cli mark: marked here, but not written to the sync "
+                             "folder: %s\n"),
                          report.failure.c_str());
         }
     }
     for (const FixedDay d : days) {
         // A day read stays read when skipped: say so rather than "skipped".
-        const char* state = unread                           ? "unread"
-                            : !skip                          ? "read"
-                            : IsDayRead(gReader.progress, d) ? "read, not skipped"
-                                                             : "skipped";
+        const char* state = unread                           ? TrC("unread")
+                            : !skip                          ? TrC("read")
+                            : IsDayRead(gReader.progress, d) ? TrC("read, not skipped")
+                                                             : TrC("skipped");
         std::printf("%s\t%s\t%s\n", DayTitleText(d).c_str(), CivilText(d).c_str(), state);
     }
     return 0;

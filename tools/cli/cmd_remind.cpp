@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "shell/day_end_reminder.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
@@ -57,7 +58,7 @@ struct Message {
 };
 
 int Fail(const std::string& why) {
-    std::fprintf(stderr, "dayleaf-cli remind: %s\n", why.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli remind: %s\n"), why.c_str());
     return 1;
 }
 
@@ -145,7 +146,7 @@ void OpenReaderOnToday() {
                            ? posix_spawnp(&pid, reader.c_str(), nullptr, nullptr, argv, environ)
                            : posix_spawn(&pid, reader.c_str(), nullptr, nullptr, argv, environ);
     if (failed != 0) {
-        std::fprintf(stderr, "dayleaf-cli remind: cannot start %s: %s\n", reader.c_str(),
+        std::fprintf(stderr, TrC("dayleaf-cli remind: cannot start %s: %s\n"), reader.c_str(),
                      std::strerror(failed));
     }
 }
@@ -246,7 +247,7 @@ std::optional<ReminderMoment> DueReminder() {
     ::mkdir((dir.substr(0, dir.rfind('/'))).c_str(), 0700);
     ::mkdir(dir.c_str(), 0700);
     if (!WriteFileAtomically(file, std::to_string(due->unixSeconds) + "\n", &error)) {
-        std::fprintf(stderr, "dayleaf-cli remind: %s: %s\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, TrC("dayleaf-cli remind: %s: %s\n"), file.c_str(), error.c_str());
     }
     if (now >= due->dayEndsUnix) return std::nullopt;
     return due;
@@ -262,7 +263,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
         if (args[i] == "--last") last = true;
     }
     if (i + 1 < args.size()) {
-        std::fprintf(stderr, "dayleaf-cli remind: takes no operands\n");
+        std::fprintf(stderr, TrC("dayleaf-cli remind: takes no operands\n"));
         return 2;
     }
     FixedDay today = TodayFixedDay();

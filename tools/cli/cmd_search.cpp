@@ -15,9 +15,11 @@
 #include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "textview/search_list.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -58,16 +60,15 @@ int RunSearchCommand(std::span<const std::string_view> args) {
         }
     }
     if (words.size() != 1 || words[0].empty()) {
-        std::fprintf(stderr,
-                     "dayleaf-cli search: give one piece of text to find, e.g. "
-                     "dayleaf-cli search [--match-case] \"the light\"\n");
+        std::fprintf(stderr, TrC("dayleaf-cli search: give one piece of text to find, e.g. "
+                                 "dayleaf-cli search [--match-case] \"the light\"\n"));
         return 2;
     }
     const std::optional<std::string> needle = TerminalToLessonBytes(words[0]);
     if (!needle) {
         std::fprintf(stderr,
-                     "dayleaf-cli search: \"%.*s\" holds characters that no lesson can contain "
-                     "(the lessons are Latin-1 and Windows-1252 text)\n",
+                     TrC("dayleaf-cli search: \"%.*s\" holds characters that no lesson can contain "
+                         "(the lessons are Latin-1 and Windows-1252 text)\n"),
                      static_cast<int>(words[0].size()), words[0].data());
         return 2;
     }
@@ -78,9 +79,9 @@ int RunSearchCommand(std::span<const std::string_view> args) {
     SearchList list;
     MakeSearchList(&list, needleBytes, matchCase);
     if (list.lessons.empty()) {
-        std::fprintf(stderr, "dayleaf-cli search: \"%.*s\" is in no lesson%s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli search: \"%.*s\" is in no lesson%s\n"),
                      static_cast<int>(words[0].size()), words[0].data(),
-                     matchCase ? " (matching case)" : "");
+                     matchCase ? TrC(" (matching case)") : "");
         return 1;
     }
     if (list.daysOfTodaysCycle) {
@@ -90,19 +91,15 @@ int RunSearchCommand(std::span<const std::string_view> args) {
     }
     for (const ListedLesson& lesson : list.lessons) {
         if (lesson.day != 0) {
-            const HebrewDate hebrew = FixedToHebrew(lesson.day);
             const GregorianDate civil = FixedToGregorian(lesson.day);
-            uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-            const int32_t length = FormatDateTitle(hebrew, title);
             const char* read = !lesson.inTodaysCycle                     ? ""
-                               : IsDayRead(gReader.progress, lesson.day) ? "\tread"
-                                                                         : "\tunread";
-            std::printf("%.*s\t%04d-%02d-%02d\t0x%04X%s\n", static_cast<int>(length),
-                        reinterpret_cast<const char*>(title), static_cast<int>(civil.year),
-                        static_cast<int>(civil.month), static_cast<int>(civil.day),
-                        static_cast<unsigned>(lesson.id), read);
+                               : IsDayRead(gReader.progress, lesson.day) ? TrC("\tread")
+                                                                         : TrC("\tunread");
+            std::printf("%s\t%04d-%02d-%02d\t0x%04X%s\n", DayTitleText(lesson.day).c_str(),
+                        static_cast<int>(civil.year), static_cast<int>(civil.month),
+                        static_cast<int>(civil.day), static_cast<unsigned>(lesson.id), read);
         } else {
-            std::printf("(no day in the next 19 years)\t-\t0x%04X\n",
+            std::printf(TrC("(no day in the next 19 years)\t-\t0x%04X\n"),
                         static_cast<unsigned>(lesson.id));
         }
         for (const HitContext& hit : lesson.hits) {

@@ -10,6 +10,7 @@
 #include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
@@ -162,7 +163,7 @@ std::string SettingText(const SettingRow& setting) {
 
 int RunSettingsCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli settings: takes no arguments\n");
+        std::fprintf(stderr, TrC("dayleaf-cli settings: takes no arguments\n"));
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);

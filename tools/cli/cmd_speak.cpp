@@ -27,6 +27,7 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "tools/cli/command_line.h"
@@ -56,7 +57,7 @@ struct SpeakFailure {
 };
 
 int Report(const SpeakFailure& failure) {
-    std::fprintf(stderr, "dayleaf-cli speak: %s\n", failure.message.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli speak: %s\n"), failure.message.c_str());
     return static_cast<int>(failure.exit);
 }
 

@@ -10,9 +10,11 @@
 #include "calendar/day_rule.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -23,10 +25,7 @@ std::string DateText(GregorianDate d) {
 }
 
 std::string HebrewText(GregorianDate civil) {
-    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
-    const int32_t length =
-        FormatDateTitle(FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year)), title);
-    return std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length)) + " (" +
+    return DayTitleText(GregorianToFixed(civil.month, civil.day, civil.year)) + " (" +
            DateText(civil) + ")";
 }
 
@@ -58,7 +57,7 @@ std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
 
 int RunSunCommand(std::span<const std::string_view> args) {
     if (args.size() > 1) {
-        std::fprintf(stderr, "dayleaf-cli sun: takes at most one date\n");
+        std::fprintf(stderr, TrC("dayleaf-cli sun: takes at most one date\n"));
         return 2;
     }
     const ClockReading clock = ReadLocalClock();
@@ -66,10 +65,11 @@ int RunSunCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
         const std::optional<GregorianDate> given = ParseCivilDate(args[0]);
         if (!given || given->year < 1900 || given->year > 2100) {
-            std::fprintf(stderr,
-                         "dayleaf-cli sun: \"%.*s\" is not a real date of the form YYYY-MM-DD in "
-                         "the years 1900-2100\n",
-                         static_cast<int>(args[0].size()), args[0].data());
+            std::fprintf(
+                stderr,
+                TrC("dayleaf-cli sun: \"%.*s\" is not a real date of the form YYYY-MM-DD in "
+                    "the years 1900-2100\n"),
+                static_cast<int>(args[0].size()), args[0].data());
             return 2;
         }
         date = *given;
@@ -78,7 +78,7 @@ int RunSunCommand(std::span<const std::string_view> args) {
     const DayPlace place = DayPlaceInUse();
     for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
         if (WasNotTaken(name)) {
-            std::printf("(the stored %s cannot be read: it is left as it is, and not used)\n",
+            std::printf(TrC("(the stored %s cannot be read: it is left as it is, and not used)\n"),
                         name);
         }
     }

@@ -3,25 +3,26 @@
 // dayleaf-cli sync: one merge with the sync folder, and what came in from each device.
 #include <cstdio>
 
+#include "platform/translation.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/sync_folder.h"
 
 void TellSyncSkips(const SyncReport& report) {
     for (const std::string& why : report.skipped) {
-        std::fprintf(stderr, "dayleaf-cli: skipped %s\n", why.c_str());
+        std::fprintf(stderr, TrC("dayleaf-cli: skipped %s\n"), why.c_str());
     }
 }
 
 int RunSyncCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli sync: takes no operands\n");
+        std::fprintf(stderr, TrC("dayleaf-cli sync: takes no operands\n"));
         return 2;
     }
     const std::string folder = SyncFolderSetting();
     if (folder.empty()) {
         std::fprintf(stderr,
-                     "dayleaf-cli sync: no sync folder: give --sync-folder DIR or store the "
-                     "folder as the text value \"SyncFolder\"\n");
+                     TrC("dayleaf-cli sync: no sync folder: give --sync-folder DIR or store the "
+                         "folder as the text value \"SyncFolder\"\n"));
         return 2;
     }
     // The merge before the command has already run; its report is this command's.
@@ -32,10 +33,11 @@ int RunSyncCommand(std::span<const std::string_view> args) {
     }
     if (!report.ok) {
         // The merge before the command has told why already.
-        if (!gStartSync.ran) std::fprintf(stderr, "dayleaf-cli sync: %s\n", report.failure.c_str());
+        if (!gStartSync.ran)
+            std::fprintf(stderr, TrC("dayleaf-cli sync: %s\n"), report.failure.c_str());
         return 1;
     }
-    if (report.arrivals.empty()) std::printf("no other device's file in %s\n", folder.c_str());
+    if (report.arrivals.empty()) std::printf(TrC("no other device's file in %s\n"), folder.c_str());
     for (const SyncArrival& arrival : report.arrivals) {
         std::printf("%s\n", ArrivalText(arrival).c_str());
     }

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 
 int RunTextsCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli texts: takes no arguments\n");
+        std::fprintf(stderr, TrC("dayleaf-cli texts: takes no arguments\n"));
         return 2;
     }
     for (const TextEntry& t : InstalledTexts()) {
@@ -26,13 +27,12 @@ int RunTextsCommand(std::span<const std::string_view> args) {
 bool SelectCliText(std::string_view id) {
     const int index = FindText(id);
     if (index < 0 || !ShowTextTables(index)) {
-        std::fprintf(stderr,
-                     "dayleaf-cli: no text \"%.*s\"; the texts are:", static_cast<int>(id.size()),
-                     id.data());
+        std::fprintf(stderr, TrC("dayleaf-cli: no text \"%.*s\"; the texts are:"),
+                     static_cast<int>(id.size()), id.data());
         for (const TextEntry& t : InstalledTexts()) {
             std::fprintf(stderr, " %.*s", static_cast<int>(t.id.size()), t.id.data());
         }
-        std::fprintf(stderr, " (see dayleaf-cli texts)\n");
+        std::fprintf(stderr, TrC(" (see dayleaf-cli texts)\n"));
         return false;
     }
     gReader.settings.text = index;

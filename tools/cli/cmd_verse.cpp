@@ -10,13 +10,14 @@
 #include "clipboard/plain_text.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "state/reader_state.h"
 #include "textview/verse_lookup.h"
 #include "tools/cli/commands.h"
 
 int RunVerseCommand(std::span<const std::string_view> args) {
     if (args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli verse: a reference, such as \"Genesis 12:10\"\n");
+        std::fprintf(stderr, TrC("dayleaf-cli verse: a reference, such as \"Genesis 12:10\"\n"));
         return 2;
     }
     // The words of a reference may come as separate arguments: verse Psalm 23.
@@ -30,13 +31,13 @@ int RunVerseCommand(std::span<const std::string_view> args) {
     const CycleVerses cycle = ReadCycleVerses(GregorianToFixed(today.month, today.day, today.year));
     const ReadReference ref = ParseReference(typed, cycle, language);
     if (!ref.ok) {
-        std::fprintf(stderr, "dayleaf-cli verse: %s\n", ref.message.c_str());
+        std::fprintf(stderr, TrC("dayleaf-cli verse: %s\n"), ref.message.c_str());
         return 2;
     }
     const CycleVerses::Lesson* lesson = LessonOfVerse(cycle, ref.range.first);
     const LessonText text = lesson ? LoadLesson(lesson->id) : LessonText{};
     if (!text) {
-        std::fprintf(stderr, "dayleaf-cli verse: no lesson of this study cycle holds %s\n",
+        std::fprintf(stderr, TrC("dayleaf-cli verse: no lesson of this study cycle holds %s\n"),
                      FormatReference(ref.range, language).c_str());
         return 3;
     }

@@ -10,45 +10,46 @@
 #include <utility>
 #include <vector>
 
+#include "platform/translation.h"
+
 namespace {
 
 void PrintHelp(const CliProgram& program, std::FILE* out) {
     const auto text = [out](std::string_view s) {
         std::fprintf(out, "%.*s", static_cast<int>(s.size()), s.data());
     };
-    text("Usage: ");
-    text(program.name);
-    text(" [OPTION...] COMMAND [ARG...]\n");
-    text(program.summary);
-    text("\n\nCommands:\n");
+    // The rows are looked up whole: a translation keeps the synopsis and words the rest.
+    text(Fill8(Tr8("Usage: %1 [OPTION...] COMMAND [ARG...]\n"), {program.name}));
+    text(Tr8(program.summary));
+    text(Tr8("\n\nCommands:\n"));
     for (const CliCommand& c : program.commands) {
         text("  ");
-        text(c.usage);
+        text(Tr8(c.usage));
         text("\n");
     }
-    text("\nOptions:\n  --help, -h              this text (COMMAND --help: the command's)\n");
+    text(Tr8("\nOptions:\n  --help, -h              this text (COMMAND --help: the command's)\n"));
     for (const CliGlobalOption& o : program.globals) {
         text("  ");
-        text(o.help);
+        text(Tr8(o.help));
         text("\n");
     }
-    text(program.epilogue);
+    text(Tr8(program.epilogue));
 }
 
 void PrintCommandHelp(const CliProgram& program, const CliCommand& c) {
-    std::printf("Usage: %.*s %.*s\nOptions: --help", static_cast<int>(program.name.size()),
-                program.name.data(), static_cast<int>(c.usage.size()), c.usage.data());
+    std::string line = Fill8(Tr8("Usage: %1 %2\nOptions: --help"), {program.name, Tr8(c.usage)});
+    const std::string value = Tr8("VALUE");
     for (std::string_view flag : c.flags) {
         if (flag.ends_with('=')) {
-            std::printf(", --%.*s VALUE", static_cast<int>(flag.size() - 1), flag.data());
+            line += ", --" + std::string(flag.substr(0, flag.size() - 1)) + " " + value;
         } else if (!flag.empty()) {
-            std::printf(", --%.*s", static_cast<int>(flag.size()), flag.data());
+            line += ", --" + std::string(flag);
         }
     }
     for (const CliGlobalOption& o : program.globals) {
-        std::printf(", --%s%s", o.name, o.takesValue ? " VALUE" : "");
+        line += ", --" + std::string(o.name) + (o.takesValue ? " " + value : std::string());
     }
-    std::printf("\n");
+    std::printf("%s\n", line.c_str());
 }
 
 // Ids above any character: getopt_long returns them for the long options.
@@ -93,10 +94,12 @@ void ReportBadOption(const std::string& who, char** argv, int index, int unknown
         given.resize(eq);
     }
     // getopt_long names a known option given a value it does not take by the option's id.
-    const char* what = missingValue           ? "a value is needed after the option"
-                       : unknownChar >= 0x100 ? "no value is taken by the option"
-                                              : "unknown option";
-    std::fprintf(stderr, "%s: %s '%s' (try --help)\n", who.c_str(), what, given.c_str());
+    const char* what = missingValue           ? "%s: a value is needed after the option '%s' (try "
+                                                "--help)\n"
+                       : unknownChar >= 0x100 ? "%s: no value is taken by the option '%s' (try "
+                                                "--help)\n"
+                                              : "%s: unknown option '%s' (try --help)\n";
+    std::fprintf(stderr, TrC(what), who.c_str(), given.c_str());
 }
 
 // Parses argv (null-terminated; argv[0] names the program or the command) with getopt_long.
@@ -168,7 +171,7 @@ int RunCommandLine(const CliProgram& program, int argc, char** argv) {
         if (c.name == rest[0]) command = &c;
     }
     if (!command) {
-        std::fprintf(stderr, "%.*s: unknown command \"%.*s\" (try --help)\n",
+        std::fprintf(stderr, TrC("%.*s: unknown command \"%.*s\" (try --help)\n"),
                      static_cast<int>(program.name.size()), program.name.data(),
                      static_cast<int>(rest[0].size()), rest[0].data());
         return kCliUsageError;

@@ -2,6 +2,7 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli: the terminal companion on the same core as the reader.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "dialogs/about_logic.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "resources/edition.h"
 #include "shell/settings.h"
 #include "tools/cli/command_line.h"
@@ -80,7 +82,8 @@ std::string_view gText;
 
 int TakeText(std::string_view id) {
     if (id.empty()) {
-        std::fprintf(stderr, "dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n");
+        std::fprintf(stderr, "%s",
+                     TrC("dayleaf-cli: --text needs an id (see dayleaf-cli texts)\n"));
         return kCliUsageError;
     }
     gText = id;
@@ -89,7 +92,7 @@ int TakeText(std::string_view id) {
 
 int TakeSyncFolder(std::string_view folder) {
     if (folder.empty()) {
-        std::fprintf(stderr, "dayleaf-cli: --sync-folder needs a folder\n");
+        std::fprintf(stderr, "%s", TrC("dayleaf-cli: --sync-folder needs a folder\n"));
         return kCliUsageError;
     }
     SetSyncFolderOption(std::string(folder));
@@ -112,7 +115,7 @@ int PrepareCommand() {
         gStartSync = SyncOnce(folder, SyncWallMs());
         TellSyncSkips(gStartSync);
         if (!gStartSync.ok) {
-            std::fprintf(stderr, "dayleaf-cli: not merged with the sync folder: %s\n",
+            std::fprintf(stderr, TrC("dayleaf-cli: not merged with the sync folder: %s\n"),
                          gStartSync.failure.c_str());
         }
     }
@@ -145,10 +148,15 @@ constexpr CliProgram kProgram = {
 
 int main(int argc, char** argv) {
     InstallOutOfMemoryHandler(&OutOfMemoryStop);
+    // What a person reads in the locale's language; what programs read (--json, .ics, the
+    // stored files) stays as it is.
+    // Only the messages' locale: numbers keep their point for the programs reading them.
+    if (!StartTranslation(ProgramLocaleDirs()).empty()) std::setlocale(LC_MESSAGES, "");
     const int status = RunCommandLine(kProgram, argc, argv);
     // What could not be written is lost to the reader of the output: say so, and fail.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "dayleaf-cli: cannot write the output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, TrC("dayleaf-cli: cannot write the output: %s\n"),
+                     std::strerror(errno));
         return kCliWriteError;
     }
     return status;

@@ -12,7 +12,21 @@
 std::string DayTitleText(FixedDay day) {
     uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
     const int32_t length = FormatDateTitle(FixedToHebrew(day), title);
-    return std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length));
+    // A translated title comes as lesson bytes; the terminal reads UTF-8.
+    return LessonBytesToTerminal({title, static_cast<size_t>(length)});
+}
+
+const char* EnglishMonthName(const HebrewDate& date) {
+    const bool leap = IsHebrewLeapYear(date.year);
+    if (date.month < 1 || date.month > (leap ? 13 : 12)) return "";
+    return leap ? kHebrewMonthNamesLeap[date.month] : kHebrewMonthNamesCommon[date.month];
+}
+
+std::string EnglishDayTitle(FixedDay day) {
+    const HebrewDate hebrew = FixedToHebrew(day);
+    const char* name = EnglishMonthName(hebrew);
+    if (!*name) return "";
+    return std::to_string(hebrew.day) + " " + name + ", " + std::to_string(hebrew.year);
 }
 
 std::string DayRangeText(FixedDay day) {

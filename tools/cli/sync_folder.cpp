@@ -22,6 +22,7 @@
 #include "platform/hive_file.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
+#include "platform/translation.h"
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 
@@ -31,6 +32,8 @@ namespace {
 
 constexpr std::string_view kFolderValue = "SyncFolder";
 constexpr std::string_view kDeviceValue = "SyncDevice";
+// The arrival that came from --import rather than a device.
+constexpr char kImportedFile[] = "the imported file";
 
 std::optional<std::string> gFolderOption;
 
@@ -155,9 +158,13 @@ int64_t SyncWallMs() {
 }
 
 std::string ArrivalText(const SyncArrival& a) {
-    return std::to_string(a.marks) + (a.marks == 1 ? " mark, " : " marks, ") +
-           std::to_string(a.bookmarks) + (a.bookmarks == 1 ? " bookmark, " : " bookmarks, ") +
-           std::to_string(a.notes) + (a.notes == 1 ? " note" : " notes") + " from " + a.host;
+    const auto count = [](int n, const char* one, const char* many) {
+        return Fill8(Tr8(n == 1 ? one : many), {std::to_string(n)});
+    };
+    return Fill8(
+        Tr8("%1, %2, %3 from %4"),
+        {count(a.marks, "%1 mark", "%1 marks"), count(a.bookmarks, "%1 bookmark", "%1 bookmarks"),
+         count(a.notes, "%1 note", "%1 notes"), a.host == kImportedFile ? Tr8(a.host) : a.host});
 }
 
 SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string& extra,
@@ -263,7 +270,7 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
         std::string why;
         if (ParseDeviceFile(extra, &imported, &why) != DeviceParse::Ok) return fail(why);
         const MergeCount count = MergeDeviceFile(&own, imported);
-        report.arrivals.push_back({"the imported file", count.marks, count.bookmarks, count.notes});
+        report.arrivals.push_back({kImportedFile, count.marks, count.bookmarks, count.notes});
     }
 
     for (const auto& [key, entry] : own.marks) {
