@@ -26,8 +26,8 @@ function(run locale)
   set(err "${e}" PARENT_SCOPE)
 endfunction()
 
-# Each row runs under Spanish and then C: arguments (blank-separated) | exit code | stream (out or err) | Spanish (regex) |
-# English (regex). The marks the rows make stay for the rows after them. Hebrew months as the
+# Each row runs under Spanish and then C (no ";" in a row): arguments (blank-separated) | exit
+# code | stream (out or err) | Spanish (regex) | English (regex). The marks the rows make stay for the rows after them. Hebrew months as the
 # Spanish text spells them.
 set(rows
   "--help|0|out|^Uso: dayleaf-cli \\[OPCIÓN\\.\\.\\.\\] ORDEN.*\nÓrdenes:\n  date \\[AAAA-MM-DD \\.\\.\\.\\]   fecha hebrea|^Usage: dayleaf-cli \\[OPTION\\.\\.\\.\\] COMMAND.*\nCommands:\n  date \\[YYYY-MM-DD \\.\\.\\.\\]   Hebrew date"
@@ -41,6 +41,10 @@ set(rows
   "lesson 2026-30-18|2|err|«2026-30-18» no es una fecha real|\"2026-30-18\" is not a real date"
   "search --match-case zzqqx|1|err|^dayleaf-cli search: «zzqqx» no está en ninguna lección \\(distinguiendo mayúsculas\\)\n$|^dayleaf-cli search: \"zzqqx\" is in no lesson \\(matching case\\)\n$"
   "lesson --bogus|2|err|^dayleaf-cli lesson: opción desconocida «--bogus» \\(pruebe --help\\)\n$|^dayleaf-cli lesson: unknown option '--bogus' \\(try --help\\)\n$"
+  "index|0|out|\n    1:1–2:25 +19 de Chisleu\n|\n    1:1–2:25 +19 Kislev\n"
+  "texts|0|out|\nrv1909  Reina-Valera 1909 \\(español\\), Dominio público. módulo SWORD |\nrv1909  Reina-Valera 1909 \\(Spanish\\), Public domain. SWORD module "
+  "ics --days 0|2|err|^dayleaf-cli ics: --days admite un número de días de 1 a 3660, no «0»\n$|^dayleaf-cli ics: --days takes a number of days from 1 to 3660, not \"0\"\n$"
+  "settings|0|out|^Registro +[^\n]*registry.reg \\(leído\\)\n.*\nAbre en +739970 \\(10 de Tebeth de 5787\\), lección 0x1A0A \\(hoy\\)\n|^Registry +[^\n]*registry.reg \\(read\\)\n.*\nOpens on +739970 \\(10 Tevet, 5787\\), lesson 0x1A0A \\(today\\)\n"
   "frob|2|err|^dayleaf-cli: orden desconocida «frob»|^dayleaf-cli: unknown command \"frob\""
   "mark --unread --skip 2026-12-19|2|err|uso: mark .* \\(--unread y --skip no van juntos\\)\n$|usage: mark .* \\(--unread and --skip do not go together\\)\n$"
 )

@@ -31,14 +31,8 @@ std::string BookmarkDay(LessonId id) {
     if (month < 1 || month > 13 || day < 1 || (id & 0xE0) != 0 || (id & 0xE000) != 0) return "?";
     const char* name =
         leapCycle || month == 13 ? kHebrewMonthNamesLeap[month] : kHebrewMonthNamesCommon[month];
-    const char* cycle = leapCycle ? " (leap cycle)" : "";
-    char text[64];
-    if (day == 31) {
-        std::snprintf(text, sizeof text, "29-30 %s%s", name, cycle);
-    } else {
-        std::snprintf(text, sizeof text, "%d %s%s", day, name, cycle);
-    }
-    return text;
+    return Fill8(Tr8("%1 %2"), {day == 31 ? "29-30" : std::to_string(day), Tr8(name)}) +
+           (leapCycle ? Tr8(" (leap cycle)") : std::string());
 }
 
 // The lesson's range line; where the edition does not carry the lesson, the label of its entry

@@ -25,14 +25,8 @@ std::string LessonDay(LessonId id) {
     if (month < 1 || month > 13 || day < 1) return "?";
     const char* name =
         leapCycle || month == 13 ? kHebrewMonthNamesLeap[month] : kHebrewMonthNamesCommon[month];
-    char text[48];
     // Day 31 holds days 29 and 30 together, read when the month has 29 days.
-    if (day == 31) {
-        std::snprintf(text, sizeof text, "29-30 %s", name);
-    } else {
-        std::snprintf(text, sizeof text, "%d %s", day, name);
-    }
-    return text;
+    return Fill8(Tr8("%1 %2"), {day == 31 ? "29-30" : std::to_string(day), Tr8(name)});
 }
 
 }  // namespace

@@ -290,7 +290,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
     if (!bus.connection) {
         const std::string why = error.message ? error.message : "no session bus";
         dbus_error_free(&error);
-        return Fail("no desktop session bus to send the reminder on (" + why + ")");
+        return Fail(Fill8(Tr8("no desktop session bus to send the reminder on (%1)"), {why}));
     }
     dbus_connection_set_exit_on_disconnect(bus.connection, false);
     const bool actions = OffersActions(bus.connection);
@@ -303,11 +303,11 @@ int RunRemindCommand(std::span<const std::string_view> args) {
     }
     const std::string range = DayRangeText(today);
     const std::string title = DayTitleText(today);
-    const std::string summary =
-        (last ? "Last reminder: " : "Today's lesson: ") + (range.empty() ? title : range);
+    const std::string summary = Fill8(last ? Tr8("Last reminder: %1") : Tr8("Today's lesson: %1"),
+                                      {range.empty() ? title : range});
     std::string body = range.empty() ? "" : title;
     if (last && !endsAt.empty()) {
-        body += (body.empty() ? "" : "; ") + std::string("the day ends at ") + endsAt;
+        body += (body.empty() ? "" : "; ") + Fill8(Tr8("the day ends at %1"), {endsAt});
     }
     Message call = NotifyCall(summary, body, actions);
     if (!call.message) return Fail("out of memory");
@@ -316,14 +316,14 @@ int RunRemindCommand(std::span<const std::string_view> args) {
     if (!reply.message) {
         const std::string why = error.message ? error.message : "no answer";
         dbus_error_free(&error);
-        return Fail("no notification service answered on the session bus (" + why + ")");
+        return Fail(Fill8(Tr8("no notification service answered on the session bus (%1)"), {why}));
     }
     dbus_uint32_t id = 0;
     if (!dbus_message_get_args(reply.message, &error, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
         const std::string why = error.message ? error.message : "";
         dbus_error_free(&error);
-        return Fail("the notification service gave an answer that is no notification (" + why +
-                    ")");
+        return Fail(Fill8(
+            Tr8("the notification service gave an answer that is no notification (%1)"), {why}));
     }
     if (actions && WaitForAction(bus.connection, id)) OpenReaderOnToday();
     return 0;

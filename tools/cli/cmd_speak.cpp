@@ -392,17 +392,17 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
         }
         const bool takesValue = options && (a == "--wav" || a == "--voice" || a == "--rate");
         if (takesValue && !value) {
-            if (i + 1 >= args.size()) return refuse(std::string(a) + " needs a value");
+            if (i + 1 >= args.size()) return refuse(Fill8(Tr8("%1 needs a value"), {a}));
             value = args[++i];
         }
         if (takesValue && a == "--wav") {
             out->wav = *value;
-            if (out->wav->empty()) return refuse("--wav needs a file name");
+            if (out->wav->empty()) return refuse(Tr8("--wav needs a file name"));
         } else if (takesValue && a == "--voice") {
             out->voice = *value;
             if (!IsVoiceName(*out->voice)) {
-                return refuse("\"" + std::string(*out->voice) +
-                              "\" is not a voice name (see espeak-ng --voices)");
+                return refuse(Fill8(Tr8("\"%1\" is not a voice name (see espeak-ng --voices)"),
+                                    {*out->voice}));
             }
         } else if (takesValue && a == "--rate") {
             const std::string_view v = *value;
@@ -410,25 +410,25 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), wpm);
             if (ec != std::errc{} || end != v.data() + v.size() || wpm < kLowestRate ||
                 wpm > kHighestRate) {
-                return refuse("--rate takes words per minute, " + std::to_string(kLowestRate) +
-                              " to " + std::to_string(kHighestRate) + ", not \"" + std::string(v) +
-                              "\"");
+                return refuse(
+                    Fill8(Tr8("--rate takes words per minute, %1 to %2, not \"%3\""),
+                          {std::to_string(kLowestRate), std::to_string(kHighestRate), v}));
             }
             out->rate = wpm;
         } else if (options && a == "--sentences") {
-            if (value) return refuse("--sentences takes no value");
+            if (value) return refuse(Tr8("--sentences takes no value"));
             out->sentences = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return refuse("unknown option \"" + std::string(a) + "\" (try --help)");
+            return refuse(Fill8(Tr8("unknown option \"%1\" (try --help)"), {a}));
         } else if (out->date) {
-            return refuse("one date at most (YYYY-MM-DD)");
+            return refuse(Tr8("one date at most (YYYY-MM-DD)"));
         } else {
             out->date = a;
         }
     }
     if (out->sentences && (out->wav || out->voice || out->rate)) {
         return refuse(
-            "--sentences only prints the sentences: it takes no --wav, --voice or --rate");
+            Tr8("--sentences only prints the sentences: it takes no --wav, --voice or --rate"));
     }
     return std::nullopt;
 }
@@ -457,7 +457,7 @@ std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, 
     } else {
         return SpeakFailure{
             SpeakExit::CannotStart,
-            "\"" + std::string(*date) + "\" is not a real date of the form YYYY-MM-DD"};
+            Fill8(Tr8("\"%1\" is not a real date of the form YYYY-MM-DD"), {*date})};
     }
     const HebrewDate hebrew = FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year));
     if (EditionCarriesCycle(IsLeapCycleDate(hebrew))) *out = LoadLesson(ScheduleLessonId(hebrew));
@@ -465,9 +465,9 @@ std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, 
     char dateText[16];
     std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d", static_cast<int>(civil.year),
                   static_cast<int>(civil.month), static_cast<int>(civil.day));
-    return SpeakFailure{SpeakExit::NoLesson, std::string("no lesson for ") + dateText +
-                                                 " (dayleaf-cli lesson " + dateText +
-                                                 " tells why)"};
+    return SpeakFailure{
+        SpeakExit::NoLesson,
+        Fill8(Tr8("no lesson for %1 (dayleaf-cli lesson %1 tells why)"), {dateText})};
 }
 
 // What a run writes and reads: the WAV file asked for, the text the engine reads, and the
@@ -507,7 +507,7 @@ std::optional<SpeakFailure> OpenSpeakFiles(const SpeakOptions& options, const st
         CloseSpeakFiles(files);
         return SpeakFailure{
             SpeakExit::EngineFailed,
-            std::string("cannot write the text for the engine: ") + std::strerror(error)};
+            Fill8(Tr8("cannot write the text for the engine: %1"), {std::strerror(error)})};
     }
     if (options.wav) {
         const char* tmp = std::getenv("TMPDIR");
@@ -552,8 +552,9 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
         const int error = errno;
-        return SpeakFailure{SpeakExit::EngineFailed,
-                            std::string("cannot start the speech engine: ") + std::strerror(error)};
+        return SpeakFailure{
+            SpeakExit::EngineFailed,
+            Fill8(Tr8("cannot start the speech engine: %1"), {std::strerror(error)})};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -570,7 +571,7 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
     if (spawned != 0) {
         ::close(errorPipe[0]);
         return SpeakFailure{SpeakExit::CannotStart,
-                            "cannot start " + engine + ": " + std::strerror(spawned)};
+                            Fill8(Tr8("cannot start %1: %2"), {engine, std::strerror(spawned)})};
     }
     out->errors = errorPipe[0];
     return std::nullopt;
@@ -581,25 +582,25 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
 std::optional<SpeakFailure> JudgeEngineRun(const EngineRun& run, int allowed, bool toFile) {
     if (run.timedOut) {
         return SpeakFailure{SpeakExit::EngineFailed,
-                            std::string(kEngine) + " did not finish within " +
-                                std::to_string(allowed) + " seconds and was stopped"};
+                            Fill8(Tr8("%1 did not finish within %2 seconds and was stopped"),
+                                  {kEngine, std::to_string(allowed)})};
     }
     const int status = run.status;
     if (status == -1) {
         return SpeakFailure{SpeakExit::EngineFailed,
-                            "lost the speech engine: " + std::string(std::strerror(errno))};
+                            Fill8(Tr8("lost the speech engine: %1"), {std::strerror(errno)})};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return SpeakFailure{
-            SpeakExit::EngineFailed,
-            std::string(kEngine) + " failed" +
-                (WIFEXITED(status) ? " with exit " + std::to_string(WEXITSTATUS(status))
-                                   : std::string(" (killed by a signal)"))};
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            WIFEXITED(status)
+                                ? Fill8(Tr8("%1 failed with exit %2"),
+                                        {kEngine, std::to_string(WEXITSTATUS(status))})
+                                : Fill8(Tr8("%1 failed (killed by a signal)"), {kEngine})};
     }
     if (!toFile && EngineComplained(run.messages)) {
         return SpeakFailure{
             SpeakExit::WriteFailed,
-            std::string(kEngine) + " could not play the sound (no sound device could be opened)"};
+            Fill8(Tr8("%1 could not play the sound (no sound device could be opened)"), {kEngine})};
     }
     return std::nullopt;
 }
@@ -630,12 +631,15 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         PrintSentences(pieces);
         return std::fflush(stdout) == 0 && !std::ferror(stdout)
                    ? static_cast<int>(SpeakExit::Done)
-                   : Report({SpeakExit::WriteFailed, "the sentences could not be written out"});
+                   : Report(
+                         {SpeakExit::WriteFailed, Tr8("the sentences could not be written out")});
     }
     const std::optional<std::string> engine = FindEngine();
     if (!engine) {
-        return Report({SpeakExit::CannotStart, std::string("no speech engine: \"") + kEngine +
-                                                   "\" is not on PATH (Debian package espeak-ng)"});
+        return Report(
+            {SpeakExit::CannotStart,
+             Fill8(Tr8("no speech engine: \"%1\" is not on PATH (Debian package espeak-ng)"),
+                   {kEngine})});
     }
     SpeakFiles files;
     if (auto failure = OpenSpeakFiles(options, SpokenLessonSsml(pieces), &files)) {

@@ -2,6 +2,7 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli sun: the place the sun is reckoned at, the evening's moment under each rule, and
 // which Hebrew date now is under each rule of when the day begins.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,13 +30,26 @@ std::string HebrewText(GregorianDate civil) {
            DateText(civil) + ")";
 }
 
+size_t ShownWidth(std::string_view utf8) {
+    size_t shown = 0;
+    for (const char c : utf8) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return shown;
+}
+
+// The labels' column: 14 characters, or the longest translated label's.
+size_t gLabelWidth = 14;
+
+// The label in the reader's language, padded by characters rather than bytes.
 void Row(const char* name, const std::string& value) {
-    std::printf("%-14s %s\n", name, value.c_str());
+    std::string label = Tr8(name);
+    const size_t shown = ShownWidth(label);
+    if (shown < gLabelWidth) label.append(gLabelWidth - shown, ' ');
+    std::printf("%s %s\n", label.c_str(), value.c_str());
 }
 
 // "Sunset", "Nightfall", "Three stars", "Sunset+42"
 std::string MomentLabel(DayBegins rule) {
-    if (rule == DayBegins::ThreeStars) return "Three stars";
+    if (rule == DayBegins::ThreeStars) return "Three stars";  // Row translates the label
     std::string name(DayBeginsName(rule));
     if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return name;
@@ -44,7 +58,7 @@ std::string MomentLabel(DayBegins rule) {
 // The moment to the minute, with its date when the evening falls after midnight.
 std::string MomentText(GregorianDate date, GeoPlace place, DayBegins rule) {
     const std::optional<double> at = EveningInstant(date, place, rule);
-    if (!at) return "none: " + NoEveningText(date, place, rule);
+    if (!at) return Fill8(Tr8("none: %1"), {NoEveningText(date, place, rule)});
     // Rounded to the minute, as almanacs give it.
     const LocalTime local =
         LocalTimeAtInstant(static_cast<int64_t>(std::floor(*at / 60 + 0.5)) * 60);
@@ -75,6 +89,21 @@ int RunSunCommand(std::span<const std::string_view> args) {
         date = *given;
     }
 
+    // English keeps its column of 14, which a longer label overruns.
+    gLabelWidth = 14;
+    for (const DayBegins rule : kEveningRules) {
+        if (MessageLanguage().empty()) break;
+        gLabelWidth = std::max(gLabelWidth, ShownWidth(Tr8(MomentLabel(rule))));
+    }
+    for (const char* label : {"Place", "Date", "Now"}) {
+        if (MessageLanguage().empty()) break;
+        gLabelWidth = std::max(gLabelWidth, ShownWidth(Tr8(label)));
+    }
+    for (int i = 0; i < kDayBeginsCount && !MessageLanguage().empty(); ++i) {
+        gLabelWidth =
+            std::max(gLabelWidth,
+                     ShownWidth(Fill8(Tr8("By %1"), {DayBeginsName(static_cast<DayBegins>(i))})));
+    }
     const DayPlace place = DayPlaceInUse();
     for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
         if (WasNotTaken(name)) {
@@ -83,7 +112,7 @@ int RunSunCommand(std::span<const std::string_view> args) {
         }
     }
     Row("Place", place.known ? PlaceCoordinatesText(place.place) + ", " + PlaceSourceText(place)
-                             : "none: " + PlaceSourceText(place));
+                             : Fill8(Tr8("none: %1"), {PlaceSourceText(place)}));
     Row("Date", DateText(date));
     for (DayBegins rule : kEveningRules) {
         Row(MomentLabel(rule).c_str(), place.known ? MomentText(date, place.place, rule) : "-");
@@ -93,11 +122,12 @@ int RunSunCommand(std::span<const std::string_view> args) {
                        ClockText(LocalTime{{}, clock.now.msOfDay / 60'000 * 60'000}) +
                        (clock.unixMs ? "" : " (DAYLEAF_TODAY)"));
     } else {
-        Row("Now", DateText(clock.now.date) + " (DAYLEAF_TODAY: a date without a time of day)");
+        Row("Now",
+            DateText(clock.now.date) + Tr8(" (DAYLEAF_TODAY: a date without a time of day)"));
     }
     for (int i = 0; i < kDayBeginsCount; ++i) {
         const auto rule = static_cast<DayBegins>(i);
-        const std::string label = "By " + std::string(DayBeginsName(rule));
+        const std::string label = Fill8(Tr8("By %1"), {DayBeginsName(rule)});
         if (!clock.timeKnown) {
             Row(label.c_str(), HebrewText(clock.now.date));
             continue;
@@ -109,8 +139,8 @@ int RunSunCommand(std::span<const std::string_view> args) {
         Row(label.c_str(), text);
     }
     const DayDecision chosen = DecideToday();
-    std::string text = std::string(DayBeginsName(gReader.settings.dayBegins)) + ": today is " +
-                       HebrewText(chosen.today) + ". ";
+    std::string text = Fill8(Tr8("%1: today is %2. "),
+                             {DayBeginsName(gReader.settings.dayBegins), HebrewText(chosen.today)});
     if (chosen.fallback != DayRuleFallback::None) {
         text += FallbackText(chosen.fallback, gReader.settings.dayBegins) + " ";
     }

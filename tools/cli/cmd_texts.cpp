@@ -15,11 +15,10 @@ int RunTextsCommand(std::span<const std::string_view> args) {
         return 2;
     }
     for (const TextEntry& t : InstalledTexts()) {
-        std::printf("%-7.*s %.*s (%.*s), %.*s; %.*s\n", static_cast<int>(t.id.size()), t.id.data(),
-                    static_cast<int>(t.name.size()), t.name.data(),
-                    static_cast<int>(t.language.size()), t.language.data(),
-                    static_cast<int>(t.licence.size()), t.licence.data(),
-                    static_cast<int>(t.source.size()), t.source.data());
+        // The id and the name are the text's own; the rest is said in the reader's language.
+        std::printf("%-7.*s %.*s (%s), %s; %s\n", static_cast<int>(t.id.size()), t.id.data(),
+                    static_cast<int>(t.name.size()), t.name.data(), Tr8(t.language).c_str(),
+                    Tr8(t.licence).c_str(), Tr8(t.source).c_str());
     }
     return 0;
 }

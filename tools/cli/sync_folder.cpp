@@ -93,7 +93,7 @@ std::vector<std::string> DeviceFileNames(const std::string& folder, std::string*
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-        *error = "the sync folder " + folder + " cannot be opened";
+        *error = Fill8(Tr8("the sync folder %1 cannot be opened"), {folder});
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
@@ -177,7 +177,7 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     };
     HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadWrite);
     const std::string device = DeviceId();
-    if (device.empty()) return fail("no device id could be made and stored in the settings");
+    if (device.empty()) return fail(Tr8("no device id could be made and stored in the settings"));
     const std::string host = HostName();
 
     DeviceFile own;
@@ -197,15 +197,16 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
             const FileReadResult read = ReadWholeFile(path, kDeviceFileLimit, &bytes, &why);
             if (read == FileReadResult::Missing) continue;  // gone meanwhile
             if (read != FileReadResult::Ok) {
-                report.skipped.push_back(path + ": " +
-                                         (read == FileReadResult::TooLarge ? "too large" : why));
+                report.skipped.push_back(
+                    path + ": " + (read == FileReadResult::TooLarge ? Tr8("too large") : why));
                 continue;
             }
             DeviceFile file;
             const DeviceParse parsed = ParseDeviceFile(bytes, &file, &why);
             if (parsed != DeviceParse::Ok) {
                 if (path == ownPath && parsed == DeviceParse::Newer) {
-                    return fail(path + ": " + why + "; this device's file is left as it is");
+                    return fail(
+                        Fill8(Tr8("%1: %2; this device's file is left as it is"), {path, why}));
                 }
                 report.skipped.push_back(path + ": " + why);
                 continue;
@@ -246,8 +247,8 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     const bool notesKept =
         gNotes.state == NotesFileState::Missing || gNotes.state == NotesFileState::Loaded;
     if (!notesKept) {
-        report.skipped.push_back(gNotes.path + ": " + gNotes.problem +
-                                 "; the notes are not merged");
+        report.skipped.push_back(
+            Fill8(Tr8("%1: %2; the notes are not merged"), {gNotes.path, gNotes.problem}));
     }
     std::map<std::string, std::string> localNotes;
     std::map<std::string, std::string> localHighlights;
@@ -310,19 +311,20 @@ SyncReport SyncOnce(const std::string& folder, int64_t wallMs, const std::string
     const bool marksSaved = !ProgressChanged(progress) || SaveStudyProgress(&progress, today);
     SaveBookmarks();
     if (!marksSaved || !FlushRegistry()) {
-        return fail("the settings could not be saved to " + registry.path() +
+        return fail(Fill8(Tr8("the settings could not be saved to %1"), {registry.path()}) +
                     (registry.lastFailure().empty() ? "" : ": " + registry.lastFailure()));
     }
     if (notesKept && !SaveNotes()) {
-        return fail("the notes could not be saved to " + gNotes.path + ": " + gNotes.lastFailure);
+        return fail(Fill8(Tr8("the notes could not be saved to %1: %2"),
+                          {gNotes.path, gNotes.lastFailure}));
     }
     const std::string text = SerialiseDeviceFile(own);
     std::string error;
     if (!ownPath.empty() && !WriteFileAtomically(ownPath, text, &error)) {
-        return fail("this device's file " + ownPath + " could not be written: " + error);
+        return fail(Fill8(Tr8("this device's file %1 could not be written: %2"), {ownPath, error}));
     }
     if (!exportPath.empty() && !WriteFileAtomically(exportPath, text, &error)) {
-        return fail(exportPath + " could not be written: " + error);
+        return fail(Fill8(Tr8("%1 could not be written: %2"), {exportPath, error}));
     }
     report.ok = true;
     return report;
