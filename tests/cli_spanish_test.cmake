@@ -71,13 +71,20 @@ foreach(row IN LISTS rows)
   endforeach()
 endforeach()
 
-# --json stays as programs read it, whatever the locale.
-run(C progress --json 2026-12-20)
-set(english_json "${out}")
-run(es progress --json 2026-12-20)
-if(NOT out STREQUAL english_json OR NOT out MATCHES "\"title\":\"8 Tevet, 5787\"")
-  message(FATAL_ERROR "progress --json differs in Spanish:\n${out}\nfrom\n${english_json}")
-endif()
+# What programs read stays as it is, whatever the locale: --json and the iCalendar file (its
+# stamp of the moment aside), the Hebrew months and dates in English.
+foreach(args "progress --json 2026-12-20" "progress --year --json 2026-12-20"
+             "ics --days 40 --from 2026-12-01")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  run(C ${args})
+  string(REGEX REPLACE "DTSTAMP:[0-9TZ]+" "" english "${out}")
+  run(es ${args})
+  string(REGEX REPLACE "DTSTAMP:[0-9TZ]+" "" spanish "${out}")
+  if(NOT rc EQUAL 0 OR NOT spanish STREQUAL english
+     OR NOT spanish MATCHES "Tevet")
+    message(FATAL_ERROR "${args} differs in Spanish (exit ${rc}):\n${spanish}\nfrom\n${english}")
+  endif()
+endforeach()
 
 # Every line of the help and of each command's help is another in Spanish (blank ones aside).
 function(compare what)
