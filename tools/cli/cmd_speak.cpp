@@ -167,25 +167,25 @@ std::string CheckWav(int fd) {
     if (got < 0) return std::strerror(errno);
     const auto length = static_cast<size_t>(got);
     if (length < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return "no WAV header (" + std::to_string(size) + " bytes)";
+        return Fill8(Tr8("no WAV header (%1 bytes)"), {std::to_string(size)});
     if (uint64_t{Le32(head + 4)} + 8 != size) {
-        return "the header gives " + std::to_string(uint64_t{Le32(head + 4)} + 8) +
-               " bytes, the file has " + std::to_string(size);
+        return Fill8(Tr8("the header gives %1 bytes, the file has %2"),
+                     {std::to_string(uint64_t{Le32(head + 4)} + 8), std::to_string(size)});
     }
     // The chunks up to the data, within the bytes read.
     for (size_t at = 12; at + 8 <= length;) {
         const uint32_t chunk = Le32(head + at + 4);
         if (std::memcmp(head + at, "data", 4) == 0) {
-            if (chunk == 0) return "no sound at all";
+            if (chunk == 0) return Tr8("no sound at all");
             if (at + 8 + uint64_t{chunk} != size) {
-                return "the data chunk gives " + std::to_string(chunk) + " bytes, the file has " +
-                       std::to_string(size - at - 8);
+                return Fill8(Tr8("the data chunk gives %1 bytes, the file has %2"),
+                             {std::to_string(chunk), std::to_string(size - at - 8)});
             }
             return {};
         }
         at += 8 + uint64_t{chunk} + (chunk & 1);
     }
-    return "no sound data in the header";
+    return Tr8("no sound data in the header");
 }
 
 // Where the WAV goes: a file beside the one named, renamed over it once whole, so that a failed
@@ -225,7 +225,8 @@ bool OpenWavOutput(const std::string& path, WavOutput* out, std::string* error) 
         }
     }
     if (out->fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+        const int failed = errno;
+        *error = Fill8(Tr8("cannot write %1: %2"), {path, std::strerror(failed)});
         out->temp.clear();
         return false;
     }
@@ -243,7 +244,8 @@ void DropWavOutput(WavOutput* out) {
 // written.
 bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     const auto fail = [&](const char* what) {
-        *error = std::string(what) + " " + out->path + ": " + std::strerror(errno);
+        const int failed = errno;  // before any lookup can touch it
+        *error = Fill8(Tr8(what), {out->path, std::strerror(failed)});
         DropWavOutput(out);
         return false;
     };
@@ -252,7 +254,7 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("cannot read the sound for");
+        if (n < 0) return fail("cannot read the sound for %1: %2");
         if (n == 0) break;
         at += n;
         for (ssize_t done = 0; done < n;) {
@@ -260,7 +262,7 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (w == 0) errno = EIO;
-                return fail("cannot write");
+                return fail("cannot write %1: %2");
             }
             done += w;
         }
@@ -268,17 +270,18 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     }
     if (!out->temp.empty()) {
         struct stat st {};
-        if (::fchmod(out->fd, out->mode) != 0 || ::fsync(out->fd) != 0) return fail("cannot write");
+        if (::fchmod(out->fd, out->mode) != 0 || ::fsync(out->fd) != 0)
+            return fail("cannot write %1: %2");
         if (::fstat(out->fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != total) {
             errno = EIO;
-            return fail("cannot write");
+            return fail("cannot write %1: %2");
         }
     }
     const int fd = out->fd;
     out->fd = -1;
-    if (::close(fd) != 0) return fail("cannot write");
+    if (::close(fd) != 0) return fail("cannot write %1: %2");
     if (!out->temp.empty() && ::rename(out->temp.c_str(), out->path.c_str()) != 0)
-        return fail("cannot write");
+        return fail("cannot write %1: %2");
     out->temp.clear();
     return true;
 }
@@ -517,9 +520,9 @@ std::optional<SpeakFailure> OpenSpeakFiles(const SpeakOptions& options, const st
             const int error = errno;
             CloseSpeakFiles(files);
             return SpeakFailure{SpeakExit::EngineFailed,
-                                "cannot make a file for the sound in " +
-                                    files->engineWav.substr(0, files->engineWav.rfind('/')) + ": " +
-                                    std::strerror(error)};
+                                Fill8(Tr8("cannot make a file for the sound in %1: %2"),
+                                      {files->engineWav.substr(0, files->engineWav.rfind('/')),
+                                       std::strerror(error)})};
         }
     }
     return std::nullopt;
@@ -587,8 +590,9 @@ std::optional<SpeakFailure> JudgeEngineRun(const EngineRun& run, int allowed, bo
     }
     const int status = run.status;
     if (status == -1) {
+        const int failed = errno;
         return SpeakFailure{SpeakExit::EngineFailed,
-                            Fill8(Tr8("lost the speech engine: %1"), {std::strerror(errno)})};
+                            Fill8(Tr8("lost the speech engine: %1"), {std::strerror(failed)})};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return SpeakFailure{SpeakExit::EngineFailed,
