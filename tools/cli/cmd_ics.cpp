@@ -18,10 +18,12 @@
 #include "content/lesson_store.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ics_text.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr int32_t kMostDays = 3660;
 constexpr int kVersesInDescription = 3;
 
 int Usage(const std::string& why) {
-    std::fprintf(stderr, "dayleaf-cli ics: %s\n", why.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli ics: %s\n"), why.c_str());
     return 2;
 }
 
@@ -202,17 +204,16 @@ int RunIcsCommand(std::span<const std::string_view> args) {
             const std::string text(value);
             const long n = std::strtol(text.c_str(), &end, 10);
             if (text.empty() || *end != 0 || n < 1 || n > kMostDays) {
-                return Usage("--days takes a number of days from 1 to " +
-                             std::to_string(kMostDays) + ", not \"" + text + "\"");
+                return Usage(Fill8(Tr8("--days takes a number of days from 1 to %1, not \"%2\""),
+                                   {std::to_string(kMostDays), text}));
             }
             days = static_cast<int32_t>(n);
         } else if (name == "--from") {
             from = ParseCivilDate(value);
             if (!from || from->year < 1900 || from->year > 2100) {
-                return Usage(
-                    "--from takes a real date of the form YYYY-MM-DD in the years "
-                    "1900-2100, not \"" +
-                    std::string(value) + "\"");
+                return Usage(Fill8(Tr8("--from takes a real date of the form YYYY-MM-DD in the "
+                                       "years 1900-2100, not \"%1\""),
+                                   {value}));
             }
         } else if (name == "--rule") {
             const std::u16string wide(value.begin(), value.end());
@@ -222,19 +223,18 @@ int RunIcsCommand(std::span<const std::string_view> args) {
                     names +=
                         (k ? ", " : "") + std::string(DayBeginsName(static_cast<DayBegins>(k)));
                 }
-                return Usage("--rule takes one of " + names + ", not \"" + std::string(value) +
-                             "\"");
+                return Usage(Fill8(Tr8("--rule takes one of %1, not \"%2\""), {names, value}));
             }
         }
     }
-    if (i + 1 < args.size()) return Usage("takes no operands (see --help)");
+    if (i + 1 < args.size()) return Usage(Tr8("takes no operands (see --help)"));
     const GregorianDate first = from ? *from : ReadDeviceDate();
-    if (AddDays(first, days - 1).year > 2100) return Usage("the days run past the year 2100");
+    if (AddDays(first, days - 1).year > 2100) return Usage(Tr8("the days run past the year 2100"));
 
     const DayPlace place = rule == DayBegins::Midnight ? DayPlace{} : DayPlaceInUse();
     const bool timed = rule != DayBegins::Midnight && place.known;
     if (rule != DayBegins::Midnight && !place.known) {
-        std::fprintf(stderr, "dayleaf-cli ics: %s; the events last all day\n",
+        std::fprintf(stderr, TrC("dayleaf-cli ics: %s; the events last all day\n"),
                      PlaceSourceText(place).c_str());
     }
     const ZoneName zone = FindLocalZone(std::getenv("TZ"));
@@ -298,11 +298,12 @@ int RunIcsCommand(std::span<const std::string_view> args) {
     }
     out.Line("END:VCALENDAR");
     if (missing > 0) {
-        std::fprintf(stderr,
-                     "dayleaf-cli ics: %d of the %d days have no lesson in this edition (%s) and "
-                     "are left out\n",
-                     static_cast<int>(missing), static_cast<int>(days),
-                     EditionNameAscii(CurrentEditionKind()).data());
+        std::fprintf(
+            stderr,
+            TrC("dayleaf-cli ics: %d of the %d days have no lesson in this edition (%s) and "
+                "are left out\n"),
+            static_cast<int>(missing), static_cast<int>(days),
+            EditionNameAscii(CurrentEditionKind()).data());
     }
     const std::string& text = out.Text();
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return 4;

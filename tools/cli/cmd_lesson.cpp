@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/translation.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress_text.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ struct Message {
 };
 
 int Fail(const std::string& why) {
-    std::fprintf(stderr, "dayleaf-cli remind: %s\n", why.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli remind: %s\n"), why.c_str());
     return 1;
 }
 
@@ -419,7 +419,7 @@ std::optional<ReminderMoment> DueReminder() {
     ::mkdir((dir.substr(0, dir.rfind('/'))).c_str(), 0700);
     ::mkdir(dir.c_str(), 0700);
     if (!WriteFileAtomically(file, std::to_string(due->unixSeconds) + "\n", &error)) {
-        std::fprintf(stderr, "dayleaf-cli remind: %s: %s\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, TrC("dayleaf-cli remind: %s: %s\n"), file.c_str(), error.c_str());
     }
     if (now >= due->dayEndsUnix) return std::nullopt;
     return due;
@@ -489,7 +489,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
         if (args[i] == "--last") last = true;
     }
     if (i + 1 < args.size()) {
-        std::fprintf(stderr, "dayleaf-cli remind: takes no operands\n");
+        std::fprintf(stderr, TrC("dayleaf-cli remind: takes no operands\n"));
         return 2;
     }
     FixedDay today = TodayFixedDay();

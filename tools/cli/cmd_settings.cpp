@@ -10,6 +10,7 @@
 #include "calendar/study_progress.h"
 #include "clipboard/plain_text.h"
 #include "platform/hive_file.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "shell/settings.h"
 #include "state/reader_state.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const char* StepName(uint32_t field) {
-    return field == 2 || field == 4 ? "half a page" : "a page less one row";
+    return field == 2 || field == 4 ? TrC("half a page") : TrC("a page less one row");
 }
 
 std::string FlagsText(uint32_t flags) {
@@ -27,25 +28,25 @@ std::string FlagsText(uint32_t flags) {
         if (!text.empty()) text += ", ";
         text += what;
     };
-    if (flags & FlagChosenDay) add("chosen day");
-    if (flags & FlagMatchCase) add("match case");
-    if (flags & FlagScrollBar) add("scroll bar");
-    if (flags & FlagTapScroll) add("tap scrolling");
-    if (flags & FlagTapVertical) add("vertical tap zones");
-    add((std::string("page step ") + StepName((flags & PageStepModeMask) >> PageStepModeShift))
+    if (flags & FlagChosenDay) add(TrC("chosen day"));
+    if (flags & FlagMatchCase) add(TrC("match case"));
+    if (flags & FlagScrollBar) add(TrC("scroll bar"));
+    if (flags & FlagTapScroll) add(TrC("tap scrolling"));
+    if (flags & FlagTapVertical) add(TrC("vertical tap zones"));
+    add(Fill8(Tr8("page step %1"), {StepName((flags & PageStepModeMask) >> PageStepModeShift)})
             .c_str());
-    add((std::string("tap step ") + StepName((flags & TapStepModeMask) >> TapStepModeShift))
+    add(Fill8(Tr8("tap step %1"), {StepName((flags & TapStepModeMask) >> TapStepModeShift)})
             .c_str());
     return text;
 }
 
 std::string DayText(const CurrentDay& day) {
-    if (day.fixedDay == 0) return "0 (none)";
+    if (day.fixedDay == 0) return TrC("0 (none)");
     std::string text = std::to_string(day.fixedDay);
     if (day.dateTitleLength > 0) {
+        // Lesson bytes when translated; the terminal reads UTF-8.
         text += " (" +
-                std::string(reinterpret_cast<const char*>(day.dateTitle),
-                            static_cast<size_t>(day.dateTitleLength)) +
+                LessonBytesToTerminal({day.dateTitle, static_cast<size_t>(day.dateTitleLength)}) +
                 ")";
     }
     return text;
@@ -53,11 +54,12 @@ std::string DayText(const CurrentDay& day) {
 
 const char* StateText(HiveFileState state) {
     switch (state) {
-        case HiveFileState::Missing: return "no file: every value has its default";
-        case HiveFileState::Loaded: return "read";
+        case HiveFileState::Missing: return TrC("no file: every value has its default");
+        case HiveFileState::Loaded: return TrC("read");
         case HiveFileState::MovedAside:
-        case HiveFileState::Unparsable: return "not a registry file: every value has its default";
-        case HiveFileState::Unreadable: return "cannot be read: every value has its default";
+        case HiveFileState::Unparsable:
+            return TrC("not a registry file: every value has its default");
+        case HiveFileState::Unreadable: return TrC("cannot be read: every value has its default");
     }
     return "";
 }
@@ -75,27 +77,28 @@ std::string ReadMarksText() {
         int32_t read = 0;
         for (uint8_t byte : c.bits) read += __builtin_popcount(byte);
         if (!text.empty()) text += "; ";
-        text += std::to_string(c.year) + ": " + std::to_string(read) + " days read";
+        text += Fill8(Tr8("%1: %2 days read"), {std::to_string(c.year), std::to_string(read)});
     }
     for (const CycleMarks& c : gReader.progress.skips.cycles) {
         int32_t skipped = 0;
         for (uint8_t byte : c.bits) skipped += __builtin_popcount(byte);
         if (!text.empty()) text += "; ";
-        text += std::to_string(c.year) + ": " + std::to_string(skipped) + " days skipped";
+        text +=
+            Fill8(Tr8("%1: %2 days skipped"), {std::to_string(c.year), std::to_string(skipped)});
     }
     for (const std::string& name : gReader.progress.skips.damaged) {
         if (!text.empty()) text += "; ";
-        text += "\"" + name + "\" is not a whole cycle (left as stored)";
+        text += Fill8(Tr8("\"%1\" is not a whole cycle (left as stored)"), {name});
     }
     for (const std::string& name : gReader.progress.damaged) {
         if (!text.empty()) text += "; ";
-        text += "\"" + name + "\" is not a whole cycle (left as stored)";
+        text += Fill8(Tr8("\"%1\" is not a whole cycle (left as stored)"), {name});
     }
-    return text.empty() ? "(none)" : text;
+    return text.empty() ? TrC("(none)") : text;
 }
 
 std::string ReminderText(int32_t minute) {
-    if (minute < 0) return "(none)";
+    if (minute < 0) return TrC("(none)");
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minute / 60),
                   static_cast<int>(minute % 60));
@@ -107,16 +110,18 @@ std::string SettingText(const SettingRow& setting) {
     switch (setting.kind) {
         case SettingKind::FaceName: {
             const std::u16string_view face(gReader.settings.font.fontName);
-            return face.empty() ? "(the default face)" : "\"" + PlainTextToTerminal(face) + "\"";
+            return face.empty() ? TrC("(the default face)")
+                                : "\"" + PlainTextToTerminal(face) + "\"";
         }
         case SettingKind::VoiceName: {
             const std::u16string_view voice(gReader.settings.speechVoice);
-            return voice.empty() ? "(the engine's own)" : "\"" + PlainTextToTerminal(voice) + "\"";
+            return voice.empty() ? TrC("(the engine's own)")
+                                 : "\"" + PlainTextToTerminal(voice) + "\"";
         }
         case SettingKind::SearchText: {
             const uint8_t* bytes = gReader.settings.searchString;
             const std::string_view search(reinterpret_cast<const char*>(bytes));
-            if (search.empty()) return "(none)";
+            if (search.empty()) return TrC("(none)");
             return "\"" + LessonBytesToTerminal({bytes, search.size()}) + "\"";
         }
         case SettingKind::Flags: {
@@ -130,12 +135,14 @@ std::string SettingText(const SettingRow& setting) {
             return std::string(ThemeName(static_cast<Theme>(setting.get())));
         case SettingKind::DayRuleName:
             return std::string(DayBeginsName(static_cast<DayBegins>(setting.get()))) +
-                   (WasNotTaken(setting.name) ? " (the stored value cannot be read; kept)" : "");
+                   (WasNotTaken(setting.name) ? TrC(" (the stored value cannot be read; kept)")
+                                              : "");
         case SettingKind::Coordinate:
             if (WasNotTaken(setting.name)) {
-                return "(the stored value cannot be read; kept, and the time zone's place used)";
+                return TrC(
+                    "(the stored value cannot be read; kept, and the time zone's place used)");
             }
-            if (setting.get() == kNoCoordinate) return "(from the time zone)";
+            if (setting.get() == kNoCoordinate) return TrC("(from the time zone)");
             return CoordinateText(setting.get());
         case SettingKind::ReadMarks: return ReadMarksText();
         case SettingKind::TextName: {
@@ -150,7 +157,8 @@ std::string SettingText(const SettingRow& setting) {
             return shown;
         }
         case SettingKind::Number:
-            if (setting.get() == 0 && setting.name == "FontSize") return "0 (the default height)";
+            if (setting.get() == 0 && setting.name == "FontSize")
+                return TrC("0 (the default height)");
             if (setting.name == "RemindAt") return ReminderText(setting.get());
             [[fallthrough]];
         case SettingKind::ViewRow:
@@ -163,7 +171,7 @@ std::string SettingText(const SettingRow& setting) {
 
 int RunSettingsCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
-        std::fprintf(stderr, "dayleaf-cli settings: takes no arguments\n");
+        std::fprintf(stderr, TrC("dayleaf-cli settings: takes no arguments\n"));
         return 2;
     }
     const HiveFileRegistry& registry = OpenUserRegistry(HiveFileMode::ReadOnly);
@@ -176,7 +184,7 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
     auto row = [](std::string_view name, const std::string& value) {
         std::printf("%-23.*s %s\n", static_cast<int>(name.size()), name.data(), value.c_str());
     };
-    row("Registry", registry.path() + " (" + StateText(registry.state()) + ")");
+    row(TrC("Registry"), registry.path() + " (" + StateText(registry.state()) + ")");
     // The rows stand in the order of the save; the listing keeps the font's three values
     // together, with the search text after them.
     bool bookmarksShown = false;
@@ -202,8 +210,9 @@ int RunSettingsCommand(std::span<const std::string_view> args) {
     // when it is still the chosen day then.
     SetCurrentDay(0, 0);
     const bool stored = (gReader.settings.flags & FlagChosenDay) != 0;
-    row("Opens on", DayText(gReader.day) + ", lesson " + LessonIdText(gReader.day.lessonId) +
-                        (stored ? " (the stored day)" : " (today)"));
+    row(TrC("Opens on"), DayText(gReader.day) + Tr8(", lesson ") +
+                             LessonIdText(gReader.day.lessonId) +
+                             (stored ? TrC(" (the stored day)") : TrC(" (today)")));
     FreeBookmarks();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "content/edition_kind.h"
 #include "content/lesson_store.h"
 #include "platform/clock.h"
+#include "platform/translation.h"
 #include "resources/texts.h"
 #include "state/reader_state.h"
 #include "textview/verse_lookup.h"
@@ -58,7 +59,7 @@ struct SpeakFailure {
 };
 
 int Report(const SpeakFailure& failure) {
-    std::fprintf(stderr, "dayleaf-cli speak: %s\n", failure.message.c_str());
+    std::fprintf(stderr, TrC("dayleaf-cli speak: %s\n"), failure.message.c_str());
     return static_cast<int>(failure.exit);
 }
 
@@ -168,25 +169,25 @@ std::string CheckWav(int fd) {
     if (got < 0) return std::strerror(errno);
     const auto length = static_cast<size_t>(got);
     if (length < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return "no WAV header (" + std::to_string(size) + " bytes)";
+        return Fill8(Tr8("no WAV header (%1 bytes)"), {std::to_string(size)});
     if (uint64_t{Le32(head + 4)} + 8 != size) {
-        return "the header gives " + std::to_string(uint64_t{Le32(head + 4)} + 8) +
-               " bytes, the file has " + std::to_string(size);
+        return Fill8(Tr8("the header gives %1 bytes, the file has %2"),
+                     {std::to_string(uint64_t{Le32(head + 4)} + 8), std::to_string(size)});
     }
     // The chunks up to the data, within the bytes read.
     for (size_t at = 12; at + 8 <= length;) {
         const uint32_t chunk = Le32(head + at + 4);
         if (std::memcmp(head + at, "data", 4) == 0) {
-            if (chunk == 0) return "no sound at all";
+            if (chunk == 0) return Tr8("no sound at all");
             if (at + 8 + uint64_t{chunk} != size) {
-                return "the data chunk gives " + std::to_string(chunk) + " bytes, the file has " +
-                       std::to_string(size - at - 8);
+                return Fill8(Tr8("the data chunk gives %1 bytes, the file has %2"),
+                             {std::to_string(chunk), std::to_string(size - at - 8)});
             }
             return {};
         }
         at += 8 + uint64_t{chunk} + (chunk & 1);
     }
-    return "no sound data in the header";
+    return Tr8("no sound data in the header");
 }
 
 // Where the WAV goes: a file beside the one named, renamed over it once whole, so that a failed
@@ -226,7 +227,8 @@ bool OpenWavOutput(const std::string& path, WavOutput* out, std::string* error) 
         }
     }
     if (out->fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+        const int failed = errno;
+        *error = Fill8(Tr8("cannot write %1: %2"), {path, std::strerror(failed)});
         out->temp.clear();
         return false;
     }
@@ -244,7 +246,8 @@ void DropWavOutput(WavOutput* out) {
 // written.
 bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     const auto fail = [&](const char* what) {
-        *error = std::string(what) + " " + out->path + ": " + std::strerror(errno);
+        const int failed = errno;  // before any lookup can touch it
+        *error = Fill8(Tr8(what), {out->path, std::strerror(failed)});
         DropWavOutput(out);
         return false;
     };
@@ -253,7 +256,7 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("cannot read the sound for");
+        if (n < 0) return fail("cannot read the sound for %1: %2");
         if (n == 0) break;
         at += n;
         for (ssize_t done = 0; done < n;) {
@@ -261,7 +264,7 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (w == 0) errno = EIO;
-                return fail("cannot write");
+                return fail("cannot write %1: %2");
             }
             done += w;
         }
@@ -269,17 +272,18 @@ bool FinishWavOutput(int from, WavOutput* out, std::string* error) {
     }
     if (!out->temp.empty()) {
         struct stat st {};
-        if (::fchmod(out->fd, out->mode) != 0 || ::fsync(out->fd) != 0) return fail("cannot write");
+        if (::fchmod(out->fd, out->mode) != 0 || ::fsync(out->fd) != 0)
+            return fail("cannot write %1: %2");
         if (::fstat(out->fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != total) {
             errno = EIO;
-            return fail("cannot write");
+            return fail("cannot write %1: %2");
         }
     }
     const int fd = out->fd;
     out->fd = -1;
-    if (::close(fd) != 0) return fail("cannot write");
+    if (::close(fd) != 0) return fail("cannot write %1: %2");
     if (!out->temp.empty() && ::rename(out->temp.c_str(), out->path.c_str()) != 0)
-        return fail("cannot write");
+        return fail("cannot write %1: %2");
     out->temp.clear();
     return true;
 }
@@ -395,17 +399,17 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
         const bool takesValue =
             options && (a == "--wav" || a == "--voice" || a == "--rate" || a == "--from");
         if (takesValue && !value) {
-            if (i + 1 >= args.size()) return refuse(std::string(a) + " needs a value");
+            if (i + 1 >= args.size()) return refuse(Fill8(Tr8("%1 needs a value"), {a}));
             value = args[++i];
         }
         if (takesValue && a == "--wav") {
             out->wav = *value;
-            if (out->wav->empty()) return refuse("--wav needs a file name");
+            if (out->wav->empty()) return refuse(Tr8("--wav needs a file name"));
         } else if (takesValue && a == "--voice") {
             out->voice = *value;
             if (!IsVoiceName(*out->voice)) {
-                return refuse("\"" + std::string(*out->voice) +
-                              "\" is not a voice name (see espeak-ng --voices)");
+                return refuse(Fill8(Tr8("\"%1\" is not a voice name (see espeak-ng --voices)"),
+                                    {*out->voice}));
             }
         } else if (takesValue && a == "--from") {
             out->from = *value;
@@ -417,18 +421,18 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), wpm);
             if (ec != std::errc{} || end != v.data() + v.size() || wpm < kLowestRate ||
                 wpm > kHighestRate) {
-                return refuse("--rate takes words per minute, " + std::to_string(kLowestRate) +
-                              " to " + std::to_string(kHighestRate) + ", not \"" + std::string(v) +
-                              "\"");
+                return refuse(
+                    Fill8(Tr8("--rate takes words per minute, %1 to %2, not \"%3\""),
+                          {std::to_string(kLowestRate), std::to_string(kHighestRate), v}));
             }
             out->rate = wpm;
         } else if (options && a == "--sentences") {
-            if (value) return refuse("--sentences takes no value");
+            if (value) return refuse(Tr8("--sentences takes no value"));
             out->sentences = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return refuse("unknown option \"" + std::string(a) + "\" (try --help)");
+            return refuse(Fill8(Tr8("unknown option \"%1\" (try --help)"), {a}));
         } else if (out->date) {
-            return refuse("one date at most (YYYY-MM-DD)");
+            return refuse(Tr8("one date at most (YYYY-MM-DD)"));
         } else {
             out->date = a;
         }
@@ -438,7 +442,7 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
     }
     if (out->sentences && (out->wav || out->voice || out->rate)) {
         return refuse(
-            "--sentences only prints the sentences: it takes no --wav, --voice or --rate");
+            Tr8("--sentences only prints the sentences: it takes no --wav, --voice or --rate"));
     }
     return std::nullopt;
 }
@@ -467,7 +471,7 @@ std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, 
     } else {
         return SpeakFailure{
             SpeakExit::CannotStart,
-            "\"" + std::string(*date) + "\" is not a real date of the form YYYY-MM-DD"};
+            Fill8(Tr8("\"%1\" is not a real date of the form YYYY-MM-DD"), {*date})};
     }
     const HebrewDate hebrew = FixedToHebrew(GregorianToFixed(civil.month, civil.day, civil.year));
     if (EditionCarriesCycle(IsLeapCycleDate(hebrew))) *out = LoadLesson(ScheduleLessonId(hebrew));
@@ -475,9 +479,9 @@ std::optional<SpeakFailure> FindDayLesson(std::optional<std::string_view> date, 
     char dateText[16];
     std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d", static_cast<int>(civil.year),
                   static_cast<int>(civil.month), static_cast<int>(civil.day));
-    return SpeakFailure{SpeakExit::NoLesson, std::string("no lesson for ") + dateText +
-                                                 " (dayleaf-cli lesson " + dateText +
-                                                 " tells why)"};
+    return SpeakFailure{
+        SpeakExit::NoLesson,
+        Fill8(Tr8("no lesson for %1 (dayleaf-cli lesson %1 tells why)"), {dateText})};
 }
 
 // The lesson of today's study cycle that holds the verse, and where in it the verse begins; the
@@ -538,7 +542,7 @@ std::optional<SpeakFailure> OpenSpeakFiles(const SpeakOptions& options, const st
         CloseSpeakFiles(files);
         return SpeakFailure{
             SpeakExit::EngineFailed,
-            std::string("cannot write the text for the engine: ") + std::strerror(error)};
+            Fill8(Tr8("cannot write the text for the engine: %1"), {std::strerror(error)})};
     }
     if (options.wav) {
         const char* tmp = std::getenv("TMPDIR");
@@ -548,9 +552,9 @@ std::optional<SpeakFailure> OpenSpeakFiles(const SpeakOptions& options, const st
             const int error = errno;
             CloseSpeakFiles(files);
             return SpeakFailure{SpeakExit::EngineFailed,
-                                "cannot make a file for the sound in " +
-                                    files->engineWav.substr(0, files->engineWav.rfind('/')) + ": " +
-                                    std::strerror(error)};
+                                Fill8(Tr8("cannot make a file for the sound in %1: %2"),
+                                      {files->engineWav.substr(0, files->engineWav.rfind('/')),
+                                       std::strerror(error)})};
         }
     }
     return std::nullopt;
@@ -583,8 +587,9 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
         const int error = errno;
-        return SpeakFailure{SpeakExit::EngineFailed,
-                            std::string("cannot start the speech engine: ") + std::strerror(error)};
+        return SpeakFailure{
+            SpeakExit::EngineFailed,
+            Fill8(Tr8("cannot start the speech engine: %1"), {std::strerror(error)})};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -601,7 +606,7 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
     if (spawned != 0) {
         ::close(errorPipe[0]);
         return SpeakFailure{SpeakExit::CannotStart,
-                            "cannot start " + engine + ": " + std::strerror(spawned)};
+                            Fill8(Tr8("cannot start %1: %2"), {engine, std::strerror(spawned)})};
     }
     out->errors = errorPipe[0];
     return std::nullopt;
@@ -612,25 +617,26 @@ std::optional<SpeakFailure> StartEngine(const std::string& engine, std::vector<s
 std::optional<SpeakFailure> JudgeEngineRun(const EngineRun& run, int allowed, bool toFile) {
     if (run.timedOut) {
         return SpeakFailure{SpeakExit::EngineFailed,
-                            std::string(kEngine) + " did not finish within " +
-                                std::to_string(allowed) + " seconds and was stopped"};
+                            Fill8(Tr8("%1 did not finish within %2 seconds and was stopped"),
+                                  {kEngine, std::to_string(allowed)})};
     }
     const int status = run.status;
     if (status == -1) {
+        const int failed = errno;
         return SpeakFailure{SpeakExit::EngineFailed,
-                            "lost the speech engine: " + std::string(std::strerror(errno))};
+                            Fill8(Tr8("lost the speech engine: %1"), {std::strerror(failed)})};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return SpeakFailure{
-            SpeakExit::EngineFailed,
-            std::string(kEngine) + " failed" +
-                (WIFEXITED(status) ? " with exit " + std::to_string(WEXITSTATUS(status))
-                                   : std::string(" (killed by a signal)"))};
+        return SpeakFailure{SpeakExit::EngineFailed,
+                            WIFEXITED(status)
+                                ? Fill8(Tr8("%1 failed with exit %2"),
+                                        {kEngine, std::to_string(WEXITSTATUS(status))})
+                                : Fill8(Tr8("%1 failed (killed by a signal)"), {kEngine})};
     }
     if (!toFile && EngineComplained(run.messages)) {
         return SpeakFailure{
             SpeakExit::WriteFailed,
-            std::string(kEngine) + " could not play the sound (no sound device could be opened)"};
+            Fill8(Tr8("%1 could not play the sound (no sound device could be opened)"), {kEngine})};
     }
     return std::nullopt;
 }
@@ -671,12 +677,15 @@ int RunSpeakCommand(std::span<const std::string_view> args) {
         PrintSentences(pieces);
         return std::fflush(stdout) == 0 && !std::ferror(stdout)
                    ? static_cast<int>(SpeakExit::Done)
-                   : Report({SpeakExit::WriteFailed, "the sentences could not be written out"});
+                   : Report(
+                         {SpeakExit::WriteFailed, Tr8("the sentences could not be written out")});
     }
     const std::optional<std::string> engine = FindEngine();
     if (!engine) {
-        return Report({SpeakExit::CannotStart, std::string("no speech engine: \"") + kEngine +
-                                                   "\" is not on PATH (Debian package espeak-ng)"});
+        return Report(
+            {SpeakExit::CannotStart,
+             Fill8(Tr8("no speech engine: \"%1\" is not on PATH (Debian package espeak-ng)"),
+                   {kEngine})});
     }
     SpeakFiles files;
     if (auto failure = OpenSpeakFiles(options, SpokenLessonSsml(pieces), &files)) {

@@ -2,6 +2,7 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli: the terminal companion on the same core as the reader.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
