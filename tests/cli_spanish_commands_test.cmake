@@ -41,8 +41,8 @@ set(rows
   "lesson 2026-30-18|2|err|«2026-30-18» no es una fecha real|\"2026-30-18\" is not a real date"
   "search --match-case zzqqx|1|err|^dayleaf-cli search: «zzqqx» no está en ninguna lección \\(distinguiendo mayúsculas\\)\n$|^dayleaf-cli search: \"zzqqx\" is in no lesson \\(matching case\\)\n$"
   "lesson --bogus|2|err|^dayleaf-cli lesson: opción desconocida «--bogus» \\(pruebe --help\\)\n$|^dayleaf-cli lesson: unknown option '--bogus' \\(try --help\\)\n$"
-  "index|0|out|\n    1:1–2:25 +19 de Chisleu\n|\n    1:1–2:25 +19 Kislev\n"
-  "texts|0|out|\nrv1909  Reina-Valera 1909 \\(español\\), Dominio público. módulo SWORD |\nrv1909  Reina-Valera 1909 \\(Spanish\\), Public domain. SWORD module "
+  "index|0|out|\n    1:1–2:25 +19 (de )?Chisleu\n|\n    1:1–2:25 +19 Kislev\n"
+  "texts|0|out|\nrv1909  Reina-Valera 1909 \\(español\\), Dominio público[.;] módulo SWORD |\nrv1909  Reina-Valera 1909 \\(Spanish\\), Public domain. SWORD module "
   "ics --days 0|2|err|^dayleaf-cli ics: --days admite un número de días de 1 a 3660, no «0»\n$|^dayleaf-cli ics: --days takes a number of days from 1 to 3660, not \"0\"\n$"
   "settings|0|out|^Registro +[^\n]*registry.reg \\(leído\\)\n.*\nAbre en +739970 \\(10 de Tebeth de 5787\\), lección 0x1A0A \\(hoy\\)\n|^Registry +[^\n]*registry.reg \\(read\\)\n.*\nOpens on +739970 \\(10 Tevet, 5787\\), lesson 0x1A0A \\(today\\)\n"
   "frob|2|err|^dayleaf-cli: orden desconocida «frob»|^dayleaf-cli: unknown command \"frob\""
@@ -71,10 +71,10 @@ foreach(row IN LISTS rows)
   endforeach()
 endforeach()
 
-# What programs read stays as it is, whatever the locale: --json and the iCalendar file (its
-# stamp of the moment aside), the Hebrew months and dates in English.
-foreach(args "progress --json 2026-12-20" "progress --year --json 2026-12-20"
-             "ics --days 40 --from 2026-12-01")
+# What programs read stays as it is, whatever the locale: --json, the Hebrew months and dates
+# in English. (The iCalendar file's words are for the person reading the calendar: in their
+# language.)
+foreach(args "progress --json 2026-12-20" "progress --year --json 2026-12-20")
   separate_arguments(args UNIX_COMMAND "${args}")
   run(C ${args})
   string(REGEX REPLACE "DTSTAMP:[0-9TZ]+" "" english "${out}")

@@ -18,7 +18,6 @@
 #include "platform/translation.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -82,6 +81,9 @@ std::unordered_map<LessonId, FixedDay> NextReadingDays(const std::vector<LessonI
 
 // The day as "19 Kislev, 5788 (2027-12-19)".
 std::string ReadingDay(FixedDay day) {
+    const HebrewDate hebrew = FixedToHebrew(day);
+    uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+    const int32_t length = FormatDateTitle(hebrew, title);
     const GregorianDate civil = FixedToGregorian(day);
     char text[64];
     // The month's name may be no ASCII: the terminal's characters, not lesson bytes.

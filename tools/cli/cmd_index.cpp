@@ -27,7 +27,12 @@ std::string LessonDay(LessonId id) {
                                                     : kHebrewMonthNamesCommon[month]);
     char text[48];
     // Day 31 holds days 29 and 30 together, read when the month has 29 days.
-    return Fill8(Tr8("%1 %2"), {day == 31 ? "29-30" : std::to_string(day), Tr8(name)});
+    if (day == 31) {
+        std::snprintf(text, sizeof text, "29-30 %s", name);
+    } else {
+        std::snprintf(text, sizeof text, "%d %s", day, name);
+    }
+    return text;
 }
 
 }  // namespace

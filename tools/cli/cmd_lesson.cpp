@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/translation.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/progress_text.h"
 
 namespace {
 

@@ -152,8 +152,7 @@ int PrintYear(const CycleYear& year, bool json) {
             std::string days;
             const auto from = static_cast<size_t>(m.first - s.cycle.first);
             for (int32_t d = 0; d < m.days; ++d) days += StandingMark(year.days[from + d]);
-            out += std::string(i ? "," : "") +
-                   "{\"month\":" + JsonString(EnglishMonthName(m.firstDate)) +
+            out += std::string(i ? "," : "") + "{\"month\":" + JsonString(m.name) +
                    ",\"year\":" + std::to_string(m.firstDate.year) + ",\"first\":\"" +
                    CivilText(m.first) + "\",\"days\":" + std::to_string(m.days) +
                    ",\"read\":" + std::to_string(m.read) + ",\"grid\":" + JsonString(days) + "}";
@@ -283,14 +282,14 @@ int RunProgressCommand(std::span<const std::string_view> args) {
                           ",\"readAhead\":" + std::to_string(s.readAhead) + ",\"missedDays\":[";
         for (size_t i = 0; i < s.missedDays.size(); ++i) {
             const FixedDay d = s.missedDays[i];
-            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(EnglishDayTitle(d)) +
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
                    ",\"date\":\"" + CivilText(d) + "\",\"range\":" + JsonString(DayRangeText(d)) +
                    "}";
         }
         out += "],\"skippedDays\":[";
         for (size_t i = 0; i < s.skippedDays.size(); ++i) {
             const FixedDay d = s.skippedDays[i];
-            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(EnglishDayTitle(d)) +
+            out += std::string(i ? "," : "") + "{\"title\":" + JsonString(DayTitleText(d)) +
                    ",\"date\":\"" + CivilText(d) + "\"}";
         }
         std::printf("%s]}\n", out.c_str());

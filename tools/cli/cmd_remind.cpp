@@ -435,7 +435,7 @@ int SendReminder(FixedDay today, bool last, const std::string& endsAt, int* pipe
     if (!bus.connection) {
         const std::string why = error.message ? error.message : "no session bus";
         dbus_error_free(&error);
-        return Fail("no desktop session bus to send the reminder on (" + why + ")");
+        return Fail(Fill8(Tr8("no desktop session bus to send the reminder on (%1)"), {why}));
     }
     dbus_connection_set_exit_on_disconnect(bus.connection, false);
     const bool actions = OffersActions(bus.connection);
@@ -461,14 +461,14 @@ int SendReminder(FixedDay today, bool last, const std::string& endsAt, int* pipe
     if (!reply.message) {
         const std::string why = error.message ? error.message : "no answer";
         dbus_error_free(&error);
-        return Fail("no notification service answered on the session bus (" + why + ")");
+        return Fail(Fill8(Tr8("no notification service answered on the session bus (%1)"), {why}));
     }
     dbus_uint32_t id = 0;
     if (!dbus_message_get_args(reply.message, &error, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
         const std::string why = error.message ? error.message : "";
         dbus_error_free(&error);
-        return Fail("the notification service gave an answer that is no notification (" + why +
-                    ")");
+        return Fail(Fill8(
+            Tr8("the notification service gave an answer that is no notification (%1)"), {why}));
     }
     // The notification went: the caller may end, while this waits for a click.
     Tell(pipe, 0);
@@ -489,7 +489,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
         if (args[i] == "--last") last = true;
     }
     if (i + 1 < args.size()) {
-        std::fprintf(stderr, TrC("dayleaf-cli remind: takes no operands\n"));
+        std::fprintf(stderr, "dayleaf-cli remind: takes no operands\n");
         return 2;
     }
     FixedDay today = TodayFixedDay();

@@ -21,7 +21,6 @@
 #include "state/reader_state.h"
 #include "textview/search_list.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -96,7 +95,10 @@ int RunSearchCommand(std::span<const std::string_view> args) {
     }
     for (const ListedLesson& lesson : list.lessons) {
         if (lesson.day != 0) {
+            const HebrewDate hebrew = FixedToHebrew(lesson.day);
             const GregorianDate civil = FixedToGregorian(lesson.day);
+            uint8_t title[sizeof(CurrentDay::dateTitle)] = {};
+            const int32_t length = FormatDateTitle(hebrew, title);
             const char* read = !lesson.inTodaysCycle                     ? ""
                                : IsDayRead(gReader.progress, lesson.day) ? "\tread"
                                                                          : "\tunread";

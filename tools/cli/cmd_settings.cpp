@@ -147,13 +147,14 @@ std::string SettingText(const SettingRow& setting) {
         case SettingKind::ReadMarks: return ReadMarksText();
         case SettingKind::TextName: {
             const std::span<const TextEntry> texts = InstalledTexts();
-            if (setting.get() < 0 && setting.fallback < 0) return "(none)";
+            if (setting.get() < 0 && setting.fallback < 0) return TrC("(none)");
             const auto at = static_cast<size_t>(setting.get());
             if (at >= texts.size()) return std::to_string(setting.get());
             std::string shown =
                 std::string(texts[at].id) + " (" + std::string(texts[at].name) + ")";
             const std::string unknown = setting.name == "Text" ? UnknownStoredText() : "";
-            if (!unknown.empty()) shown += "; the stored \"" + unknown + "\" is no built text";
+            if (!unknown.empty())
+                shown += Fill8(Tr8("; the stored \"%1\" is no built text"), {unknown});
             return shown;
         }
         case SettingKind::Number:

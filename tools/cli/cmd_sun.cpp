@@ -2,7 +2,6 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli sun: the place the sun is reckoned at, the evening's moment under each rule, and
 // which Hebrew date now is under each rule of when the day begins.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,7 +15,6 @@
 #include "settings/setting_store.h"
 #include "state/reader_state.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/progress_text.h"
 
 namespace {
 
@@ -35,16 +33,6 @@ std::string HebrewText(GregorianDate civil) {
            ")";
 }
 
-size_t ShownWidth(std::string_view utf8) {
-    size_t shown = 0;
-    for (const char c : utf8) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return shown;
-}
-
-// The labels' column: 14 characters, or the longest translated label's.
-size_t gLabelWidth = 14;
-
-// The label in the reader's language, padded by characters rather than bytes.
 void Row(const char* name, const std::string& value) {
     // Padded by characters, not bytes: a translated label may hold accented letters.
     const std::string label = TrC(name);
@@ -95,21 +83,6 @@ int RunSunCommand(std::span<const std::string_view> args) {
         date = *given;
     }
 
-    // English keeps its column of 14, which a longer label overruns.
-    gLabelWidth = 14;
-    for (const DayBegins rule : kEveningRules) {
-        if (MessageLanguage().empty()) break;
-        gLabelWidth = std::max(gLabelWidth, ShownWidth(Tr8(MomentLabel(rule))));
-    }
-    for (const char* label : {"Place", "Date", "Now"}) {
-        if (MessageLanguage().empty()) break;
-        gLabelWidth = std::max(gLabelWidth, ShownWidth(Tr8(label)));
-    }
-    for (int i = 0; i < kDayBeginsCount && !MessageLanguage().empty(); ++i) {
-        gLabelWidth =
-            std::max(gLabelWidth,
-                     ShownWidth(Fill8(Tr8("By %1"), {DayBeginsName(static_cast<DayBegins>(i))})));
-    }
     const DayPlace place = DayPlaceInUse();
     for (const char* name : {"DayBegins", "Latitude", "Longitude"}) {
         if (WasNotTaken(name)) {

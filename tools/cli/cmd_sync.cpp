@@ -33,8 +33,7 @@ int RunSyncCommand(std::span<const std::string_view> args) {
     }
     if (!report.ok) {
         // The merge before the command has told why already.
-        if (!gStartSync.ran)
-            std::fprintf(stderr, TrC("dayleaf-cli sync: %s\n"), report.failure.c_str());
+        if (!gStartSync.ran) std::fprintf(stderr, "dayleaf-cli sync: %s\n", report.failure.c_str());
         return 1;
     }
     if (report.arrivals.empty()) std::printf(TrC("no other device's file in %s\n"), folder.c_str());

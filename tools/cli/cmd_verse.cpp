@@ -32,7 +32,7 @@ int RunVerseCommand(std::span<const std::string_view> args) {
     const CycleVerses cycle = ReadCycleVerses(GregorianToFixed(today.month, today.day, today.year));
     const ReadReference ref = ParseReference(typed, cycle, language);
     if (!ref.ok) {
-        std::fprintf(stderr, TrC("dayleaf-cli verse: %s\n"), ref.message.c_str());
+        std::fprintf(stderr, "dayleaf-cli verse: %s\n", ref.message.c_str());
         return 2;
     }
     const CycleVerses::Lesson* lesson = LessonOfVerse(cycle, ref.range.first);

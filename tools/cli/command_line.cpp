@@ -45,13 +45,13 @@ void PrintCommandHelp(const CliProgram& program, const CliCommand& c) {
         if (flag.ends_with('=')) {
             std::printf(TrC(", --%.*s VALUE"), static_cast<int>(flag.size() - 1), flag.data());
         } else if (!flag.empty()) {
-            line += ", --" + std::string(flag);
+            std::printf(", --%.*s", static_cast<int>(flag.size()), flag.data());
         }
     }
     for (const CliGlobalOption& o : program.globals) {
         std::printf(", --%s%s", o.name, o.takesValue ? TrC(" VALUE") : "");
     }
-    std::printf("%s\n", line.c_str());
+    std::printf("\n");
 }
 
 // Ids above any character: getopt_long returns them for the long options.

@@ -2,7 +2,6 @@
 // Copyright The Dayleaf developers
 // dayleaf-cli: the terminal companion on the same core as the reader.
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
