@@ -17,6 +17,7 @@
 
 #include "calendar/day_rule.h"
 #include "platform/message_box.h"
+#include "qt/platform/qt_text.h"
 #include "settings/settings_model.h"
 #include "shell/reminder.h"
 #include "state/reader_state.h"
@@ -32,31 +33,30 @@ ReminderGroup::ReminderGroup(QWidget* parent, QComboBox* dayRule)
     : QObject(parent), dayRule_(dayRule) {
     const Settings& s = gReader.settings;
     const bool set = s.remindAt >= 0 || s.remindBefore >= 0;
-    box_ = new QGroupBox(QStringLiteral("Reminder"), parent);
+    box_ = new QGroupBox(TrQ("Reminder"), parent);
     auto* grid = new QGridLayout(box_);
-    remind_ =
-        new QCheckBox(QStringLiteral("Re&mind me of today's lesson while it is unread"), box_);
+    remind_ = new QCheckBox(TrQ("Re&mind me of today's lesson while it is unread"), box_);
     remind_->setObjectName(QStringLiteral("Remind"));
     remind_->setChecked(set);
     grid->addWidget(remind_, 0, 0, 1, 4);
 
-    atKind_ = new QRadioButton(QStringLiteral("at a &fixed time:"), box_);
+    atKind_ = new QRadioButton(TrQ("at a &fixed time:"), box_);
     atKind_->setObjectName(QStringLiteral("RemindAtKind"));
     at_ = new QTimeEdit(box_);
     at_->setObjectName(QStringLiteral("RemindAt"));
     at_->setDisplayFormat(QStringLiteral("HH:mm"));
-    at_->setAccessibleName(QStringLiteral("Reminder time"));
+    at_->setAccessibleName(TrQ("Reminder time"));
     const int32_t minute = s.remindAt >= 0 ? s.remindAt : kShownMinute;
     at_->setTime(QTime(minute / 60, minute % 60));
 
-    beforeKind_ = new QRadioButton(QStringLiteral("at the day's en&d:"), box_);
+    beforeKind_ = new QRadioButton(TrQ("at the day's en&d:"), box_);
     beforeKind_->setObjectName(QStringLiteral("RemindBeforeKind"));
     before_ = new QSpinBox(box_);
     before_->setObjectName(QStringLiteral("RemindBefore"));
     before_->setRange(0, kMostMinutesBefore);
     before_->setSingleStep(5);
     before_->setSuffix(QStringLiteral(" min"));
-    before_->setAccessibleName(QStringLiteral("Minutes before the day ends"));
+    before_->setAccessibleName(TrQ("Minutes before the day ends"));
     before_->setValue(s.remindBefore >= 0 ? s.remindBefore : kShownBefore);
     dayEnd_ = new QLabel(box_);
     dayEnd_->setObjectName(QStringLiteral("RemindDayEnd"));
@@ -73,9 +73,8 @@ ReminderGroup::ReminderGroup(QWidget* parent, QComboBox* dayRule)
     grid->addWidget(before_, 2, 2);
     grid->addWidget(dayEnd_, 2, 3);
 
-    last_ = new QCheckBox(QStringLiteral("and a la&st reminder %1 minutes before the day ends")
-                              .arg(kLastReminderLead),
-                          box_);
+    last_ = new QCheckBox(
+        TrQ("and a la&st reminder %1 minutes before the day ends").arg(kLastReminderLead), box_);
     last_->setObjectName(QStringLiteral("RemindLast"));
     last_->setChecked(!set || s.remindLast);
     grid->addWidget(last_, 3, 1, 1, 3);
@@ -96,9 +95,8 @@ void ReminderGroup::Update() {
                                ? static_cast<DayBegins>(dayRule_->currentData().toInt())
                                : gReader.settings.dayBegins;
     const std::string name = DayRuleMomentText(rule);
-    dayEnd_->setText(QStringLiteral("before ") + QString::fromStdString(name));
-    before_->setAccessibleDescription(QStringLiteral("The day ends at ") +
-                                      QString::fromStdString(name));
+    dayEnd_->setText(TrQ("before %1").arg(QString::fromStdString(name)));
+    before_->setAccessibleDescription(TrQ("The day ends at %1").arg(QString::fromStdString(name)));
     const bool on = remind_->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(atKind_), static_cast<QWidget*>(beforeKind_),
                        static_cast<QWidget*>(last_)}) {
@@ -138,9 +136,8 @@ void ReminderGroup::Accept() {
         return;
     }
     const QString message =
-        QStringLiteral("The reminder could not be %1:\n%2")
-            .arg(HasReminder(plan) ? (wasSet ? QStringLiteral("changed") : QStringLiteral("set up"))
-                                   : QStringLiteral("removed"),
+        TrQ("The reminder could not be %1:\n%2")
+            .arg(HasReminder(plan) ? (wasSet ? TrQ("changed") : TrQ("set up")) : TrQ("removed"),
                  QString::fromStdString(why));
     ShowMessageBox(MbOwner::MainWindow, message.toStdU16String(), u"Dayleaf", MbIcon::Exclamation,
                    MbButtons::Ok);

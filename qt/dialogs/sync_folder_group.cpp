@@ -13,38 +13,38 @@
 
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "qt/platform/qt_text.h"
 #include "shell/sync_folder.h"
 
 SyncFolderGroup::SyncFolderGroup(QWidget* parent) : QObject(parent) {
     const std::string stored = StoredSyncFolder();
     stored_ = QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
-    box_ = new QGroupBox(QStringLiteral("Sync"), parent);
+    box_ = new QGroupBox(TrQ("Sync"), parent);
     auto* form = new QFormLayout(box_);
     path_ = new QLineEdit(box_);
     path_->setObjectName(QStringLiteral("SyncFolder"));
     path_->setReadOnly(true);
-    path_->setPlaceholderText(QStringLiteral("None: nothing is shared"));
-    form->addRow(QStringLiteral("S&ync folder:"), path_);
+    path_->setPlaceholderText(TrQ("None: nothing is shared"));
+    form->addRow(TrQ("S&ync folder:"), path_);
     auto* buttons = new QHBoxLayout;
-    auto* choose = new QPushButton(QStringLiteral("Choo&se\u2026"), box_);
+    auto* choose = new QPushButton(TrQ("Choo&se…"), box_);
     choose->setObjectName(QStringLiteral("SyncFolderChoose"));
-    clear_ = new QPushButton(QStringLiteral("&Clear"), box_);
+    clear_ = new QPushButton(TrQ("&Clear"), box_);
     clear_->setObjectName(QStringLiteral("SyncFolderClear"));
     buttons->addStretch();
     buttons->addWidget(choose);
     buttons->addWidget(clear_);
     form->addRow(buttons);
     auto* note = new QLabel(
-        QStringLiteral("Read marks, bookmarks and notes are shared with the computers that use "
-                       "the same folder through a file-sync program (Syncthing, Nextcloud, a "
-                       "network share)."),
+        TrQ("Read marks, bookmarks and notes are shared with the computers that use the same "
+            "folder through a file-sync program (Syncthing, Nextcloud, a network share)."),
         box_);
     note->setWordWrap(true);
     form->addRow(note);
     Show(stored_);
     QObject::connect(choose, &QPushButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(
-            box_, QStringLiteral("Sync Folder"), path_->text(), QFileDialog::ShowDirsOnly);
+            box_, TrQ("Sync Folder"), path_->text(), QFileDialog::ShowDirsOnly);
         if (!folder.isEmpty()) Show(folder);
     });
     QObject::connect(clear_, &QPushButton::clicked, this, [this] { Show(QString()); });

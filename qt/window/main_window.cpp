@@ -575,7 +575,7 @@ void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {
             }
             texts_ = addChoices(item, labels);
         } else if (item.id == CmdParallelFirst) {
-            std::vector<std::u16string> labels{u"None"};
+            std::vector<std::u16string> labels{Tr(u"None")};
             for (const TextEntry& t : InstalledTexts()) {
                 labels.emplace_back(t.name.begin(), t.name.end());
             }
@@ -635,15 +635,14 @@ void DayleafWindow::UpdateParallelItems() {
     const ParallelShown shown = view ? view->parallelShown : ParallelShown::Off;
     QString why;
     if (shown == ParallelShown::TooNarrow) {
-        why = QStringLiteral("The window is too narrow for two columns of %1 em each.")
-                  .arg(kParallelColumnEm);
+        why = TrQ("The window is too narrow for two columns of %1 em each.").arg(kParallelColumnEm);
     } else if (shown == ParallelShown::Unavailable) {
-        why = QStringLiteral("The lesson of the day could not be loaded in that text.");
+        why = TrQ("The lesson of the day could not be loaded in that text.");
     }
     for (const MenuItem& item : ViewMenuItems()) {
         if (item.id != CmdParallelFirst) continue;
         parallelMenu_->setText(
-            ToQString(shown == ParallelShown::TooNarrow ? kParallelTooNarrowText : item.text));
+            TrQ(shown == ParallelShown::TooNarrow ? kParallelTooNarrowText : item.text));
     }
     parallelMenu_->setToolTip(why);
     parallelMenu_->setStatusTip(why);

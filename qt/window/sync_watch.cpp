@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "notes/sync_file.h"
+#include "qt/platform/qt_text.h"
 #include "qt/window/main_window.h"
 #include "shell/settings.h"
 #include "shell/sync_folder.h"
@@ -129,10 +130,8 @@ void SyncWatch::Tell(const std::set<std::string>& problems) {
     told_ = problems;
     if (fresh.isEmpty()) return;
     const QString text =
-        QStringLiteral(
-            "The sync folder could not take everything; nothing of this computer's "
-            "was lost.\n\n") +
-        fresh.join(QStringLiteral("\n\n"));
+        TrQ("The sync folder could not take everything; nothing of this computer's was lost.") +
+        QStringLiteral("\n\n") + fresh.join(QStringLiteral("\n\n"));
     if (notice_) {
         notice_->setText(notice_->text() + QStringLiteral("\n\n") + fresh.join("\n\n"));
         return;
