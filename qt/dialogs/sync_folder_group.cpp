@@ -27,7 +27,7 @@ SyncFolderGroup::SyncFolderGroup(QWidget* parent) : QObject(parent) {
     path_->setPlaceholderText(TrQ("None: nothing is shared"));
     form->addRow(TrQ("S&ync folder:"), path_);
     auto* buttons = new QHBoxLayout;
-    auto* choose = new QPushButton(TrQ("Choo&se…"), box_);
+    auto* choose = new QPushButton(TrQ("Bro&wse…"), box_);
     choose->setObjectName(QStringLiteral("SyncFolderChoose"));
     clear_ = new QPushButton(TrQ("&Clear"), box_);
     clear_->setObjectName(QStringLiteral("SyncFolderClear"));
