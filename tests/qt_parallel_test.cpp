@@ -190,11 +190,22 @@ TEST_F(ParallelWindowTest, FullScreenKeepsThePlaceAndIsStored) {
     EXPECT_TRUE(WaitFor([&] { return w->isFullScreen(); }, 2000));
     EXPECT_TRUE(w->CommandAction(CmdFullScreen)->isChecked());
     ASSERT_TRUE(WaitFor([&] { return w->width() > narrow; }, 2000));
+    // The place kept is a byte of the top line, not its start: a line wrapped at another width
+    // starts elsewhere, and the byte stays in the top line.
     const uint16_t again = TopAnchor(*gReader.view);
+    uint16_t againEnd = again;
+    for (uint32_t i = 0; i < gReader.view->lineCount; ++i) {
+        const ViewLine& line = gReader.view->lines[i];
+        if (line.start == again) againEnd = static_cast<uint16_t>(line.start + line.length);
+    }
+    ASSERT_GT(againEnd, again);
     QTest::keyClick(w, Qt::Key_F11);
     EXPECT_FALSE(w->ReadingFullScreen());
     ASSERT_TRUE(WaitFor([&] { return !w->isFullScreen() && w->width() <= narrow; }, 2000));
-    EXPECT_EQ(TopAnchor(*gReader.view), again) << "leaving full screen moved the reading place";
+    const uint16_t after = TopAnchor(*gReader.view);
+    EXPECT_TRUE(after >= again && after < againEnd)
+        << "leaving full screen moved the reading place: the top line was " << again << "-"
+        << againEnd << ", the top line now starts at " << after;
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(w->Destroyed());
     EXPECT_TRUE(HiveText().contains(QStringLiteral("\"FullScreenReading\"=dword:00000000")))
