@@ -272,7 +272,8 @@ TEST(Spanish, NoEnglishTextIsLeftInTheReader) {
         menu->close();
     });
     popup.start();
-    QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, QPoint(40, 80));
+    const QPoint at(40, 80);
+    QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, at, w->mapToGlobal(at));
     QApplication::sendEvent(w, &keyboardMenu);
     popup.stop();
     EXPECT_TRUE(menuShown);
