@@ -8,7 +8,8 @@
 //   the Go menu (Alt+G) to its first paint, beside a QMenu of the same items in a QMenuBar;
 //   a theme change (Light to Dark, and Sepia to Dark: between two palettes of the reader's own)
 //     to the repainted window, beside QApplication::setPalette of the same palettes on the same
-//     window;
+//     window, and beside that palette change with the page drawn again (which setPalette alone
+//     never does);
 //   List All (Alt+L) to the first rows painted, and to the whole list shown, beside the core
 //     listing of the same text; and the heap a whole listing keeps.
 // A paint is counted as done when the event loop next turns after its first paint event, so the
@@ -391,7 +392,7 @@ int main(int argc, char** argv) {
     SetTheme(w, Theme::Light);
 
     std::vector<double> prefs, plainDialog, menu, plainMenu, theme, palette, ownTheme, ownPalette;
-    std::vector<double> listFirst, listWhole, core;
+    std::vector<double> listFirst, listWhole, core, paletteAndPage;
     const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     const auto one = [&](int round, bool ours) {
         if (trace) std::fprintf(stderr, "round %d %s\n", round, ours ? "ours" : "plain");
@@ -416,6 +417,15 @@ int main(int argc, char** argv) {
             QApplication::setPalette(sepia);
             ownPalette.push_back(Timed([&] { QApplication::setPalette(dark); }, w));
             QApplication::setPalette(light);
+            // The same palette change with the reader's page drawn again, in the colours it has:
+            // the work a theme change adds to setPalette, without the theme's own steps.
+            paletteAndPage.push_back(Timed(
+                [&] {
+                    QApplication::setPalette(dark);
+                    w->Invalidate(Background::Erase);
+                },
+                w));
+            QApplication::setPalette(light);
             core.push_back(CoreListing("the"));
         }
         (void)round;
@@ -425,7 +435,7 @@ int main(int argc, char** argv) {
         one(0, false);
     }
     for (auto* v : {&prefs, &plainDialog, &menu, &plainMenu, &theme, &palette, &ownTheme,
-                    &ownPalette, &listFirst, &listWhole, &core}) {
+                    &ownPalette, &listFirst, &listWhole, &core, &paletteAndPage}) {
         v->clear();
     }
     for (int round = 0; round < rounds; ++round) {
@@ -451,6 +461,8 @@ int main(int argc, char** argv) {
     Print("theme Light to Dark, to the repainted window", theme, "ms");
     Print("QApplication::setPalette alone, repainted", palette, "ms");
     Print("ratio per round", Ratios(theme, palette), "x");
+    Print("setPalette of the same, the page redrawn", paletteAndPage, "ms");
+    Print("theme / that, per round", Ratios(theme, paletteAndPage), "x");
     Print("theme Sepia to Dark, to the repainted window", ownTheme, "ms");
     Print("QApplication::setPalette alone, repainted", ownPalette, "ms");
     Print("ratio per round", Ratios(ownTheme, ownPalette), "x");

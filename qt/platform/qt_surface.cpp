@@ -103,9 +103,14 @@ char16_t DisplayCharacter(char16_t unit) {
     return c != 0 ? c : unit;
 }
 
-QtSurface::QtSurface(QWidget* widget) : widget_(widget) {
+QtSurface::QtSurface(QWidget* widget, FirstFont first) : widget_(widget) {
+    if (first == FirstFont::Now) MakeFirstFont();
+}
+
+void QtSurface::MakeFirstFont() {
+    if (initial_ != FontHandle::None) return;
     initial_ = CreateFont(u"", 0, kWeightNormal);
-    selected_ = initial_;
+    if (selected_ == FontHandle::None) selected_ = initial_;
 }
 
 QtSurface::~QtSurface() { EndPainting(); }

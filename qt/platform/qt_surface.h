@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,7 +31,11 @@ char16_t DisplayCharacter(char16_t unit);
 class QtSurface final : public Surface {
 public:
     // widget: repainted after drawing outside a paint cycle (may be null: an off-screen image).
-    explicit QtSurface(QWidget* widget);
+    // FirstFont::Later leaves the default font to MakeFirstFont, which must come before any
+    // drawing or measuring: the owner can build what needs no font while the database fills.
+    enum class FirstFont : uint8_t { Now, Later };
+    explicit QtSurface(QWidget* widget, FirstFont first = FirstFont::Now);
+    void MakeFirstFont();
     ~QtSurface() override;
     QtSurface(const QtSurface&) = delete;
     QtSurface& operator=(const QtSurface&) = delete;

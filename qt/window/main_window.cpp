@@ -276,7 +276,7 @@ std::u16string JoinCommandLine(int argc, char** argv) {
     return line.toStdU16String();
 }
 
-DayleafWindow::DayleafWindow() : surface_(this) {
+DayleafWindow::DayleafWindow() : surface_(this, QtSurface::FirstFont::Later) {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setObjectName(QString::fromLatin1(kInstanceName));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -304,19 +304,24 @@ DayleafWindow::DayleafWindow() : surface_(this) {
     connect(scroll_, &QAbstractSlider::sliderReleased, this,
             [this] { HandleScroll(ScrollCode::ThumbPosition, scroll_->sliderPosition()); });
 
+    // Main window and owner of message boxes before anything is built, so that a message shown
+    // while the view is built has its owner. Then the bar's widgets and menus, which need no
+    // font: they are made while the font database is still filling on its warm-up thread. Then
+    // the first font, the place, the bar's height, and the view and the bookmark mark of the
+    // current day, which the caller has set.
+    gReader.mainWindow.window = this;
+    QtMessageBoxService().SetOwner(this);
+    CreateBar();
+    surface_.MakeFirstFont();
     const int extra = (scroll_->isHidden() ? 0 : scroll_->sizeHint().width()) +
                       2 * gReader.device.surroundingGutter;
     setGeometry(StartPlace(LessonEmPixels(surface_), extra));
     placed_ = PlacementNow();
     placed_.maximized = gReader.settings.window.maximized;
     surface_.Resize(ClientRect().size(), devicePixelRatioF());
-
-    // Main window and owner of message boxes before anything is built, so that a message shown
-    // while the view is built has its owner. Then the bar, and the view and the bookmark mark of
-    // the current day, which the caller has set.
-    gReader.mainWindow.window = this;
-    QtMessageBoxService().SetOwner(this);
-    CreateBar();
+    gReader.mainWindow.barHeight = bar_->sizeHint().height();
+    gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
+    bar_->show();
     InstallAccessibility(this);
     look_ = new PortalLook(this);
     connect(look_, &PortalLook::Changed, this, [this] {
@@ -528,9 +533,6 @@ void DayleafWindow::CreateBar() {
         close->setObjectName(QStringLiteral("CloseButton"));
         connect(close, &QAction::triggered, this, [this] { RequestDestroy(); });
     }
-    gReader.mainWindow.barHeight = bar_->sizeHint().height();
-    gReader.textWindow.barHeight = gReader.mainWindow.barHeight;
-    bar_->show();
 }
 
 void DayleafWindow::CreateViewMenu(QMenuBar& bar, bool bottom) {

@@ -9,32 +9,43 @@
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <mutex>
 
 WarmStart::WarmStart() {
     // The configuration is shared by the process once loaded; Qt's own FcInit then finds it.
-    fonts_ = std::thread([] { FcInit(); });
+    // The same thread then fills the database as soon as the application is there, with no
+    // thread of its own to wait for the scheduler.
+    fonts_ = std::thread([this] {
+        FcInit();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            madeOrEnded_.wait(lock, [this] { return state_ != State::Waiting; });
+            if (state_ == State::Ended) return;
+        }
+        // Qt's font database, filled from that configuration under its own lock; the window's
+        // first font waits for it there.
+        (void)QFontDatabase::families();
+    });
 }
 
 WarmStart::~WarmStart() { Join(); }
 
 void WarmStart::Join() {
-    if (database_.joinable()) {
-        database_.join();
-    } else if (fonts_.joinable()) {
-        fonts_.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == State::Waiting) state_ = State::Ended;
     }
+    madeOrEnded_.notify_one();
+    if (fonts_.joinable()) fonts_.join();
     if (bus_.joinable()) bus_.join();
 }
 
 void WarmStart::ApplicationMade() {
-    if (!database_.joinable() && fonts_.joinable()) {
-        // Qt's font database, filled from that configuration under its own lock; the window's
-        // first font waits for it there.
-        database_ = std::thread([this] {
-            fonts_.join();
-            (void)QFontDatabase::families();
-        });
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == State::Waiting) state_ = State::Made;
     }
+    madeOrEnded_.notify_one();
     // On X the bridge asks the session bus whether a screen reader is there as the first widget
     // is made; the connection is process-wide and opens once.
     if (bus_.joinable() || QGuiApplication::platformName() != QLatin1String("xcb")) return;

@@ -9,6 +9,8 @@
 #error "qt/window/ is not a layer below this file's (docs/architecture.md)"
 #endif
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 class WarmStart {
@@ -27,7 +29,10 @@ public:
     void Join();
 
 private:
-    std::thread fonts_;
-    std::thread database_;  // joins fonts_
+    enum class State { Waiting, Made, Ended };
+    std::mutex mutex_;
+    std::condition_variable madeOrEnded_;
+    State state_ = State::Waiting;  // of the application, which the database needs
+    std::thread fonts_;  // the configuration, then the database once the application is made
     std::thread bus_;
 };
