@@ -51,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_home.h"
 #include "qt/platform/qt_text.h"
 #include "qt/window/main_window.h"
 #include "resources/edition.h"
@@ -360,14 +361,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int rounds = kRounds;
     if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
-    char pattern[] = "/tmp/dayleaf-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string temp = pattern;
-    mkdir((temp + "/run").c_str(), 0700);
-    if (std::FILE* f = std::fopen((temp + "/registry.reg").c_str(), "w")) std::fclose(f);
-    setenv("DAYLEAF_REGISTRY", (temp + "/registry.reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (temp + "/run").c_str(), 1);
-    setenv("DAYLEAF_TODAY", "2025-03-10", 1);
+    const std::string temp = MakeBenchHome("2025-03-10");
+    if (temp.empty()) return 1;
 
     QApplication app(argc, argv);
     InstallEditionResources();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_home.h"
 #include "qt/window/main_window.h"
 #include "resources/edition.h"
 #include "rounds.h"
@@ -79,14 +80,8 @@ bool Changed(QWidget* w, const std::function<void()>& change, const std::functio
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/dayleaf-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string temp = pattern;
-    mkdir((temp + "/run").c_str(), 0700);
-    if (std::FILE* f = std::fopen((temp + "/registry.reg").c_str(), "w")) std::fclose(f);
-    setenv("DAYLEAF_REGISTRY", (temp + "/registry.reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (temp + "/run").c_str(), 1);
-    setenv("DAYLEAF_TODAY", "2025-03-10", 1);
+    const std::string temp = MakeBenchHome("2025-03-10");
+    if (temp.empty()) return 1;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kRounds;
 
     QApplication app(argc, argv);

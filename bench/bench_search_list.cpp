@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_home.h"
 #include "calendar/current_day.h"
 #include "calendar/hebrew_calendar.h"
 #include "platform/clock.h"
@@ -144,14 +145,8 @@ int main(int argc, char** argv) {
 #ifdef DAYLEAF_BENCH_WINDOW
     // The reader's own window, on a settings file of its own.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/dayleaf-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string temp = pattern;
-    mkdir((temp + "/run").c_str(), 0700);
-    if (std::FILE* f = std::fopen((temp + "/registry.reg").c_str(), "w")) std::fclose(f);
-    setenv("DAYLEAF_REGISTRY", (temp + "/registry.reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (temp + "/run").c_str(), 1);
-    setenv("DAYLEAF_TODAY", "2026-12-18", 1);
+    const std::string temp = MakeBenchHome("2026-12-18");
+    if (temp.empty()) return 1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     if (StartDayleaf(u"") != -1) return 1;
