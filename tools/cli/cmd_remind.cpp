@@ -155,7 +155,7 @@ pid_t Start(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (const int failed = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)) {
-        std::fprintf(stderr, "dayleaf-cli remind: cannot start %s: %s\n", argv[0],
+        std::fprintf(stderr, TrC("dayleaf-cli remind: cannot start %s: %s\n"), argv[0],
                      std::strerror(failed));
         return 0;
     }
@@ -181,7 +181,7 @@ void OpenReaderOnToday() {
     }
     if (reader.empty()) reader = OnPath("dayleaf");
     if (reader.empty()) {
-        std::fprintf(stderr, "dayleaf-cli remind: cannot start the reader: no dayleaf found\n");
+        std::fprintf(stderr, TrC("dayleaf-cli remind: cannot start the reader: no dayleaf found\n"));
         return;
     }
     const char* unit = std::getenv("INVOCATION_ID");
@@ -489,7 +489,7 @@ int RunRemindCommand(std::span<const std::string_view> args) {
         if (args[i] == "--last") last = true;
     }
     if (i + 1 < args.size()) {
-        std::fprintf(stderr, "dayleaf-cli remind: takes no operands\n");
+        std::fprintf(stderr, TrC("dayleaf-cli remind: takes no operands\n"));
         return 2;
     }
     FixedDay today = TodayFixedDay();

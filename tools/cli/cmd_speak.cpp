@@ -414,7 +414,7 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
         } else if (takesValue && a == "--from") {
             out->from = *value;
             if (out->from->empty())
-                return refuse("--from needs a verse, such as \"Genesis 12:10\"");
+                return refuse(Tr8("--from needs a verse, such as \"Genesis 12:10\""));
         } else if (takesValue && a == "--rate") {
             const std::string_view v = *value;
             int wpm = 0;
@@ -438,7 +438,7 @@ std::optional<SpeakFailure> ReadSpeakOptions(std::span<const std::string_view> a
         }
     }
     if (out->from && out->date) {
-        return refuse("--from finds the day that reads its verse: it takes no date");
+        return refuse(Tr8("--from finds the day that reads its verse: it takes no date"));
     }
     if (out->sentences && (out->wav || out->voice || out->rate)) {
         return refuse(
@@ -498,8 +498,9 @@ std::optional<SpeakFailure> FindVerseLesson(std::string_view typed, LessonText* 
     const LessonVerses verses = *out ? MapLessonVerses(out->span()) : LessonVerses{};
     const VerseSpan* span = VerseSpanOf(verses, ref.range.first);
     if (!span) {
-        return SpeakFailure{SpeakExit::NoLesson, "no lesson of this study cycle holds " +
-                                                     FormatReference(ref.range.first, language)};
+        return SpeakFailure{SpeakExit::NoLesson,
+                            Fill8(Tr8("no lesson of this study cycle holds %1"),
+                                  {FormatReference(ref.range.first, language)})};
     }
     *offset = span->begin;
     return std::nullopt;
