@@ -1088,8 +1088,10 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // -display names the display, whatever DISPLAY says.
+    // Its end is not what is tested here: under the leak checker on a busy machine the exit's
+    // own checks can take many seconds.
     second->terminate();
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(60000));
     ASSERT_TRUE(listening(1));
     QProcess* named = x.ConnectedReader(env, one, {"-display", two});
     EXPECT_TRUE(listening(2)) << "the start with -display " << two.toStdString() << " ended with "
