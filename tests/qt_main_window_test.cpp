@@ -1070,6 +1070,9 @@ TEST_F(MainWindowTest, EachDisplayHasItsOwnReader) {
     }
     const QString lsan = env.value("LSAN_OPTIONS");
     env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ':') + "suppressions=" + suppressions);
+    // With no session bus named, libdbus on X forks to launch one; under the address sanitizer
+    // such a child can hang on the allocator's lock before it execs, and outlive the test.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.run + "/no-bus");
     QProcess* first = x.ConnectedReader(env, one, {});
     ASSERT_TRUE(listening(1));
     QProcess* second = x.ConnectedReader(env, two, {});
