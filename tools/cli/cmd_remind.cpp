@@ -181,7 +181,8 @@ void OpenReaderOnToday() {
     }
     if (reader.empty()) reader = OnPath("dayleaf");
     if (reader.empty()) {
-        std::fprintf(stderr, TrC("dayleaf-cli remind: cannot start the reader: no dayleaf found\n"));
+        std::fprintf(stderr,
+                     TrC("dayleaf-cli remind: cannot start the reader: no dayleaf found\n"));
         return;
     }
     const char* unit = std::getenv("INVOCATION_ID");
