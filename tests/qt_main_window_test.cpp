@@ -150,6 +150,18 @@ protected:
     std::unique_ptr<FixtureEdition> edition_;
 };
 
+// A settings file holding the first cycle of `marks` as the reader stores it.
+std::string HiveOfMarks(const StudyProgress& marks) {
+    const CycleMarks& cycle = marks.cycles.at(0);
+    std::string value = "\"" + CycleValueName(cycle.year) + "\"=hex:";
+    for (size_t i = 0; i < cycle.bits.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", cycle.bits[i]);
+        value += byte;
+    }
+    return "[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n" + value + "\n";
+}
+
 int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QColor)>& test) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -1703,14 +1715,7 @@ TEST_F(MainWindowTest, TheEndHeldCountsTheLessonAsRead) {
 TEST_F(MainWindowTest, CatchUpSkipsReadsAndGoesToADay) {
     StudyProgress stored;
     ASSERT_TRUE(SetDayRead(&stored, Today() - 5, true));
-    const CycleMarks& cycle = stored.cycles.at(0);
-    std::string value = "\"" + CycleValueName(cycle.year) + "\"=hex:";
-    for (size_t i = 0; i < cycle.bits.size(); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", cycle.bits[i]);
-        value += byte;
-    }
-    WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n" + value + "\n");
+    WriteHive(HiveOfMarks(stored));
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
     BoxAnswerer boxes(QMessageBox::Ok);
@@ -1788,14 +1793,7 @@ TEST_F(MainWindowTest, MarkAsReadAndNextUnread) {
     StudyProgress stored;
     ASSERT_TRUE(SetDayRead(&stored, Today() - 3, true));
     ASSERT_TRUE(SetDayRead(&stored, Today() - 1, true));
-    const CycleMarks& cycle = stored.cycles.at(0);
-    std::string value = "\"" + CycleValueName(cycle.year) + "\"=hex:";
-    for (size_t i = 0; i < cycle.bits.size(); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", cycle.bits[i]);
-        value += byte;
-    }
-    WriteHive("[HKEY_CURRENT_USER\\Quillmark\\Dayleaf-English]\n" + value + "\n");
+    WriteHive(HiveOfMarks(stored));
     DayleafWindow* w = Start();
     ASSERT_NE(w, nullptr);
     QAction* markRead = w->CommandAction(CmdMarkRead);
